@@ -1,0 +1,63 @@
+#include "TestSandbox.h"
+
+#include <QDir>
+#include <QSettings>
+
+TestSandbox *TestSandbox::s_current = nullptr;
+
+namespace {
+
+const char *const kLocations[][2] = {
+    {"HOME", "home"},
+    {"XDG_CONFIG_HOME", "home/.config"},
+    {"XDG_DATA_HOME", "home/.local/share"},
+    {"XDG_CACHE_HOME", "home/.cache"},
+};
+
+} // namespace
+
+TestSandbox::TestSandbox()
+    : m_root(QDir::tempPath() + QStringLiteral("/tolvi-test-XXXXXX"))
+{
+    if (!m_root.isValid())
+        qFatal("TestSandbox: cannot create a temporary directory");
+    for (const auto &location : kLocations)
+        qputenv(location[0], QDir(m_root.path()).filePath(QLatin1String(location[1])).toLocal8Bit());
+    createLocations();
+    s_current = this;
+}
+
+TestSandbox::~TestSandbox()
+{
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+bool TestSandbox::isValid() const
+{
+    return m_root.isValid();
+}
+
+QString TestSandbox::getRoot() const
+{
+    return m_root.path();
+}
+
+void TestSandbox::reset() const
+{
+    QSettings().clear();
+    QSettings().sync();
+    QDir(QDir(m_root.path()).filePath(QStringLiteral("home"))).removeRecursively();
+    createLocations();
+}
+
+TestSandbox *TestSandbox::current()
+{
+    return s_current;
+}
+
+void TestSandbox::createLocations() const
+{
+    for (const auto &location : kLocations)
+        QDir().mkpath(QDir(m_root.path()).filePath(QLatin1String(location[1])));
+}
