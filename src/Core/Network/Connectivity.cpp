@@ -121,6 +121,7 @@ Connectivity::Connectivity(QObject *parent)
       m_referenceSite(QLatin1String(kDefaultReferenceSite)),
       m_referencePort(kReferencePort)
 {
+    qRegisterMetaType<Connectivity::ConnexionStatus>();
     m_networkAccessManager->setCookieJar(m_cookieJar);
 
     const QStringList cacheLocations = QStandardPaths::standardLocations(QStandardPaths::CacheLocation);

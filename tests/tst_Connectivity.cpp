@@ -1,0 +1,190 @@
+#include "Connectivity.h"
+#include "LogCapture.h"
+#include "PendingState.h"
+#include "TolviTest.h"
+
+#include <QTcpServer>
+
+Q_DECLARE_METATYPE(Connectivity::Page)
+
+namespace {
+
+// A loopback port that nothing listens on.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+} // namespace
+
+class TestConnectivity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void getURL_data();
+    void getURL();
+    void getBaseURL_data();
+    void getBaseURL();
+    void checkConnexionStatus_data();
+    void checkConnexionStatus();
+    void networkChangesRunACheck();
+
+private:
+    QTcpServer m_service;
+    QTcpServer m_reference;
+};
+
+void TestConnectivity::init()
+{
+    TestSandbox::current()->reset();
+    QDir().mkpath(PendingState::localDataLocation());
+    QVERIFY(m_service.listen(QHostAddress::LocalHost));
+    QVERIFY(m_reference.listen(QHostAddress::LocalHost));
+    Connectivity *connectivity = Connectivity::instance();
+    connectivity->setHostname(QStringLiteral("127.0.0.1:%1").arg(m_service.serverPort()));
+    connectivity->setReferenceSite(QStringLiteral("127.0.0.1"), m_reference.serverPort());
+    connectivity->setOnlineStateOverride(true);
+}
+
+void TestConnectivity::cleanup()
+{
+    Connectivity::destroy();
+    m_service.close();
+    m_reference.close();
+}
+
+void TestConnectivity::getURL_data()
+{
+    QTest::addColumn<Connectivity::Page>("page");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("first page") << Connectivity::Index << "" << "index.php";
+    QTest::newRow("suffix unchanged") << Connectivity::AppContest << "?id=3&x" << "app_contest.php?id=3&x";
+    QTest::newRow("placeholder kept") << Connectivity::SharedEmails << ""
+                                      << "w_data/shared_emails/shared_emails_%1.json";
+    QTest::newRow("update channel") << Connectivity::TolviV2 << "version.txt" << "tolvi/v2/version.txt";
+    QTest::newRow("logger") << Connectivity::AppLogger << "" << "app_logger.php";
+    QTest::newRow("last page") << Connectivity::AppVersionForced << "" << "app_version_forced.php";
+    QTest::newRow("beyond the table") << Connectivity::Page(44) << "x" << "x";
+    QTest::newRow("negative") << Connectivity::Page(-1) << "" << "";
+}
+
+void TestConnectivity::getURL()
+{
+    QFETCH(Connectivity::Page, page);
+    QFETCH(QString, suffix);
+    QFETCH(QString, expected);
+
+    Connectivity *connectivity = Connectivity::instance();
+    connectivity->setHostname(QStringLiteral("www.prizmora.test"));
+    QCOMPARE(connectivity->getURL(page, suffix), QStringLiteral("https://www.prizmora.test/") + expected);
+}
+
+void TestConnectivity::getBaseURL_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("service host") << "www.prizmora.test" << "https://www.prizmora.test/";
+    QTest::newRow("service host with port") << "prizmora.test:8443" << "https://prizmora.test:8443/";
+    QTest::newRow("loopback with port") << "127.0.0.1:8081" << "http://127.0.0.1:8081/";
+    QTest::newRow("other loopback") << "127.4.5.6" << "http://127.4.5.6/";
+    QTest::newRow("localhost") << "LocalHost:80" << "http://LocalHost:80/";
+    QTest::newRow("IPv6 loopback") << "[::1]:8081" << "http://[::1]:8081/";
+    QTest::newRow("private address") << "192.168.1.2" << "https://192.168.1.2/";
+    QTest::newRow("loopback-looking name") << "127.0.0.1.example" << "https://127.0.0.1.example/";
+}
+
+void TestConnectivity::getBaseURL()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, expected);
+
+    Connectivity *connectivity = Connectivity::instance();
+    connectivity->setHostname(host);
+    QCOMPARE(connectivity->getHostname(), host);
+    QCOMPARE(connectivity->getBaseURL(), expected);
+}
+
+void TestConnectivity::checkConnexionStatus_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("serviceUp");
+    QTest::addColumn<bool>("referenceUp");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("logType");
+    QTest::addColumn<QString>("logText");
+
+    QTest::newRow("reachable") << true << true << false << int(Connectivity::ServerReachable)
+                               << int(QtDebugMsg) << " \"%1\"  is reachable !";
+    QTest::newRow("service silent, Internet up")
+        << true << false << true << int(Connectivity::ServerUnreachable) << int(QtWarningMsg)
+        << " \"%1\"  server is not reachable, but  \"127.0.0.1\"  server are responding !";
+    QTest::newRow("both silent") << true << false << false << int(Connectivity::NoInternetConnexion)
+                                 << int(QtCriticalMsg) << "No Internet connexion !";
+    QTest::newRow("offline, nothing probed") << false << true << true << int(Connectivity::NoNetworkConnexion)
+                                             << int(QtCriticalMsg) << "No network connexion available !";
+}
+
+void TestConnectivity::checkConnexionStatus()
+{
+    QFETCH(bool, online);
+    QFETCH(bool, serviceUp);
+    QFETCH(bool, referenceUp);
+    QFETCH(int, expected);
+    QFETCH(int, logType);
+    QFETCH(QString, logText);
+
+    Connectivity *connectivity = Connectivity::instance();
+    connectivity->setOnlineStateOverride(online);
+    if (!serviceUp)
+        connectivity->setHostname(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+    if (!referenceUp)
+        connectivity->setReferenceSite(QStringLiteral("127.0.0.1"), closedPort());
+    PendingState::setServerReachable(!(expected == Connectivity::ServerReachable));
+
+    LogCapture log;
+    QCOMPARE(int(connectivity->checkConnexionStatus()), expected);
+    QCOMPARE(PendingState::isServerReachable(), expected == Connectivity::ServerReachable);
+    QCOMPARE(log.getLines(), QStringList(
+        QStringLiteral("[ Connectivity::ConnexionStatus Connectivity::checkConnexionStatus() ] ")
+        + logText.replace(QLatin1String("%1"), connectivity->getHostname())));
+    QCOMPARE(int(log.getEntries().first().type), logType);
+    if (expected == Connectivity::ServerReachable)
+        QVERIFY(m_service.waitForNewConnection(30000));
+}
+
+void TestConnectivity::networkChangesRunACheck()
+{
+    Connectivity *connectivity = Connectivity::instance();
+    connectivity->setOnlineStateOverride(false);
+    QSignalSpy spy(connectivity, &Connectivity::sig_connexionStatus);
+    LogCapture log;
+
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    emit connectivity->getNetworkAccessManager()->networkAccessibleChanged(QNetworkAccessManager::Accessible);
+    emit connectivity->getNetworkAccessManager()->networkAccessibleChanged(
+        QNetworkAccessManager::NetworkAccessibility(7));
+    QT_WARNING_POP
+    QVERIFY(QMetaObject::invokeMethod(connectivity, "slot_checkNetworkConfiguration", Q_ARG(bool, true)));
+
+    QCOMPARE(spy.count(), 3);
+    for (const QList<QVariant> &arguments : spy)
+        QCOMPARE(arguments.first().value<Connectivity::ConnexionStatus>(), Connectivity::NoNetworkConnexion);
+    const QStringList debug = log.getLines(QtDebugMsg);
+    QCOMPARE(debug.size(), 2);
+    QVERIFY(debug[0].endsWith(QLatin1String("] Network accessibility changed to Accessible.")));
+    QVERIFY(debug[1].endsWith(QLatin1String("] Network is online.")));
+}
+
+TOLVI_TEST_MAIN(TestConnectivity)
+#include "tst_Connectivity.moc"
