@@ -1,18 +1,63 @@
+#include "Connectivity.h"
+#include "FakeService.h"
 #include "LogCapture.h"
+#include "PendingState.h"
+#include "SecretMask.h"
+#include "ServerRequest.h"
 #include "ServerResponse.h"
 #include "TolviTest.h"
+
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <memory>
 
 class TestServerResponse : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
+
     void parseEnvelope_data();
     void parseEnvelope();
     void customVariablesAccumulate();
     void invalidJsonKeepsBody();
     void rawResponseWarnsOnEnvelopeParts();
+
+    void waitForReply_data();
+    void waitForReply();
+    void networkErrorLeavesReplyToCaller();
+    void timeOutAbortsTheReply();
+    void finishedReplyIsReadAtOnce();
+    void noReply();
+
+private:
+    QNetworkReply *sendTo(const QString &path);
+
+    std::unique_ptr<FakeService> m_service;
 };
+
+void TestServerResponse::init()
+{
+    m_service = std::make_unique<FakeService>();
+    QVERIFY(m_service->start());
+    Connectivity::instance()->setHostname(m_service->host());
+    PendingState::authKeyStore() = QStringLiteral("S3cretKey");
+    ServerResponse::setTimeoutUnitMs(1000);
+}
+
+void TestServerResponse::cleanup()
+{
+    Connectivity::destroy();
+    m_service.reset();
+}
+
+QNetworkReply *TestServerResponse::sendTo(const QString &path)
+{
+    return ServerRequest(m_service->baseUrl() + path).generateRequest();
+}
 
 void TestServerResponse::parseEnvelope_data()
 {
@@ -103,6 +148,103 @@ void TestServerResponse::rawResponseWarnsOnEnvelopeParts()
     QCOMPARE(log.count(QtWarningMsg), 3);
     QVERIFY(log.getLines(QtWarningMsg).first().endsWith(
         QLatin1String("] This ServerResponse was declared as non JSON !")));
+}
+
+void TestServerResponse::waitForReply_data()
+{
+    QTest::addColumn<bool>("isJson");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("envelope") << true << QByteArray(R"({"ERROR":3,"MESSAGE":"m"})") << 0
+                              << int(ServerResponse::Parsed);
+    QTest::newRow("no time limit") << true << QByteArray(R"({"ERROR":3})") << 200
+                                   << int(ServerResponse::Parsed);
+    QTest::newRow("empty envelope") << true << QByteArray() << 0 << int(ServerResponse::EmptyResponse);
+    QTest::newRow("raw bytes") << false << QByteArray("\x01\x02raw") << 0 << int(ServerResponse::Parsed);
+    QTest::newRow("empty raw body") << false << QByteArray() << 0 << int(ServerResponse::EmptyResponse);
+}
+
+void TestServerResponse::waitForReply()
+{
+    QFETCH(bool, isJson);
+    QFETCH(QByteArray, body);
+    QFETCH(int, delayMs);
+    QFETCH(int, result);
+
+    m_service->setReply(QStringLiteral("page.php"), FakeService::Reply::text(body).withDelay(delayMs));
+    QPointer<QNetworkReply> reply = sendTo(QStringLiteral("page.php"));
+    ServerResponse response(isJson);
+    QCOMPARE(int(response.waitForReply(reply, delayMs ? 0 : 30)), result);
+    QCOMPARE(response.getRawData(), body);
+    if (isJson && result == ServerResponse::Parsed)
+        QCOMPARE(response.getError(), 3);
+    // A reply that was read is the response's to delete.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(reply.isNull());
+}
+
+void TestServerResponse::networkErrorLeavesReplyToCaller()
+{
+    m_service->setReply(QStringLiteral("missing.php"), FakeService::Reply::text("gone", 404));
+    m_service->setReply(QStringLiteral("dropped.php"), FakeService::Reply::dropped());
+
+    for (const QString &path : {QStringLiteral("missing.php"), QStringLiteral("dropped.php")}) {
+        std::unique_ptr<QNetworkReply> reply(sendTo(path));
+        ServerResponse response(true);
+        QCOMPARE(response.waitForReply(reply.get(), 30), ServerResponse::NetworkError);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(reply->isFinished());
+        QVERIFY(response.getRawData().isEmpty());
+
+        const QString lastError = response.getLastError();
+        QVERIFY(lastError.startsWith(QStringLiteral("[ServerResponse::parse] A network error occurs with the request to \"")
+                                     + m_service->baseUrl() + path));
+        QVERIFY(lastError.endsWith(QStringLiteral(" (Qt errno:%1)").arg(reply->error())));
+        // The address, also inside the toolkit's error string, carries the
+        // authentication key: masked.
+        QVERIFY(lastError.contains(QStringLiteral("\" : ")
+                                   + SecretMask::maskText(reply->errorString(), reply->url())));
+        QVERIFY(lastError.contains(QLatin1String("auth_key=********")));
+        QVERIFY(!lastError.contains(QLatin1String("S3cretKey")));
+    }
+}
+
+void TestServerResponse::timeOutAbortsTheReply()
+{
+    ServerResponse::setTimeoutUnitMs(20);
+    m_service->setReply(QStringLiteral("slow.php"),
+                        FakeService::Reply::json(FakeService::envelope(0)).withDelay(60000));
+    std::unique_ptr<QNetworkReply> reply(sendTo(QStringLiteral("slow.php")));
+    ServerResponse response(true);
+    QCOMPARE(response.waitForReply(reply.get(), 1), ServerResponse::NetworkError);
+    QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+    QVERIFY(response.getLastError().endsWith(QLatin1String(" (Qt errno:5)")));
+}
+
+void TestServerResponse::finishedReplyIsReadAtOnce()
+{
+    m_service->setReply(QStringLiteral("page.php"), FakeService::Reply::json(FakeService::envelope(4)));
+    QNetworkReply *reply = sendTo(QStringLiteral("page.php"));
+    ServerResponse first(true);
+    QCOMPARE(first.waitForReply(reply, 30), ServerResponse::Parsed);
+
+    // A reply that ended inside an earlier wait sends no further signal.
+    QNetworkReply *finished = sendTo(QStringLiteral("page.php"));
+    QSignalSpy spy(finished, &QNetworkReply::finished);
+    QVERIFY(spy.wait(10000));
+    ServerResponse second(true);
+    QCOMPARE(second.waitForReply(finished, 0), ServerResponse::Parsed);
+    QCOMPARE(second.getError(), 4);
+}
+
+void TestServerResponse::noReply()
+{
+    ServerResponse response(true);
+    QCOMPARE(response.waitForReply(nullptr, 0), ServerResponse::NoReply);
+    QCOMPARE(response.parse(static_cast<QNetworkReply *>(nullptr)), ServerResponse::NoReply);
+    QVERIFY(response.getLastError().isEmpty());
 }
 
 TOLVI_TEST_MAIN(TestServerResponse)
