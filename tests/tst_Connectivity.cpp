@@ -1,11 +1,20 @@
 #include "Connectivity.h"
+#include "FakeService.h"
 #include "LogCapture.h"
 #include "PendingState.h"
+#include "ServerRequest.h"
+#include "ServerResponse.h"
 #include "TolviTest.h"
+
+#include <QNetworkReply>
 
 #include <QTcpServer>
 
+// One finished reply: to the service or another host, and how it ended.
+enum class Outcome { Ok, Failed, OtherHostFailed, Aborted, Unavailable };
+
 Q_DECLARE_METATYPE(Connectivity::Page)
+Q_DECLARE_METATYPE(QList<Outcome>)
 
 namespace {
 
@@ -17,6 +26,32 @@ quint16 closedPort()
     const quint16 port = server.serverPort();
     server.close();
     return port;
+}
+
+// A service page, or (%1 is then the port alone) a page of another host.
+QString addressFor(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Ok:
+        return QStringLiteral("http://%1/ok.php");
+    case Outcome::Failed:
+        return QStringLiteral("http://%1/missing.php");
+    case Outcome::OtherHostFailed:
+        return QStringLiteral("http://localhost:%1/missing.php");
+    case Outcome::Aborted:
+        return QStringLiteral("http://%1/slow.php");
+    case Outcome::Unavailable:
+        return QStringLiteral("http://%1/busy.php");
+    }
+    return {};
+}
+
+QList<Outcome> times(int count, Outcome outcome)
+{
+    QList<Outcome> outcomes;
+    for (int i = 0; i < count; ++i)
+        outcomes << outcome;
+    return outcomes;
 }
 
 } // namespace
@@ -35,8 +70,15 @@ private slots:
     void checkConnexionStatus_data();
     void checkConnexionStatus();
     void networkChangesRunACheck();
+    void replyAccounting_data();
+    void replyAccounting();
+    void ignoredErrorsAreNotFailures();
 
 private:
+    void finishReply(Outcome outcome);
+    int reportCount(const LogCapture &log) const;
+
+    FakeService m_fake;
     QTcpServer m_service;
     QTcpServer m_reference;
 };
@@ -51,6 +93,7 @@ void TestConnectivity::init()
     connectivity->setHostname(QStringLiteral("127.0.0.1:%1").arg(m_service.serverPort()));
     connectivity->setReferenceSite(QStringLiteral("127.0.0.1"), m_reference.serverPort());
     connectivity->setOnlineStateOverride(true);
+    PendingState::setServerReachable(false);
 }
 
 void TestConnectivity::cleanup()
@@ -184,6 +227,94 @@ void TestConnectivity::networkChangesRunACheck()
     QCOMPARE(debug.size(), 2);
     QVERIFY(debug[0].endsWith(QLatin1String("] Network accessibility changed to Accessible.")));
     QVERIFY(debug[1].endsWith(QLatin1String("] Network is online.")));
+}
+
+void TestConnectivity::finishReply(Outcome outcome)
+{
+    if (!m_fake.isRunning()) {
+        QVERIFY(m_fake.start());
+        m_fake.setReply(QStringLiteral("ok.php"), FakeService::Reply::json(FakeService::envelope(0)));
+        m_fake.setReply(QStringLiteral("busy.php"), FakeService::Reply::text("", 503));
+        m_fake.setReply(QStringLiteral("slow.php"), FakeService::Reply::text("").withDelay(5000));
+    }
+    Connectivity::instance()->setHostname(m_fake.host());
+    // Only the aborted request waits for its (shortened) time limit.
+    ServerResponse::setTimeoutUnitMs(outcome == Outcome::Aborted ? 10 : 1000);
+
+    const QString address = addressFor(outcome).arg(
+        outcome == Outcome::OtherHostFailed ? QString::number(m_fake.port()) : m_fake.host());
+    QNetworkReply *reply = ServerRequest(address).generateRequest();
+    QVERIFY(reply);
+    ServerResponse response(true);
+    const bool succeeded = response.waitForReply(reply, outcome == Outcome::Aborted ? 1 : 30) == ServerResponse::Parsed;
+    QCOMPARE(succeeded, outcome == Outcome::Ok);
+    if (!succeeded)
+        reply->deleteLater();
+}
+
+int TestConnectivity::reportCount(const LogCapture &log) const
+{
+    return log.getLines(QtWarningMsg).filter(QStringLiteral("REPORT 1 1030")).size();
+}
+
+void TestConnectivity::replyAccounting_data()
+{
+    QTest::addColumn<QList<Outcome>>("outcomes");
+    QTest::addColumn<bool>("triggered");
+
+    QTest::newRow("9 failures of 16") << times(7, Outcome::Ok) + times(9, Outcome::Failed) << true;
+    QTest::newRow("8 failures of 16: exactly half")
+        << times(8, Outcome::Ok) + times(8, Outcome::Failed) << false;
+    QTest::newRow("15 failures, too few requests") << times(15, Outcome::Failed) << false;
+    QTest::newRow("the 16th failure fires") << times(16, Outcome::Failed) << true;
+    QTest::newRow("successes do not fire")
+        << times(9, Outcome::Failed) + times(1, Outcome::Ok) + times(6, Outcome::Ok) << false;
+    QTest::newRow("another host's failure fires, uncounted")
+        << times(9, Outcome::Failed) + times(7, Outcome::Ok) + times(1, Outcome::OtherHostFailed) << true;
+}
+
+void TestConnectivity::replyAccounting()
+{
+    QFETCH(QList<Outcome>, outcomes);
+    QFETCH(bool, triggered);
+
+    Connectivity *connectivity = Connectivity::instance();
+    QSignalSpy spy(connectivity, &Connectivity::sig_connexionStatus);
+    LogCapture log;
+    uint requests = 0;
+    uint failures = 0;
+    for (const Outcome outcome : outcomes) {
+        finishReply(outcome);
+        requests += outcome != Outcome::OtherHostFailed;
+        failures += outcome == Outcome::Failed;
+    }
+
+    QCOMPARE(reportCount(log), triggered ? 1 : 0);
+    QCOMPARE(spy.count(), triggered ? 1 : 0);
+    QCOMPARE(connectivity->getRequestsCount(), triggered ? 0u : requests);
+    QCOMPARE(connectivity->getBadRequestsCount(), triggered ? 0u : failures);
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("] A request finished badly : ")).size(),
+             outcomes.count(Outcome::Failed) + outcomes.count(Outcome::OtherHostFailed));
+    if (triggered) {
+        QCOMPARE(spy.first().first().value<Connectivity::ConnexionStatus>(), Connectivity::ServerReachable);
+        QVERIFY(PendingState::isServerReachable());
+    }
+}
+
+void TestConnectivity::ignoredErrorsAreNotFailures()
+{
+    Connectivity *connectivity = Connectivity::instance();
+    LogCapture log;
+    for (int i = 0; i < 8; ++i)
+        finishReply(Outcome::Failed);
+    for (int i = 0; i < 8; ++i)
+        finishReply(i % 2 ? Outcome::Aborted : Outcome::Unavailable);
+    finishReply(Outcome::OtherHostFailed);
+
+    QCOMPARE(connectivity->getRequestsCount(), 16u);
+    QCOMPARE(connectivity->getBadRequestsCount(), 8u);
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("] A request finished badly : ")).size(), 9);
+    QCOMPARE(reportCount(log), 0);
 }
 
 TOLVI_TEST_MAIN(TestConnectivity)

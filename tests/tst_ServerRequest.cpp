@@ -109,6 +109,8 @@ void TestServerRequest::methodAndFixedItems()
     QCOMPARE(received.method, method);
     QCOMPARE(received.path, QStringLiteral("/member_login.php"));
     QCOMPARE(received.queryItems, fixedItems(anonymous, authKey) + Items({{"g", "1"}}));
+    if (!anonymous)
+        QVERIFY(received.rawQuery.contains("&auth_key=" + authKey.toLatin1() + "&g=1"));
     if (withPost) {
         QCOMPARE(received.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(received.body, QByteArray("mode=log"));
@@ -203,7 +205,7 @@ void TestServerRequest::queryValuesArriveIntact()
 
     const FakeService::Request received = send(request);
     QCOMPARE(received.queryValue(QStringLiteral("v")), value);
-    QVERIFY(received.hasQueryItem(QStringLiteral("empty")));
+    QVERIFY(received.rawQuery.contains("empty=&") || received.rawQuery.endsWith("empty="));
     QCOMPARE(received.queryValue(QStringLiteral("empty")), QString(""));
     QVERIFY(received.rawQuery.contains("v=a%2Bb%20c%2541%C3%A9%26%3D%23%3F"));
 }

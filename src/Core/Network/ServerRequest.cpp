@@ -25,10 +25,12 @@ QString listName(const QString &name, int valueCount)
 // Query items go in already encoded: left to QUrlQuery a '+' would stay as it
 // is (read as a space by the service) and a '%' followed by two hexadecimal
 // digits would be taken for an escape.
+// An empty value stays "name=" (a null one would drop the '=').
 void addQueryItem(QUrlQuery &query, const QString &name, const QString &value)
 {
+    const QByteArray encodedValue = QUrl::toPercentEncoding(value);
     query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(name, "[]")),
-                       QString::fromLatin1(QUrl::toPercentEncoding(value)));
+                       encodedValue.isEmpty() ? QStringLiteral("") : QString::fromLatin1(encodedValue));
 }
 
 } // namespace

@@ -150,13 +150,15 @@ ServerResponse::ParseResult ServerResponse::waitForReply(QNetworkReply *reply, i
         return NoReply;
 
     // A reply that ended inside an earlier nested loop sends no more signal.
+    // The error signal is not waited for: finished() always follows it, and
+    // leaving before that would hand the caller a reply still running, which
+    // the failure accounting of the shared manager would never see end.
     if (!reply->isFinished()) {
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QObject::connect(reply, &QNetworkReply::errorOccurred, &loop, &QEventLoop::quit);
         if (timeoutSeconds != 0)
             timer.start(timeoutSeconds * s_timeoutUnitMs);
         loop.exec();
