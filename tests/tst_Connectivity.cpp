@@ -1,7 +1,8 @@
 #include "Connectivity.h"
 #include "FakeService.h"
 #include "LogCapture.h"
-#include "PendingState.h"
+#include "Globals.h"
+#include "RemoteLog.h"
 #include "ServerRequest.h"
 #include "ServerResponse.h"
 #include "TolviTest.h"
@@ -17,16 +18,6 @@ Q_DECLARE_METATYPE(Connectivity::Page)
 Q_DECLARE_METATYPE(QList<Outcome>)
 
 namespace {
-
-// A loopback port that nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 // A service page, or (%1 is then the port alone) a page of another host.
 QString addressFor(Outcome outcome)
@@ -72,6 +63,7 @@ private slots:
     void networkChangesRunACheck();
     void replyAccounting_data();
     void replyAccounting();
+    void triggerQueuesOneReport();
     void ignoredErrorsAreNotFailures();
 
 private:
@@ -85,15 +77,15 @@ private:
 
 void TestConnectivity::init()
 {
+    Globals::destroy();
     TestSandbox::current()->reset();
-    QDir().mkpath(PendingState::localDataLocation());
+    Globals::instance();
     QVERIFY(m_service.listen(QHostAddress::LocalHost));
     QVERIFY(m_reference.listen(QHostAddress::LocalHost));
     Connectivity *connectivity = Connectivity::instance();
     connectivity->setHostname(QStringLiteral("127.0.0.1:%1").arg(m_service.serverPort()));
     connectivity->setReferenceSite(QStringLiteral("127.0.0.1"), m_reference.serverPort());
     connectivity->setOnlineStateOverride(true);
-    PendingState::setServerReachable(false);
 }
 
 void TestConnectivity::cleanup()
@@ -189,14 +181,14 @@ void TestConnectivity::checkConnexionStatus()
     Connectivity *connectivity = Connectivity::instance();
     connectivity->setOnlineStateOverride(online);
     if (!serviceUp)
-        connectivity->setHostname(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+        connectivity->setHostname(QStringLiteral("127.0.0.1:%1").arg(FakeService::closedPort()));
     if (!referenceUp)
-        connectivity->setReferenceSite(QStringLiteral("127.0.0.1"), closedPort());
-    PendingState::setServerReachable(!(expected == Connectivity::ServerReachable));
+        connectivity->setReferenceSite(QStringLiteral("127.0.0.1"), FakeService::closedPort());
+    Globals::instance()->setServerReachable(expected != Connectivity::ServerReachable);
 
     LogCapture log;
     QCOMPARE(int(connectivity->checkConnexionStatus()), expected);
-    QCOMPARE(PendingState::isServerReachable(), expected == Connectivity::ServerReachable);
+    QCOMPARE(Globals::instance()->isServerReachable(), expected == Connectivity::ServerReachable);
     QCOMPARE(log.getLines(), QStringList(
         QStringLiteral("[ Connectivity::ConnexionStatus Connectivity::checkConnexionStatus() ] ")
         + logText.replace(QLatin1String("%1"), connectivity->getHostname())));
@@ -254,7 +246,9 @@ void TestConnectivity::finishReply(Outcome outcome)
 
 int TestConnectivity::reportCount(const LogCapture &log) const
 {
-    return log.getLines(QtWarningMsg).filter(QStringLiteral("REPORT 1 1030")).size();
+    const QStringList reports = log.getLines(QtWarningMsg).filter(QStringLiteral(
+        "] \"[void Connectivity::slot_checkReply(QNetworkReply*)] Network error : Error transferring http://"));
+    return reports.filter(QStringLiteral("server replied: Not Found (Errors above 50%)\"")).size();
 }
 
 void TestConnectivity::replyAccounting_data()
@@ -290,15 +284,25 @@ void TestConnectivity::replyAccounting()
     }
 
     QCOMPARE(reportCount(log), triggered ? 1 : 0);
-    QCOMPARE(spy.count(), triggered ? 1 : 0);
     QCOMPARE(connectivity->getRequestsCount(), triggered ? 0u : requests);
     QCOMPARE(connectivity->getBadRequestsCount(), triggered ? 0u : failures);
     QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("] A request finished badly : ")).size(),
              outcomes.count(Outcome::Failed) + outcomes.count(Outcome::OtherHostFailed));
+    // The platform may announce a network change of its own meanwhile: only
+    // a triggered check is sure to have been announced.
     if (triggered) {
-        QCOMPARE(spy.first().first().value<Connectivity::ConnexionStatus>(), Connectivity::ServerReachable);
-        QVERIFY(PendingState::isServerReachable());
+        QVERIFY(!spy.isEmpty());
+        QCOMPARE(spy.last().first().value<Connectivity::ConnexionStatus>(), Connectivity::ServerReachable);
+        QVERIFY(Globals::instance()->isServerReachable());
     }
+}
+
+void TestConnectivity::triggerQueuesOneReport()
+{
+    const int queued = RemoteLog::instance()->getQueueSize();
+    for (int i = 0; i < 16; ++i)
+        finishReply(Outcome::Failed);
+    QCOMPARE(RemoteLog::instance()->getQueueSize(), queued + 1);
 }
 
 void TestConnectivity::ignoredErrorsAreNotFailures()

@@ -1,10 +1,9 @@
+#include "Globals.h"
 #include "LogCapture.h"
 #include "NetworkCookieJar.h"
 #include "TolviTest.h"
 
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -55,14 +54,14 @@ private:
 
 void TestNetworkCookieJar::init()
 {
+    Globals::destroy();
     TestSandbox::current()->reset();
-    QDir().mkpath(QFileInfo(cookieFile()).path());
+    Globals::instance();
 }
 
 QString TestNetworkCookieJar::cookieFile() const
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/Dunmarel/Tolvi/Cookies.txt");
+    return Globals::instance()->getLocalDataLocation() + QStringLiteral("Cookies.txt");
 }
 
 void TestNetworkCookieJar::writeCookieFile(const QByteArray &content) const

@@ -1,7 +1,7 @@
 #include "Connectivity.h"
 #include "FakeService.h"
 #include "LogCapture.h"
-#include "PendingState.h"
+#include "Globals.h"
 #include "ServerRequest.h"
 #include "TolviTest.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 void setAuthKey(const QString &key)
 {
-    PendingState::authKeyStore() = key;
+    Globals::instance()->getAccount()->setIdentity(0, 0, key, 0);
 }
 
 Items fixedItems(bool anonymous, const QString &authKey = QStringLiteral("K3y"))
@@ -59,7 +59,11 @@ void TestServerRequest::init()
     m_service = std::make_unique<FakeService>();
     QVERIFY(m_service->start());
     m_service->setDefaultReply(FakeService::Reply::json(FakeService::envelope(0)));
-    Connectivity::instance()->setHostname(m_service->host());
+    // Should the platform announce a network change, its check stays on loopback.
+    Connectivity *connectivity = Connectivity::instance();
+    connectivity->setHostname(m_service->host());
+    connectivity->setReferenceSite(QStringLiteral("127.0.0.1"), FakeService::closedPort());
+    connectivity->setOnlineStateOverride(true);
     setAuthKey(QStringLiteral("K3y"));
 }
 

@@ -1,7 +1,7 @@
 #include "Connectivity.h"
 #include "FakeService.h"
 #include "LogCapture.h"
-#include "PendingState.h"
+#include "Globals.h"
 #include "SecretMask.h"
 #include "ServerRequest.h"
 #include "ServerResponse.h"
@@ -43,8 +43,12 @@ void TestServerResponse::init()
 {
     m_service = std::make_unique<FakeService>();
     QVERIFY(m_service->start());
-    Connectivity::instance()->setHostname(m_service->host());
-    PendingState::authKeyStore() = QStringLiteral("S3cretKey");
+    // Should the platform announce a network change, its check stays on loopback.
+    Connectivity *connectivity = Connectivity::instance();
+    connectivity->setHostname(m_service->host());
+    connectivity->setReferenceSite(QStringLiteral("127.0.0.1"), FakeService::closedPort());
+    connectivity->setOnlineStateOverride(true);
+    Globals::instance()->getAccount()->setIdentity(0, 0, QStringLiteral("S3cretKey"), 0);
     ServerResponse::setTimeoutUnitMs(1000);
 }
 

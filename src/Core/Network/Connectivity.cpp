@@ -1,7 +1,8 @@
 #include "Connectivity.h"
 
+#include "Globals.h"
 #include "NetworkCookieJar.h"
-#include "PendingState.h"
+#include "RemoteLog.h"
 #include "SecretMask.h"
 
 #include <QDebug>
@@ -245,15 +246,15 @@ Connectivity::ConnexionStatus Connectivity::checkConnexionStatus()
 {
     if (!isOnline()) {
         qCritical() << "[" << Q_FUNC_INFO << "] No network connexion available !";
-        PendingState::setServerReachable(false);
+        Globals::instance()->setServerReachable(false);
         return NoNetworkConnexion;
     }
     if (isHostReachable(getServiceHostName(), getServicePort())) {
         qDebug() << "[" << Q_FUNC_INFO << "] " << m_host << " is reachable !";
-        PendingState::setServerReachable(true);
+        Globals::instance()->setServerReachable(true);
         return ServerReachable;
     }
-    PendingState::setServerReachable(false);
+    Globals::instance()->setServerReachable(false);
     if (isHostReachable(m_referenceSite, m_referencePort)) {
         qWarning() << "[" << Q_FUNC_INFO << "] " << m_host << " server is not reachable, but "
                    << m_referenceSite << " server are responding !";
@@ -324,11 +325,11 @@ void Connectivity::slot_checkReply(QNetworkReply *replyPtr)
     if (m_requestsCount < kMinRequestsForCheck || m_badRequestsCount * 2 <= m_requestsCount)
         return;
 
-    PendingState::reportError(1, 1030,
-                              QStringLiteral("[") + QLatin1String(Q_FUNC_INFO)
-                                  + QStringLiteral("] Network error : ") + errorString
-                                  + QStringLiteral(" (Errors above 50%)"),
-                              __FILE__, __LINE__);
+    RemoteLog::instance()->send(Log::GeneralError, 1030,
+                                QStringLiteral("[") + QLatin1String(Q_FUNC_INFO)
+                                    + QStringLiteral("] Network error : ") + errorString
+                                    + QStringLiteral(" (Errors above 50%)"),
+                                "Core/Network/Connectivity", __LINE__);
     m_requestsCount = 0;
     m_badRequestsCount = 0;
     checkAndAnnounce();

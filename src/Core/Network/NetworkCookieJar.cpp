@@ -1,6 +1,6 @@
 #include "NetworkCookieJar.h"
 
-#include "PendingState.h"
+#include "Globals.h"
 #include "SecretMask.h"
 
 #include <QDebug>
@@ -17,7 +17,7 @@ const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice
 
 NetworkCookieJar::NetworkCookieJar(QObject *parent)
     : QNetworkCookieJar(parent),
-      m_cookieFile(PendingState::localDataLocation() + QStringLiteral("Cookies.txt"))
+      m_cookieFile(Globals::instance()->getLocalDataLocation() + QStringLiteral("Cookies.txt"))
 {
     qDebug() << "[" << Q_FUNC_INFO << "] Current cookies file : " << m_cookieFile;
     load();

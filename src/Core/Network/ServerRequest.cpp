@@ -1,6 +1,6 @@
 #include "ServerRequest.h"
 
-#include "PendingState.h"
+#include "Globals.h"
 #include "SecretMask.h"
 
 #include <QDebug>
@@ -100,9 +100,9 @@ QNetworkReply *ServerRequest::generateRequest(bool debug) const
     QUrlQuery query;
     addQueryItem(query, QStringLiteral("is_app"), QStringLiteral("1"));
     addQueryItem(query, QStringLiteral("app_api"), QStringLiteral("2"));
-    addQueryItem(query, QStringLiteral("app_version"), PendingState::appVersion());
+    addQueryItem(query, QStringLiteral("app_version"), Globals::appVersion);
     if (!m_anonymous)
-        addQueryItem(query, QStringLiteral("auth_key"), PendingState::authKey());
+        addQueryItem(query, QStringLiteral("auth_key"), Globals::instance()->getAccount()->getAuthKey());
 
     for (auto it = m_getVariables.cbegin(); it != m_getVariables.cend(); ++it) {
         const QString name = listName(it.key(), it.value().size());
