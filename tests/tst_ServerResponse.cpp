@@ -25,6 +25,7 @@ private slots:
     void customVariablesAccumulate();
     void invalidJsonKeepsBody();
     void rawResponseWarnsOnEnvelopeParts();
+    void varDumpHidesSecrets();
 
     void waitForReply_data();
     void waitForReply();
@@ -152,6 +153,24 @@ void TestServerResponse::rawResponseWarnsOnEnvelopeParts()
     QCOMPARE(log.count(QtWarningMsg), 3);
     QVERIFY(log.getLines(QtWarningMsg).first().endsWith(
         QLatin1String("] This ServerResponse was declared as non JSON !")));
+}
+
+void TestServerResponse::varDumpHidesSecrets()
+{
+    ServerResponse response(true);
+    response.parse(R"({"TYPE":"login","ERROR":0,"CUSTOM_VARIABLES":
+                      {"authkey":"K3y","password":"pw1","pwd_clear":"pw2","user_id":12}})");
+    LogCapture log;
+    response.varDump();
+
+    const QStringList lines = log.getLines(QtDebugMsg);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines.first().contains(QLatin1String("Type :  \"login\"")));
+    const QString all = lines.join(QLatin1Char('\n'));
+    for (const char *secret : {"K3y", "pw1", "pw2"})
+        QVERIFY2(!all.contains(QLatin1String(secret)), secret);
+    QCOMPARE(lines.filter(QStringLiteral("\"********\"")).size(), 3);
+    QVERIFY(!lines.filter(QStringLiteral("\"user_id\"  =  QJsonValue(double, 12)")).isEmpty());
 }
 
 void TestServerResponse::waitForReply_data()
