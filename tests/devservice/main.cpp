@@ -1,0 +1,135 @@
+// prizmora-dev-service [--host 127.0.0.1] [--port 8081]
+//
+// A local stand-in for the contest service, for running the real program
+// end to end (tolvi -s 127.0.0.1:8081). It only ever listens on a loopback
+// address. Pages are added here as the program learns to use them.
+
+#include "FakeService.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <cstdio>
+
+namespace {
+
+const QString kDemoName = QStringLiteral("demo");
+const QString kDemoPassword = QStringLiteral("demo");
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host == QLatin1String("localhost"))
+        return true;
+    QHostAddress address;
+    return address.setAddress(host)
+        && address.protocol() == QAbstractSocket::IPv4Protocol
+        && address.isInSubnet(QHostAddress(QStringLiteral("127.0.0.0")), 8);
+}
+
+// A fresh key per run: nothing built in can be replayed against a real service.
+QString newAuthKey()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex());
+}
+
+FakeService::Reply loginReply(const FakeService::Request &request, const QString &authKey)
+{
+    if (request.method != QLatin1String("POST") || request.formValue(QStringLiteral("mode")) != QLatin1String("log"))
+        return FakeService::Reply::json(FakeService::envelope(5, QStringLiteral("Requête invalide.")));
+    if (request.formValue(QStringLiteral("name")) != kDemoName)
+        return FakeService::Reply::json(FakeService::envelope(4, QStringLiteral("Aucun compte ne porte ce nom.")));
+    if (request.formValue(QStringLiteral("password")) != kDemoPassword)
+        return FakeService::Reply::json(FakeService::envelope(3, QStringLiteral("Mot de passe incorrect.")));
+    const QJsonObject identity{
+        {QStringLiteral("user_id"), 1001},
+        {QStringLiteral("profile_id"), 2001},
+        {QStringLiteral("authkey"), authKey},
+        {QStringLiteral("level"), 1},
+    };
+    return FakeService::Reply::json(FakeService::envelope(0, {}, identity));
+}
+
+// Secrets in the query never reach the terminal.
+QByteArray maskedQuery(const QByteArray &rawQuery)
+{
+    static const QSet<QString> secrets{QStringLiteral("auth_key"), QStringLiteral("password"),
+                                       QStringLiteral("pwd"), QStringLiteral("pwd_check")};
+    QList<QByteArray> pairs = rawQuery.split('&');
+    for (QByteArray &pair : pairs) {
+        const int equals = pair.indexOf('=');
+        const QByteArray name = equals < 0 ? pair : pair.left(equals);
+        if (equals >= 0 && secrets.contains(QString::fromUtf8(QByteArray::fromPercentEncoding(name))))
+            pair = name + "=********";
+    }
+    return pairs.join('&');
+}
+
+void logRequest(const FakeService::Request &request, const FakeService::Reply &reply)
+{
+    QByteArray line = request.method.toUtf8() + ' ' + request.path.toUtf8();
+    if (!request.rawQuery.isEmpty())
+        line += '?' + maskedQuery(request.rawQuery);
+    line += ' ' + (reply.drop ? QByteArray("dropped") : QByteArray::number(reply.status)) + '\n';
+    std::fputs(line.constData(), stdout);
+    std::fflush(stdout);
+}
+
+void addPages(FakeService &service)
+{
+    service.setReply(QStringLiteral("/"), FakeService::Reply::text("<html><body>Prizmora</body></html>"));
+    const QString authKey = newAuthKey();
+    service.setHandler(QStringLiteral("/member_login.php"), [authKey](const FakeService::Request &request) {
+        return loginReply(request, authKey);
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("prizmora-dev-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local development stand-in for the contest service."));
+    parser.addHelpOption();
+    const QCommandLineOption hostOption(QStringLiteral("host"),
+        QStringLiteral("Loopback address to listen on (127.0.0.0/8 or localhost)."),
+        QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("Port to listen on (0: any free port)."),
+        QStringLiteral("port"), QStringLiteral("8081"));
+    parser.addOption(hostOption);
+    parser.addOption(portOption);
+    parser.process(app);
+
+    const QString host = parser.value(hostOption);
+    if (!isLoopbackHost(host)) {
+        std::fprintf(stderr, "Refusing host %s: only 127.0.0.0/8 and localhost are served.\n", qPrintable(host));
+        return 2;
+    }
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "Invalid port %s.\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+
+    FakeService service;
+    service.setRecording(false);
+    service.setLogger(&logRequest);
+    addPages(service);
+    const QString bindHost = host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : host;
+    if (!service.start(bindHost, quint16(port))) {
+        std::fprintf(stderr, "Cannot listen on %s:%u.\n", qPrintable(host), port);
+        return 1;
+    }
+    std::printf("Listening on http://%s:%u/\n", qPrintable(host), unsigned(service.port()));
+    std::fflush(stdout);
+    return app.exec();
+}
