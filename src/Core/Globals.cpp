@@ -1,0 +1,173 @@
+#include "Globals.h"
+
+#include "RemoteLog.h"
+#include "TolviNativeEventFilter.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+const QString Globals::appFontFamily = QStringLiteral("Liberation Sans");
+const QString Globals::appVersion = QStringLiteral("0.9.20");
+const QString Globals::organizationName = QStringLiteral("Dunmarel");
+const QString Globals::osType = QStringLiteral("windows");
+quint32 Globals::startupTime = static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
+const QString Globals::legalNotice = QStringLiteral("© %1 %2. Tous droits réservés.")
+                                         .arg(QDate::currentDate().year())
+                                         .arg(Globals::organizationName);
+
+Globals *Globals::s_instance = nullptr;
+
+Globals::Globals()
+    : m_cipherKey(QCryptographicHash::hash(QByteArrayLiteral(TOLVI_SCRIPTS_PASSPHRASE),
+                                           QCryptographicHash::Md5).toHex())
+{
+    // Published before the data directory check: the report of a failed
+    // check reads the program state, and must find this object.
+    s_instance = this;
+    if (checkLocalDataLocation())
+        return;
+    RemoteLog::instance()->send(Log::GeneralError, 3001,
+                                QStringLiteral("[") + QLatin1String(Q_FUNC_INFO)
+                                    + QStringLiteral("] Local data directory \"")
+                                    + m_localDataLocation
+                                    + QStringLiteral("\" is unusable for this user !"),
+                                "Core/Globals", __LINE__);
+}
+
+Globals::~Globals() = default;
+
+Globals *Globals::instance()
+{
+    // The constructor publishes the object itself, before it can report.
+    if (!s_instance)
+        new Globals();
+    return s_instance;
+}
+
+void Globals::destroy()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+LocalSettings *Globals::getLocalSettings()
+{
+    return &m_localSettings;
+}
+
+const LocalSettings *Globals::getLocalSettings() const
+{
+    return &m_localSettings;
+}
+
+ServerSettings *Globals::getServerSettings()
+{
+    return &m_serverSettings;
+}
+
+const ServerSettings *Globals::getServerSettings() const
+{
+    return &m_serverSettings;
+}
+
+Account *Globals::getAccount()
+{
+    return &m_account;
+}
+
+const Account *Globals::getAccount() const
+{
+    return &m_account;
+}
+
+const QString &Globals::getLocalDataLocation() const
+{
+    return m_localDataLocation;
+}
+
+const QByteArray &Globals::getCipherKey() const
+{
+    return m_cipherKey;
+}
+
+void Globals::setServerReachable(bool reachable)
+{
+    m_serverReachable = reachable;
+}
+
+bool Globals::isServerReachable() const
+{
+    return m_serverReachable;
+}
+
+void Globals::setMinimized(bool minimized)
+{
+    m_minimized = minimized;
+}
+
+bool Globals::isMinimized() const
+{
+    return m_minimized;
+}
+
+bool Globals::isActivitySuspended() const
+{
+    return m_activitySuspended;
+}
+
+void Globals::setIncompleteProfileWarningEnabled(bool enabled)
+{
+    m_incompleteProfileWarningEnabled = enabled;
+}
+
+bool Globals::isIncompleteProfileWarningEnabled() const
+{
+    return m_incompleteProfileWarningEnabled;
+}
+
+void Globals::setLocalScriptsAvailable(bool available)
+{
+    m_localScriptsAvailable = available;
+}
+
+bool Globals::isLocalScriptsAvailable() const
+{
+    return m_localScriptsAvailable;
+}
+
+void Globals::setPowerEventFilter(TolviNativeEventFilter *filter)
+{
+    m_powerEventFilter = filter;
+}
+
+void Globals::slot_suspendActivity()
+{
+    m_activitySuspended = true;
+}
+
+void Globals::slot_resumeActivity()
+{
+    m_activitySuspended = false;
+    if (m_powerEventFilter)
+        m_powerEventFilter->resetResumeFlag();
+}
+
+bool Globals::checkLocalDataLocation()
+{
+    m_localDataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QLatin1Char('/') + organizationName + QStringLiteral("/Tolvi/");
+    if (!QFileInfo(m_localDataLocation).isDir() && !QDir().mkpath(m_localDataLocation)) {
+        qCritical() << "[" << Q_FUNC_INFO << "] Unable to create " << m_localDataLocation << " directory !";
+        return false;
+    }
+    if (!QFileInfo(m_localDataLocation).isWritable()) {
+        qCritical() << "[" << Q_FUNC_INFO << "] Writting in " << m_localDataLocation << " directory is denied !";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,78 @@
+#ifndef GLOBALS_H
+#define GLOBALS_H
+
+#include "Account.h"
+#include "LocalSettings.h"
+#include "ServerSettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class TolviNativeEventFilter;
+
+// The program-wide state: settings, the logged-in account and the run-state
+// flags, reached by every subsystem through instance().
+class Globals : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString appFontFamily;
+    static const QString appVersion;
+    static const QString organizationName;
+    static const QString osType;
+    // Seconds since 1970-01-01 UTC; the start of the run.
+    static quint32 startupTime;
+    static const QString legalNotice;
+
+    static Globals *instance();
+    static void destroy();
+
+    LocalSettings *getLocalSettings();
+    const LocalSettings *getLocalSettings() const;
+    ServerSettings *getServerSettings();
+    const ServerSettings *getServerSettings() const;
+    Account *getAccount();
+    const Account *getAccount() const;
+
+    const QString &getLocalDataLocation() const;
+    const QByteArray &getCipherKey() const;
+
+    void setServerReachable(bool reachable);
+    bool isServerReachable() const;
+    void setMinimized(bool minimized);
+    bool isMinimized() const;
+    bool isActivitySuspended() const;
+    void setIncompleteProfileWarningEnabled(bool enabled);
+    bool isIncompleteProfileWarningEnabled() const;
+    void setLocalScriptsAvailable(bool available);
+    bool isLocalScriptsAvailable() const;
+    void setPowerEventFilter(TolviNativeEventFilter *filter);
+
+public slots:
+    void slot_suspendActivity();
+    void slot_resumeActivity();
+
+private:
+    Globals();
+    ~Globals() override;
+
+    bool checkLocalDataLocation();
+
+    static Globals *s_instance;
+
+    bool m_incompleteProfileWarningEnabled = true;
+    bool m_minimized = false;
+    bool m_activitySuspended = false;
+    bool m_serverReachable = false;
+    LocalSettings m_localSettings;
+    ServerSettings m_serverSettings;
+    Account m_account;
+    TolviNativeEventFilter *m_powerEventFilter = nullptr;
+    QString m_localDataLocation;
+    bool m_localScriptsAvailable = false;
+    QByteArray m_cipherKey;
+};
+
+#endif // GLOBALS_H

@@ -1,0 +1,270 @@
+#include "LocalSettings.h"
+
+#include "CredentialStore.h"
+#include "Globals.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Organisation and application of the settings store of older versions.
+const char OldStoreName[] = "Tolvi";
+
+const char OldPasswordKey[] = "DEFAULT_PASSWORD";
+
+// Older key names and the keys that replace them, in migration order.
+const char *const RenamedKeys[][2] = {
+    {"VERSION_TOLVI", LocalSettings::KeyAppVersion},
+    {"LAUNCH_COUNT", LocalSettings::KeyAppExecutionsCount},
+    {"REMEMBER_USER", LocalSettings::KeyRememberUsername},
+    {"REMEMBER_PASSWORD", LocalSettings::KeyRememberPassword},
+    {"LAST_PLAY_MODE", LocalSettings::KeyLastPlayMode},
+    {"DEFAULT_USER", LocalSettings::KeyUsername},
+    {OldPasswordKey, LocalSettings::KeyPassword},
+    {"IGNORE_NOTIFICATION", LocalSettings::KeyShowIgnoreNotification},
+};
+
+// Marks a stored password value as a reference into the credential store;
+// any other non-empty value is the old shifted form.
+const char ProtectedMark[] = "keychain:";
+
+// The credential store entry of the remembered password.
+const char PasswordReference[] = "UserConfig/Password";
+
+} // namespace
+
+LocalSettings::LocalSettings()
+{
+    restrictToOwner();
+    transfertOldSettings();
+}
+
+LocalSettings::~LocalSettings() = default;
+
+void LocalSettings::transfertOldSettings()
+{
+    {
+        QSettings oldStore(QSettings::NativeFormat, QSettings::UserScope,
+                           QLatin1String(OldStoreName), QLatin1String(OldStoreName));
+        const QStringList oldKeys = oldStore.allKeys();
+        if (!oldKeys.isEmpty())
+            qDebug() << "[" << Q_FUNC_INFO << "] An old config found !";
+        for (const QString &key : oldKeys) {
+            const QVariant oldValue = oldStore.value(key);
+            qDebug() << "[" << Q_FUNC_INFO << "] Key : " << key << " = "
+                     << (isPasswordKey(key) ? QVariant(QLatin1String(Mask)) : oldValue);
+            if (!contains(key)) {
+                qDebug() << "[" << Q_FUNC_INFO << "] key doesn't exists in new config. We move it.";
+                setValue(key, oldValue);
+            }
+            oldStore.remove(key);
+        }
+    }
+
+    for (const auto &pair : RenamedKeys) {
+        const QString oldKey = QLatin1String(pair[0]);
+        const QString newKey = QLatin1String(pair[1]);
+        if (!contains(oldKey) || contains(newKey))
+            continue;
+        qDebug() << "[" << Q_FUNC_INFO << "] New named key doesn't exists. We move it "
+                 << oldKey << " -> " << newKey << " .";
+        setValue(newKey, value(oldKey));
+    }
+
+    // The old password key is the only old name not kept: its value now
+    // waits under the new key, where its first read moves it into the
+    // credential store.
+    remove(QLatin1String(OldPasswordKey));
+}
+
+void LocalSettings::registerExecution()
+{
+    setValue(QLatin1String(KeyAppVersion), Globals::appVersion);
+    setValue(QLatin1String(KeyAppExecutionsCount), getAppExecutionsCount() + 1);
+}
+
+int LocalSettings::getAppExecutionsCount() const
+{
+    return value(QLatin1String(KeyAppExecutionsCount), 0).toInt();
+}
+
+void LocalSettings::setUsername(const QString &username)
+{
+    setValue(QLatin1String(KeyUsername), username);
+}
+
+QString LocalSettings::getUsername() const
+{
+    return value(QLatin1String(KeyUsername)).toString();
+}
+
+void LocalSettings::setPassword(QString password)
+{
+    const QString key = QLatin1String(KeyPassword);
+    if (password.isEmpty()) {
+        forgetProtectedPassword(value(key).toString());
+        setValue(key, QString());
+        return;
+    }
+    CredentialStore store(getCredentialService());
+    if (!store.write(QLatin1String(PasswordReference), password)) {
+        qWarning() << "[" << Q_FUNC_INFO
+                   << "] No usable credential store, the password is not remembered :"
+                   << store.getLastError();
+        setValue(key, QString());
+        return;
+    }
+    setValue(key, QLatin1String(ProtectedMark) + QLatin1String(PasswordReference));
+}
+
+QString LocalSettings::getPassword()
+{
+    const QString stored = value(QLatin1String(KeyPassword)).toString();
+    if (stored.isEmpty())
+        return QString();
+    if (isProtected(stored))
+        return readProtectedPassword(stored);
+    const QString password = decodeOldPassword(stored);
+    setPassword(password);
+    return password;
+}
+
+void LocalSettings::setRememberUsername(bool remember)
+{
+    setValue(QLatin1String(KeyRememberUsername), remember);
+}
+
+bool LocalSettings::isRememberUsername() const
+{
+    return value(QLatin1String(KeyRememberUsername), false).toBool();
+}
+
+void LocalSettings::setRememberPassword(bool remember)
+{
+    setValue(QLatin1String(KeyRememberPassword), remember);
+}
+
+bool LocalSettings::isRememberPassword() const
+{
+    return value(QLatin1String(KeyRememberPassword), false).toBool();
+}
+
+void LocalSettings::setLastPlayMode(FrameType mode)
+{
+    switch (mode) {
+    case FrameType::PlayByContest:
+        mode = FrameType::PlayByContestsList;
+        break;
+    case FrameType::PlayByContestsList:
+    case FrameType::PlayByPrizes:
+        break;
+    default:
+        qWarning() << "[" << Q_FUNC_INFO << "] Settings::setLastPlayMode(), invalid frame type !";
+        return;
+    }
+    setValue(QLatin1String(KeyLastPlayMode), static_cast<int>(mode));
+}
+
+FrameType LocalSettings::getLastPlayMode() const
+{
+    bool ok = false;
+    const int mode = value(QLatin1String(KeyLastPlayMode), static_cast<int>(FrameType::PlayByPrizes)).toInt(&ok);
+    if (ok && (mode == static_cast<int>(FrameType::PlayByContestsList)
+               || mode == static_cast<int>(FrameType::PlayByPrizes)))
+        return static_cast<FrameType>(mode);
+    return FrameType::PlayByContestsList;
+}
+
+void LocalSettings::setShowIgnoreNotification(bool show)
+{
+    setValue(QLatin1String(KeyShowIgnoreNotification), show);
+}
+
+bool LocalSettings::isShowIgnoreNotification() const
+{
+    return value(QLatin1String(KeyShowIgnoreNotification), true).toBool();
+}
+
+void LocalSettings::varDump() const
+{
+    QString text = QStringLiteral("[ ") + QLatin1String(Q_FUNC_INFO) + QStringLiteral(" ] Configuration :\n");
+    for (const QString &key : allKeys()) {
+        const QString shown = isPasswordKey(key) ? QLatin1String(Mask) : value(key).toString();
+        text += QStringLiteral("Key : ") + key + QStringLiteral(" = ") + shown + QLatin1Char('\n');
+    }
+    text += QLatin1Char('\n');
+    qDebug().noquote().nospace() << text;
+}
+
+void LocalSettings::restrictToOwner() const
+{
+#ifndef Q_OS_WIN
+    // The store holds the member's login name: readable by its owner only.
+    // Later writes replace the file and keep these permissions.
+    QFile file(fileName());
+    if (!file.exists() && !(QDir().mkpath(QFileInfo(file).absolutePath()) && file.open(QIODevice::WriteOnly)))
+        return;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+#endif
+}
+
+bool LocalSettings::isPasswordKey(const QString &key)
+{
+    return key == QLatin1String(KeyPassword) || key == QLatin1String(OldPasswordKey)
+        || key == QLatin1String(KeyProxyPassword);
+}
+
+QString LocalSettings::decodeOldPassword(const QString &stored)
+{
+    // Older versions shifted each 8-bit code by an amount that depends on
+    // its position only: every third one from the first by 2, the others by 5.
+    QByteArray bytes = stored.toLatin1();
+    for (int i = 0; i < bytes.size(); ++i) {
+        const int shift = i % 3 == 0 ? 2 : 5;
+        bytes[i] = static_cast<char>((static_cast<uchar>(bytes.at(i)) - shift) & 0xFF);
+    }
+    return QString::fromLatin1(bytes);
+}
+
+QString LocalSettings::getCredentialService()
+{
+    return QCoreApplication::organizationName() + QLatin1Char('/') + QCoreApplication::applicationName();
+}
+
+bool LocalSettings::isProtected(const QString &stored)
+{
+    return stored.startsWith(QLatin1String(ProtectedMark));
+}
+
+QString LocalSettings::getReference(const QString &stored)
+{
+    return stored.mid(int(sizeof(ProtectedMark)) - 1);
+}
+
+QString LocalSettings::readProtectedPassword(const QString &stored)
+{
+    CredentialStore store(getCredentialService());
+    QString password;
+    if (!store.read(getReference(stored), &password)) {
+        qWarning() << "[" << Q_FUNC_INFO
+                   << "] Unable to read the remembered password from the credential store :"
+                   << store.getLastError();
+        return QString();
+    }
+    return password;
+}
+
+void LocalSettings::forgetProtectedPassword(const QString &stored)
+{
+    if (!isProtected(stored))
+        return;
+    CredentialStore store(getCredentialService());
+    if (!store.remove(getReference(stored)))
+        qWarning() << "[" << Q_FUNC_INFO
+                   << "] Unable to remove the remembered password from the credential store :"
+                   << store.getLastError();
+}

@@ -1,0 +1,71 @@
+#ifndef LOCALSETTINGS_H
+#define LOCALSETTINGS_H
+
+#include "FrameType.h"
+
+#include <QSettings>
+
+// The client's persistent settings, in the platform's native store of the
+// application's organisation and name. Every accessor reads or writes the
+// store at once. The remembered password itself lives in the platform's
+// credential store; this store keeps only a marked reference to it.
+class LocalSettings : public QSettings
+{
+public:
+    static constexpr const char KeyAppVersion[] = "AppVersion";
+    static constexpr const char KeyAppExecutionsCount[] = "AppExecutionsCount";
+    static constexpr const char KeyUsername[] = "UserConfig/Username";
+    static constexpr const char KeyPassword[] = "UserConfig/Password";
+    static constexpr const char KeyRememberUsername[] = "UserConfig/RememberUsername";
+    static constexpr const char KeyRememberPassword[] = "UserConfig/RememberPassword";
+    static constexpr const char KeyLastPlayMode[] = "UserConfig/LastPlayMode";
+    static constexpr const char KeyShowIgnoreNotification[] = "UserConfig/ShowIgnoreNotification";
+    // Written by the proxy settings; listed here so that no dump shows it.
+    static constexpr const char KeyProxyPassword[] = "Proxy/ProxyAuthPassword";
+
+    // Shown wherever a password would appear, whatever its length.
+    static constexpr const char Mask[] = "********";
+
+    LocalSettings();
+    ~LocalSettings() override;
+
+    void transfertOldSettings();
+
+    void registerExecution();
+    int getAppExecutionsCount() const;
+
+    void setUsername(const QString &username);
+    QString getUsername() const;
+
+    void setPassword(QString password);
+    // Not const: a password in the old form is moved into the credential
+    // store by its first read.
+    QString getPassword();
+
+    void setRememberUsername(bool remember);
+    bool isRememberUsername() const;
+    void setRememberPassword(bool remember);
+    bool isRememberPassword() const;
+
+    void setLastPlayMode(FrameType mode);
+    FrameType getLastPlayMode() const;
+
+    void setShowIgnoreNotification(bool show);
+    bool isShowIgnoreNotification() const;
+
+    void varDump() const;
+
+private:
+    void restrictToOwner() const;
+
+    static bool isPasswordKey(const QString &key);
+    static QString decodeOldPassword(const QString &stored);
+    static QString getCredentialService();
+    static bool isProtected(const QString &stored);
+    static QString getReference(const QString &stored);
+
+    static QString readProtectedPassword(const QString &stored);
+    static void forgetProtectedPassword(const QString &stored);
+};
+
+#endif // LOCALSETTINGS_H

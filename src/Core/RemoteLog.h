@@ -1,0 +1,45 @@
+#ifndef REMOTELOG_H
+#define REMOTELOG_H
+
+#include "Log.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QNetworkReply;
+
+// The queue of error reports for the service. Reporting never blocks and
+// never fails; a timer sends the queued reports one at a time, oldest first,
+// while the service is reachable and activity is not suspended. Lives until
+// the process ends; reports still queued then are lost.
+class RemoteLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int SendInterval = 3000;
+
+    static RemoteLog *instance();
+
+    void send(Log::ErrorType type, uint errorNumber, QString message, const char *file, int line);
+
+    int getQueueSize() const;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    RemoteLog();
+
+    // Posts the first queued report to the service's logger page.
+    void sendFirstEntry();
+
+    static RemoteLog *s_instance;
+
+    int m_timerId;
+    QList<Log> m_queue;
+    QPointer<QNetworkReply> m_pendingReply;
+};
+
+#endif // REMOTELOG_H

@@ -1,0 +1,67 @@
+#include "TolviTest.h"
+
+#include "LocalSettings.h"
+#include "LogCapture.h"
+
+// No credential store can be reached: the password is never remembered,
+// never written in clear, and each attempt says so once.
+class TestLocalSettingsWithoutKeyring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void passwordNotRemembered();
+    void oldFormPasswordDropped();
+    void protectedPasswordUnreadable();
+};
+
+void TestLocalSettingsWithoutKeyring::initTestCase()
+{
+    // Before the first use of the credential store: no session bus at all.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tolvi-test-bus");
+    qunsetenv("DISPLAY");
+}
+
+void TestLocalSettingsWithoutKeyring::init()
+{
+    TestSandbox::current()->reset();
+}
+
+void TestLocalSettingsWithoutKeyring::passwordNotRemembered()
+{
+    LocalSettings settings;
+    LogCapture capture;
+    settings.setPassword(QStringLiteral("member-pw"));
+
+    QCOMPARE(capture.count(QtWarningMsg), 1);
+    QVERIFY(capture.getLines(QtWarningMsg).first().contains(QLatin1String("the password is not remembered")));
+    QCOMPARE(settings.value(QStringLiteral("UserConfig/Password")), QVariant(QString()));
+    QCOMPARE(settings.getPassword(), QString());
+}
+
+void TestLocalSettingsWithoutKeyring::oldFormPasswordDropped()
+{
+    LocalSettings settings;
+    settings.setValue(QStringLiteral("UserConfig/Password"), QStringLiteral("ujhtjy"));
+
+    LogCapture capture;
+    QCOMPARE(settings.getPassword(), QStringLiteral("secret"));
+    QCOMPARE(capture.count(QtWarningMsg), 1);
+    QCOMPARE(settings.value(QStringLiteral("UserConfig/Password")), QVariant(QString()));
+}
+
+void TestLocalSettingsWithoutKeyring::protectedPasswordUnreadable()
+{
+    LocalSettings settings;
+    settings.setValue(QStringLiteral("UserConfig/Password"), QStringLiteral("keychain:UserConfig/Password"));
+
+    LogCapture capture;
+    QCOMPARE(settings.getPassword(), QString());
+    QCOMPARE(capture.count(QtWarningMsg), 1);
+}
+
+TOLVI_TEST_MAIN(TestLocalSettingsWithoutKeyring)
+#include "tst_LocalSettingsWithoutKeyring.moc"
