@@ -1,5 +1,7 @@
 #include "AppWatcher.h"
 
+#include "Globals.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QDir>
@@ -20,7 +22,6 @@ namespace {
 const QString kAppRunningKey = QStringLiteral("AppWatcher/AppRunning");
 const QString kCrashesCountKey = QStringLiteral("AppWatcher/CrashesCount");
 const QString kDebugFileName = QStringLiteral("debug.log");
-const QString kOrganizationName = QStringLiteral("Dunmarel");
 
 // The one file object of the process and the lock that keeps lines whole:
 // the handler also runs on the keyboard simulator's thread.
@@ -118,7 +119,7 @@ void AppWatcher::init()
 QString AppWatcher::getDataDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QLatin1Char('/') + kOrganizationName + QStringLiteral("/Tolvi");
+        + QLatin1Char('/') + Globals::organizationName + QStringLiteral("/Tolvi");
 }
 
 bool AppWatcher::initDebugFile()
