@@ -1,9 +1,12 @@
 #include "AppWatcher.h"
+#include "FakeService.h"
+#include "Globals.h"
 #include "LogCapture.h"
 #include "TolviTest.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 namespace {
@@ -28,6 +31,35 @@ void writeDebugFile(const QByteArray &content)
     file.write(content);
 }
 
+QVariant storedValue(const QString &key)
+{
+    QSettings settings;
+    settings.sync();
+    return settings.value(key);
+}
+
+// One run of the stand-in entry function with the debug option; "hang" runs
+// until killed, "exit" ends normally.
+void startRun(QProcess &process, const QString &host, const QString &ending)
+{
+    process.start(QStringLiteral(TOLVI_REPORT_HELPER), {QStringLiteral("watch"), host, ending});
+    QVERIFY(process.waitForStarted());
+}
+
+void waitUntilReady(QProcess &process)
+{
+    while (!process.canReadLine())
+        QVERIFY2(process.waitForReadyRead(), qPrintable(process.readAllStandardError()));
+    QCOMPARE(process.readLine().trimmed(), QByteArray("ready"));
+}
+
+void waitForNormalEnd(QProcess &process)
+{
+    QVERIFY(process.waitForFinished());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
 } // namespace
 
 class TestAppWatcher : public QObject
@@ -46,12 +78,25 @@ private slots:
     void messageHandler_keepsLinesWhole();
     void sendPreviousDebugFile_nothingToSend_data();
     void sendPreviousDebugFile_nothingToSend();
+    void messageHandler_masksSecrets_data();
+    void messageHandler_masksSecrets();
     void destructor_withoutInitDoesNothing();
+    void run_firstStartMarksRunning();
+    void run_cleanEndClearsMark();
+    void run_afterKillReportsCrash();
+
+private:
+    FakeService m_service;
 };
 
 void TestAppWatcher::init()
 {
     TestSandbox::current()->reset();
+    if (!m_service.isRunning())
+        QVERIFY(m_service.start());
+    m_service.clearRequests();
+    m_service.setReply(QStringLiteral("/app_crashreport.php"),
+                       FakeService::Reply::json(FakeService::envelope(0)));
 }
 
 void TestAppWatcher::dataDirectory()
@@ -203,6 +248,38 @@ void TestAppWatcher::sendPreviousDebugFile_nothingToSend()
     QCOMPARE(capture.getLines(QtWarningMsg), QStringList{expected});
 }
 
+void TestAppWatcher::messageHandler_masksSecrets_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("address") << "GET http://h/p.php?is_app=1&auth_key=k3y&pwd=pw"
+                             << "GET http://h/p.php?is_app=1&auth_key=********&pwd=********";
+    QTest::newRow("form body") << "password=S3cret!&login=bob" << "password=********&login=bob";
+    QTest::newRow("authentication key") << "key is AuthKey123456 here" << "key is ******** here";
+    QTest::newRow("member's password") << "typed MemberPass" << "typed ********";
+    QTest::newRow("default password") << "filled DefaultPass in" << "filled ******** in";
+    QTest::newRow("nothing secret") << "login bob" << "login bob";
+}
+
+void TestAppWatcher::messageHandler_masksSecrets()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    Account *account = Globals::instance()->getAccount();
+    account->setCredentials(QStringLiteral("bob"), QStringLiteral("MemberPass"));
+    account->setIdentity(7, 8, QStringLiteral("AuthKey123456"), 1);
+    account->getProfile()->setDefaultPassword(QStringLiteral("DefaultPass"));
+
+    AppWatcher watcher;
+    QVERIFY(watcher.initDebugFile());
+    AppWatcher::messageHandler(QtDebugMsg, QMessageLogContext(), text);
+    account->clear();
+
+    QCOMPARE(readDebugFile(), expected + QStringLiteral(" (File: , Line: 0, Function: )\n"));
+}
+
 void TestAppWatcher::destructor_withoutInitDoesNothing()
 {
     {
@@ -212,6 +289,75 @@ void TestAppWatcher::destructor_withoutInitDoesNothing()
         QSettings().setValue(QStringLiteral("AppWatcher/AppRunning"), true);
     }
     QVERIFY(QSettings().value(QStringLiteral("AppWatcher/AppRunning")).toBool());
+}
+
+void TestAppWatcher::run_firstStartMarksRunning()
+{
+    QProcess run;
+    startRun(run, m_service.host(), QStringLiteral("hang"));
+    waitUntilReady(run);
+
+    QCOMPARE(storedValue(QStringLiteral("AppWatcher/AppRunning")).toBool(), true);
+    const QStringList lines = readDebugFile().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.first().startsWith(QStringLiteral("[ bool AppWatcher::initDebugFile() ] Log file initialized in ")),
+             qPrintable(lines.first()));
+    run.kill();
+    run.waitForFinished();
+    QCOMPARE(m_service.requestCount(), 0);
+}
+
+void TestAppWatcher::run_cleanEndClearsMark()
+{
+    QProcess run;
+    startRun(run, m_service.host(), QStringLiteral("exit"));
+    waitForNormalEnd(run);
+
+    QCOMPARE(storedValue(QStringLiteral("AppWatcher/AppRunning")).toBool(), false);
+    QCOMPARE(storedValue(QStringLiteral("AppWatcher/CrashesCount")).toInt(), 0);
+    const QStringList lines = readDebugFile().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.last().startsWith(QStringLiteral("[ AppWatcher::~AppWatcher() ] App quits without segfault.")),
+             qPrintable(lines.last()));
+    QCOMPARE(m_service.requestCount(), 0);
+}
+
+void TestAppWatcher::run_afterKillReportsCrash()
+{
+    QProcess crashed;
+    startRun(crashed, m_service.host(), QStringLiteral("hang"));
+    waitUntilReady(crashed);
+    crashed.kill();
+    QVERIFY(crashed.waitForFinished());
+    QCOMPARE(crashed.exitStatus(), QProcess::CrashExit);
+
+    // A line as an older, unmasking version would have left it.
+    QFile log(debugFilePath());
+    QVERIFY(log.open(QIODevice::Append | QIODevice::Text));
+    log.write("GET http://h/p.php?auth_key=LeakedKey\n");
+    log.close();
+    const QString previousLog = readDebugFile();
+    QVERIFY(previousLog.contains(QStringLiteral("] running")));
+
+    QProcess restarted;
+    startRun(restarted, m_service.host(), QStringLiteral("exit"));
+    waitForNormalEnd(restarted);
+    QVERIFY(QString::fromUtf8(restarted.readAllStandardError())
+                .contains(QStringLiteral("[ void AppWatcher::init() ] App doesn't stopped correctly !")));
+
+    const QList<FakeService::Request> reports = m_service.getRequests(QStringLiteral("/app_crashreport.php"));
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().method, QStringLiteral("POST"));
+    QCOMPARE(reports.first().formValue(QStringLiteral("crashes_count")), QStringLiteral("1"));
+    QString expectedReport = previousLog;
+    expectedReport.replace(QStringLiteral("LeakedKey"), QStringLiteral("********"));
+    QCOMPARE(reports.first().formValue(QStringLiteral("crash_report")), expectedReport);
+
+    QCOMPARE(storedValue(QStringLiteral("AppWatcher/CrashesCount")).toInt(), 1);
+    QCOMPARE(storedValue(QStringLiteral("AppWatcher/AppRunning")).toBool(), false);
+    const QString newLog = readDebugFile();
+    QVERIFY(newLog.startsWith(QStringLiteral("[ bool AppWatcher::initDebugFile() ] Log file initialized in ")));
+    QCOMPARE(newLog.count(QStringLiteral("] running")), 1);
 }
 
 TOLVI_TEST_MAIN(TestAppWatcher)

@@ -1,8 +1,12 @@
 #include "AppWatcher.h"
 
+#include "Connectivity.h"
 #include "Globals.h"
+#include "SecretMask.h"
+#include "ServerRequest.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -10,6 +14,9 @@
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -31,10 +38,56 @@ QFile &debugFile()
     return file;
 }
 
+// Where messages go while there is no log file to write them to.
+QtMessageHandler &previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
 QMutex &debugFileLock()
 {
     static QMutex lock;
     return lock;
+}
+
+// The member's secrets as last read on the GUI thread: the program state
+// belongs to that thread, and lines from other threads use this copy.
+QStringList &knownSecrets()
+{
+    static QStringList secrets;
+    return secrets;
+}
+
+bool isOnGuiThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// Never builds the program state: a line may be written before it exists, or
+// while it is being built.
+QStringList readSecrets()
+{
+    const Globals *globals = Globals::getExistingInstance();
+    if (!globals)
+        return QStringList();
+    const Account *account = globals->getAccount();
+    QStringList secrets{account->getAuthKey(), account->getPassword(),
+                        account->getProfile()->getDefaultPassword()};
+    secrets.removeAll(QString());
+    // The longest first, so that a secret inside another one is hidden whole.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return secrets;
+}
+
+QString maskSecrets(const QString &text, const QStringList &secrets)
+{
+    QString masked = SecretMask::maskText(text);
+    for (const QString &secret : secrets)
+        masked.replace(secret, SecretMask::mask());
+    return masked;
 }
 
 QString debugFilePath()
@@ -81,6 +134,12 @@ bool openOwnerOnlyForWriting(QFile &file, const QString &path)
 #endif
 }
 
+void forwardToPreviousHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (previousHandler())
+        previousHandler()(type, context, text);
+}
+
 } // namespace
 
 AppWatcher::AppWatcher()
@@ -111,8 +170,11 @@ void AppWatcher::init()
         settings.sync();
     }
 
-    if (initDebugFile())
-        qInstallMessageHandler(&AppWatcher::messageHandler);
+    // Installed first, so that the log's own first line reaches it; the lines
+    // of a failed opening go where messages went before.
+    previousHandler() = qInstallMessageHandler(&AppWatcher::messageHandler);
+    if (!initDebugFile())
+        qInstallMessageHandler(previousHandler());
     m_initialised = true;
 }
 
@@ -160,7 +222,14 @@ void AppWatcher::sendPreviousDebugFile(int crashesCount)
         qWarning() << "[" << Q_FUNC_INFO << "] Debug file empty !";
         return;
     }
-    Q_UNUSED(crashesCount);
+
+    // A log written before its lines were masked must not carry secrets away.
+    const QString report = maskSecrets(QString::fromUtf8(content.constData()), readSecrets());
+    ServerRequest request(Connectivity::AppCrashReport, false);
+    request.addPOSTVariable(QStringLiteral("crash_report"), report, true);
+    request.addPOSTVariable(QStringLiteral("crashes_count"), QString::number(crashesCount), true);
+    if (!request.generateRequest(false))
+        qCritical() << "[" << Q_FUNC_INFO << "] Unable to generate the request !";
 }
 
 void AppWatcher::messageHandler(QtMsgType type, const QMessageLogContext &context,
@@ -172,8 +241,18 @@ void AppWatcher::messageHandler(QtMsgType type, const QMessageLogContext &contex
         + QStringLiteral(", Function: ") + QString::fromUtf8(context.function)
         + QStringLiteral(")\n");
 
+    const bool onGuiThread = isOnGuiThread();
+    const QStringList freshSecrets = onGuiThread ? readSecrets() : QStringList();
+
     QMutexLocker locker(&debugFileLock());
     QFile &file = debugFile();
-    file.write(line.toUtf8());
+    if (!file.isOpen()) {
+        locker.unlock();
+        forwardToPreviousHandler(type, context, text);
+        return;
+    }
+    if (onGuiThread)
+        knownSecrets() = freshSecrets;
+    file.write(maskSecrets(line, knownSecrets()).toUtf8());
     file.flush();
 }
