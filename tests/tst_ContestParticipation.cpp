@@ -11,7 +11,7 @@ namespace {
 
 const QString kPage = QStringLiteral("/app_send_contests_status.php");
 const QString kReportPrefix =
-    QStringLiteral("[ void RemoteLog::send(Log::ErrorType, uint, QString, const char*, int) ] \"");
+    QStringLiteral("[ void RemoteLog::send(Log::ErrorType, uint, QString, const char*, int) ]  \"");
 
 // The warning line with which a remote report is queued.
 QString remoteReport(const QString &message)
