@@ -39,6 +39,7 @@ private slots:
     void steps();
     void crashedContest_reportedOnce();
     void ownContest_neverReported();
+    void requestNotBuilt_reportedAndCleared();
 
 private:
     FakeService m_service;
@@ -138,6 +139,27 @@ void TestContestWatcher::ownContest_neverReported()
 
     QCOMPARE(m_service.requestCount(), 0);
     QCOMPARE(storedValue(kRunningContestKey).toInt(), 77);
+}
+
+void TestContestWatcher::requestNotBuilt_reportedAndCleared()
+{
+    Globals::instance()->getLocalSettings()->setValue(kRunningContestKey, 42u);
+    Globals::instance()->getLocalSettings()->sync();
+
+    // A host that makes no valid address: no request can be built.
+    QProcess next;
+    runHelper(next, QStringLiteral("check"), QStringLiteral("bad host"), 0);
+    QVERIFY(next.waitForFinished());
+    QCOMPARE(next.exitCode(), 0);
+
+    const QString log = QString::fromUtf8(next.readAllStandardError());
+    QVERIFY2(log.contains(QStringLiteral(
+                 "[ void RemoteLog::send(Log::ErrorType, uint, QString, const char*, int) ] "
+                 "\"[void ContestWatcher::checkForCrashedContest()] Unable to generate the request !\"")),
+             qPrintable(log));
+    QCOMPARE(log.count(QStringLiteral("[ void ContestWatcher::checkForCrashedContest() ] Contest # 42  crashed !")), 1);
+    QCOMPARE(storedValue(kRunningContestKey).toInt(), 0);
+    QCOMPARE(m_service.requestCount(), 0);
 }
 
 TOLVI_TEST_MAIN(TestContestWatcher)
