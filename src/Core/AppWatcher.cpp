@@ -31,11 +31,13 @@ const QString kCrashesCountKey = QStringLiteral("AppWatcher/CrashesCount");
 const QString kDebugFileName = QStringLiteral("debug.log");
 
 // The one file object of the process and the lock that keeps lines whole:
-// the handler also runs on the keyboard simulator's thread.
+// the handler also runs on the keyboard simulator's thread. The handler stays
+// installed until the process ends, so these objects are never destroyed: a
+// message written during exit must not reach a destroyed file or lock.
 QFile &debugFile()
 {
-    static QFile file;
-    return file;
+    static QFile *const file = new QFile;
+    return *file;
 }
 
 // Where messages go while there is no log file to write them to.
@@ -47,16 +49,16 @@ QtMessageHandler &previousHandler()
 
 QMutex &debugFileLock()
 {
-    static QMutex lock;
-    return lock;
+    static QMutex *const lock = new QMutex;
+    return *lock;
 }
 
 // The member's secrets as last read on the GUI thread: the program state
 // belongs to that thread, and lines from other threads use this copy.
 QStringList &knownSecrets()
 {
-    static QStringList secrets;
-    return secrets;
+    static QStringList *const secrets = new QStringList;
+    return *secrets;
 }
 
 bool isOnGuiThread()
