@@ -154,7 +154,7 @@ void TestContestWatcher::requestNotBuilt_reportedAndCleared()
 
     const QString log = QString::fromUtf8(next.readAllStandardError());
     QVERIFY2(log.contains(QStringLiteral(
-                 "[ void RemoteLog::send(Log::ErrorType, uint, QString, const char*, int) ] "
+                 "[ void RemoteLog::send(Log::ErrorType, uint, QString, const char*, int) ]  "
                  "\"[void ContestWatcher::checkForCrashedContest()] Unable to generate the request !\"")),
              qPrintable(log));
     QCOMPARE(log.count(QStringLiteral("[ void ContestWatcher::checkForCrashedContest() ] Contest # 42  crashed !")), 1);
