@@ -13,6 +13,7 @@
 #include "UpdateUserInterface.h"
 #include "Updater.h"
 
+#include <QAbstractNetworkCache>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -222,6 +223,9 @@ void TestUpdater::init()
     for (const QString &name : ScriptLibraries::getFileNames())
         QFile::remove(localLibrary(name));
     qputenv("TMPDIR", m_tempPath.toLocal8Bit());
+    // The toolkit answers a server error with the cached copy of the same
+    // address, when an earlier case has left one there.
+    Connectivity::instance()->getNetworkAccessManager()->cache()->clear();
 }
 
 // Statistics are sent and forgotten: they must all have reached the service
@@ -335,8 +339,7 @@ void TestUpdater::serverVersion_data()
                                         << "] The server version file versionTolvi_win.txt is invalid !";
     QTest::newRow("path in the version") << Reply::text(encipherVersionFile("version: ../../0.9.21")) << "0.0.0"
                                          << "] The server version file versionTolvi_win.txt is invalid !";
-    QTest::newRow("no version") << Reply::text(encipherVersionFile("version:")) << "0.0.0"
-                                << "] The server version file versionTolvi_win.txt is invalid !";
+    QTest::newRow("no version") << Reply::text(encipherVersionFile("version: ")) << "" << QString();
     QTest::newRow("not enciphered") << Reply::text("version: 0.9.21") << "0.0.0"
                                     << "] Unable to decrypt the server version file !";
     QTest::newRow("missing") << Reply::text("Not found", 404) << "0.0.0"
@@ -556,8 +559,12 @@ void TestUpdater::setupDownload()
 
     QCOMPARE(harness.ui->opened, 1);
     QCOMPARE(harness.ui->closed, 1);
-    if (success)
+    if (success) {
         QCOMPARE(data, kSetup);
+        QVERIFY(log.contains(QtDebugMsg, QStringLiteral(
+            "[ void Updater::slot_downloadProgress(qlonglong, qlonglong) ] 1048577  bytes received on  1048577 "
+            " bytes waited.")));
+    }
     if (!report.isEmpty())
         QVERIFY2(isReported(log, QStringLiteral("bool Updater::downloadData(const QUrl&, QByteArray&)")
                                      + report.arg(m_service.baseUrl())),

@@ -81,14 +81,17 @@ PCCERT_CONTEXT getSignerCertificate(const std::wstring &path)
     return certificate;
 }
 
+// The publisher is the signer certificate's subject, not the certificate
+// itself: a setup signed after the publisher renewed its certificate must
+// still be accepted. Both chains have been verified before.
 bool isSameSigner(const std::wstring &first, const std::wstring &second)
 {
     PCCERT_CONTEXT firstCertificate = getSignerCertificate(first);
     PCCERT_CONTEXT secondCertificate = getSignerCertificate(second);
     const bool same = firstCertificate && secondCertificate
-                      && CertCompareCertificate(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
-                                                firstCertificate->pCertInfo,
-                                                secondCertificate->pCertInfo);
+                      && CertCompareCertificateName(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
+                                                    &firstCertificate->pCertInfo->Subject,
+                                                    &secondCertificate->pCertInfo->Subject);
     if (firstCertificate)
         CertFreeCertificateContext(firstCertificate);
     if (secondCertificate)

@@ -4,9 +4,9 @@
 #include "SetupVerifier.h"
 
 // The platform's code-signature check. On Windows a setup is trusted when
-// its Authenticode signature verifies and was made with the certificate that
-// signed the running program. Elsewhere there is no such check, and no setup
-// is trusted.
+// its Authenticode signature verifies and its signer is the publisher (the
+// certificate subject) that signed the running program. Elsewhere there is
+// no such check, and no setup is trusted.
 class PlatformSetupVerifier : public SetupVerifier
 {
 public:

@@ -61,14 +61,16 @@ QUrl getChannelUrl(const QString &suffix)
     return QUrl(Connectivity::instance()->getURL(Connectivity::TolviV2, suffix), QUrl::TolerantMode);
 }
 
-// The deciphered file up to its first zero byte: "version:" and the version.
-QString readVersionFile(const QByteArray &clearText)
+// The deciphered file up to its first zero byte: "version:" and the version,
+// which may be empty when none is published.
+bool readVersionFile(const QByteArray &clearText, QString &version)
 {
     const int end = clearText.indexOf('\0');
     const QString text = QString::fromUtf8(end < 0 ? clearText : clearText.left(end));
     if (!text.startsWith(VersionPrefix))
-        return QString();
-    return QString(text).remove(VersionPrefix).trimmed();
+        return false;
+    version = QString(text).remove(VersionPrefix).trimmed();
+    return true;
 }
 
 // Digits only, so that a part can never hold a sign, a blank or a separator.
@@ -175,8 +177,8 @@ QString Updater::getServerVersion()
         return NoVersion;
     }
 
-    const QString version = readVersionFile(clearText);
-    if (!isValidVersion(version)) {
+    QString version;
+    if (!readVersionFile(clearText, version) || (!version.isEmpty() && !isValidVersion(version))) {
         report(5000, Q_FUNC_INFO, QStringLiteral("The server version file ") + VersionFileName
                                       + QStringLiteral(" is invalid !"), __LINE__);
         return NoVersion;
@@ -392,7 +394,7 @@ void Updater::slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTota
         return;
     if (m_progressOpen)
         m_userInterface->setProgress(static_cast<int>(bytesReceived), static_cast<int>(bytesTotal));
-    qDebug() << "[" << Q_FUNC_INFO << "]" << bytesReceived << "bytes received on" << bytesTotal << "bytes waited.";
+    qDebug() << "[" << Q_FUNC_INFO << "]" << bytesReceived << " bytes received on " << bytesTotal << " bytes waited.";
 }
 
 void Updater::slot_scriptDownloaded(QUrl url, QString location, bool success)
