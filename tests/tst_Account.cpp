@@ -224,17 +224,19 @@ void TestAccount::varDumpMasksSecrets()
     Account account;
     account.setCredentials("marie", "pass-word-123");
     account.setIdentity(5, 6, "authkey-abcdef", 1);
+    account.setConnected(true);
+    account.setShareGameEmail(true);
+    account.setFreeWheelGame(true);
     LogCapture log;
     account.varDump();
 
-    const QStringList lines = log.getLines(QtDebugMsg);
-    QCOMPARE(lines.size(), 1);
-    const QString &dump = lines.first();
-    QVERIFY(dump.startsWith("[ void Account::varDump() const ]\n Login :  \"marie\" \n"));
-    QVERIFY(dump.contains("Mot de passe :  ********"));
-    QVERIFY(dump.contains("Clé d'authentification :  ********"));
-    QVERIFY(!dump.contains("pass-word"));
-    QVERIFY(!dump.contains("authkey-"));
+    QCOMPARE(log.getLines(), QStringList({
+        "[ void Account::varDump() const ]\n Login :  \"marie\" \n Mot de passe :  ******** \n"
+        " ID du compte : 5 \n ID du profil : 6 \n Clé d'authentification :  ******** \n"
+        " Niveau du compte :  1 \n Connecté :  true \n Démarrage automatique :  true \n"
+        " Partage de l'email :  true \n Email validé :  false \n Nouvelle utilisateur :  false \n"
+        " Partie de roue gratuite :  true \n [OPTIONS]\n App auto start :  true \n"
+        " Email sharing :  true \n Update application to version :  \"0.0.0\" \n"}));
 }
 
 TOLVI_TEST_MAIN(TestAccount)

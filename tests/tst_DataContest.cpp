@@ -315,16 +315,38 @@ void TestDataContest::comparesByIndiceOnly()
 void TestDataContest::varDumpForm()
 {
     DataContest contest;
+    contest.setID(1);
+    contest.setTitle("T");
     contest.setPrizeIDs("3,4");
+    contest.setPrizeCategoryIDs("9");
+    contest.setContestTypeID(2);
+    contest.setInstawin(true);
+    contest.setManagerID(5);
+    contest.setParticipationTypeID(6);
+    contest.setCountries(QStringLiteral("FR,BE"));
+    contest.setCheckIP(true);
+    contest.setPageURL("p");
+    contest.setIndice(7);
+    contest.setRating(2.5);
+    contest.setAppDeletesCookies(true);
+    contest.setTimingStatsEnabled(true);
+    contest.setTemporaryTotalPrizes(8);
+    contest.setJavascriptDisabled(true);
     contest.setInjectJavascript("go();");
     LogCapture log;
     contest.varDump();
 
-    const QStringList lines = log.getLines(QtDebugMsg);
-    QCOMPARE(lines.size(), 1);
-    QVERIFY(lines.first().startsWith("[ virtual void DataContest::varDump() const ]\n ID:  0 \n Title:  \"\" \n"));
-    QVERIFY(lines.first().contains("\n Prize IDs:  (3, 4) \n"));
-    QVERIFY(lines.first().endsWith("\n Inject javascript:  \"go();\""));
+    QCOMPARE(log.getLines(), QStringList({
+        "[ virtual void DataContest::varDump() const ]\n"
+        " ID:  1 \n Title:  \"T\" \n Description:  \"\" \n Prize IDs:  (3, 4) \n"
+        " Prize categories:  (9) \n Begining date:  QDateTime(Invalid) \n"
+        " Ending date:  QDateTime(Invalid) \n Contest type ID:  2 \n Is Instawin:  true \n"
+        " Manager ID:  5 \n Participation type ID:  6 \n Countries:  (\"FR\", \"BE\") \n"
+        " Check cookies:  false \n Check IP:  true \n Site URL:  \"\" \n Page URL:  \"p\" \n"
+        " Indice:  7 \n Rating:  2.5 \n Enable webkit plugins:  false \n Cookies policy:  true \n"
+        " Enable webkit links delegation:  false \n Enable timing stats:  true \n"
+        " Temporary total prizes:  8 \n Disable referer:  false \n Disable javascript:  true \n"
+        " Disable javascript windows:  true \n Inject javascript:  \"go();\""}));
 }
 
 TOLVI_TEST_MAIN(TestDataContest)

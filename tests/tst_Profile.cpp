@@ -279,16 +279,19 @@ void TestProfile::varDumpMasksPassword()
 {
     Profile profile;
     profile.fromJson(completeRow());
+    // Its debug form would depend on the local time zone.
+    profile.setRegistrationDate(QDateTime());
     LogCapture log;
     profile.varDump();
 
-    const QStringList lines = log.getLines(QtDebugMsg);
-    QCOMPARE(lines.size(), 1);
-    QVERIFY(lines.first().startsWith("[ void Profile::varDump() const ]\n"));
-    QVERIFY(lines.first().contains("Prénom :  \"Marie\""));
-    QVERIFY(lines.first().contains("Location :  \"Rue Haute\" Ville :  \"Namur\""));
-    QVERIFY(lines.first().contains("Mot de passe par défaut :  ********"));
-    QVERIFY(!lines.first().contains("radium"));
+    QCOMPARE(log.getLines(), QStringList({
+        "[ void Profile::varDump() const ]\n Date d'inscription :  QDateTime(Invalid) \n"
+        " Prénom :  \"Marie\" \n Nom :  \"Curie\" \n Sexe :  1 \n"
+        " Date de naissance :  QDate(\"1985-03-01\") \n Boîte :  \"B\" \n Numéro :  \"12\" \n"
+        " Location :  \"Rue Haute\" Ville :  \"Namur\" \n Code postal :  \"5000\" \n"
+        " Région :  \"Wallonie\" \n Pays :  \"BE\" \n Email :  \"marie@example.org\" \n"
+        " Téléphone prefix :  \"+32\" \n Téléphone :  \"81000000\" \n"
+        " Login par défaut :  \"mcurie\" \n Mot de passe par défaut :  ******** \n"}));
 }
 
 TOLVI_TEST_MAIN(TestProfile)

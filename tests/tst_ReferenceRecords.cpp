@@ -40,6 +40,8 @@ class TestReferenceRecords : public QObject
 private slots:
     void emptyRow_data();
     void emptyRow();
+    void filledRow_data();
+    void filledRow();
     void keyringFromRow();
     void setStatus_data();
     void setStatus();
@@ -94,6 +96,50 @@ void TestReferenceRecords::emptyRow()
     QCOMPARE(log.getLines(QtDebugMsg), QStringList({dump}));
     QCOMPARE(log.getLines(QtCriticalMsg), criticals);
     QCOMPARE(log.count(QtWarningMsg), 0);
+}
+
+// Every key of each row, read through the dump: a misspelt key shows as an
+// empty or zero field.
+void TestReferenceRecords::filledRow_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("dump");
+
+    QTest::newRow("keyring") << "DataKeyring"
+        << QByteArray(R"({"id": 1, "manager_id": "2", "profile_id": 3, "login": "lea", "password": "pw"})")
+        << "[ virtual void DataKeyring::varDump() const ]\n ID:  1 \n Manager ID:  2 \n"
+           " Profile ID:  3 \n Login:  \"lea\" \n Password:  ********";
+    QTest::newRow("country") << "DataCountry"
+        << QByteArray(R"({"id": 4, "name": "Belgique", "iso": "BE", "phone": "+32"})")
+        << "[ virtual void DataCountry::varDump() const ]\n ID:  4 \n Name:  \"Belgique\" \n"
+           " ISO code:  \"BE\" \n Phone prefix:  \"+32\"";
+    QTest::newRow("status") << "DataContestStatus"
+        << QByteArray(R"({"contest_id": 5, "status": 2})")
+        << "[ virtual void DataContestStatus::varDump() const ]\n Contest ID:  5 \n Status:  2";
+    QTest::newRow("contest type") << "DataContestType"
+        << QByteArray(R"({"id": 6, "title": "Tirage", "description": "Au sort"})")
+        << "[ virtual void DataContestType::varDump() const ]\n ID:  6 \n Title:  \"Tirage\" \n"
+           " Description:  \"Au sort\"";
+    QTest::newRow("prize") << "DataPrize"
+        << QByteArray(R"({"id": 7, "title": "Vélo", "value": "250", "count": 3})")
+        << "[ virtual void DataPrize::varDump() const ]\n ID:  7 \n Title:  \"Vélo\" \n"
+           " Value:  250 \n Count:  3";
+    QTest::newRow("prizes category") << "DataPrizesCategory"
+        << QByteArray(R"({"id": 8, "title": "Voyages", "url_title": "voyages", "description": "Loin"})")
+        << "[ virtual void DataPrizesCategory::varDump() const ]\n ID:  8 \n Title:  \"Voyages\" \n"
+           " URL title:  \"voyages\" \n description:  \"Loin\"";
+}
+
+void TestReferenceRecords::filledRow()
+{
+    QFETCH(QString, record);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, dump);
+
+    LogCapture log;
+    buildAndDump(record, parse(json.constData()));
+    QCOMPARE(log.getLines(), QStringList({dump}));
 }
 
 void TestReferenceRecords::keyringFromRow()
