@@ -1,5 +1,6 @@
 #include "TolviTest.h"
 
+#include "Connectivity.h"
 #include "Globals.h"
 #include "Log.h"
 #include "LogCapture.h"
@@ -85,12 +86,12 @@ void TestRemoteLog::snapshot()
     QCOMPARE(values["error_number"], QStringLiteral("4003"));
     QCOMPARE(values["message"], QStringLiteral("[x] text"));
     QCOMPARE(values["user_id"], QStringLiteral("0"));
-    QCOMPARE(values["ip"], QStringLiteral("0.0.0.0"));
+    QCOMPARE(values["ip"], Connectivity::getLocalIPAddress());
     QCOMPARE(values["home_path"], QDir::homePath());
     QCOMPARE(values["executable_path"], QCoreApplication::applicationFilePath());
     QCOMPARE(values["platform"], SystemInfo::getPlatform());
     QCOMPARE(values["platform_version"], SystemInfo::getPlatformVersion());
-    QCOMPARE(values["network_type"], QStringLiteral("None"));
+    QCOMPARE(values["network_type"], Connectivity::instance()->getNetworkType());
     QCOMPARE(values["requests_count"], QStringLiteral("0"));
     QCOMPARE(values["bad_requests_count"], QStringLiteral("0"));
     QCOMPARE(log.getAttempts(), 0u);

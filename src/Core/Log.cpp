@@ -1,6 +1,8 @@
 #include "Log.h"
 
+#include "Connectivity.h"
 #include "Globals.h"
+#include "ServerRequest.h"
 #include "SystemInfo.h"
 
 #include <QCoreApplication>
@@ -64,6 +66,14 @@ QList<QPair<QString, QString>> Log::getVariables() const
     };
 }
 
+bool Log::fillRequest(ServerRequest &request)
+{
+    for (const auto &variable : getVariables())
+        request.addPOSTVariable(variable.first, variable.second, true);
+    ++m_attempts;
+    return true;
+}
+
 uint Log::getAttempts() const
 {
     return m_attempts;
@@ -71,8 +81,9 @@ uint Log::getAttempts() const
 
 void Log::readNetworkContext()
 {
-    m_ip = QStringLiteral("0.0.0.0");
-    m_networkType = QStringLiteral("None");
-    m_requestsCount = 0;
-    m_badRequestsCount = 0;
+    const Connectivity *connectivity = Connectivity::instance();
+    m_ip = Connectivity::getLocalIPAddress();
+    m_networkType = connectivity->getNetworkType();
+    m_requestsCount = connectivity->getRequestsCount();
+    m_badRequestsCount = connectivity->getBadRequestsCount();
 }

@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+class ServerRequest;
+
 // One error report for the service, with the client's context as it was when
 // the failure happened (not when the report is delivered).
 class Log
@@ -22,11 +24,15 @@ public:
     // logger page reads them.
     QList<QPair<QString, QString>> getVariables() const;
 
+    // Writes the report's variables into the request's form body and counts
+    // one attempt more.
+    bool fillRequest(ServerRequest &request);
+
     uint getAttempts() const;
 
 private:
-    // The network context of the report; stays at "nothing known" until the
-    // network layer can tell its address, bearer and request counters.
+    // The network context of the report: address, bearer and the request
+    // counters of the service client.
     void readNetworkContext();
 
     ErrorType m_errorType;

@@ -1,6 +1,8 @@
 #include "RemoteLog.h"
 
 #include "Globals.h"
+#include "SecretMask.h"
+#include "ServerRequest.h"
 
 #include <QDebug>
 #include <QNetworkReply>
@@ -22,6 +24,9 @@ RemoteLog *RemoteLog::instance()
 
 void RemoteLog::send(Log::ErrorType type, uint errorNumber, QString message, const char *file, int line)
 {
+    // Messages quote addresses and toolkit errors that may carry the
+    // member's key or passwords: neither the log nor the service sees them.
+    message = SecretMask::maskText(message);
     qWarning() << "[" << Q_FUNC_INFO << "]" << message << "\n";
     m_queue.append(Log(type, QString::fromUtf8(file), line, errorNumber, message));
 }
@@ -29,6 +34,12 @@ void RemoteLog::send(Log::ErrorType type, uint errorNumber, QString message, con
 int RemoteLog::getQueueSize() const
 {
     return m_queue.size();
+}
+
+void RemoteLog::setSendInterval(int milliseconds)
+{
+    killTimer(m_timerId);
+    m_timerId = startTimer(milliseconds, Qt::CoarseTimer);
 }
 
 void RemoteLog::timerEvent(QTimerEvent *event)
@@ -42,12 +53,39 @@ void RemoteLog::timerEvent(QTimerEvent *event)
     }
     if (m_queue.isEmpty())
         return;
-    sendFirstEntry();
+    // The entry stays first and is tried again at a later tick.
+    if (!sendFirstEntry())
+        qCritical() << "[" << Q_FUNC_INFO << "] Unable to generate the request !";
 }
 
-void RemoteLog::sendFirstEntry()
+bool RemoteLog::sendFirstEntry()
 {
-    // The report request (logger page, the first entry's variables, one
-    // attempt more) is posted here once the service client exists; until
-    // then reports stay queued.
+    ServerRequest request(Connectivity::AppLogger, false);
+    m_queue.first().fillRequest(request);
+    m_pendingReply = request.generateRequest(false);
+    if (!m_pendingReply)
+        return false;
+    connect(m_pendingReply, &QNetworkReply::finished, this, &RemoteLog::slot_processServerResponse);
+    return true;
+}
+
+void RemoteLog::slot_processServerResponse()
+{
+    QNetworkReply *reply = m_pendingReply;
+    if (!reply || m_queue.isEmpty())
+        return;
+
+    // Delivery is judged on the network outcome alone: an error status of
+    // the web server is a failure, any answer of the service a delivery.
+    if (reply->error() != QNetworkReply::NoError) {
+        qWarning() << "[" << Q_FUNC_INFO << "] A log failed to reach the server !";
+        if (m_queue.first().getAttempts() > MaxAttempts)
+            m_queue.removeFirst();
+    } else {
+        m_queue.removeFirst();
+        qDebug() << "[" << Q_FUNC_INFO << "] Log successfully sent to server !";
+    }
+    qDebug() << "[" << Q_FUNC_INFO << "] " << m_queue.size() << " log(s) remaining.";
+    reply->deleteLater();
+    m_pendingReply = nullptr;
 }

@@ -19,6 +19,9 @@ class RemoteLog : public QObject
 
 public:
     static constexpr int SendInterval = 3000;
+    // A report whose requests keep failing is sent this many times more than
+    // once, then dropped.
+    static constexpr uint MaxAttempts = 30;
 
     static RemoteLog *instance();
 
@@ -26,14 +29,21 @@ public:
 
     int getQueueSize() const;
 
+    // Test seam: restarts the sending timer with another period.
+    void setSendInterval(int milliseconds);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
+
+private slots:
+    void slot_processServerResponse();
 
 private:
     RemoteLog();
 
-    // Posts the first queued report to the service's logger page.
-    void sendFirstEntry();
+    // Posts the first queued report to the service's logger page; false when
+    // no request could be sent.
+    bool sendFirstEntry();
 
     static RemoteLog *s_instance;
 

@@ -1,0 +1,359 @@
+#include "Connectivity.h"
+
+#include "Globals.h"
+#include "NetworkCookieJar.h"
+#include "RemoteLog.h"
+#include "SecretMask.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QNetworkDiskCache>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QUrl>
+
+// The bearer API is deprecated in Qt 5.15 but is the only source of the
+// online state and the bearer type that the service is told about.
+QT_WARNING_DISABLE_DEPRECATED
+#include <QNetworkConfigurationManager>
+
+namespace {
+
+const char *const kDefaultHost = "www.prizmora.fr";
+const char *const kDefaultReferenceSite = "www.wikipedia.org";
+const quint16 kReferencePort = 443;
+const int kProbeTimeoutMs = 30000;
+const qint64 kDiskCacheSize = 50 * 1024 * 1024;
+// The check fires once at least this many service requests ended...
+const uint kMinRequestsForCheck = 16;
+
+const char *const kPagePaths[] = {
+    "index.php",
+    "app_contest_errors_chooser.php",
+    "member_login_express.php",
+    "app_xml.php",
+    "member_login.php",
+    "app_contest.php",
+    "app_contests_list.php",
+    "app_prizes.php",
+    "app_bp.php",
+    "page_keyring.php",
+    "app_send_contests_status.php",
+    "page_contact.php",
+    "app_logger.php",
+    "app_statistics.php",
+    "app_send_data.php",
+    "contest_timing.php",
+    "counter.php",
+    "member_account.php",
+    "w_data/shared_emails/shared_emails_%1.json",
+    "telechargement.html",
+    "app_credential.php",
+    "inscription.html",
+    "perte-infos.html",
+    "app_config.php",
+    "member_registration.php",
+    "member_passrecovery.php",
+    "member_loginrecovery.php",
+    "tolvi/v2/",
+    "laroue/index.php",
+    "app_set_command_processed.php",
+    "app_contest_data.php",
+    "app_contest_view_notifier.php",
+    "chat/index.php",
+    "app_contest_set_error.php",
+    "forms_detector/analyzer.php",
+    "app_crashreport.php",
+    "forms_detector/detection_errors_reporting.php",
+    "forms_detector/tests_list.php",
+    "forms_detector/detection_mismatch_init.php",
+    "forms_detector/detection_mismatch_fix_report.php",
+    "fblogin.php",
+    "app_autofill_set_stats.php",
+    "app_user_data.php",
+    "app_version_forced.php",
+};
+const int kPageCount = int(sizeof(kPagePaths) / sizeof(kPagePaths[0]));
+static_assert(sizeof(kPagePaths) / sizeof(kPagePaths[0]) == Connectivity::AppVersionForced + 1,
+              "one path per page");
+
+// The host as the command line gives it, parsed as the authority of an
+// address so that "127.0.0.1:8081" and "[::1]:8081" are understood.
+QUrl authorityOf(const QString &host)
+{
+    return QUrl(QStringLiteral("http://") + host + QLatin1Char('/'), QUrl::StrictMode);
+}
+
+bool isLoopbackName(const QString &hostName)
+{
+    if (hostName.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(hostName);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+Connectivity *Connectivity::s_instance = nullptr;
+
+Connectivity *Connectivity::instance()
+{
+    if (!s_instance)
+        s_instance = new Connectivity();
+    return s_instance;
+}
+
+void Connectivity::destroy()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+Connectivity::Connectivity(QObject *parent)
+    : QObject(parent),
+      m_host(QLatin1String(kDefaultHost)),
+      m_networkAccessManager(new QNetworkAccessManager(this)),
+      m_configurationManager(new QNetworkConfigurationManager(this)),
+      m_cookieJar(new NetworkCookieJar(this)),
+      m_diskCache(new QNetworkDiskCache(this)),
+      m_referenceSite(QLatin1String(kDefaultReferenceSite)),
+      m_referencePort(kReferencePort)
+{
+    qRegisterMetaType<Connectivity::ConnexionStatus>();
+    m_networkAccessManager->setCookieJar(m_cookieJar);
+
+    const QStringList cacheLocations = QStandardPaths::standardLocations(QStandardPaths::CacheLocation);
+    m_diskCache->setCacheDirectory(cacheLocations.value(0));
+    m_diskCache->setMaximumCacheSize(kDiskCacheSize);
+    m_networkAccessManager->setCache(m_diskCache);
+
+    qDebug() << "[" << Q_FUNC_INFO << "] Using " << getNetworkType() << " network interface.";
+    if (QSslSocket::supportsSsl())
+        qDebug() << "[" << Q_FUNC_INFO << "] SSL supported.";
+    else
+        qWarning() << "[" << Q_FUNC_INFO << "] SSL not supported.";
+
+    connect(m_networkAccessManager, &QNetworkAccessManager::networkAccessibleChanged,
+            this, &Connectivity::slot_checkNetworkAccessibility);
+    connect(m_configurationManager, &QNetworkConfigurationManager::onlineStateChanged,
+            this, &Connectivity::slot_checkNetworkConfiguration);
+    connect(m_networkAccessManager, &QNetworkAccessManager::finished,
+            this, &Connectivity::slot_checkReply);
+}
+
+// The manager took the jar and the cache over; destroying it with this object
+// drops every reply still attached and makes the jar save the cookies.
+Connectivity::~Connectivity() = default;
+
+void Connectivity::setHostname(const QString &host)
+{
+    m_host = host;
+    qDebug() << "[" << Q_FUNC_INFO << "] Server in use : " << m_host;
+}
+
+const QString &Connectivity::getHostname() const
+{
+    return m_host;
+}
+
+QString Connectivity::getBaseURL() const
+{
+    // Plain http only for the local development service and the tests.
+    const QString scheme = isLoopbackName(getServiceHostName()) ? QStringLiteral("http://")
+                                                                  : QStringLiteral("https://");
+    return scheme + m_host + QLatin1Char('/');
+}
+
+QString Connectivity::getURL(Page page, const QString &suffix) const
+{
+    const int index = int(page);
+    if (index < 0 || index >= kPageCount)
+        return getBaseURL() + suffix;
+    return getBaseURL() + QLatin1String(kPagePaths[index]) + suffix;
+}
+
+QNetworkAccessManager *Connectivity::getNetworkAccessManager()
+{
+    return m_networkAccessManager;
+}
+
+QNetworkCookieJar *Connectivity::getCookieJar()
+{
+    return m_cookieJar;
+}
+
+QNetworkDiskCache *Connectivity::getDiskCache()
+{
+    return m_diskCache;
+}
+
+uint Connectivity::getRequestsCount() const
+{
+    return m_requestsCount;
+}
+
+uint Connectivity::getBadRequestsCount() const
+{
+    return m_badRequestsCount;
+}
+
+QString Connectivity::getNetworkType() const
+{
+    const QNetworkConfiguration configuration = m_configurationManager->defaultConfiguration();
+    if (!configuration.isValid())
+        return QStringLiteral("None");
+    return configuration.bearerTypeName();
+}
+
+bool Connectivity::isOnline() const
+{
+    if (m_onlineOverride)
+        return *m_onlineOverride;
+    return m_configurationManager->isOnline();
+}
+
+QString Connectivity::getLocalIPAddress()
+{
+    const QNetworkInterface::InterfaceFlags wanted = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
+    const QNetworkInterface::InterfaceFlags refused = QNetworkInterface::IsLoopBack | QNetworkInterface::IsPointToPoint;
+    for (const QNetworkInterface &networkInterface : QNetworkInterface::allInterfaces()) {
+        const QNetworkInterface::InterfaceFlags flags = networkInterface.flags();
+        if (!networkInterface.isValid() || (flags & wanted) != wanted || (flags & refused))
+            continue;
+        for (const QNetworkAddressEntry &entry : networkInterface.addressEntries()) {
+            bool isIPv4 = false;
+            const quint32 address = entry.ip().toIPv4Address(&isIPv4);
+            if (isIPv4 && address != 0)
+                return entry.ip().toString();
+        }
+    }
+    return QStringLiteral("0.0.0.0");
+}
+
+bool Connectivity::isHostReachable(const QString &host, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    const bool connected = socket.waitForConnected(kProbeTimeoutMs);
+    socket.close();
+    return connected;
+}
+
+Connectivity::ConnexionStatus Connectivity::checkConnexionStatus()
+{
+    if (!isOnline()) {
+        qCritical() << "[" << Q_FUNC_INFO << "] No network connexion available !";
+        Globals::instance()->setServerReachable(false);
+        return NoNetworkConnexion;
+    }
+    if (isHostReachable(getServiceHostName(), getServicePort())) {
+        qDebug() << "[" << Q_FUNC_INFO << "] " << m_host << " is reachable !";
+        Globals::instance()->setServerReachable(true);
+        return ServerReachable;
+    }
+    Globals::instance()->setServerReachable(false);
+    if (isHostReachable(m_referenceSite, m_referencePort)) {
+        qWarning() << "[" << Q_FUNC_INFO << "] " << m_host << " server is not reachable, but "
+                   << m_referenceSite << " server are responding !";
+        return ServerUnreachable;
+    }
+    qCritical() << "[" << Q_FUNC_INFO << "] No Internet connexion !";
+    return NoInternetConnexion;
+}
+
+void Connectivity::setReferenceSite(const QString &host, quint16 port)
+{
+    m_referenceSite = host;
+    m_referencePort = port;
+}
+
+const QString &Connectivity::getReferenceSite() const
+{
+    return m_referenceSite;
+}
+
+void Connectivity::setOnlineStateOverride(std::optional<bool> online)
+{
+    m_onlineOverride = online;
+}
+
+void Connectivity::slot_checkNetworkAccessibility(QNetworkAccessManager::NetworkAccessibility accessibility)
+{
+    switch (accessibility) {
+    case QNetworkAccessManager::NotAccessible:
+        qDebug() << "[" << Q_FUNC_INFO << "] Network accessibility changed to NotAccessible.";
+        break;
+    case QNetworkAccessManager::Accessible:
+        qDebug() << "[" << Q_FUNC_INFO << "] Network accessibility changed to Accessible.";
+        break;
+    case QNetworkAccessManager::UnknownAccessibility:
+        qDebug() << "[" << Q_FUNC_INFO << "] Network accessibility changed to UnknownAccessibility.";
+        break;
+    }
+    checkAndAnnounce();
+}
+
+void Connectivity::slot_checkNetworkConfiguration(bool isOnline)
+{
+    if (isOnline)
+        qDebug() << "[" << Q_FUNC_INFO << "] Network is online.";
+    else
+        qDebug() << "[" << Q_FUNC_INFO << "] Network is offline.";
+    checkAndAnnounce();
+}
+
+void Connectivity::slot_checkReply(QNetworkReply *replyPtr)
+{
+    const bool isServiceRequest = isServiceAddress(replyPtr->url().toString());
+    if (isServiceRequest)
+        ++m_requestsCount;
+
+    const QNetworkReply::NetworkError error = replyPtr->error();
+    // A time-out abort and an unavailable service are not the network's fault.
+    if (error == QNetworkReply::NoError || error == QNetworkReply::OperationCanceledError
+        || error == QNetworkReply::ServiceUnavailableError)
+        return;
+
+    const QString errorString = SecretMask::maskText(replyPtr->errorString(), replyPtr->url());
+    qWarning() << "[" << Q_FUNC_INFO << "] A request finished badly : " << errorString;
+    if (isServiceRequest)
+        ++m_badRequestsCount;
+
+    if (m_requestsCount < kMinRequestsForCheck || m_badRequestsCount * 2 <= m_requestsCount)
+        return;
+
+    RemoteLog::instance()->send(Log::GeneralError, 1030,
+                                QStringLiteral("[") + QLatin1String(Q_FUNC_INFO)
+                                    + QStringLiteral("] Network error : ") + errorString
+                                    + QStringLiteral(" (Errors above 50%)"),
+                                "Core/Network/Connectivity", __LINE__);
+    m_requestsCount = 0;
+    m_badRequestsCount = 0;
+    checkAndAnnounce();
+}
+
+bool Connectivity::isServiceAddress(const QString &address) const
+{
+    // A plain prefix, as the service's own pages compare addresses.
+    return address.startsWith(getBaseURL().chopped(1));
+}
+
+QString Connectivity::getServiceHostName() const
+{
+    const QUrl authority = authorityOf(m_host);
+    return authority.isValid() && !authority.host().isEmpty() ? authority.host() : m_host;
+}
+
+quint16 Connectivity::getServicePort() const
+{
+    const int defaultPort = getBaseURL().startsWith(QLatin1String("https")) ? 443 : 80;
+    return quint16(authorityOf(m_host).port(defaultPort));
+}
+
+void Connectivity::checkAndAnnounce()
+{
+    emit sig_connexionStatus(checkConnexionStatus());
+}

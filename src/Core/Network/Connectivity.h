@@ -1,0 +1,154 @@
+#ifndef CONNECTIVITY_H
+#define CONNECTIVITY_H
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The accessibility notice of the manager is deprecated in Qt 5.15 but is
+// still the one the network's changes arrive through.
+#ifndef Q_MOC_RUN
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+#endif
+
+class NetworkCookieJar;
+class QNetworkConfigurationManager;
+class QNetworkCookieJar;
+class QNetworkDiskCache;
+class QNetworkReply;
+
+// The program's one road to the network: the server host and the addresses
+// built from it, the shared access manager (cookie jar and disk cache shared
+// by the service requests and every web view), the accounting of the replies
+// that end on it, and the blocking reachability check.
+class Connectivity : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Page {
+        Index = 0,
+        ContestErrorsChooser,
+        MemberLoginExpress,
+        AppXml,
+        MemberLogin,
+        AppContest,
+        AppContestsList,
+        AppPrizes,
+        AppBp,
+        PageKeyring,
+        AppSendContestsStatus,
+        PageContact,
+        AppLogger,
+        AppStatistics,
+        AppSendData,
+        ContestTiming,
+        Counter,
+        MemberAccount,
+        SharedEmails,
+        Telechargement,
+        AppCredential,
+        Inscription,
+        PerteInfos,
+        AppConfig,
+        MemberRegistration,
+        MemberPassRecovery,
+        MemberLoginRecovery,
+        TolviV2,
+        Laroue,
+        AppSetCommandProcessed,
+        AppContestData,
+        AppContestViewNotifier,
+        Chat,
+        AppContestSetError,
+        FormsDetectorAnalyzer,
+        AppCrashReport,
+        FormsDetectorErrorsReporting,
+        FormsDetectorTestsList,
+        FormsDetectorMismatchInit,
+        FormsDetectorMismatchFixReport,
+        FbLogin,
+        AppAutofillSetStats,
+        AppUserData,
+        AppVersionForced
+    };
+    Q_ENUM(Page)
+
+    enum ConnexionStatus {
+        ServerReachable = 0,
+        NoNetworkConnexion = 1,
+        ServerUnreachable = 2,
+        NoInternetConnexion = 3
+    };
+    Q_ENUM(ConnexionStatus)
+
+    static Connectivity *instance();
+    static void destroy();
+
+    ~Connectivity() override;
+
+    void setHostname(const QString &host);
+    const QString &getHostname() const;
+    QString getBaseURL() const;
+    QString getURL(Page page, const QString &suffix = QString()) const;
+
+    QNetworkAccessManager *getNetworkAccessManager();
+    QNetworkCookieJar *getCookieJar();
+    QNetworkDiskCache *getDiskCache();
+
+    uint getRequestsCount() const;
+    uint getBadRequestsCount() const;
+    QString getNetworkType() const;
+    bool isOnline() const;
+    static QString getLocalIPAddress();
+
+    static bool isHostReachable(const QString &host, quint16 port);
+    ConnexionStatus checkConnexionStatus();
+
+    // The well-known public site probed when the service is silent; tests put
+    // a loopback address here so that no check leaves the machine.
+    void setReferenceSite(const QString &host, quint16 port);
+    const QString &getReferenceSite() const;
+
+    // Test seam: forces the system's online state that the check reads first;
+    // std::nullopt gives the platform's answer back.
+    void setOnlineStateOverride(std::optional<bool> online);
+
+signals:
+    void sig_connexionStatus(Connectivity::ConnexionStatus status);
+
+private slots:
+    void slot_checkNetworkAccessibility(QNetworkAccessManager::NetworkAccessibility accessibility);
+    void slot_checkNetworkConfiguration(bool isOnline);
+    void slot_checkReply(QNetworkReply *replyPtr);
+
+private:
+    explicit Connectivity(QObject *parent = nullptr);
+
+    bool isServiceAddress(const QString &address) const;
+    QString getServiceHostName() const;
+    quint16 getServicePort() const;
+    void checkAndAnnounce();
+
+    QString m_host;
+    QNetworkAccessManager *m_networkAccessManager;
+    QNetworkConfigurationManager *m_configurationManager;
+    NetworkCookieJar *m_cookieJar;
+    QNetworkDiskCache *m_diskCache;
+    uint m_requestsCount = 0;
+    uint m_badRequestsCount = 0;
+    QString m_referenceSite;
+    quint16 m_referencePort;
+    std::optional<bool> m_onlineOverride;
+
+    static Connectivity *s_instance;
+};
+
+#ifndef Q_MOC_RUN
+QT_WARNING_POP
+#endif
+
+#endif // CONNECTIVITY_H

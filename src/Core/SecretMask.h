@@ -1,0 +1,41 @@
+#ifndef SECRETMASK_H
+#define SECRETMASK_H
+
+#include <QString>
+
+class QUrl;
+
+// Hides the member's secrets in anything that leaves the process as text: the
+// message log, "debug.log" and the error reports sent to the service. The
+// authentication key and the passwords travel as query or form variables, so
+// masking works on variable names; the value is replaced whatever it is.
+class SecretMask
+{
+public:
+    SecretMask() = delete;
+
+    // The fixed mask, whatever the length of the secret (even when empty).
+    static QString mask();
+
+    // True for the variables that carry a secret ("auth_key", "password",
+    // "pwd", "pwd_check"), also written as a list ("pwd[]").
+    static bool isSecretName(const QString &name);
+
+    // The value to show for a variable: the mask for a secret, else the value.
+    static QString maskValue(const QString &name, const QString &value);
+
+    // An address as text, with the values of its secret query items masked.
+    static QString maskUrl(const QUrl &url);
+
+    // Free text (an error string, a form body, a log line): every
+    // "name=value" whose name is a secret gets its value masked, up to the
+    // next '&', white space, quote or end of text.
+    static QString maskText(const QString &text);
+
+    // Free text that may quote the given address (the toolkit's network error
+    // strings do): the address is first replaced by its masked form, so that a
+    // secret holding spaces or quotes is hidden whole.
+    static QString maskText(const QString &text, const QUrl &url);
+};
+
+#endif // SECRETMASK_H
