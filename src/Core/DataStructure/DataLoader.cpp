@@ -2,11 +2,13 @@
 
 #include "Account.h"
 #include "ActionsParser.h"
+#include "Connectivity.h"
 #include "DataContest.h"
 #include "DataContestStatus.h"
 #include "DataContestStep.h"
 #include "DataContestType.h"
 #include "DataCountry.h"
+#include "DataDecoder.h"
 #include "DataKeyring.h"
 #include "DataPrize.h"
 #include "DataPrizesCategory.h"
@@ -14,9 +16,14 @@
 #include "Globals.h"
 #include "Profile.h"
 #include "PurposeReplacements.h"
+#include "RemoteLog.h"
+#include "ServerRequest.h"
+#include "ServerResponse.h"
 
 #include <QDate>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
 #include <QDebug>
 #include <QHash>
 
@@ -24,6 +31,102 @@
 #include <cmath>
 
 namespace {
+
+// The compiler names a nested type without its class in a function's
+// signature; the service knows this operation by its qualified name.
+const char *const UserDataSignature = "static bool DataLoader::getUserData(DataLoader::SetType)";
+
+// The remote report codes of one kind of load, step by step, and the text
+// that stands for an empty payload.
+struct LoadReports {
+    uint notSent;
+    uint unreadable;
+    uint serviceError;
+    uint empty;
+    uint invalidJson;
+    QString emptyText;
+};
+
+const LoadReports &userDataReports()
+{
+    static const LoadReports reports = {1001, 1002, 2000, 2001, 2002,
+                                        QStringLiteral("`user_data` variable is empty !")};
+    return reports;
+}
+
+void report(uint code, const char *function, const QString &text, int line)
+{
+    RemoteLog::instance()->send(Log::GeneralError, code,
+                                QStringLiteral("[%1] %2").arg(QLatin1String(function), text),
+                                "Core/DataStructure/DataLoader", line);
+}
+
+// The service is asked for its smallest, enciphered form; what it actually
+// did is read from the reply's own flags.
+void addPayloadFlags(ServerRequest &request)
+{
+    for (const char *flag : {"encrypt", "process_key", "compress", "encode"})
+        request.addGETVariable(QLatin1String(flag), QStringLiteral("1"), true);
+}
+
+QString getSetName(DataLoader::SetType set)
+{
+    switch (set) {
+    case DataLoader::Options:
+        return QStringLiteral("options");
+    case DataLoader::Essential:
+        return QStringLiteral("essential");
+    default:
+        return QStringLiteral("all");
+    }
+}
+
+// Sends the request and waits for the envelope; a failure is reported once.
+bool fetchResponse(const ServerRequest &request, const char *function, const LoadReports &reports,
+                   ServerResponse *response)
+{
+    QNetworkReply *reply = request.generateRequest(false);
+    if (!reply) {
+        report(reports.notSent, function, QStringLiteral("Unable to generate the request !"), __LINE__);
+        return false;
+    }
+    const int result = response->waitForReply(reply, 30);
+    if (result == ServerResponse::Parsed)
+        return true;
+    // A reply that ended in a network error (a time-out included) is left
+    // to its sender.
+    if (result == ServerResponse::NetworkError)
+        reply->deleteLater();
+    report(reports.unreadable, function,
+           QStringLiteral("Unable to read the response : ") + response->getLastError(), __LINE__);
+    return false;
+}
+
+// The payload of a successful envelope as a JSON object; a failure is
+// reported once. The decoded bytes are released on return, so that only the
+// JSON object stays in memory while the records are built.
+bool decodePayload(const ServerResponse &response, const QString &field, const char *function,
+                   const LoadReports &reports, QJsonObject *payload)
+{
+    if (response.getError() >= 1) {
+        report(reports.serviceError, function,
+               QStringLiteral("Response has an error : ") + QString::number(response.getError()), __LINE__);
+        return false;
+    }
+    const QByteArray key = Globals::instance()->getAccount()->getAuthKey().toLocal8Bit();
+    const QByteArray data = DataDecoder(key).decode(response, field);
+    if (data.isEmpty()) {
+        report(reports.empty, function, reports.emptyText, __LINE__);
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isObject()) {
+        report(reports.invalidJson, function, QStringLiteral("JSON is invalid."), __LINE__);
+        return false;
+    }
+    *payload = document.object();
+    return true;
+}
 
 // The message piece of a table's log line: the key sits inside the text, so
 // it is built as one piece rather than streamed (which would quote it).
@@ -357,4 +460,108 @@ void DataLoader::updateUserData()
     };
     for (const auto &value : purposeValues)
         PurposeReplacements::setValue(value.first, value.second.toStdString());
+}
+
+bool DataLoader::getUserData(SetType set)
+{
+    ServerRequest request(Connectivity::AppUserData, false);
+    request.addGETVariable(QStringLiteral("type"), getSetName(set), true);
+    addPayloadFlags(request);
+
+    ServerResponse response(true);
+    if (!fetchResponse(request, UserDataSignature, userDataReports(), &response))
+        return false;
+    return readUserData(response, set);
+}
+
+bool DataLoader::readUserData(const ServerResponse &response, SetType set)
+{
+    QJsonObject userData;
+    if (!decodePayload(response, QStringLiteral("user_data"), UserDataSignature, userDataReports(), &userData))
+        return false;
+
+    const bool complete = readTables(std::move(userData), set);
+    // Read after the tables, so that the option just loaded counts.
+    Account *account = Globals::instance()->getAccount();
+    if (account->isShareGameEmail())
+        account->getProfile()->updateSharedEmails();
+    return complete;
+}
+
+bool DataLoader::readTables(QJsonObject userData, SetType set)
+{
+    struct ProfileTable {
+        const char *key;
+        bool (*parse)(const QJsonObject &, Profile &);
+    };
+    static const ProfileTable referenceTables[] = {
+        {"pz_contests_types", &parseContestTypesTable},
+        {"pz_prizes_categories", &parsePrizeCategoriesTable},
+        {"pz_countries", &parseCountriesTable},
+    };
+    // Contests first: their table replaces each contest whole, and prizes and
+    // steps attach to the contests already loaded.
+    static const ProfileTable contestTables[] = {
+        {"pz_contests", &parseContestsTable},
+        {"pz_prizes", &parsePrizesTable},
+        {"pz_actions_list", &parseContestSteppesTable},
+        {"pz_quiquoi", &parseContestParticipationsTable},
+        {"pz_keyring", &parseKeyringTable},
+    };
+
+    Account &account = *Globals::instance()->getAccount();
+    Profile &profile = *account.getProfile();
+    const bool readsOptions = set == All || set == Options;
+    const bool readsProfile = set == All || set == Essential;
+
+    // The profile is emptied only now that a payload is in hand: a load that
+    // failed earlier leaves the member's data as it was.
+    if (readsProfile)
+        profile.clear();
+
+    int failures = 0;
+    if (readsOptions && !parseUserTable(userData, account))
+        ++failures;
+    if (readsProfile && !parseUserProfileTable(userData, account))
+        ++failures;
+    // Each table's JSON is dropped once its records are built, so that the
+    // document and the records are not held whole side by side.
+    const auto readTable = [&](const ProfileTable &table) {
+        if (!table.parse(userData, profile))
+            ++failures;
+        userData.remove(QLatin1String(table.key));
+    };
+    if (set == All) {
+        for (const ProfileTable &table : referenceTables)
+            readTable(table);
+    }
+    if (readsProfile) {
+        for (const ProfileTable &table : contestTables)
+            readTable(table);
+    }
+    return failures == 0;
+}
+
+bool DataLoader::getContestData(uint contestID)
+{
+    const LoadReports reports = {1003, 1004, 2003, 2004, 2005,
+                                 QStringLiteral("Contest #%1 data is empty !").arg(contestID)};
+    ServerRequest request(Connectivity::AppContestData, false);
+    request.addGETVariable(QStringLiteral("id"), QString::number(contestID), true);
+    addPayloadFlags(request);
+
+    ServerResponse response(true);
+    QJsonObject data;
+    if (!fetchResponse(request, Q_FUNC_INFO, reports, &response)
+        || !decodePayload(response, QStringLiteral("contest_data"), Q_FUNC_INFO, reports, &data))
+        return false;
+
+    DataContest contest(data);
+    for (const QJsonValue &prize : data.value(QLatin1String("prizes")).toArray())
+        contest.addPrize(DataPrize(prize.toObject()));
+    for (const QJsonValue &step : data.value(QLatin1String("actions")).toArray())
+        contest.addStep(DataContestStep(step.toObject()));
+    // Callers read the contest back under the id they asked for.
+    Globals::instance()->getAccount()->getProfile()->getContests().insert(contestID, contest);
+    return true;
 }

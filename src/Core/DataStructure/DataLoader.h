@@ -7,6 +7,7 @@
 
 class Account;
 class Profile;
+class ServerResponse;
 
 // Brings the service's data into the records. The service is loose about JSON
 // kinds (an id may be a number or a numeric text, a flag a bool, a number or a
@@ -35,6 +36,17 @@ public:
     static QString getString(const QJsonObject &object, const QString &key,
                              const QString &defaultValue);
 
+    // Synchronous loads (up to 30 s in a nested event loop). False after any
+    // failure; a failure before the payload is read leaves the account and the
+    // profile as they were.
+    static bool getUserData(SetType set);
+    static bool getContestData(uint contestID);
+
+    // What getUserData does once the service's reply is in: decode the
+    // payload and read the set's tables. Apart, so that it can be measured
+    // without the network.
+    static bool readUserData(const ServerResponse &response, SetType set);
+
     // 0 for an array, 1 for null, 2 for anything else (an absent table too).
     static int checkTable(const QJsonValue &table);
 
@@ -52,6 +64,9 @@ public:
     // Recomputes the member's values that contest forms are filled with, from
     // the program state's account and profile.
     static void updateUserData();
+
+private:
+    static bool readTables(QJsonObject userData, SetType set);
 };
 
 #endif // DATALOADER_H
