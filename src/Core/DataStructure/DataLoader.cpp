@@ -141,8 +141,9 @@ template <typename Record, typename Container, typename KeyOf>
 void storeRows(const QJsonArray &rows, Container &records, KeyOf keyOf)
 {
     for (const QJsonValue &row : rows) {
-        const Record record(row.toObject());
-        records.insert(keyOf(record), record);
+        Record record(row.toObject());
+        const uint key = keyOf(record);
+        records[key] = std::move(record);
     }
 }
 
