@@ -247,7 +247,7 @@ void TestConnectivity::finishReply(Outcome outcome)
 int TestConnectivity::reportCount(const LogCapture &log) const
 {
     const QStringList reports = log.getLines(QtWarningMsg).filter(QStringLiteral(
-        "] \"[void Connectivity::slot_checkReply(QNetworkReply*)] Network error : Error transferring http://"));
+        "]  \"[void Connectivity::slot_checkReply(QNetworkReply*)] Network error : Error transferring http://"));
     return reports.filter(QStringLiteral("server replied: Not Found (Errors above 50%)\"")).size();
 }
 

@@ -4,6 +4,7 @@
 #include "FakeService.h"
 #include "FileDownloader.h"
 #include "LogCapture.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,6 @@ constexpr int kWaitMs = 15000;
 constexpr int kHoldMs = 60000;
 
 const QByteArray kOlderCopy("older copy");
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), qint64(data.size()));
-}
 
 // Answers every request with a body shorter than its announced length, then
 // closes the connection: a transfer cut off half-way.
@@ -132,7 +120,7 @@ void TestFileDownloader::nothingQueued()
 void TestFileDownloader::successAndFailure()
 {
     m_service.setReply(QStringLiteral("/lib/ok.js"), FakeService::Reply::text("new body", 200, "text/javascript"));
-    writeFile(pathOf(QStringLiteral("ok.js")), kOlderCopy);
+    QVERIFY(TestFiles::write(pathOf(QStringLiteral("ok.js")), kOlderCopy));
 
     FileDownloader downloader;
     downloader.addFile(urlOf(QStringLiteral("lib/ok.js")), pathOf(QStringLiteral("ok.js")));
@@ -158,7 +146,7 @@ void TestFileDownloader::successAndFailure()
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first(), QList<QVariant>({1u, 2u}));
-    QCOMPARE(readFile(pathOf(QStringLiteral("ok.js"))), QByteArray("new body"));
+    QCOMPARE(TestFiles::read(pathOf(QStringLiteral("ok.js"))), QByteArray("new body"));
     QVERIFY(!QFile::exists(pathOf(QStringLiteral("missing.js"))));
 }
 
@@ -181,7 +169,7 @@ void TestFileDownloader::sameAddressTwice()
     QCOMPARE(files.first().at(1).toString(), pathOf(QStringLiteral("second.js")));
     QCOMPARE(finished.first(), QList<QVariant>({1u, 1u}));
     QVERIFY(!QFile::exists(pathOf(QStringLiteral("first.js"))));
-    QCOMPARE(readFile(pathOf(QStringLiteral("second.js"))), QByteArray("a"));
+    QCOMPARE(TestFiles::read(pathOf(QStringLiteral("second.js"))), QByteArray("a"));
 }
 
 void TestFileDownloader::missingDirectory()
@@ -314,7 +302,7 @@ void TestFileDownloader::truncatedBodyKeepsOlderFile()
 void TestFileDownloader::expectOlderCopyKept(FileDownloader &downloader, const QUrl &url)
 {
     const QString location = pathOf(QStringLiteral("lib.js"));
-    writeFile(location, kOlderCopy);
+    QVERIFY(TestFiles::write(location, kOlderCopy));
     downloader.addFile(url, location);
 
     QSignalSpy files(&downloader, &FileDownloader::sig_fileDownloaded);
@@ -325,7 +313,7 @@ void TestFileDownloader::expectOlderCopyKept(FileDownloader &downloader, const Q
     QCOMPARE(files.count(), 1);
     QCOMPARE(files.first().at(2).toBool(), false);
     QCOMPARE(finished.first(), QList<QVariant>({0u, 1u}));
-    QCOMPARE(readFile(location), kOlderCopy);
+    QCOMPARE(TestFiles::read(location), kOlderCopy);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("lib.js")));
 }
 

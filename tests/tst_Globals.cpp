@@ -154,7 +154,7 @@ void TestGlobals::dataDirectoryCannotBeCreated()
             .arg(dataDirectory())});
     QCOMPARE(RemoteLog::instance()->getQueueSize(), queued + 1);
     QCOMPARE(capture.getLines(QtWarningMsg), QStringList{
-        QStringLiteral("[ void RemoteLog::send(Log::ErrorType, uint, QString, const char*, int) ] "
+        QStringLiteral("[ void RemoteLog::send(Log::ErrorType, uint, QString, const char*, int) ]  "
                        "\"[Globals::Globals()] Local data directory \\\"%1\\\" is unusable for this user !\" \n")
             .arg(dataDirectory())});
 }

@@ -57,7 +57,7 @@ void TestRemoteLog::sendLogsAndQueues()
     remoteLog->send(Log::NotifierScriptError, 4003, QStringLiteral("[g()] failed"), nullptr, 0);
 
     QCOMPARE(remoteLog->getQueueSize(), queued + 2);
-    const QString prefix = QStringLiteral("[ void RemoteLog::send(Log::ErrorType, uint, QString, const char*, int) ] ");
+    const QString prefix = QStringLiteral("[ void RemoteLog::send(Log::ErrorType, uint, QString, const char*, int) ]  ");
     QCOMPARE(capture.getLines(QtWarningMsg), QStringList({
         prefix + "\"[f()] `user_data` variable is empty !\" \n",
         prefix + "\"[g()] failed\" \n",

@@ -49,6 +49,11 @@ Globals *Globals::instance()
     return s_instance;
 }
 
+Globals *Globals::getExistingInstance()
+{
+    return s_instance;
+}
+
 void Globals::destroy()
 {
     delete s_instance;

@@ -27,6 +27,9 @@ public:
     static const QString legalNotice;
 
     static Globals *instance();
+    // Null while none exists: for code that must never build one as a side
+    // effect (the debug log's message handler).
+    static Globals *getExistingInstance();
     static void destroy();
 
     LocalSettings *getLocalSettings();

@@ -27,7 +27,7 @@ void RemoteLog::send(Log::ErrorType type, uint errorNumber, QString message, con
     // Messages quote addresses and toolkit errors that may carry the
     // member's key or passwords: neither the log nor the service sees them.
     message = SecretMask::maskText(message);
-    qWarning() << "[" << Q_FUNC_INFO << "]" << message << "\n";
+    qWarning() << "[" << Q_FUNC_INFO << "] " << message << "\n";
     m_queue.append(Log(type, QString::fromUtf8(file), line, errorNumber, message));
 }
 

@@ -1,6 +1,8 @@
 #ifndef TOLVITEST_H
 #define TOLVITEST_H
 
+#include "Connectivity.h"
+#include "FakeService.h"
 #include "TestSandbox.h"
 
 #include <QApplication>
@@ -16,10 +18,22 @@ inline void tolviTestSetIdentity()
     QCoreApplication::setApplicationName(QStringLiteral("Tolvi"));
 }
 
+// No test may reach an address outside the loopback range: the platform's
+// own network notices (which start reachability checks) are switched off, and
+// the public site of those checks is a closed loopback port unless a test
+// sets another one.
+inline void tolviTestIsolateNetwork()
+{
+    qputenv("QT_EXCLUDE_GENERIC_BEARER", "1");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
+    Connectivity::setDefaultReferenceSite(QStringLiteral("127.0.0.1"), FakeService::closedPort());
+}
+
 #define TOLVI_TEST_MAIN_IMPL(AppClass, TestObject) \
     int main(int argc, char *argv[]) \
     { \
         TestSandbox sandbox; \
+        tolviTestIsolateNetwork(); \
         AppClass app(argc, argv); \
         tolviTestSetIdentity(); \
         TestObject test; \

@@ -98,6 +98,8 @@ bool isLoopbackName(const QString &hostName)
 } // namespace
 
 Connectivity *Connectivity::s_instance = nullptr;
+QString Connectivity::s_defaultReferenceSite = QLatin1String(kDefaultReferenceSite);
+quint16 Connectivity::s_defaultReferencePort = kReferencePort;
 
 Connectivity *Connectivity::instance()
 {
@@ -119,8 +121,8 @@ Connectivity::Connectivity(QObject *parent)
       m_configurationManager(new QNetworkConfigurationManager(this)),
       m_cookieJar(new NetworkCookieJar(this)),
       m_diskCache(new QNetworkDiskCache(this)),
-      m_referenceSite(QLatin1String(kDefaultReferenceSite)),
-      m_referencePort(kReferencePort)
+      m_referenceSite(s_defaultReferenceSite),
+      m_referencePort(s_defaultReferencePort)
 {
     qRegisterMetaType<Connectivity::ConnexionStatus>();
     m_networkAccessManager->setCookieJar(m_cookieJar);
@@ -268,6 +270,12 @@ void Connectivity::setReferenceSite(const QString &host, quint16 port)
 {
     m_referenceSite = host;
     m_referencePort = port;
+}
+
+void Connectivity::setDefaultReferenceSite(const QString &host, quint16 port)
+{
+    s_defaultReferenceSite = host;
+    s_defaultReferencePort = port;
 }
 
 const QString &Connectivity::getReferenceSite() const

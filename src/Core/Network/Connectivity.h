@@ -109,8 +109,10 @@ public:
     ConnexionStatus checkConnexionStatus();
 
     // The well-known public site probed when the service is silent; tests put
-    // a loopback address here so that no check leaves the machine.
+    // a loopback address here so that no check leaves the machine. The
+    // default applies to every instance built afterwards.
     void setReferenceSite(const QString &host, quint16 port);
+    static void setDefaultReferenceSite(const QString &host, quint16 port);
     const QString &getReferenceSite() const;
 
     // Test seam: forces the system's online state that the check reads first;
@@ -145,6 +147,8 @@ private:
     std::optional<bool> m_onlineOverride;
 
     static Connectivity *s_instance;
+    static QString s_defaultReferenceSite;
+    static quint16 s_defaultReferencePort;
 };
 
 #ifndef Q_MOC_RUN

@@ -1,0 +1,260 @@
+#include "AppWatcher.h"
+
+#include "Connectivity.h"
+#include "Globals.h"
+#include "SecretMask.h"
+#include "ServerRequest.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString kAppRunningKey = QStringLiteral("AppWatcher/AppRunning");
+const QString kCrashesCountKey = QStringLiteral("AppWatcher/CrashesCount");
+const QString kDebugFileName = QStringLiteral("debug.log");
+
+// The one file object of the process and the lock that keeps lines whole:
+// the handler also runs on the keyboard simulator's thread. The handler stays
+// installed until the process ends, so these objects are never destroyed: a
+// message written during exit must not reach a destroyed file or lock.
+QFile &debugFile()
+{
+    static QFile *const file = new QFile;
+    return *file;
+}
+
+// Where messages go while there is no log file to write them to.
+QtMessageHandler &previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+QMutex &debugFileLock()
+{
+    static QMutex *const lock = new QMutex;
+    return *lock;
+}
+
+// The member's secrets as last read on the GUI thread: the program state
+// belongs to that thread, and lines from other threads use this copy.
+QStringList &knownSecrets()
+{
+    static QStringList *const secrets = new QStringList;
+    return *secrets;
+}
+
+bool isOnGuiThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// Never builds the program state: a line may be written before it exists, or
+// while it is being built.
+QStringList readSecrets()
+{
+    const Globals *globals = Globals::getExistingInstance();
+    if (!globals)
+        return QStringList();
+    const Account *account = globals->getAccount();
+    QStringList secrets{account->getAuthKey(), account->getPassword(),
+                        account->getProfile()->getDefaultPassword()};
+    secrets.removeAll(QString());
+    // The longest first, so that a secret inside another one is hidden whole.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return secrets;
+}
+
+QString maskSecrets(const QString &text, const QStringList &secrets)
+{
+    QString masked = SecretMask::maskText(text);
+    for (const QString &secret : secrets)
+        masked.replace(secret, SecretMask::mask());
+    return masked;
+}
+
+QString debugFilePath()
+{
+    return AppWatcher::getDataDirectory() + QLatin1Char('/') + kDebugFileName;
+}
+
+const char *levelPrefix(QtMsgType type)
+{
+    switch (type) {
+    case QtWarningMsg:
+        return "[WARNING] ";
+    case QtCriticalMsg:
+        return "[CRITICAL] ";
+    case QtFatalMsg:
+        return "[FATAL] ";
+    default:
+        return "";
+    }
+}
+
+// The log may be read by anyone who can read the data directory's files, and
+// it travels to the service after a crash: keep it to its owner from the
+// moment it exists, also when an older copy was laxer.
+bool openOwnerOnlyForWriting(QFile &file, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0
+        || !file.open(fd, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+#endif
+}
+
+void forwardToPreviousHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (previousHandler())
+        previousHandler()(type, context, text);
+}
+
+} // namespace
+
+AppWatcher::AppWatcher()
+    : m_initialised(false)
+{
+}
+
+AppWatcher::~AppWatcher()
+{
+    if (!m_initialised)
+        return;
+    qDebug() << "[" << Q_FUNC_INFO << "] App quits without segfault.";
+    QSettings().setValue(kAppRunningKey, false);
+}
+
+void AppWatcher::init()
+{
+    QSettings settings;
+    if (settings.value(kAppRunningKey, false).toBool()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] App doesn't stopped correctly !";
+        const int crashesCount = settings.value(kCrashesCountKey, 0).toInt() + 1;
+        settings.setValue(kCrashesCountKey, crashesCount);
+        settings.sync();
+        // Before initDebugFile() truncates what the crashed run left.
+        sendPreviousDebugFile(crashesCount);
+    } else {
+        settings.setValue(kAppRunningKey, true);
+        settings.sync();
+    }
+
+    // Installed first, so that the log's own first line reaches it; the lines
+    // of a failed opening go where messages went before.
+    previousHandler() = qInstallMessageHandler(&AppWatcher::messageHandler);
+    if (!initDebugFile())
+        qInstallMessageHandler(previousHandler());
+    m_initialised = true;
+}
+
+QString AppWatcher::getDataDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QLatin1Char('/') + Globals::organizationName + QStringLiteral("/Tolvi");
+}
+
+bool AppWatcher::initDebugFile()
+{
+    const QString directory = getDataDirectory();
+    if (!QDir().mkpath(directory)) {
+        qCritical() << "[" << Q_FUNC_INFO << "] Unable to create " << directory << " directory !";
+        return false;
+    }
+
+    const QString path = debugFilePath();
+    bool opened;
+    {
+        QMutexLocker locker(&debugFileLock());
+        QFile &file = debugFile();
+        if (file.isOpen())
+            file.close();
+        opened = openOwnerOnlyForWriting(file, path);
+    }
+    if (opened)
+        qDebug() << "[" << Q_FUNC_INFO << "] Log file initialized in " << path;
+    else
+        qWarning() << "[" << Q_FUNC_INFO << "] Unable to open log file !";
+    return opened;
+}
+
+void AppWatcher::sendPreviousDebugFile(int crashesCount)
+{
+    QFile file(debugFilePath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Unable to open debug file !";
+        return;
+    }
+    QByteArray content;
+    while (!file.atEnd())
+        content += file.readLine();
+    if (content.isEmpty()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Debug file empty !";
+        return;
+    }
+
+    // A log written before its lines were masked must not carry secrets away.
+    const QString report = maskSecrets(QString::fromUtf8(content.constData()), readSecrets());
+    ServerRequest request(Connectivity::AppCrashReport, false);
+    request.addPOSTVariable(QStringLiteral("crash_report"), report, true);
+    request.addPOSTVariable(QStringLiteral("crashes_count"), QString::number(crashesCount), true);
+    if (!request.generateRequest(false))
+        qCritical() << "[" << Q_FUNC_INFO << "] Unable to generate the request !";
+}
+
+void AppWatcher::messageHandler(QtMsgType type, const QMessageLogContext &context,
+                                const QString &text)
+{
+    const QString line = QLatin1String(levelPrefix(type)) + text
+        + QStringLiteral(" (File: ") + QString::fromUtf8(context.file)
+        + QStringLiteral(", Line: ") + QString::number(context.line)
+        + QStringLiteral(", Function: ") + QString::fromUtf8(context.function)
+        + QStringLiteral(")\n");
+
+    const bool onGuiThread = isOnGuiThread();
+    const QStringList freshSecrets = onGuiThread ? readSecrets() : QStringList();
+
+    QMutexLocker locker(&debugFileLock());
+    QFile &file = debugFile();
+    if (!file.isOpen()) {
+        locker.unlock();
+        forwardToPreviousHandler(type, context, text);
+        return;
+    }
+    if (onGuiThread)
+        knownSecrets() = freshSecrets;
+    file.write(maskSecrets(line, knownSecrets()).toUtf8());
+    file.flush();
+}

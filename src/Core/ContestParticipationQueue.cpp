@@ -1,0 +1,111 @@
+#include "ContestParticipationQueue.h"
+
+#include "ContestParticipation.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+const int kFlushWaitMs = 30000;
+
+bool isWaiting(const ContestParticipation *participation)
+{
+    return !participation->isSent() && !participation->isPending();
+}
+
+} // namespace
+
+ContestParticipationQueue::~ContestParticipationQueue()
+{
+    qDeleteAll(m_participations);
+}
+
+void ContestParticipationQueue::add(uint contestId, int set)
+{
+    m_participations.append(new ContestParticipation(contestId, set));
+    dropDeliveredAndReplaced();
+}
+
+void ContestParticipationQueue::sendWaiting()
+{
+    dropDeliveredAndReplaced();
+    for (ContestParticipation *participation : qAsConst(m_participations)) {
+        if (isWaiting(participation) && !hasPending(participation->getContestId()))
+            participation->send();
+    }
+}
+
+bool ContestParticipationQueue::flush()
+{
+    waitForPending();
+    dropDeliveredAndReplaced();
+
+    // A contest whose report is still in flight after the wait keeps its
+    // newer status back rather than let it overtake.
+    QList<ContestParticipation *> packable;
+    for (ContestParticipation *participation : qAsConst(m_participations)) {
+        if (!hasPending(participation->getContestId()))
+            packable << participation;
+    }
+    return ContestParticipation::send(packable);
+}
+
+const QList<ContestParticipation *> &ContestParticipationQueue::getParticipations() const
+{
+    return m_participations;
+}
+
+bool ContestParticipationQueue::hasPending() const
+{
+    for (const ContestParticipation *participation : m_participations) {
+        if (participation->isPending())
+            return true;
+    }
+    return false;
+}
+
+bool ContestParticipationQueue::hasPending(uint contestId) const
+{
+    for (const ContestParticipation *participation : m_participations) {
+        if (participation->getContestId() == contestId && participation->isPending())
+            return true;
+    }
+    return false;
+}
+
+bool ContestParticipationQueue::hasLaterReport(int index) const
+{
+    const uint contestId = m_participations.at(index)->getContestId();
+    for (int later = index + 1; later < m_participations.size(); ++later) {
+        if (m_participations.at(later)->getContestId() == contestId)
+            return true;
+    }
+    return false;
+}
+
+// A report that failed while a newer one waited is replaced too: sending it
+// now would put the older status back on the service.
+void ContestParticipationQueue::dropDeliveredAndReplaced()
+{
+    QList<ContestParticipation *> kept;
+    for (int index = 0; index < m_participations.size(); ++index) {
+        ContestParticipation *participation = m_participations.at(index);
+        const bool replaced = isWaiting(participation) && hasLaterReport(index);
+        if (participation->isSent() || replaced)
+            delete participation;
+        else
+            kept << participation;
+    }
+    m_participations = kept;
+}
+
+void ContestParticipationQueue::waitForPending() const
+{
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(kFlushWaitMs);
+    QEventLoop loop;
+    while (hasPending() && deadline.isActive())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+}

@@ -1,0 +1,46 @@
+#ifndef CONTESTPARTICIPATIONQUEUE_H
+#define CONTESTPARTICIPATIONQUEUE_H
+
+#include <QList>
+
+class ContestParticipation;
+
+// The participation reports that wait for the service, in the order the
+// member gave them. Keeps the reports of one contest in order: at most one of
+// them is in flight, a newer status waits for it, and a newer status replaces
+// an older one that has not gone yet, so the service never ends on a stale
+// status. Owns its reports.
+class ContestParticipationQueue
+{
+public:
+    ContestParticipationQueue() = default;
+    ~ContestParticipationQueue();
+
+    ContestParticipationQueue(const ContestParticipationQueue &) = delete;
+    ContestParticipationQueue &operator=(const ContestParticipationQueue &) = delete;
+
+    void add(uint contestId, int set);
+
+    // One pass of the periodic sender: forgets the delivered reports and
+    // sends, on its own, each waiting report whose contest has nothing in
+    // flight.
+    void sendWaiting();
+
+    // The last chance at the end of the program: waits a bounded time for
+    // the reports in flight, then sends everything still undelivered in one
+    // request. Returns whether that request succeeded (or was not needed).
+    bool flush();
+
+    const QList<ContestParticipation *> &getParticipations() const;
+
+private:
+    bool hasPending() const;
+    bool hasPending(uint contestId) const;
+    bool hasLaterReport(int index) const;
+    void dropDeliveredAndReplaced();
+    void waitForPending() const;
+
+    QList<ContestParticipation *> m_participations;
+};
+
+#endif // CONTESTPARTICIPATIONQUEUE_H

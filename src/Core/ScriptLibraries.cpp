@@ -1,0 +1,12 @@
+#include "ScriptLibraries.h"
+
+const QString ScriptLibraries::DetectorNotifier = QStringLiteral("Tolvi.DetectorNotifier.lib.js");
+const QString ScriptLibraries::Detector = QStringLiteral("Tolvi.Detector.lib.js");
+const QString ScriptLibraries::Autofill = QStringLiteral("Tolvi.Autofill.lib.js");
+const QString ScriptLibraries::FormsChecker = QStringLiteral("Tolvi.FormsChecker.lib.js");
+
+const QStringList &ScriptLibraries::getFileNames()
+{
+    static const QStringList names{DetectorNotifier, Detector, Autofill, FormsChecker};
+    return names;
+}

@@ -1,0 +1,21 @@
+#ifndef SCRIPTLIBRARIES_H
+#define SCRIPTLIBRARIES_H
+
+#include <QStringList>
+
+// The script libraries that the forms detector runs: built into the program,
+// and also published by the service for each client version. Both the loader
+// and the refresh use this one list.
+class ScriptLibraries
+{
+public:
+    static const QString DetectorNotifier;
+    static const QString Detector;
+    static const QString Autofill;
+    static const QString FormsChecker;
+
+    // In the order in which the refresh queues them.
+    static const QStringList &getFileNames();
+};
+
+#endif // SCRIPTLIBRARIES_H

@@ -1,0 +1,129 @@
+// A stand-in for the program's entry function, run as a child process by the
+// tests of the crash and running-contest watchers, so that a run can really
+// be killed and the next one really starts afresh.
+//
+//   tolvi_report_helper watch <host> hang|exit
+//   tolvi_report_helper contest <host> <contest id>
+//   tolvi_report_helper check <host> -
+//   tolvi_report_helper contest-check <host> <contest id>
+//
+// "ready" on standard output tells the test that the run reached the point
+// where it may be killed.
+
+#include "AppWatcher.h"
+#include "Connectivity.h"
+#include "ContestWatcher.h"
+#include "Globals.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const int kReplyWaitMs = 20000;
+
+void announceReady()
+{
+    QTextStream(stdout) << "ready" << Qt::endl;
+}
+
+// Reports are sent and forgotten: keep the process until every reply of the
+// shared manager (its children) has ended.
+bool hasUnfinishedReply()
+{
+    const auto replies = Connectivity::instance()->getNetworkAccessManager()
+                             ->findChildren<QNetworkReply *>();
+    return std::any_of(replies.cbegin(), replies.cend(),
+                       [](const QNetworkReply *reply) { return !reply->isFinished(); });
+}
+
+void waitForReplies()
+{
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(kReplyWaitMs);
+    QEventLoop loop;
+    while (hasUnfinishedReply() && deadline.isActive())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+int watch(AppWatcher &watcher, const QString &ending)
+{
+    watcher.init();
+    waitForReplies();
+    qWarning() << "[" << Q_FUNC_INFO << "] running";
+    if (ending == QLatin1String("hang")) {
+        announceReady();
+        return QCoreApplication::exec();
+    }
+    return 0;
+}
+
+int playContest(uint contestId)
+{
+    ContestWatcher watcher;
+    watcher.start(contestId);
+    watcher.nextStep();
+    watcher.nextStep();
+    Globals::instance()->getLocalSettings()->sync();
+    announceReady();
+    return QCoreApplication::exec();
+}
+
+// The contest page refreshes twice after a start.
+int checkTwice()
+{
+    ContestWatcher::checkForCrashedContest();
+    ContestWatcher::checkForCrashedContest();
+    waitForReplies();
+    return 0;
+}
+
+int checkOwnContest(uint contestId)
+{
+    ContestWatcher watcher;
+    watcher.start(contestId);
+    ContestWatcher::checkForCrashedContest();
+    waitForReplies();
+    return 0;
+}
+
+int run(AppWatcher &watcher, const QString &mode, const QString &argument)
+{
+    if (mode == QLatin1String("watch"))
+        return watch(watcher, argument);
+    if (mode == QLatin1String("contest"))
+        return playContest(argument.toUInt());
+    if (mode == QLatin1String("check"))
+        return checkTwice();
+    if (mode == QLatin1String("contest-check"))
+        return checkOwnContest(argument.toUInt());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Outlives the application object, as in the program's entry function.
+    AppWatcher watcher;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Dunmarel"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("dunmarel.fr"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvi"));
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 4)
+        return 2;
+    Connectivity::instance()->setHostname(arguments.at(2));
+    const int exitCode = run(watcher, arguments.at(1), arguments.at(3));
+    // As the application object does at its end: the settings reach the disk.
+    Connectivity::destroy();
+    Globals::destroy();
+    return exitCode;
+}
