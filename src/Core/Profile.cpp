@@ -1,14 +1,47 @@
 #include "Profile.h"
 
+#include "Connectivity.h"
+#include "RemoteLog.h"
+#include "ServerRequest.h"
+#include "ServerResponse.h"
+
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
+
+// A list older than this is downloaded again when an address is asked for.
+constexpr qint64 SharedEmailsLifetime = 3600;
+const char *const DownloadRankProperty = "tolviDownloadRank";
 
 Profile::TodayProvider &todayProvider()
 {
     static Profile::TodayProvider provider;
     return provider;
+}
+
+Profile::ClockProvider &clockProvider()
+{
+    static Profile::ClockProvider provider;
+    return provider;
+}
+
+// The country code becomes part of the list's address: only a plain ISO-like
+// code may go there.
+bool isCountryCode(const QString &code)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z]{2,3}$"));
+    return pattern.match(code).hasMatch();
+}
+
+void reportSharedEmailsFailure(uint code, const char *function, const QString &text, int line)
+{
+    RemoteLog::instance()->send(Log::GeneralError, code, QStringLiteral("[%1] %2").arg(QLatin1String(function), text),
+                    "Core/Profile", line);
 }
 
 } // namespace
@@ -128,6 +161,10 @@ void Profile::clear()
     m_contestsTypes.clear();
     m_contestsStatus.clear();
     m_keyrings.clear();
+    // A download in flight still lands: it refills the emptied list.
+    m_sharedEmails.clear();
+    m_sharedEmailIndex = 0;
+    m_lastSharedEmailsUpdate = 0;
 }
 
 void Profile::varDump() const
@@ -161,4 +198,110 @@ QDate Profile::getToday()
 {
     const TodayProvider &provider = todayProvider();
     return provider ? provider() : QDate::currentDate();
+}
+
+void Profile::setClockProvider(ClockProvider provider)
+{
+    clockProvider() = std::move(provider);
+}
+
+qint64 Profile::getCurrentTime()
+{
+    const ClockProvider &provider = clockProvider();
+    return provider ? provider() : QDateTime::currentSecsSinceEpoch();
+}
+
+void Profile::updateSharedEmails()
+{
+    if (!isCountryCode(m_country)) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Country code" << m_country
+                   << "is not valid, shared e-mails are not downloaded !";
+        return;
+    }
+    QString url = Connectivity::instance()->getURL(Connectivity::SharedEmails, QString());
+    url.replace(QLatin1String("%1"), m_country);
+
+    QNetworkReply *reply = ServerRequest(url, false).generateRequest(false);
+    if (!reply) {
+        reportSharedEmailsFailure(1005, Q_FUNC_INFO, QStringLiteral("Unable to generate the request !"),
+                                  __LINE__);
+        return;
+    }
+    // Downloads may overlap (an address asked for while the one started by a
+    // load is still on its way): each reply carries the rank of its download,
+    // so that an earlier answer never replaces the list of a later one.
+    reply->setProperty(DownloadRankProperty, ++m_sharedEmailsDownloads);
+    m_pendingReply = reply;
+    connect(reply, &QNetworkReply::finished, this, &Profile::slot_processServerResponse);
+}
+
+QString Profile::getNextSharedEmail()
+{
+    if (getCurrentTime() - static_cast<qint64>(m_lastSharedEmailsUpdate) > SharedEmailsLifetime) {
+        m_sharedEmailIndex = 0;
+        updateSharedEmails();
+    }
+    if (m_sharedEmails.isEmpty())
+        return QString();
+    if (m_sharedEmailIndex < 0 || m_sharedEmailIndex >= m_sharedEmails.size())
+        m_sharedEmailIndex = 0;
+    const QString email = m_sharedEmails.at(m_sharedEmailIndex);
+    if (++m_sharedEmailIndex >= m_sharedEmails.size())
+        m_sharedEmailIndex = 0;
+    return email;
+}
+
+void Profile::slot_processServerResponse()
+{
+    QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    if (reply == m_pendingReply)
+        m_pendingReply = nullptr;
+    const quint64 rank = reply->property(DownloadRankProperty).toULongLong();
+
+    ServerResponse response(true);
+    const int result = response.parse(reply);
+    if (result != ServerResponse::Parsed) {
+        // A reply that ended in a network error is left to its sender.
+        if (result == ServerResponse::NetworkError)
+            reply->deleteLater();
+        reportSharedEmailsFailure(1006, Q_FUNC_INFO,
+                                  QStringLiteral("Unable to read the response : ") + response.getLastError(),
+                                  __LINE__);
+        return;
+    }
+    QList<QString> addresses;
+    switch (readEmailList(response.getRawData(), &addresses)) {
+    case InvalidJson:
+        reportSharedEmailsFailure(2012, Q_FUNC_INFO, QStringLiteral("JSON is invalid."), __LINE__);
+        return;
+    case NoEmailArray:
+        reportSharedEmailsFailure(2013, Q_FUNC_INFO, QStringLiteral("`emails` is not an array !"), __LINE__);
+        return;
+    default:
+        break;
+    }
+    if (rank < m_appliedSharedEmailsDownload)
+        return;
+    // The reply is the country's whole list as published now: it replaces
+    // the previous one, so that withdrawn addresses are no longer handed out.
+    m_appliedSharedEmailsDownload = rank;
+    m_sharedEmails = addresses;
+    m_sharedEmailIndex = 0;
+    m_lastSharedEmailsUpdate = static_cast<quint32>(getCurrentTime());
+}
+
+Profile::EmailListResult Profile::readEmailList(const QByteArray &body, QList<QString> *addresses)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return InvalidJson;
+    const QJsonValue emails = document.object().value(QLatin1String("emails"));
+    if (!emails.isArray())
+        return NoEmailArray;
+    // An entry that is not a text is handed out as an empty address.
+    for (const QJsonValue &email : emails.toArray())
+        addresses->append(email.toString());
+    return EmailListRead;
 }

@@ -11,12 +11,16 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
 #include <functional>
+
+class QNetworkReply;
 
 // The member's identity and contact data as the service keeps them, and the
 // service records loaded for the member, keyed by id.
@@ -26,6 +30,8 @@ class Profile : public QObject
 
 public:
     using TodayProvider = std::function<QDate()>;
+    // Seconds since 1970-01-01 UTC.
+    using ClockProvider = std::function<qint64()>;
 
     explicit Profile(QObject *parent = nullptr);
 
@@ -99,10 +105,24 @@ public:
     void clear();
     void varDump() const;
 
+    // Starts a download of the shared e-mail addresses of the member's
+    // country and returns at once; the list changes when the reply is read.
+    void updateSharedEmails();
+    // The next shared address in turn, or an empty text while there is none.
+    // A list older than an hour is downloaded again, for later calls.
+    QString getNextSharedEmail();
+
     // The date the age is computed on; an empty provider restores the
     // system's current date.
     static void setTodayProvider(TodayProvider provider);
     static QDate getToday();
+    // The clock the shared list's age is measured with; an empty provider
+    // restores the system's clock.
+    static void setClockProvider(ClockProvider provider);
+    static qint64 getCurrentTime();
+
+private slots:
+    void slot_processServerResponse();
 
 private:
     // A text field of the profile row and the member it fills.
@@ -111,6 +131,9 @@ private:
         QString Profile::*member;
     };
     static const QVector<TextField> &getTextFields();
+
+    enum EmailListResult { EmailListRead, InvalidJson, NoEmailArray };
+    static EmailListResult readEmailList(const QByteArray &body, QList<QString> *addresses);
 
     QDateTime m_registrationDate;
     QString m_firstname;
@@ -135,6 +158,14 @@ private:
     QMap<uint, DataContestType> m_contestsTypes;
     QMap<uint, DataContestStatus> m_contestsStatus;
     QMap<uint, DataKeyring> m_keyrings;
+    int m_sharedEmailIndex = 0;
+    QList<QString> m_sharedEmails;
+    quint32 m_lastSharedEmailsUpdate = 0;
+    // The latest download in flight. Guarded: the access manager deletes its
+    // replies when it goes first.
+    QPointer<QNetworkReply> m_pendingReply;
+    quint64 m_sharedEmailsDownloads = 0;
+    quint64 m_appliedSharedEmailsDownload = 0;
 };
 
 #endif // PROFILE_H

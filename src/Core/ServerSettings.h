@@ -2,9 +2,14 @@
 #define SERVERSETTINGS_H
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QVector>
 
 #include <variant>
+
+class QNetworkReply;
+class ServerResponse;
 
 // Client settings that the service may override at start-up. Each holds its
 // built-in default until the service's configuration has been read.
@@ -32,14 +37,44 @@ public:
 
     void varDump() const;
 
+    // Asks the service for its configuration without waiting; sig_loaded
+    // tells how the reply went. False when the request could not be sent.
+    bool load();
+
+    // Writes the setting from the reply's text under key; false, and the
+    // setting left alone, when the reply holds no text there. Only the exact
+    // text "true" is true; a number that does not convert reads as 0.
+    static bool getConfig(const ServerResponse &response, const QString &key, bool &setting);
+    static bool getConfig(const ServerResponse &response, const QString &key, uint &setting);
+
+signals:
+    void sig_loaded(bool success);
+
+private slots:
+    void slot_processServerResponse();
+
 private:
     // One setting under its key in the service's configuration, in the
     // order the configuration is read and dumped.
+    // What the service may send for a number setting.
+    enum class Range {
+        Any,        // any number, 0 included
+        NoZero,     // a period in minutes: 0 would make a timer that never rests
+        ZeroIsOff,  // a period where 0 means "none"
+    };
+
     struct Setting {
         const char *key;
         std::variant<bool ServerSettings::*, quint32 ServerSettings::*> member;
+        Range range = Range::Any;
     };
     static const QVector<Setting> &getSettings();
+
+    void readSettings(const ServerResponse &response);
+    void readNumber(const ServerResponse &response, const Setting &setting);
+
+    // Guarded: the access manager deletes its replies when it goes first.
+    QPointer<QNetworkReply> m_pendingReply;
 
     bool m_contestTimingStatisticsEnabled = true;
     bool m_statisticsEnabled = true;

@@ -5,7 +5,14 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
+#include <zlib.h>
+
 namespace {
+
+// Room for a stream whose inflated size is unknown and tiny.
+constexpr int InflateSlack = 64;
+// The largest QByteArray the toolkit can hold.
+constexpr int MaxInflatedSize = 0x7fffffff - 64;
 
 QByteArray md5Hex(const QByteArray &bytes)
 {
@@ -37,14 +44,37 @@ int ToolBox::extractNumber(const QString &text)
 
 QByteArray ToolBox::inflate(QByteArray data, int expectedSize)
 {
-    // qUncompress expects a big-endian size hint in front of the zlib stream.
-    const quint32 hint = static_cast<quint32>(expectedSize);
-    const char prefix[4] = {
-        static_cast<char>((hint >> 24) & 0xff),
-        static_cast<char>((hint >> 16) & 0xff),
-        static_cast<char>((hint >> 8) & 0xff),
-        static_cast<char>(hint & 0xff),
-    };
-    data.prepend(prefix, 4);
-    return qUncompress(data);
+    // Inflated in one pass into one buffer that grows in place: the member's
+    // data reaches a hundred megabytes, and restarting the inflation into a
+    // doubled buffer each time it proves too small (as qUncompress does
+    // without a size) costs twice the work and leaves the discarded buffers
+    // in the heap.
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK)
+        return QByteArray();
+    stream.next_in = reinterpret_cast<Bytef *>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+
+    const qint64 guess = qMax<qint64>(expectedSize, 4 * qint64(data.size())) + InflateSlack;
+    QByteArray inflated(static_cast<int>(qMin<qint64>(guess, MaxInflatedSize)), Qt::Uninitialized);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (stream.total_out == static_cast<uLong>(inflated.size())) {
+            if (inflated.size() > MaxInflatedSize / 2)
+                break;
+            inflated.resize(inflated.size() * 2);
+        }
+        stream.next_out = reinterpret_cast<Bytef *>(inflated.data()) + stream.total_out;
+        stream.avail_out = static_cast<uInt>(inflated.size() - static_cast<int>(stream.total_out));
+        result = ::inflate(&stream, Z_NO_FLUSH);
+    }
+    const int size = static_cast<int>(stream.total_out);
+    inflateEnd(&stream);
+    // Bytes after the end of the stream are ignored; anything short of the
+    // end (truncated, damaged, bad checksum) gives nothing.
+    if (result != Z_STREAM_END)
+        return QByteArray();
+    inflated.resize(size);
+    inflated.squeeze();
+    return inflated;
 }
