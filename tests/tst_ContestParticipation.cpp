@@ -220,9 +220,10 @@ void TestContestParticipation::packed_nothingToSend()
     ContestParticipation delivered(1, DataContestStatus::Played);
     QVERIFY(delivered.send());
     waitWhilePending(delivered);
+    // The network thread may deliver the next request at once: clear first.
+    m_service.clearRequests();
     ContestParticipation inFlight(2, DataContestStatus::Played);
     QVERIFY(inFlight.send());
-    m_service.clearRequests();
 
     QVERIFY(ContestParticipation::send({}));
     QVERIFY(ContestParticipation::send({&delivered, &inFlight}));

@@ -6,6 +6,8 @@
 #include "TolviTest.h"
 
 #include <QNetworkReply>
+#include <QNetworkDiskCache>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -47,6 +49,7 @@ private slots:
     void fullAddressQueryReplaced();
     void invalidAddressSendsNothing();
     void debugLinesHideSecrets();
+    void answersNeverComeFromTheCache();
 
 private:
     FakeService::Request send(const ServerRequest &request, bool debug = false);
@@ -255,6 +258,29 @@ void TestServerRequest::debugLinesHideSecrets()
     for (const char *secret : {"inUrl", "inQuery", "in%20Body", "in Body", "S3cretKey", "pwd_check[]=a"})
         QVERIFY2(!all.contains(QLatin1String(secret)), secret);
     QVERIFY(all.contains(QLatin1String("pwd_check[]=********")));
+}
+
+// A cacheable success followed by a server error: the error must reach the
+// caller, and the member's data must not be stored in the disk cache.
+void TestServerRequest::answersNeverComeFromTheCache()
+{
+    FakeService::Reply cacheable = FakeService::Reply::json(FakeService::envelope(0));
+    cacheable.withHeader("Cache-Control", "public, max-age=3600")
+        .withHeader("Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT");
+    m_service->setReplies(QStringLiteral("app_contest_data.php"),
+                          QList<FakeService::Reply>{cacheable, FakeService::Reply::text(QByteArray(), 500)});
+
+    for (int expectedStatus : {200, 500}) {
+        std::unique_ptr<QNetworkReply> reply(
+            ServerRequest(Connectivity::AppContestData).generateRequest());
+        QVERIFY(reply);
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), expectedStatus);
+        QCOMPARE(reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool(), false);
+    }
+    QCOMPARE(m_service->getRequests(QStringLiteral("app_contest_data.php")).size(), 2);
+    QCOMPARE(Connectivity::instance()->getDiskCache()->cacheSize(), qint64(0));
 }
 
 TOLVI_TEST_MAIN(TestServerRequest)

@@ -285,6 +285,9 @@ bool Updater::downloadData(const QUrl &url, QByteArray &data)
     // the program in its wait for ever.
     QNetworkRequest request(url);
     request.setTransferTimeout(m_stallTimeout);
+    // Every version's setup has the same address: a cached copy must never
+    // stand in for the one the service serves now.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply *reply = manager->get(request);
 
     if (m_userInterface) {

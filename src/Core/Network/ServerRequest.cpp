@@ -115,7 +115,12 @@ QNetworkReply *ServerRequest::generateRequest(bool debug) const
     }
     url.setQuery(query);
 
+    // The service's answers are the member's own data and change with every
+    // call: none is read from the disk cache (where a stale success would
+    // stand in for a failed answer) or written to it.
     QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     if (m_postVariables.isEmpty())
         return manager->get(request);
 
