@@ -259,33 +259,38 @@ void TestDataLoader::missingTableLoadsTheOthers()
 void TestDataLoader::sharedEmailsAfterLoad_data()
 {
     QTest::addColumn<int>("set");
-    QTest::addColumn<QString>("share");
+    QTest::addColumn<bool>("sharedBefore");
+    QTest::addColumn<QString>("loaded");
     QTest::addColumn<bool>("downloads");
 
-    QTest::newRow("options, shared") << int(DataLoader::Options) << "1" << true;
-    QTest::newRow("essential, shared before") << int(DataLoader::Essential) << "1" << true;
-    QTest::newRow("all, not shared") << int(DataLoader::All) << "0" << false;
+    QTest::newRow("options, shared by this load") << int(DataLoader::Options) << false << "1" << true;
+    QTest::newRow("essential, shared before") << int(DataLoader::Essential) << true << "0" << true;
+    QTest::newRow("all, no longer shared") << int(DataLoader::All) << true << "0" << false;
 }
 
 // The option counts as the load leaves it; the profile's country names the list.
 void TestDataLoader::sharedEmailsAfterLoad()
 {
     QFETCH(int, set);
-    QFETCH(QString, share);
+    QFETCH(bool, sharedBefore);
+    QFETCH(QString, loaded);
     QFETCH(bool, downloads);
 
     QJsonObject data = makeUserData("2.0.0", "New", 20);
-    data.insert(QStringLiteral("pz_users"), QJsonArray{QJsonObject{{"share_game_email", share}}});
+    data.insert(QStringLiteral("pz_users"), QJsonArray{QJsonObject{{"share_game_email", loaded}}});
     m_service->setReply(UserDataPage, userDataReply(data));
-    account().setShareGameEmail(share == QLatin1String("1"));
+    account().setShareGameEmail(sharedBefore);
 
     const LogCapture quiet;
     QVERIFY(DataLoader::getUserData(static_cast<DataLoader::SetType>(set)));
     const QString list = QStringLiteral("/w_data/shared_emails/shared_emails_BE.json");
-    if (downloads)
+    if (downloads) {
         QVERIFY(QTest::qWaitFor([&] { return !m_service->getRequests(list).isEmpty(); }));
-    else
-        QVERIFY(m_service->getRequests().size() == 1);
+        return;
+    }
+    // A download would have been sent before this later load's request.
+    QVERIFY(DataLoader::getUserData(DataLoader::Options));
+    QVERIFY(m_service->getRequests(list).isEmpty());
 }
 
 void TestDataLoader::failures_data()

@@ -417,6 +417,8 @@ void TestDataLoaderTables::replacementValues()
     QVERIFY(DataLoader::parseUserProfileTable(userData, account()));
     QCOMPARE(log.getLines(QtDebugMsg),
              QStringList{"[ static void DataLoader::updateUserData() ] Updating replacements ..."});
+    // No name beyond the 21 of the actions language.
+    QCOMPARE(ActionsParser::getReplacements().size(), size_t(21));
     if (!name.isEmpty()) {
         const ActionsParser::Replacements &replacements = ActionsParser::getReplacements();
         const auto value = replacements.find(name.toStdString());

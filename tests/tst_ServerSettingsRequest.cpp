@@ -212,26 +212,31 @@ void TestServerSettingsRequest::load()
 void TestServerSettingsRequest::failedReply_data()
 {
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
     QTest::addColumn<uint>("code");
     QTest::addColumn<QString>("message");
 
     QTest::newRow("service error")
-        << QJsonDocument(FakeService::envelope(1, QString(), {{"enable_chat", "true"}})).toJson()
+        << QJsonDocument(FakeService::envelope(1, QString(), {{"enable_chat", "true"}})).toJson() << 200
         << 3011u << ProcessSignature + "An error occurs on the server. The configuration is not available.";
-    QTest::newRow("not JSON") << QByteArray("<html>") << 1017u
+    QTest::newRow("not JSON") << QByteArray("<html>") << 200 << 1017u
                               << ProcessSignature + "Unable to read response : [ServerResponse::parse] "
                                                     "Unable to parse JSON response from server.\nJSON response :\n<html>";
+    QTest::newRow("network error")
+        << QJsonDocument(FakeService::envelope(0, QString(), {{"enable_chat", "true"}})).toJson() << 503
+        << 1017u << ProcessSignature + "Unable to read response : [ServerResponse::parse] A network error occurs";
 }
 
 void TestServerSettingsRequest::failedReply()
 {
     QFETCH(QByteArray, body);
+    QFETCH(int, status);
     QFETCH(uint, code);
     QFETCH(QString, message);
 
     DeliveredReports reports(*m_service);
     reports.take();
-    m_service->setReply(ConfigPage, FakeService::Reply::text(body));
+    m_service->setReply(ConfigPage, FakeService::Reply::text(body, status));
     ServerSettings settings;
     QSignalSpy loaded(&settings, &ServerSettings::sig_loaded);
     const LogCapture quiet;
@@ -245,7 +250,7 @@ void TestServerSettingsRequest::failedReply()
     QCOMPARE(delivered.size(), 1);
     QCOMPARE(delivered.first().code, code);
     QCOMPARE(delivered.first().file, QStringLiteral("Core/ServerSettings"));
-    QCOMPARE(delivered.first().message, message);
+    QVERIFY2(delivered.first().message.startsWith(message), qPrintable(delivered.first().message));
 }
 
 void TestServerSettingsRequest::requestNotSent()

@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -251,12 +252,13 @@ void TestSharedEmails::laterDownloadWins()
 {
     m_service->setReplies(listPage(QStringLiteral("FR")),
                           {emails({"old@x.fr"}).withDelay(300), emails({"new@x.fr"})});
+    QSignalSpy finished(Connectivity::instance()->getNetworkAccessManager(), &QNetworkAccessManager::finished);
     m_profile->updateSharedEmails();
     QVERIFY(m_service->waitForRequests(1));
     m_profile->updateSharedEmails();
 
-    QVERIFY(QTest::qWaitFor([&] { return m_profile->getNextSharedEmail() == QLatin1String("new@x.fr"); }));
-    QTest::qWait(500);
+    // Both replies read, the delayed earlier one last.
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 2; }));
     QCOMPARE(m_profile->getNextSharedEmail(), QStringLiteral("new@x.fr"));
 }
 
