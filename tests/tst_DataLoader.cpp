@@ -132,7 +132,7 @@ private slots:
     void requestVariables();
     void setReadsItsTables_data();
     void setReadsItsTables();
-    void missingTableLoadsTheOthers();
+    void missingTableKeepsTheLastLoad();
     void sharedEmailsAfterLoad_data();
     void sharedEmailsAfterLoad();
     void failures_data();
@@ -241,19 +241,20 @@ void TestDataLoader::setReadsItsTables()
     QCOMPARE(snapshot(), expected);
 }
 
-void TestDataLoader::missingTableLoadsTheOthers()
+void TestDataLoader::missingTableKeepsTheLastLoad()
 {
     QJsonObject data = makeUserData("2.0.0", "New", 20);
     data.remove(QStringLiteral("pz_countries"));
     m_service->setReply(UserDataPage, userDataReply(data));
 
+    // A refresh that lacks a table must not leave the member with an emptied
+    // or half-filled profile: the last good load stays whole.
     LogCapture log;
     QVERIFY(!DataLoader::getUserData(DataLoader::All));
-    QStringList expected = NewData;
-    expected[4] = "countries=";
-    QCOMPARE(snapshot(), expected);
+    QCOMPARE(snapshot(), OldData);
     QVERIFY(log.contains(QtWarningMsg, "[ static bool DataLoader::parseCountriesTable(const QJsonObject&, "
                                        "Profile&) ] Table `pz_countries` is not a JSON array !"));
+    QCOMPARE(log.count(QtWarningMsg), 1);
 }
 
 void TestDataLoader::sharedEmailsAfterLoad_data()

@@ -26,9 +26,11 @@
 #include <QNetworkReply>
 #include <QDebug>
 #include <QHash>
+#include <QVector>
 
 #include <climits>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -491,54 +493,67 @@ bool DataLoader::readUserData(const ServerResponse &response, SetType set)
 
 bool DataLoader::readTables(QJsonObject userData, SetType set)
 {
-    struct ProfileTable {
-        const char *key;
-        bool (*parse)(const QJsonObject &, Profile &);
-    };
-    static const ProfileTable referenceTables[] = {
-        {"pz_contests_types", &parseContestTypesTable},
-        {"pz_prizes_categories", &parsePrizeCategoriesTable},
-        {"pz_countries", &parseCountriesTable},
-    };
-    // Contests first: their table replaces each contest whole, and prizes and
-    // steps attach to the contests already loaded.
-    static const ProfileTable contestTables[] = {
-        {"pz_contests", &parseContestsTable},
-        {"pz_prizes", &parsePrizesTable},
-        {"pz_actions_list", &parseContestSteppesTable},
-        {"pz_quiquoi", &parseContestParticipationsTable},
-        {"pz_keyring", &parseKeyringTable},
-    };
-
     Account &account = *Globals::instance()->getAccount();
     Profile &profile = *account.getProfile();
+    using Parse = std::function<bool(const QJsonObject &)>;
+    struct Table {
+        const char *key;
+        Parse parse;
+    };
+    const auto intoAccount = [&account](bool (*parse)(const QJsonObject &, Account &)) {
+        return Parse([&account, parse](const QJsonObject &data) { return parse(data, account); });
+    };
+    const auto intoProfile = [&profile](bool (*parse)(const QJsonObject &, Profile &)) {
+        return Parse([&profile, parse](const QJsonObject &data) { return parse(data, profile); });
+    };
+
+    // In reading order. Contests come before prizes and steps: their table
+    // replaces each contest whole, and prizes and steps attach to the
+    // contests already loaded.
     const bool readsOptions = set == All || set == Options;
     const bool readsProfile = set == All || set == Essential;
+    QVector<Table> tables;
+    if (readsOptions)
+        tables.append({"pz_users", intoAccount(&parseUserTable)});
+    if (readsProfile)
+        tables.append({"pz_users_profiles", intoAccount(&parseUserProfileTable)});
+    if (set == All) {
+        tables.append({"pz_contests_types", intoProfile(&parseContestTypesTable)});
+        tables.append({"pz_prizes_categories", intoProfile(&parsePrizeCategoriesTable)});
+        tables.append({"pz_countries", intoProfile(&parseCountriesTable)});
+    }
+    if (readsProfile) {
+        tables.append({"pz_contests", intoProfile(&parseContestsTable)});
+        tables.append({"pz_prizes", intoProfile(&parsePrizesTable)});
+        tables.append({"pz_actions_list", intoProfile(&parseContestSteppesTable)});
+        tables.append({"pz_quiquoi", intoProfile(&parseContestParticipationsTable)});
+        tables.append({"pz_keyring", intoProfile(&parseKeyringTable)});
+    }
 
-    // The profile is emptied only now that a payload is in hand: a load that
-    // failed earlier leaves the member's data as it was.
+    // A payload that lacks one of its tables is refused whole, before the
+    // profile is emptied: the member keeps the data of the last good load.
+    // Only the parsers of the faulty tables run, to say what is wrong; they
+    // store nothing.
+    bool whole = true;
+    for (const Table &table : qAsConst(tables)) {
+        if (checkTable(userData.value(QLatin1String(table.key))) != 0) {
+            table.parse(userData);
+            whole = false;
+        }
+    }
+    if (!whole)
+        return false;
+
     if (readsProfile)
         profile.clear();
 
     int failures = 0;
-    if (readsOptions && !parseUserTable(userData, account))
-        ++failures;
-    if (readsProfile && !parseUserProfileTable(userData, account))
-        ++failures;
-    // Each table's JSON is dropped once its records are built, so that the
-    // document and the records are not held whole side by side.
-    const auto readTable = [&](const ProfileTable &table) {
-        if (!table.parse(userData, profile))
+    for (const Table &table : qAsConst(tables)) {
+        if (!table.parse(userData))
             ++failures;
+        // Each table's JSON is dropped once its records are built, so that
+        // the document and the records are not held whole side by side.
         userData.remove(QLatin1String(table.key));
-    };
-    if (set == All) {
-        for (const ProfileTable &table : referenceTables)
-            readTable(table);
-    }
-    if (readsProfile) {
-        for (const ProfileTable &table : contestTables)
-            readTable(table);
     }
     return failures == 0;
 }
