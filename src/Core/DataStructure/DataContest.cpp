@@ -1,65 +1,65 @@
 #include "DataContest.h"
 
-#include "DataLoader.h"
+#include "DataRow.h"
 
 #include <QDebug>
-#include <QJsonValue>
-
-#include <cmath>
-#include <limits>
+#include <QVector>
 
 namespace {
 
+enum Field {
+    IdField, CDateField, TitleField, DescriptionField, PrizeIdField, PrizeCatField, BeginingDateField,
+    EndingDateField, TypeIdField, InstawinField, ManagerIdField, ParticipationTypeIdField, CheckCookieField,
+    CheckIpField, CountryField, SiteUrlField, PageUrlField, IndiceField, RatingField,
+    EnableWebkitPluginsField, AppDeletesCookiesField, EnableWebkitLinksDelegationField, DisableRefererField,
+    DisableWebkitJavascriptField, DisableJavascriptWindowsField, InjectJavascriptField, CronReadyField
+};
+
 // The service sends these dates as a number or as a numeric text; anything
 // else, a fraction included, counts as the epoch.
-QDateTime readEpochDate(const QJsonValue &value)
+QDateTime readEpochDate(const DataRow &row, Field field)
 {
-    int seconds = 0;
-    if (value.isString()) {
-        seconds = value.toString().toInt();
-    } else if (value.isDouble()) {
-        const double number = value.toDouble();
-        const bool whole = std::trunc(number) == number;
-        const bool inRange = number >= std::numeric_limits<int>::min()
-            && number <= std::numeric_limits<int>::max();
-        if (whole && inRange)
-            seconds = static_cast<int>(number);
-    }
-    return QDateTime::fromSecsSinceEpoch(static_cast<uint>(seconds));
+    return QDateTime::fromSecsSinceEpoch(static_cast<uint>(row.getInt(field, 0)));
 }
 
 } // namespace
 
 DataContest::DataContest(const QJsonObject &json)
 {
-    setID(DataLoader::getUInt(json, QStringLiteral("id"), 0));
-    m_creationDate = readEpochDate(json[QStringLiteral("c_date")]);
-    m_title = DataLoader::getString(json, QStringLiteral("title"), QString());
-    m_description = DataLoader::getString(json, QStringLiteral("description"), QString());
-    setPrizeIDs(DataLoader::getString(json, QStringLiteral("prize_id"), QString()));
-    setPrizeCategoryIDs(DataLoader::getString(json, QStringLiteral("prize_cat"), QString()));
-    setBeginingDate(DataLoader::getUInt(json, QStringLiteral("begining_date"), 0));
-    setEndingDate(DataLoader::getUInt(json, QStringLiteral("ending_date"), 0));
-    setContestTypeID(DataLoader::getUInt(json, QStringLiteral("type_id"), 0));
-    m_instawin = DataLoader::getBool(json, QStringLiteral("instawin"), false);
-    setManagerID(DataLoader::getUInt(json, QStringLiteral("manager_id"), 0));
-    setParticipationTypeID(DataLoader::getUInt(json, QStringLiteral("participation_type_id"), 0));
-    m_checkCookie = DataLoader::getBool(json, QStringLiteral("check_cookie"), false);
-    m_checkIP = DataLoader::getBool(json, QStringLiteral("check_ip"), false);
-    setCountries(DataLoader::getString(json, QStringLiteral("country"), QString()));
-    m_siteURL = DataLoader::getString(json, QStringLiteral("site_url"), QString());
-    m_pageURL = DataLoader::getString(json, QStringLiteral("page_url"), QString());
-    m_indice = DataLoader::getUInt(json, QStringLiteral("indice"), 0);
-    m_rating = DataLoader::getDouble(json, QStringLiteral("rating"), 0.0);
-    m_webkitPluginsEnabled = DataLoader::getBool(json, QStringLiteral("enable_webkit_plugins"), false);
-    m_appDeletesCookies = DataLoader::getBool(json, QStringLiteral("app_deletes_cookies"), false);
-    m_webkitLinksDelegationEnabled =
-        DataLoader::getBool(json, QStringLiteral("enable_webkit_links_delegation"), false);
-    m_refererDisabled = DataLoader::getBool(json, QStringLiteral("disable_referer"), false);
-    m_javascriptDisabled = DataLoader::getBool(json, QStringLiteral("disable_webkit_javascript"), false);
-    m_javascriptWindowsDisabled = DataLoader::getBool(json, QStringLiteral("disable_javascript_windows"), true);
-    m_injectJavascript = DataLoader::getString(json, QStringLiteral("inject_javascript"), QString());
-    m_cronReadyDate = readEpochDate(json[QStringLiteral("_cron_ready")]);
+    static const DataRow::Keys keys = DataRow::makeKeys({
+        "id", "c_date", "title", "description", "prize_id", "prize_cat", "begining_date", "ending_date",
+        "type_id", "instawin", "manager_id", "participation_type_id", "check_cookie", "check_ip", "country",
+        "site_url", "page_url", "indice", "rating", "enable_webkit_plugins", "app_deletes_cookies",
+        "enable_webkit_links_delegation", "disable_referer", "disable_webkit_javascript",
+        "disable_javascript_windows", "inject_javascript", "_cron_ready"});
+    const DataRow row(json, keys);
+    setID(row.getUInt(IdField, 0));
+    m_creationDate = readEpochDate(row, CDateField);
+    m_title = row.getString(TitleField, QString());
+    m_description = row.getString(DescriptionField, QString());
+    setPrizeIDs(row.getString(PrizeIdField, QString()));
+    setPrizeCategoryIDs(row.getString(PrizeCatField, QString()));
+    setBeginingDate(row.getUInt(BeginingDateField, 0));
+    setEndingDate(row.getUInt(EndingDateField, 0));
+    setContestTypeID(row.getUInt(TypeIdField, 0));
+    m_instawin = row.getBool(InstawinField, false);
+    setManagerID(row.getUInt(ManagerIdField, 0));
+    setParticipationTypeID(row.getUInt(ParticipationTypeIdField, 0));
+    m_checkCookie = row.getBool(CheckCookieField, false);
+    m_checkIP = row.getBool(CheckIpField, false);
+    setCountries(row.getString(CountryField, QString()));
+    m_siteURL = row.getString(SiteUrlField, QString());
+    m_pageURL = row.getString(PageUrlField, QString());
+    m_indice = row.getUInt(IndiceField, 0);
+    m_rating = row.getDouble(RatingField, 0.0);
+    m_webkitPluginsEnabled = row.getBool(EnableWebkitPluginsField, false);
+    m_appDeletesCookies = row.getBool(AppDeletesCookiesField, false);
+    m_webkitLinksDelegationEnabled = row.getBool(EnableWebkitLinksDelegationField, false);
+    m_refererDisabled = row.getBool(DisableRefererField, false);
+    m_javascriptDisabled = row.getBool(DisableWebkitJavascriptField, false);
+    m_javascriptWindowsDisabled = row.getBool(DisableJavascriptWindowsField, true);
+    m_injectJavascript = row.getString(InjectJavascriptField, QString());
+    m_cronReadyDate = readEpochDate(row, CronReadyField);
 }
 
 void DataContest::setID(uint id)
@@ -84,8 +84,9 @@ void DataContest::appendIDs(QList<uint> &list, const QString &ids, const char *f
 {
     if (ids.isEmpty())
         return;
-    const QStringList parts = ids.split(QLatin1Char(','));
-    for (const QString &part : parts) {
+    // Parts are read in place: only their numbers are kept.
+    const QVector<QStringRef> parts = ids.splitRef(QLatin1Char(','));
+    for (const QStringRef &part : parts) {
         const int id = part.toInt();
         if (id > 0)
             list.append(static_cast<uint>(id));

@@ -1,13 +1,21 @@
 #include "DataContestStatus.h"
 
-#include "DataLoader.h"
+#include "DataRow.h"
 
 #include <QDebug>
 
+namespace {
+
+enum Field { ContestIdField, StatusField };
+
+} // namespace
+
 DataContestStatus::DataContestStatus(const QJsonObject &json)
 {
-    setContestID(static_cast<int>(DataLoader::getUInt(json, QStringLiteral("contest_id"), 0)));
-    setStatus(static_cast<int>(DataLoader::getUInt(json, QStringLiteral("status"), 0)));
+    static const DataRow::Keys keys = DataRow::makeKeys({"contest_id", "status"});
+    const DataRow row(json, keys);
+    setContestID(static_cast<int>(row.getUInt(ContestIdField, 0)));
+    setStatus(static_cast<int>(row.getUInt(StatusField, 0)));
 }
 
 DataContestStatus::DataContestStatus(int contestID, int status)

@@ -1,22 +1,35 @@
 #include "DataContestStep.h"
 
-#include "DataLoader.h"
+#include "DataRow.h"
 
 #include <QDebug>
 
+namespace {
+
+enum Field {
+    ContestIdField, ActionNumberField, DescriptionField, AutofillModeField, ListField,
+    AutofillLibJsCacheField, SimplifiedStringField, DisableFocusingField, DisableEventsGenerationField,
+    EnableSmartAutofillField
+};
+
+} // namespace
+
 DataContestStep::DataContestStep(const QJsonObject &json)
 {
-    setContestID(DataLoader::getUInt(json, QStringLiteral("contest_id"), 0));
-    setNumber(DataLoader::getUInt(json, QStringLiteral("action_number"), 1));
-    m_description = DataLoader::getString(json, QStringLiteral("description"), QString());
-    setAutofillMode(DataLoader::getString(json, QStringLiteral("autofill_mode"),
-                                          QStringLiteral("KeyboardSimulation")));
-    m_ksInstructions = DataLoader::getString(json, QStringLiteral("list"), QString());
-    m_autofillLibJSCache = DataLoader::getString(json, QStringLiteral("autofill_lib_js_cache"), QString());
-    m_simplifiedString = DataLoader::getBool(json, QStringLiteral("simplified_string"), false);
-    m_focusingDisabled = DataLoader::getBool(json, QStringLiteral("disable_focusing"), false);
-    m_eventsGenerationDisabled = DataLoader::getBool(json, QStringLiteral("disable_events_generation"), false);
-    m_smartAutofillEnabled = DataLoader::getBool(json, QStringLiteral("enable_smart_autofill"), false);
+    static const DataRow::Keys keys = DataRow::makeKeys({
+        "contest_id", "action_number", "description", "autofill_mode", "list", "autofill_lib_js_cache",
+        "simplified_string", "disable_focusing", "disable_events_generation", "enable_smart_autofill"});
+    const DataRow row(json, keys);
+    setContestID(row.getUInt(ContestIdField, 0));
+    setNumber(row.getUInt(ActionNumberField, 1));
+    m_description = row.getString(DescriptionField, QString());
+    setAutofillMode(row.getString(AutofillModeField, QStringLiteral("KeyboardSimulation")));
+    m_ksInstructions = row.getString(ListField, QString());
+    m_autofillLibJSCache = row.getString(AutofillLibJsCacheField, QString());
+    m_simplifiedString = row.getBool(SimplifiedStringField, false);
+    m_focusingDisabled = row.getBool(DisableFocusingField, false);
+    m_eventsGenerationDisabled = row.getBool(DisableEventsGenerationField, false);
+    m_smartAutofillEnabled = row.getBool(EnableSmartAutofillField, false);
 }
 
 void DataContestStep::setContestID(uint contestID)

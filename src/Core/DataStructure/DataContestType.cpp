@@ -1,14 +1,22 @@
 #include "DataContestType.h"
 
-#include "DataLoader.h"
+#include "DataRow.h"
 
 #include <QDebug>
 
+namespace {
+
+enum Field { IdField, TitleField, DescriptionField };
+
+} // namespace
+
 DataContestType::DataContestType(const QJsonObject &json)
 {
-    setID(DataLoader::getUInt(json, QStringLiteral("id"), 0));
-    m_title = DataLoader::getString(json, QStringLiteral("title"), QString());
-    m_description = DataLoader::getString(json, QStringLiteral("description"), QString());
+    static const DataRow::Keys keys = DataRow::makeKeys({"id", "title", "description"});
+    const DataRow row(json, keys);
+    setID(row.getUInt(IdField, 0));
+    m_title = row.getString(TitleField, QString());
+    m_description = row.getString(DescriptionField, QString());
 }
 
 void DataContestType::setID(uint id)

@@ -1,15 +1,23 @@
 #include "DataCountry.h"
 
-#include "DataLoader.h"
+#include "DataRow.h"
 
 #include <QDebug>
 
+namespace {
+
+enum Field { IdField, NameField, IsoField, PhoneField };
+
+} // namespace
+
 DataCountry::DataCountry(const QJsonObject &json)
 {
-    setID(DataLoader::getUInt(json, QStringLiteral("id"), 0));
-    m_name = DataLoader::getString(json, QStringLiteral("name"), QString());
-    m_isoCode = DataLoader::getString(json, QStringLiteral("iso"), QString());
-    m_phonePrefix = DataLoader::getString(json, QStringLiteral("phone"), QString());
+    static const DataRow::Keys keys = DataRow::makeKeys({"id", "name", "iso", "phone"});
+    const DataRow row(json, keys);
+    setID(row.getUInt(IdField, 0));
+    m_name = row.getString(NameField, QString());
+    m_isoCode = row.getString(IsoField, QString());
+    m_phonePrefix = row.getString(PhoneField, QString());
 }
 
 void DataCountry::setID(uint id)

@@ -1,16 +1,25 @@
 #include "DataKeyring.h"
 
-#include "DataLoader.h"
+#include "DataRow.h"
 
 #include <QDebug>
 
+namespace {
+
+enum Field { IdField, ManagerIdField, ProfileIdField, LoginField, PasswordField };
+
+} // namespace
+
 DataKeyring::DataKeyring(const QJsonObject &json)
 {
-    setID(DataLoader::getUInt(json, QStringLiteral("id"), 0));
-    setManagerID(DataLoader::getUInt(json, QStringLiteral("manager_id"), 0));
-    setProfileID(DataLoader::getUInt(json, QStringLiteral("profile_id"), 0));
-    m_login = DataLoader::getString(json, QStringLiteral("login"), QString());
-    m_password = DataLoader::getString(json, QStringLiteral("password"), QString());
+    static const DataRow::Keys keys = DataRow::makeKeys({
+        "id", "manager_id", "profile_id", "login", "password"});
+    const DataRow row(json, keys);
+    setID(row.getUInt(IdField, 0));
+    setManagerID(row.getUInt(ManagerIdField, 0));
+    setProfileID(row.getUInt(ProfileIdField, 0));
+    m_login = row.getString(LoginField, QString());
+    m_password = row.getString(PasswordField, QString());
 }
 
 void DataKeyring::setID(uint id)

@@ -12,6 +12,7 @@
 #include "DataKeyring.h"
 #include "DataPrize.h"
 #include "DataPrizesCategory.h"
+#include "DataRow.h"
 #include "FieldPurpose.h"
 #include "Globals.h"
 #include "Profile.h"
@@ -20,6 +21,7 @@
 #include "ServerRequest.h"
 #include "ServerResponse.h"
 
+#include <QCborValue>
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,8 +30,6 @@
 #include <QHash>
 #include <QVector>
 
-#include <climits>
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -137,6 +137,19 @@ QByteArray tableText(const char *key, const char *text)
     return QByteArray("] Table `") + key + "` " + text;
 }
 
+void storeRecord(QHash<uint, DataPrize> &records, uint key, DataPrize &&record)
+{
+    records[key] = std::move(record);
+}
+
+// The service lists rows by key: a key past the last one is added at the end
+// without a search (any other key falls back to the search).
+template <typename Record>
+void storeRecord(QMap<uint, Record> &records, uint key, Record &&record)
+{
+    *records.insert(records.constEnd(), key, Record()) = std::move(record);
+}
+
 // Builds one record per row and stores it under its key; a later row with the
 // same key replaces the earlier record.
 template <typename Record, typename Container, typename KeyOf>
@@ -145,17 +158,8 @@ void storeRows(const QJsonArray &rows, Container &records, KeyOf keyOf)
     for (const QJsonValue &row : rows) {
         Record record(row.toObject());
         const uint key = keyOf(record);
-        records[key] = std::move(record);
+        storeRecord(records, key, std::move(record));
     }
-}
-
-// A JSON number that stands for an int: whole and within the int range.
-bool toWholeInt(double number, int *result)
-{
-    if (std::trunc(number) != number || number < INT_MIN || number > INT_MAX)
-        return false;
-    *result = static_cast<int>(number);
-    return true;
 }
 
 // The rows of a table, or false after the warning that tells why there are
@@ -205,73 +209,28 @@ bool parseRecordTable(const QJsonObject &userData, const char *key, const char *
 
 bool DataLoader::getBool(const QJsonObject &object, const QString &key, bool defaultValue)
 {
-    const QJsonValue value = object[key];
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return defaultValue;
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Double: {
-        int number = 0;
-        return toWholeInt(value.toDouble(), &number) && number > 0;
-    }
-    case QJsonValue::String:
-        return value.toString().toInt() > 0;
-    default:
-        return false;
-    }
+    return DataRow::toBool(QCborValue::fromJsonValue(object.value(key)), defaultValue);
 }
 
 int DataLoader::getInt(const QJsonObject &object, const QString &key, int defaultValue)
 {
-    const QJsonValue value = object[key];
-    switch (value.type()) {
-    case QJsonValue::Double: {
-        int number = 0;
-        return toWholeInt(value.toDouble(), &number) ? number : defaultValue;
-    }
-    case QJsonValue::String:
-        return value.toString().toInt();
-    default:
-        return defaultValue;
-    }
+    return DataRow::toInt(QCborValue::fromJsonValue(object.value(key)), defaultValue);
 }
 
 uint DataLoader::getUInt(const QJsonObject &object, const QString &key, uint defaultValue)
 {
-    const QJsonValue value = object[key];
-    switch (value.type()) {
-    case QJsonValue::Double: {
-        int number = 0;
-        if (!toWholeInt(value.toDouble(), &number))
-            return defaultValue;
-        return number < 0 ? 0u : static_cast<uint>(number);
-    }
-    case QJsonValue::String:
-        return value.toString().toUInt();
-    default:
-        return defaultValue;
-    }
+    return DataRow::toUInt(QCborValue::fromJsonValue(object.value(key)), defaultValue);
 }
 
 double DataLoader::getDouble(const QJsonObject &object, const QString &key, double defaultValue)
 {
-    const QJsonValue value = object[key];
-    switch (value.type()) {
-    case QJsonValue::Double:
-        return value.toDouble();
-    case QJsonValue::String:
-        return value.toString().toDouble();
-    default:
-        return defaultValue;
-    }
+    return DataRow::toDouble(QCborValue::fromJsonValue(object.value(key)), defaultValue);
 }
 
 QString DataLoader::getString(const QJsonObject &object, const QString &key,
                               const QString &defaultValue)
 {
-    const QJsonValue value = object[key];
-    return value.isString() ? value.toString() : defaultValue;
+    return DataRow::toString(QCborValue::fromJsonValue(object.value(key)), defaultValue);
 }
 
 int DataLoader::checkTable(const QJsonValue &table)
@@ -367,6 +326,9 @@ bool DataLoader::parseContestSteppesTable(const QJsonObject &userData, Profile &
         return false;
 
     QMap<uint, DataContest> &contests = profile.getContests();
+    // A contest's steps come together: its contest is searched for once.
+    uint lastContestID = 0;
+    auto contest = contests.end();
     for (const QJsonValue &row : rows) {
         const DataContestStep step(row.toObject());
         const uint contestID = step.getContestID();
@@ -374,7 +336,10 @@ bool DataLoader::parseContestSteppesTable(const QJsonObject &userData, Profile &
             qCritical() << "[" << Q_FUNC_INFO << "] Action with no contest ID !";
             continue;
         }
-        const auto contest = contests.find(contestID);
+        if (contestID != lastContestID) {
+            contest = contests.find(contestID);
+            lastContestID = contestID;
+        }
         if (contest == contests.end()) {
             qWarning() << "[" << Q_FUNC_INFO << "] Contest #" << contestID
                        << " doesn't exists ! Skipping this action ...";

@@ -1,15 +1,23 @@
 #include "DataPrize.h"
 
-#include "DataLoader.h"
+#include "DataRow.h"
 
 #include <QDebug>
 
+namespace {
+
+enum Field { IdField, TitleField, ValueField, CountField };
+
+} // namespace
+
 DataPrize::DataPrize(const QJsonObject &json)
 {
-    setID(DataLoader::getUInt(json, QStringLiteral("id"), 0));
-    m_title = DataLoader::getString(json, QStringLiteral("title"), QString());
-    m_value = DataLoader::getUInt(json, QStringLiteral("value"), 0);
-    m_count = DataLoader::getUInt(json, QStringLiteral("count"), 0);
+    static const DataRow::Keys keys = DataRow::makeKeys({"id", "title", "value", "count"});
+    const DataRow row(json, keys);
+    setID(row.getUInt(IdField, 0));
+    m_title = row.getString(TitleField, QString());
+    m_value = row.getUInt(ValueField, 0);
+    m_count = row.getUInt(CountField, 0);
 }
 
 void DataPrize::setID(uint id)

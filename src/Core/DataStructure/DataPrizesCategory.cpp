@@ -1,15 +1,23 @@
 #include "DataPrizesCategory.h"
 
-#include "DataLoader.h"
+#include "DataRow.h"
 
 #include <QDebug>
 
+namespace {
+
+enum Field { IdField, TitleField, UrlTitleField, DescriptionField };
+
+} // namespace
+
 DataPrizesCategory::DataPrizesCategory(const QJsonObject &json)
 {
-    setID(DataLoader::getUInt(json, QStringLiteral("id"), 0));
-    m_title = DataLoader::getString(json, QStringLiteral("title"), QString());
-    m_urlTitle = DataLoader::getString(json, QStringLiteral("url_title"), QString());
-    m_description = DataLoader::getString(json, QStringLiteral("description"), QString());
+    static const DataRow::Keys keys = DataRow::makeKeys({"id", "title", "url_title", "description"});
+    const DataRow row(json, keys);
+    setID(row.getUInt(IdField, 0));
+    m_title = row.getString(TitleField, QString());
+    m_urlTitle = row.getString(UrlTitleField, QString());
+    m_description = row.getString(DescriptionField, QString());
 }
 
 void DataPrizesCategory::setID(uint id)
