@@ -62,6 +62,8 @@ void sandbox()
     // not, so the figures leave that check out unless TZ is already set.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    // The loader's log lines would drown the figures.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QCoreApplication::setOrganizationName(QStringLiteral("Dunmarel"));
     QCoreApplication::setApplicationName(QStringLiteral("TolviBench"));
     Globals::instance()->getAccount()->setIdentity(1, 1, QString::fromLatin1(AuthKey), 0);

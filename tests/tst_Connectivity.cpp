@@ -7,6 +7,8 @@
 #include "ServerResponse.h"
 #include "TolviTest.h"
 
+#include <QFileInfo>
+#include <QNetworkDiskCache>
 #include <QNetworkReply>
 
 #include <QTcpServer>
@@ -65,6 +67,7 @@ private slots:
     void replyAccounting();
     void triggerQueuesOneReport();
     void ignoredErrorsAreNotFailures();
+    void cacheFolderIsTheOwners();
 
 private:
     void finishReply(Outcome outcome);
@@ -319,6 +322,15 @@ void TestConnectivity::ignoredErrorsAreNotFailures()
     QCOMPARE(connectivity->getBadRequestsCount(), 8u);
     QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("] A request finished badly : ")).size(), 9);
     QCOMPARE(reportCount(log), 0);
+}
+
+void TestConnectivity::cacheFolderIsTheOwners()
+{
+    const QString folder = Connectivity::instance()->getDiskCache()->cacheDirectory();
+    QVERIFY(QFileInfo(folder).isDir());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
 }
 
 TOLVI_TEST_MAIN(TestConnectivity)

@@ -6,6 +6,8 @@
 #include "SecretMask.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkDiskCache>
 #include <QNetworkInterface>
@@ -128,7 +130,12 @@ Connectivity::Connectivity(QObject *parent)
     m_networkAccessManager->setCookieJar(m_cookieJar);
 
     const QStringList cacheLocations = QStandardPaths::standardLocations(QStandardPaths::CacheLocation);
-    m_diskCache->setCacheDirectory(cacheLocations.value(0));
+    const QString cacheDirectory = cacheLocations.value(0);
+    // The cache keeps the member's pages: its folder is the owner's alone,
+    // whatever the permissions of the files the cache writes into it.
+    if (!cacheDirectory.isEmpty() && QDir().mkpath(cacheDirectory))
+        QFile::setPermissions(cacheDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_diskCache->setCacheDirectory(cacheDirectory);
     m_diskCache->setMaximumCacheSize(kDiskCacheSize);
     m_networkAccessManager->setCache(m_diskCache);
 
