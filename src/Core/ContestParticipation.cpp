@@ -16,8 +16,7 @@ const int kPackedTimeoutSeconds = 30;
 
 void report(uint code, const char *function, const QString &text, int line)
 {
-    RemoteLog::instance()->send(Log::GeneralError, code, QStringLiteral("[") + QLatin1String(function) + QStringLiteral("] ") + text,
-                                "Core/ContestParticipation", line);
+    RemoteLog::instance()->sendError(code, function, text, "Core/ContestParticipation", line);
 }
 
 } // namespace

@@ -31,12 +31,10 @@ Globals::Globals()
     s_instance = this;
     if (checkLocalDataLocation())
         return;
-    RemoteLog::instance()->send(Log::GeneralError, 3001,
-                                QStringLiteral("[") + QLatin1String(Q_FUNC_INFO)
-                                    + QStringLiteral("] Local data directory \"")
-                                    + m_localDataLocation
-                                    + QStringLiteral("\" is unusable for this user !"),
-                                "Core/Globals", __LINE__);
+    RemoteLog::instance()->sendError(3001, Q_FUNC_INFO,
+                                     QStringLiteral("Local data directory \"") + m_localDataLocation
+                                         + QStringLiteral("\" is unusable for this user !"),
+                                     "Core/Globals", __LINE__);
 }
 
 Globals::~Globals() = default;

@@ -40,8 +40,7 @@ bool isCountryCode(const QString &code)
 
 void reportSharedEmailsFailure(uint code, const char *function, const QString &text, int line)
 {
-    RemoteLog::instance()->send(Log::GeneralError, code, QStringLiteral("[%1] %2").arg(QLatin1String(function), text),
-                    "Core/Profile", line);
+    RemoteLog::instance()->sendError(code, function, text, "Core/Profile", line);
 }
 
 } // namespace

@@ -31,6 +31,13 @@ void RemoteLog::send(Log::ErrorType type, uint errorNumber, QString message, con
     m_queue.append(Log(type, QString::fromUtf8(file), line, errorNumber, message));
 }
 
+void RemoteLog::sendError(uint errorNumber, const char *function, const QString &text,
+                          const char *file, int line)
+{
+    send(Log::GeneralError, errorNumber,
+         QLatin1Char('[') + QLatin1String(function) + QStringLiteral("] ") + text, file, line);
+}
+
 int RemoteLog::getQueueSize() const
 {
     return m_queue.size();

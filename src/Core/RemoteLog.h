@@ -26,6 +26,10 @@ public:
     static RemoteLog *instance();
 
     void send(Log::ErrorType type, uint errorNumber, QString message, const char *file, int line);
+    // The usual report: its message names the reporting function,
+    // "[" + function + "] " + text.
+    void sendError(uint errorNumber, const char *function, const QString &text, const char *file,
+                   int line);
 
     int getQueueSize() const;
 

@@ -13,8 +13,7 @@ namespace {
 
 void reportFailure(uint code, const char *function, const QString &text, int line)
 {
-    RemoteLog::instance()->send(Log::GeneralError, code, QStringLiteral("[%1] %2").arg(QLatin1String(function), text),
-                    "Core/ServerSettings", line);
+    RemoteLog::instance()->sendError(code, function, text, "Core/ServerSettings", line);
 }
 
 // A missing key, or a value that is not a JSON string, gives an empty text.

@@ -41,9 +41,7 @@ enum UpdateEvent : uint {
 
 void report(uint code, const char *function, const QString &text, int line)
 {
-    RemoteLog::instance()->send(Log::GeneralError, code,
-                                QStringLiteral("[") + QLatin1String(function) + QStringLiteral("] ") + text,
-                                "Core/Updater", line);
+    RemoteLog::instance()->sendError(code, function, text, "Core/Updater", line);
 }
 
 // A reply that ended with a network error is left to its sender by the

@@ -58,9 +58,7 @@ const LoadReports &userDataReports()
 
 void report(uint code, const char *function, const QString &text, int line)
 {
-    RemoteLog::instance()->send(Log::GeneralError, code,
-                                QStringLiteral("[%1] %2").arg(QLatin1String(function), text),
-                                "Core/DataStructure/DataLoader", line);
+    RemoteLog::instance()->sendError(code, function, text, "Core/DataStructure/DataLoader", line);
 }
 
 // The service is asked for its smallest, enciphered form; what it actually

@@ -340,11 +340,10 @@ void Connectivity::slot_checkReply(QNetworkReply *replyPtr)
     if (m_requestsCount < kMinRequestsForCheck || m_badRequestsCount * 2 <= m_requestsCount)
         return;
 
-    RemoteLog::instance()->send(Log::GeneralError, 1030,
-                                QStringLiteral("[") + QLatin1String(Q_FUNC_INFO)
-                                    + QStringLiteral("] Network error : ") + errorString
-                                    + QStringLiteral(" (Errors above 50%)"),
-                                "Core/Network/Connectivity", __LINE__);
+    RemoteLog::instance()->sendError(1030, Q_FUNC_INFO,
+                                     QStringLiteral("Network error : ") + errorString
+                                         + QStringLiteral(" (Errors above 50%)"),
+                                     "Core/Network/Connectivity", __LINE__);
     m_requestsCount = 0;
     m_badRequestsCount = 0;
     checkAndAnnounce();

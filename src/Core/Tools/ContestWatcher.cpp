@@ -93,10 +93,9 @@ void ContestWatcher::checkForCrashedContest()
     request.addPOSTVariable(QStringLiteral("os_type"), Globals::osType, true);
     request.addPOSTVariable(QStringLiteral("errstr"), errorText, true);
     if (!request.generateRequest(false)) {
-        RemoteLog::instance()->send(Log::GeneralError, 1029,
-                        QStringLiteral("[") + QLatin1String(kCheckSignature)
-                            + QStringLiteral("] Unable to generate the request !"),
-                        "Core/Tools/ContestWatcher", __LINE__);
+        RemoteLog::instance()->sendError(1029, kCheckSignature,
+                                         QStringLiteral("Unable to generate the request !"),
+                                         "Core/Tools/ContestWatcher", __LINE__);
     }
     qWarning() << "[" << kCheckSignature << "] Contest #" << contestId << " crashed !";
 }
