@@ -42,6 +42,17 @@ const QStringList kDownloadableTypes = {QStringLiteral("doc"), QStringLiteral("d
 
 const char *const kRuler = "========================";
 
+enum class DocumentType { Unidentified, NotAllowed, Allowed };
+
+DocumentType documentTypeOf(const QUrl &url)
+{
+    const QString fileName = url.path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
+    const QStringList parts = fileName.split(QLatin1Char('.'));
+    if (parts.size() < 2)
+        return DocumentType::Unidentified;
+    return kDownloadableTypes.contains(parts.last()) ? DocumentType::Allowed : DocumentType::NotAllowed;
+}
+
 // Where the engine keeps the pages' local storage; empty without a data
 // location.
 QString localStorageDirectory()
@@ -87,6 +98,8 @@ WebView::~WebView()
 
 void WebView::applySettings()
 {
+    // First: the engine reads where local storage goes when it makes the page.
+    enableLocalStorage();
     QWebSettings *viewSettings = settings();
     viewSettings->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, true);
     viewSettings->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, true);
@@ -105,7 +118,6 @@ void WebView::applySettings()
     viewSettings->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
     if (Globals::instance()->getAccount()->isAdmin())
         viewSettings->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
-    enableLocalStorage();
 }
 
 void WebView::connectSignals()
@@ -144,6 +156,9 @@ void WebView::enableLocalStorage()
         return;
     }
     createPrivateDirectory(path);
+    // The engine takes the path of the engine-wide settings when it builds a
+    // page, before this view's own settings exist.
+    QWebSettings::globalSettings()->setLocalStoragePath(path);
     settings()->setLocalStoragePath(path);
     settings()->setAttribute(QWebSettings::LocalStorageEnabled, true);
 }
@@ -258,30 +273,26 @@ void WebView::slot_handleUnsupportedContent(QNetworkReply *reply)
     const QUrl address = reply->url();
     const bool failed = reply->error() != QNetworkReply::NoError;
     const bool typed = !reply->header(QNetworkRequest::ContentTypeHeader).toString().isEmpty();
-    if (address.scheme() != QLatin1String("abp") && isDownloadAllowed(address)) {
-        if (failed)
-            refuseFailedDownload();
-        else if (typed)
-            new DownloadDialog(reply, this);
+    if (address.scheme() != QLatin1String("abp")) {
+        const QString shown = SecretMask::maskUrl(address);
+        switch (documentTypeOf(address)) {
+        case DocumentType::Unidentified:
+            qWarning().noquote() << "[" << Q_FUNC_INFO << "] This file (" + shown + ") can't be identified !";
+            break;
+        case DocumentType::NotAllowed:
+            qCritical().noquote() << "[" << Q_FUNC_INFO << "] This file (" + shown
+                                         + ") is not allowed to be downloaded !";
+            break;
+        case DocumentType::Allowed:
+            if (failed)
+                refuseFailedDownload();
+            else if (typed)
+                new DownloadDialog(reply, this);
+            break;
+        }
     }
     reply->abort();
     reply->deleteLater();
-}
-
-bool WebView::isDownloadAllowed(const QUrl &url) const
-{
-    const QString fileName = url.path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
-    const QStringList parts = fileName.split(QLatin1Char('.'));
-    const QString shown = SecretMask::maskUrl(url);
-    if (parts.size() < 2) {
-        qWarning().noquote() << "[" << Q_FUNC_INFO << "] This file (" + shown + ") can't be identified !";
-        return false;
-    }
-    if (!kDownloadableTypes.contains(parts.last())) {
-        qCritical().noquote() << "[" << Q_FUNC_INFO << "] This file (" + shown + ") is not allowed to be downloaded !";
-        return false;
-    }
-    return true;
 }
 
 void WebView::refuseFailedDownload()

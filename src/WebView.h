@@ -64,7 +64,6 @@ private:
     void applySettings();
     void connectSignals();
     void wrapInWindow(QWidget *parent);
-    bool isDownloadAllowed(const QUrl &url) const;
     void refuseFailedDownload();
     void popBusyCursor();
 
