@@ -5,6 +5,11 @@
 #include "StdStrings.h"
 #include "StderrCapture.h"
 
+#include <json/json.h>
+
+#include <climits>
+#include <memory>
+
 namespace {
 
 std::string jsonOf(const char *text)
@@ -50,6 +55,7 @@ private slots:
     void refusals_data();
     void refusals();
     void writerText();
+    void sameTextAsTheLibrary();
     void roundTrip();
     void listForms();
     void counts_data();
@@ -143,6 +149,47 @@ void TestDDSJson::writerText()
         "\"url\":\"\"}],\"main_url\":\"aHR0cDovLzEyNy4wLjAuMS9qZXU=\",\"unit_test_device\":\"desktop\","
         "\"unit_test_id\":0}\n";
     QCOMPARE(dds.toJSON(true), expected);
+}
+
+void TestDDSJson::sameTextAsTheLibrary()
+{
+    const char raw[] = "q\"b\\s/\b\f\n\r\t\x01\x1f\x7f\0z \xc3\xa9\xe2\x80\xa8\xf0\x9f\x98\x80\xff";
+    const std::string awkward(raw, sizeof raw - 1);
+    DDS dds(-3);
+    dds.setMainUrl(awkward);
+    DDSFrame &frame = dds.addFrame(-1);
+    frame.addForm(0);
+    DDSField &field = frame.addForm(7).addField(1);
+    field.setType(static_cast<FieldType>(12));
+    field.setIdAttribute(awkward);
+    field.setNameAttribute(std::string());
+    // Two names that fall together once repaired: the later one stays.
+    field.setValue("k\x80", "first");
+    field.setValue("k\xff", "second");
+    field.setValue("", awkward);
+    field.setValue(awkward, "");
+    field.addAssociatedText(awkward);
+    field.addProbableAssociatedText(std::string());
+    // Written by name: "Email" before "Sexe"; 55 has no name of its own.
+    field.addDetection(FieldPurpose::Sexe, INT_MIN, Detection::Links{{awkward, "x"}});
+    field.addDetection(FieldPurpose::Email, INT_MAX);
+    field.addDetection(0, 1);
+    field.addDetection(55, 2);
+    field.setDelayAfterFocus(-5);
+    frame.addForm(8).setSkippable(true);
+    dds.addFrame(2).setSkippable(true);
+
+    const std::string written = dds.toJSON(true);
+    Json::CharReaderBuilder readerBuilder;
+    const std::unique_ptr<Json::CharReader> reader(readerBuilder.newCharReader());
+    Json::Value root;
+    QVERIFY(reader->parse(written.data(), written.data() + written.size(), &root, nullptr));
+    Json::StreamWriterBuilder writerBuilder;
+    writerBuilder["indentation"] = "";
+    writerBuilder["commentStyle"] = "None";
+    QCOMPARE(written, Json::writeString(writerBuilder, root) + "\n");
+    QVERIFY(written.find("\"k\\ufffd\":\"second\"") != std::string::npos);
+    QVERIFY(written.find("\"Undetermined\":{\"links\":{},\"score\":2}") != std::string::npos);
 }
 
 void TestDDSJson::roundTrip()

@@ -5,6 +5,7 @@
 #include "RandomDraw.h"
 
 #include <climits>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -39,9 +40,9 @@ DDSField::DDSField(int index) : m_index(index)
 {
 }
 
-void DDSField::setValue(const std::string &key, const std::string &text)
+void DDSField::setValue(const std::string &key, std::string text)
 {
-    m_values[key] = text;
+    m_values[key] = std::move(text);
 }
 
 std::string DDSField::getValue(const std::string &key) const
@@ -50,14 +51,14 @@ std::string DDSField::getValue(const std::string &key) const
     return found == m_values.end() ? std::string() : found->second;
 }
 
-void DDSField::addAssociatedText(const std::string &text)
+void DDSField::addAssociatedText(std::string text)
 {
-    m_associatedTexts.push_back(text);
+    m_associatedTexts.push_back(std::move(text));
 }
 
-void DDSField::addProbableAssociatedText(const std::string &text)
+void DDSField::addProbableAssociatedText(std::string text)
 {
-    m_probableAssociatedTexts.push_back(text);
+    m_probableAssociatedTexts.push_back(std::move(text));
 }
 
 Detection &DDSField::scoredDetection(int purpose, int score)
@@ -72,9 +73,9 @@ void DDSField::addDetection(int purpose, int score)
     scoredDetection(purpose, score);
 }
 
-void DDSField::addDetection(int purpose, int score, const Detection::Links &links)
+void DDSField::addDetection(int purpose, int score, Detection::Links links)
 {
-    scoredDetection(purpose, score).setLinks(links);
+    scoredDetection(purpose, score).setLinks(std::move(links));
 }
 
 void DDSField::addDetection(int purpose, int score, const std::string &customValue)

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One input element of a detected form: what the detection script saw
@@ -30,9 +31,9 @@ public:
     void setType(FieldType type) { m_type = type; }
 
     const std::string &getIdAttribute() const { return m_idAttribute; }
-    void setIdAttribute(const std::string &id) { m_idAttribute = id; }
+    void setIdAttribute(std::string id) { m_idAttribute = std::move(id); }
     const std::string &getNameAttribute() const { return m_nameAttribute; }
-    void setNameAttribute(const std::string &name) { m_nameAttribute = name; }
+    void setNameAttribute(std::string name) { m_nameAttribute = std::move(name); }
 
     bool isSkippable() const { return m_skippable; }
     void setSkippable(bool skippable) { m_skippable = skippable; }
@@ -47,16 +48,16 @@ public:
 
     const Values &getValues() const { return m_values; }
     // Replaces an earlier text under the same key.
-    void setValue(const std::string &key, const std::string &text);
+    void setValue(const std::string &key, std::string text);
     // Empty when nothing is stored under the key.
     std::string getValue(const std::string &key) const;
     // True as soon as one option value (or the element's own value) exists.
     bool hasMultipleValues() const { return !m_values.empty(); }
 
     const Texts &getAssociatedTexts() const { return m_associatedTexts; }
-    void addAssociatedText(const std::string &text);
+    void addAssociatedText(std::string text);
     const Texts &getProbableAssociatedTexts() const { return m_probableAssociatedTexts; }
-    void addProbableAssociatedText(const std::string &text);
+    void addProbableAssociatedText(std::string text);
 
     // Ascending by purpose, at most one entry per purpose.
     const Detections &getDetections() const { return m_detections; }
@@ -66,7 +67,7 @@ public:
     // scores and option rules add up); the links form replaces the stored
     // links as a whole, the custom value form the stored custom value.
     void addDetection(int purpose, int score);
-    void addDetection(int purpose, int score, const Detection::Links &links);
+    void addDetection(int purpose, int score, Detection::Links links);
     void addDetection(int purpose, int score, const std::string &customValue);
     // A copy; a default Detection (score 0) when the purpose has none.
     Detection getDetection(int purpose) const;

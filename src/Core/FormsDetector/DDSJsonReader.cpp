@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -98,13 +99,13 @@ void readDescription(const Json::Value &object, DDSField &field)
     field.setIdAttribute(text(member(object, "id")));
     field.setNameAttribute(text(member(object, "name")));
     readKeyedTexts(member(object, "values"),
-                   [&field](const std::string &key, const std::string &value) {
-                       field.setValue(key, value);
+                   [&field](const std::string &key, std::string value) {
+                       field.setValue(key, std::move(value));
                    });
     readTexts(member(object, "associated_texts"),
-              [&field](const std::string &value) { field.addAssociatedText(value); });
+              [&field](std::string value) { field.addAssociatedText(std::move(value)); });
     readTexts(member(object, "probable_associated_texts"),
-              [&field](const std::string &value) { field.addProbableAssociatedText(value); });
+              [&field](std::string value) { field.addProbableAssociatedText(std::move(value)); });
     field.setDelayAfterFocus(delay(member(object, "delay_after_focus")));
     field.setDelayBeforeBlurring(delay(member(object, "delay_before_blurring")));
     const Json::Value &next = member(object, "delay_before_next_field");
@@ -125,10 +126,10 @@ void readDetection(const std::string &name, const Json::Value &object, DDSField 
         return;
     }
     Detection::Links read;
-    readKeyedTexts(links, [&read](const std::string &key, const std::string &value) {
-        read[key] = value;
+    readKeyedTexts(links, [&read](const std::string &key, std::string value) {
+        read[key] = std::move(value);
     });
-    field.addDetection(purpose, score, read);
+    field.addDetection(purpose, score, std::move(read));
 }
 
 void readDetections(const Json::Value &detections, DDSField &field)

@@ -3,9 +3,9 @@
 #include "Base64.h"
 #include "DDS.h"
 #include "FieldPurpose.h"
+#include "JsonTextWriter.h"
 
-#include <json/json.h>
-
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -51,135 +51,192 @@ size_t sequenceLength(const std::string &text, size_t i)
     return length;
 }
 
-std::string utf8(const std::string &text)
+size_t validPrefixLength(const std::string &text)
 {
     size_t i = 0;
     size_t length;
     while (i < text.size() && (length = sequenceLength(text, i)) > 0)
         i += length;
+    return i;
+}
+
+// The text itself when it is valid UTF-8 (nearly always, and then nothing is
+// copied), otherwise its repaired copy in scratch.
+const std::string &utf8(const std::string &text, std::string &scratch)
+{
+    size_t i = validPrefixLength(text);
     if (i == text.size())
         return text;
 
-    std::string repaired(text, 0, i);
+    size_t length;
+    scratch.assign(text, 0, i);
     while (i < text.size()) {
         length = sequenceLength(text, i);
         if (length == 0) {
-            repaired += "\xEF\xBF\xBD";
+            scratch += "\xEF\xBF\xBD";
             ++i;
         } else {
-            repaired.append(text, i, length);
+            scratch.append(text, i, length);
             i += length;
         }
     }
-    return repaired;
+    return scratch;
 }
 
-Json::Value textMap(const std::map<std::string, std::string> &map)
+void writeText(JsonTextWriter &out, const std::string &text)
 {
-    Json::Value object(Json::objectValue);
-    for (const auto &entry : map)
-        object[utf8(entry.first)] = utf8(entry.second);
-    return object;
+    std::string scratch;
+    out.value(utf8(text, scratch));
 }
 
-Json::Value textList(const std::vector<std::string> &list)
+void writeTextList(JsonTextWriter &out, const std::vector<std::string> &list)
 {
-    Json::Value array(Json::arrayValue);
+    out.beginArray();
     for (const std::string &text : list)
-        array.append(utf8(text));
-    return array;
+        writeText(out, text);
+    out.endArray();
 }
 
-Json::Value size(size_t count)
+// Member names in byte order, as the map holds them. Names that had to be
+// repaired may change places or fall together (the later one wins), so
+// those maps are sorted again.
+void writeTextMap(JsonTextWriter &out, const std::map<std::string, std::string> &map)
 {
-    return Json::Value(static_cast<Json::UInt64>(count));
-}
-
-Json::Value detections(const DDSField::Detections &detections)
-{
-    Json::Value object(Json::objectValue);
-    for (const auto &entry : detections) {
-        Json::Value detection(Json::objectValue);
-        detection["score"] = entry.second.getScore();
-        detection["links"] = textMap(entry.second.getLinks());
-        object[FieldPurpose::toString(static_cast<uint>(entry.first))] = std::move(detection);
+    const bool valid = std::all_of(map.begin(), map.end(), [](const auto &entry) {
+        return validPrefixLength(entry.first) == entry.first.size();
+    });
+    if (!valid) {
+        std::string scratch;
+        std::map<std::string, std::string> repaired;
+        for (const auto &entry : map)
+            repaired[utf8(entry.first, scratch)] = entry.second;
+        writeTextMap(out, repaired);
+        return;
     }
-    return object;
+    out.beginObject();
+    for (const auto &entry : map) {
+        out.key(entry.first);
+        writeText(out, entry.second);
+    }
+    out.endObject();
 }
 
-Json::Value field(const DDSField &field)
+// Under the purpose names, in their byte order; unused ids share the name
+// "Undetermined" with 0, the highest id winning.
+void writeDetections(JsonTextWriter &out, const DDSField::Detections &detections)
 {
-    Json::Value object(Json::objectValue);
-    object["index"] = field.getIndex();
-    object["type"] = DDSField::typeToString(field.getType());
-    object["id"] = utf8(field.getIdAttribute());
-    object["name"] = utf8(field.getNameAttribute());
-    object["has_multiple_values"] = field.hasMultipleValues();
-    object["values"] = textMap(field.getValues());
-    object["associated_texts"] = textList(field.getAssociatedTexts());
-    object["probable_associated_texts"] = textList(field.getProbableAssociatedTexts());
-    object["detections"] = detections(field.getDetections());
-    object["delay"] = field.getDelayBeforeNextField();
-    object["delay_after_focus"] = field.getDelayAfterFocus();
-    object["delay_before_blurring"] = field.getDelayBeforeBlurring();
-    object["delay_before_next_field"] = field.getDelayBeforeNextField();
-    object["is_skippable"] = field.isSkippable();
-    return object;
+    std::map<std::string, const Detection *> byName;
+    for (const auto &entry : detections)
+        byName[FieldPurpose::toString(static_cast<uint>(entry.first))] = &entry.second;
+    out.beginObject();
+    for (const auto &entry : byName) {
+        out.key(entry.first);
+        out.beginObject();
+        out.key("links");
+        writeTextMap(out, entry.second->getLinks());
+        out.key("score");
+        out.value(entry.second->getScore());
+        out.endObject();
+    }
+    out.endObject();
 }
 
-Json::Value form(const DDSForm &form)
+// Members of every object in byte order of their names.
+void writeField(JsonTextWriter &out, const DDSField &field)
 {
-    Json::Value fields(Json::arrayValue);
-    for (const DDSField &item : form.getFields())
-        fields.append(field(item));
-    Json::Value object(Json::objectValue);
-    object["index"] = form.getIndex();
-    object["fields_count"] = size(form.getFields().size());
-    object["fields"] = std::move(fields);
-    object["is_skippable"] = form.isSkippable();
-    return object;
+    out.beginObject();
+    out.key("associated_texts");
+    writeTextList(out, field.getAssociatedTexts());
+    out.key("delay");
+    out.value(field.getDelayBeforeNextField());
+    out.key("delay_after_focus");
+    out.value(field.getDelayAfterFocus());
+    out.key("delay_before_blurring");
+    out.value(field.getDelayBeforeBlurring());
+    out.key("delay_before_next_field");
+    out.value(field.getDelayBeforeNextField());
+    out.key("detections");
+    writeDetections(out, field.getDetections());
+    out.key("has_multiple_values");
+    out.value(field.hasMultipleValues());
+    out.key("id");
+    writeText(out, field.getIdAttribute());
+    out.key("index");
+    out.value(field.getIndex());
+    out.key("is_skippable");
+    out.value(field.isSkippable());
+    out.key("name");
+    writeText(out, field.getNameAttribute());
+    out.key("probable_associated_texts");
+    writeTextList(out, field.getProbableAssociatedTexts());
+    out.key("type");
+    out.value(DDSField::typeToString(field.getType()));
+    out.key("values");
+    writeTextMap(out, field.getValues());
+    out.endObject();
 }
 
-Json::Value frame(const DDSFrame &frame)
+void writeForm(JsonTextWriter &out, const DDSForm &form)
 {
-    Json::Value forms(Json::arrayValue);
-    for (const DDSForm &item : frame.getForms())
-        forms.append(form(item));
-    Json::Value object(Json::objectValue);
-    object["index"] = frame.getIndex();
-    object["url"] = base64Encode(frame.getUrl());
-    object["forms_count"] = size(frame.getForms().size());
-    object["forms"] = std::move(forms);
-    object["is_skippable"] = frame.isSkippable();
-    return object;
+    out.beginObject();
+    out.key("fields");
+    out.beginArray();
+    for (const DDSField &field : form.getFields())
+        writeField(out, field);
+    out.endArray();
+    out.key("fields_count");
+    out.value(static_cast<std::uint64_t>(form.getFields().size()));
+    out.key("index");
+    out.value(form.getIndex());
+    out.key("is_skippable");
+    out.value(form.isSkippable());
+    out.endObject();
 }
 
-Json::Value document(const DDS &dds, bool createUnitTest)
+void writeFrame(JsonTextWriter &out, const DDSFrame &frame)
 {
-    Json::Value frames(Json::arrayValue);
-    for (const DDSFrame &item : dds.getFrames())
-        frames.append(frame(item));
-    Json::Value root(Json::objectValue);
-    root["frame_count"] = size(dds.getFrames().size());
-    root["frames"] = std::move(frames);
-    root["main_url"] = base64Encode(dds.getMainUrl());
-    root["create_unit_test"] = createUnitTest;
-    root["base_unit_test_id"] = dds.getBaseUnitTestId();
-    root["unit_test_id"] = dds.getUnitTestId();
-    root["unit_test_device"] = "desktop";
-    return root;
+    out.beginObject();
+    out.key("forms");
+    out.beginArray();
+    for (const DDSForm &form : frame.getForms())
+        writeForm(out, form);
+    out.endArray();
+    out.key("forms_count");
+    out.value(static_cast<std::uint64_t>(frame.getForms().size()));
+    out.key("index");
+    out.value(frame.getIndex());
+    out.key("is_skippable");
+    out.value(frame.isSkippable());
+    out.key("url");
+    out.value(base64Encode(frame.getUrl()));
+    out.endObject();
 }
 
 } // namespace
 
 std::string DDSJsonWriter::write(const DDS &dds, bool createUnitTest)
 {
-    try {
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        builder["commentStyle"] = "None";
-        return Json::writeString(builder, document(dds, createUnitTest)) + '\n';
-    } catch (const Json::Exception &) {
-        return std::string();
-    }
+    JsonTextWriter out;
+    out.beginObject();
+    out.key("base_unit_test_id");
+    out.value(dds.getBaseUnitTestId());
+    out.key("create_unit_test");
+    out.value(createUnitTest);
+    out.key("frame_count");
+    out.value(static_cast<std::uint64_t>(dds.getFrames().size()));
+    out.key("frames");
+    out.beginArray();
+    for (const DDSFrame &frame : dds.getFrames())
+        writeFrame(out, frame);
+    out.endArray();
+    out.key("main_url");
+    out.value(base64Encode(dds.getMainUrl()));
+    out.key("unit_test_device");
+    out.value(std::string("desktop"));
+    out.key("unit_test_id");
+    out.value(dds.getUnitTestId());
+    out.endObject();
+    std::string text = out.takeText();
+    text += '\n';
+    return text;
 }

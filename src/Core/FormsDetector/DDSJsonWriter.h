@@ -5,7 +5,9 @@
 
 class DDS;
 
-// Writes a DDS as its detection document (see DDS::toJSON).
+// Writes a DDS as its detection document (see DDS::toJSON): the JSON
+// library's compact text, written straight from the structure, which is
+// several times cheaper than building the library's value tree first.
 //
 // Texts reach the structure from page scripts and may hold any bytes; they
 // are written as valid UTF-8 (each byte that starts no valid sequence
