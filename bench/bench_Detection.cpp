@@ -153,51 +153,57 @@ void BM_BuiltinAnalyse(benchmark::State &state)
 }
 BENCHMARK(BM_BuiltinAnalyse)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// Both sizes in every iteration, so that both see the same machine.
+struct PairedTimes {
+    double first = 0;  // seconds per iteration
+    double second = 0;
+};
+
+// Runs both in every iteration, so that both see the same machine; the
+// iteration time is the first one's, or both's with timeBoth.
+template<typename First, typename Second>
+PairedTimes runPaired(benchmark::State &state, First first, Second second, bool timeBoth)
+{
+    PairedTimes total;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        benchmark::DoNotOptimize(first());
+        const double middle = cpuSeconds();
+        benchmark::DoNotOptimize(second());
+        const double end = cpuSeconds();
+        total.first += middle - start;
+        total.second += end - middle;
+        state.SetIterationTime(timeBoth ? end - start : middle - start);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    return {total.first / iterations, total.second / iterations};
+}
+
 void BM_AnalyseGrowth(benchmark::State &state)
 {
     const std::string small = detectionDocument(200);
     const std::string large = detectionDocument(2000);
     BuiltinAnalyzer::init();
-    double smallTime = 0;
-    double largeTime = 0;
-    for (auto _ : state) {
+    const auto analyse = [](const std::string &json) {
         std::string analysed;
-        const double start = cpuSeconds();
-        benchmark::DoNotOptimize(BuiltinAnalyzer().analyse(small, analysed));
-        const double middle = cpuSeconds();
-        benchmark::DoNotOptimize(BuiltinAnalyzer().analyse(large, analysed));
-        const double end = cpuSeconds();
-        smallTime += middle - start;
-        largeTime += end - middle;
-        state.SetIterationTime(end - start);
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["200_ms"] = 1000 * smallTime / iterations;
-    state.counters["2000_ms"] = 1000 * largeTime / iterations;
-    state.counters["2000/200"] = largeTime / smallTime;
+        BuiltinAnalyzer().analyse(json, analysed);
+        return analysed;
+    };
+    const PairedTimes times = runPaired(
+        state, [&] { return analyse(small); }, [&] { return analyse(large); }, true);
+    state.counters["200_ms"] = 1000 * times.first;
+    state.counters["2000_ms"] = 1000 * times.second;
+    state.counters["2000/200"] = times.second / times.first;
 }
 BENCHMARK(BM_AnalyseGrowth)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_DetectionJsonRoundTrip(benchmark::State &state)
 {
     const std::string json = analysedDocument(2000);
-    double ddsTime = 0;
-    double bareTime = 0;
-    for (auto _ : state) {
-        const double start = cpuSeconds();
-        benchmark::DoNotOptimize(ddsRoundTrip(json));
-        const double middle = cpuSeconds();
-        benchmark::DoNotOptimize(bareRoundTrip(json));
-        const double end = cpuSeconds();
-        ddsTime += middle - start;
-        bareTime += end - middle;
-        state.SetIterationTime(middle - start);
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["dds_ms"] = 1000 * ddsTime / iterations;
-    state.counters["bare_ms"] = 1000 * bareTime / iterations;
-    state.counters["a/b"] = ddsTime / bareTime;
+    const PairedTimes times = runPaired(
+        state, [&] { return ddsRoundTrip(json); }, [&] { return bareRoundTrip(json); }, false);
+    state.counters["dds_ms"] = 1000 * times.first;
+    state.counters["bare_ms"] = 1000 * times.second;
+    state.counters["a/b"] = times.first / times.second;
     state.counters["json_MB"] = static_cast<double>(json.size()) / 1e6;
 }
 BENCHMARK(BM_DetectionJsonRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -166,34 +166,37 @@ void forEachObject(const Json::Value &list, const char *skipMessage, Read read)
     }
 }
 
+// The objects of a list behind a count, which only opens the gate.
+template<typename Read>
+void readCountedList(const Json::Value &object, const char *countKey, const char *listKey,
+                     const char *notListMessage, const char *skipMessage, Read read)
+{
+    if (!isPositiveCount(member(object, countKey)))
+        return;
+    const Json::Value &list = member(object, listKey);
+    if (!isList(list)) {
+        report(notListMessage);
+        return;
+    }
+    forEachObject(list, skipMessage, read);
+}
+
 void readForm(const Json::Value &object, DDSFrame &frame)
 {
     DDSForm &form = frame.addForm(integer(member(object, "index")));
     form.setSkippable(boolean(member(object, "is_skippable")));
-    if (!isPositiveCount(member(object, "fields_count")))
-        return;
-    const Json::Value &fields = member(object, "fields");
-    if (!isList(fields)) {
-        report("\"fields\" is not an json array/object.");
-        return;
-    }
-    forEachObject(fields, "A field is not an json object, skipped.",
-                  [&form](const Json::Value &field) { readField(field, form); });
+    readCountedList(object, "fields_count", "fields", "\"fields\" is not an json array/object.",
+                    "A field is not an json object, skipped.",
+                    [&form](const Json::Value &field) { readField(field, form); });
 }
 
 void readFrame(const Json::Value &object, DDS &dds)
 {
     DDSFrame &frame = dds.addFrame(integer(member(object, "index")));
     frame.setSkippable(boolean(member(object, "is_skippable")));
-    if (!isPositiveCount(member(object, "forms_count")))
-        return;
-    const Json::Value &forms = member(object, "forms");
-    if (!isList(forms)) {
-        report("\"forms\" is not an json array/object.");
-        return;
-    }
-    forEachObject(forms, "A form is not an json object, skipped.",
-                  [&frame](const Json::Value &form) { readForm(form, frame); });
+    readCountedList(object, "forms_count", "forms", "\"forms\" is not an json array/object.",
+                    "A form is not an json object, skipped.",
+                    [&frame](const Json::Value &form) { readForm(form, frame); });
 }
 
 bool parse(const std::string &json, Json::Value &root)
