@@ -13,8 +13,8 @@
 
 namespace {
 
-// A valid document nests about ten deep; the library's own limit (1000)
-// is deep enough to exhaust the stack of its recursive reader.
+// A valid document nests about ten deep: deeper ones are refused early
+// instead of being walked by the library's recursive reader.
 constexpr int kNestingLimit = 64;
 
 void report(const char *message)
