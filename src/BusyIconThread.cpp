@@ -60,16 +60,16 @@ void BusyIconThread::run()
         const int index = m_currentFrame;
         if (m_hasLabel) {
             // Runs on the GUI thread, where this object lives; dropped if the
-            // object goes first.
-            QMetaObject::invokeMethod(this, [this, index]() { showFrame(index); },
-                                      Qt::QueuedConnection);
+            // object goes first. The index travels as a copy that the
+            // toolkit makes: nothing built here is read there.
+            QMetaObject::invokeMethod(this, "slot_showFrame", Qt::QueuedConnection, Q_ARG(int, index));
         }
         m_currentFrame = (index + 1) % FrameCount;
         QThread::msleep(ulong(m_interval));
     }
 }
 
-void BusyIconThread::showFrame(int index)
+void BusyIconThread::slot_showFrame(int index)
 {
     if (!m_label)
         return;

@@ -57,8 +57,10 @@ signals:
 protected:
     void run() override;
 
+private slots:
+    void slot_showFrame(int index);
+
 private:
-    void showFrame(int index);
 
     QList<QPixmap> m_frames;
     QPointer<QLabel> m_label;
