@@ -241,6 +241,8 @@ void NavigationMenu::slot_selectedChange()
 QUrl NavigationMenu::getContactURL()
 {
     QUrl url(Connectivity::instance()->getURL(Connectivity::PageContact, QString()), QUrl::TolerantMode);
+    if (!url.isValid())
+        return url; // a query set now would clear the parse error
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("type"), QStringLiteral("tolvi"));
     query.addQueryItem(QStringLiteral("auth_key"), Globals::instance()->getAccount()->getAuthKey());
@@ -259,7 +261,10 @@ bool NavigationMenu::eventFilter(QObject *watched, QEvent *event)
         return true;
     const QUrl url = getContactURL();
     if (!isWebAddress(url)) {
-        qWarning() << "[" << Q_FUNC_INFO << "]" << SecretMask::maskUrl(url) << ", is not valid !";
+        // An address that did not parse has no query yet, so no key either.
+        const QString shown = url.isValid() ? SecretMask::maskUrl(url)
+                                            : Connectivity::instance()->getURL(Connectivity::PageContact);
+        qWarning() << "[" << Q_FUNC_INFO << "]" << shown << ", is not valid !";
         return false;
     }
     QDesktopServices::openUrl(url);
