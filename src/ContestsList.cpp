@@ -191,8 +191,9 @@ void ContestsList::updateContent(DataContestStatus::Type kind)
     const ContestFilter filter(member, contestFilterText(), prizeFilterText(), Clock::now().date());
     const auto &statuses = member.getContestsStatus();
 
-    // Both maps are ordered by contest id: walk them side by side.
-    QVector<DataContest> kept;
+    // Both maps are ordered by contest id: walk them side by side. The
+    // contests kept are copied once their number is known.
+    QVector<const DataContest *> found;
     auto status = statuses.constBegin();
     const auto &contests = member.getContests();
     for (auto contest = contests.constBegin(); contest != contests.constEnd(); ++contest) {
@@ -200,8 +201,12 @@ void ContestsList::updateContent(DataContestStatus::Type kind)
             ++status;
         const bool hasStatus = status != statuses.constEnd() && status.key() == contest.key();
         if (fitsKind(kind, hasStatus ? &*status : nullptr) && filter.accepts(*contest))
-            kept.append(*contest);
+            found.append(&*contest);
     }
+    QVector<DataContest> kept;
+    kept.reserve(found.size());
+    for (const DataContest *contest : found)
+        kept.append(*contest);
 
     const int count = kept.size();
     const int tab = tabOf(kind);
