@@ -312,7 +312,8 @@ void TestProgramEntry::malformedClientsDroppedThenNextStartAnswered()
     QCOMPARE(exchange(serverName, frame(QByteArray(SingleInstance::MaxMessageSize + 1, 'x'),
                                         quint32(SingleInstance::MaxMessageSize + 1))),
              QByteArray());
-    QCOMPARE(exchange(serverName, QByteArray("\x7f garbage \xff\xfe\x00 that is no frame", 32)), QByteArray());
+    static const char garbage[] = "\x7f garbage \xff\xfe\x00 that is no frame";
+    QCOMPARE(exchange(serverName, QByteArray(garbage, sizeof garbage - 1)), QByteArray());
     QLocalSocket silent;
     silent.connectToServer(serverName);
     QVERIFY(silent.waitForConnected());
