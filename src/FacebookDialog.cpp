@@ -10,10 +10,28 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebFrame>
+
+namespace {
+
+// Why a login result cannot be read, empty when it can. Only the first line
+// of the parser's error goes on: the rest quotes the result, whose password
+// and key must never reach a report. An array parses, but it is no envelope:
+// taken as one it would log in an empty account.
+QString unreadableReason(ServerResponse &response, const QByteArray &json)
+{
+    if (response.parse(json) != ServerResponse::Parsed)
+        return response.getLastError().section(QLatin1Char('\n'), 0, 0);
+    if (!QJsonDocument::fromJson(json).isObject())
+        return QStringLiteral("[FacebookDialog] The response is not a JSON object.");
+    return {};
+}
+
+} // namespace
 
 FacebookDialog::FacebookDialog(QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -58,9 +76,9 @@ void FacebookDialog::slot_processServerResponse(const QByteArray &json)
     m_resultTaken = true;
 
     ServerResponse response(true);
-    if (response.parse(json) != ServerResponse::Parsed) {
-        RemoteLog::instance()->sendError(1023, Q_FUNC_INFO,
-                                         QStringLiteral("Unable to read response : ") + response.getLastError(),
+    const QString unreadable = unreadableReason(response, json);
+    if (!unreadable.isEmpty()) {
+        RemoteLog::instance()->sendError(1023, Q_FUNC_INFO, QStringLiteral("Unable to read response : ") + unreadable,
                                          "FacebookDialog", __LINE__);
     } else if (response.getError() != 0) {
         qWarning() << "[" << Q_FUNC_INFO << "] " << response.getMessage();
