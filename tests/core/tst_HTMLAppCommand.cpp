@@ -6,6 +6,8 @@
 #include "RemoteLog.h"
 #include "ServiceFixture.h"
 
+#include <QRandomGenerator>
+
 #include <memory>
 
 namespace {
@@ -33,6 +35,30 @@ QStringList reportedBodies(const LogCapture &log)
     return bodies;
 }
 
+// The grammar read literally: both opening markers searched from pos, the
+// first taken; what the scan must find, however it searches.
+QStringList referenceScan(const QString &html)
+{
+    const QString plain = QStringLiteral("<!--[tolvi:");
+    const QString acknowledged = QStringLiteral("<!--[+tolvi:");
+    QStringList found;
+    int pos = 0;
+    for (;;) {
+        const int plainAt = html.indexOf(plain, pos);
+        const int acknowledgedAt = html.indexOf(acknowledged, pos);
+        if (plainAt < 0 && acknowledgedAt < 0)
+            return found;
+        const bool isAcknowledged = plainAt < 0 || (acknowledgedAt >= 0 && acknowledgedAt < plainAt);
+        const int bodyStart = isAcknowledged ? acknowledgedAt + acknowledged.size() : plainAt + plain.size();
+        const int closing = html.indexOf(QStringLiteral("]-->"), bodyStart);
+        if (closing < 0)
+            return found;
+        pos = closing + 4;
+        const QStringList pieces = html.mid(bodyStart, closing - bodyStart).split(':', Qt::SkipEmptyParts);
+        found << (pieces.size() == 2 ? pieces.join('|') + (isAcknowledged ? "|+" : "|-") : QStringLiteral("invalid"));
+    }
+}
+
 } // namespace
 
 class TestHTMLAppCommand : public QObject
@@ -46,6 +72,8 @@ private slots:
     void nextCommandContract_data();
     void nextCommandContract();
     void invalidCommandReported();
+    // Last: its reports stay queued.
+    void agreesWithTheGrammarOnMixedText();
 };
 
 void TestHTMLAppCommand::defaults()
@@ -134,6 +162,9 @@ void TestHTMLAppCommand::nextCommandContract_data()
     QTest::newRow("invalid: only the flag changes") << "xx<!--[+tolvi:solo]-->" << 0 << true << 22
                                                     << "old|kept|+";
     QTest::newRow("unclosed") << "<!--[tolvi:a:1" << 0 << false << 0 << "old|kept|-";
+    QTest::newRow("marker begun before pos") << "<!--[+tolvi:a:1]-->" << 1 << false << 1 << "old|kept|-";
+    QTest::newRow("marker words in the text") << "tolvi: +tolvi: [tolvi:x]--> <!--[tolvi:a:1]-->" << 0 << true
+                                              << 46 << "a|1|-";
 }
 
 void TestHTMLAppCommand::nextCommandContract()
@@ -152,6 +183,33 @@ void TestHTMLAppCommand::nextCommandContract()
     QCOMPARE(HTMLAppCommand::getNextHTMLCommand(html, pos, taken), consumed);
     QCOMPARE(pos, end);
     QCOMPARE(describe(taken), command);
+}
+
+// Texts made of the markers' own pieces, where a search that skips ahead
+// could step over a marker or take half of one.
+void TestHTMLAppCommand::agreesWithTheGrammarOnMixedText()
+{
+    const QStringList fragments = {"<!--[", "<!--[+", "tolvi:", "+tolvi:", "]-->", "]", "-->", ":", "a",
+                                   "bb", "<", "!--[", "x<!--[tolvi:", " "};
+    QRandomGenerator random(20240611);
+    const LogCapture quiet;
+    for (int round = 0; round < 3000; ++round) {
+        QString html;
+        const int length = int(random.bounded(1, 40));
+        for (int index = 0; index < length; ++index)
+            html += fragments.at(int(random.bounded(fragments.size())));
+
+        QStringList scanned;
+        int pos = 0;
+        for (HTMLAppCommand command; HTMLAppCommand::getNextHTMLCommand(html, pos, command); command = {}) {
+            scanned << (command.getName().isEmpty() ? QStringLiteral("invalid") : describe(command));
+        }
+        QList<HTMLAppCommand> list;
+        HTMLAppCommand::parseAll(html, list);
+        const QStringList expected = referenceScan(html);
+        QVERIFY2(scanned == expected, qPrintable(html));
+        QCOMPARE(list.size(), expected.size() - expected.count(QStringLiteral("invalid")));
+    }
 }
 
 void TestHTMLAppCommand::invalidCommandReported()

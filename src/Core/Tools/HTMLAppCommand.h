@@ -33,9 +33,6 @@ public:
     static int parseAll(const QString &html, QList<HTMLAppCommand> &list);
 
 private:
-    class MarkerScan;
-    static bool takeNext(MarkerScan &scan, int &pos, HTMLAppCommand &command);
-
     QString m_name;
     QString m_value;
     bool m_notificationRequired = false;
