@@ -239,7 +239,7 @@ void TestAppWebView::linkRouting()
         WebViewDialog *popup = view.findChild<WebViewDialog *>();
         QVERIFY(popup->isVisible());
         QTRY_COMPARE(m_sites.otherSite().getRequests(QUrl(detail).path()).size(), 1);
-        QCOMPARE(popup->findChild<WebView *>()->url(), QUrl(detail));
+        QTRY_COMPARE(popup->findChild<WebView *>()->url(), QUrl(detail));
     } else {
         QVERIFY(!view.findChild<WebViewDialog *>());
     }
