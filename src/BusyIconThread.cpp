@@ -27,12 +27,12 @@ void BusyIconThread::setLabel(QLabel *label)
     m_label = label;
 }
 
-void BusyIconThread::startAnimation()
+void BusyIconThread::start()
 {
     if (isRunning())
         return;
     m_stopRequested = false;
-    start();
+    QThread::start();
 }
 
 void BusyIconThread::stop()

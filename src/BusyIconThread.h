@@ -20,8 +20,8 @@ public:
     ~BusyIconThread() override;
 
     void setLabel(QLabel *label);
-    // Nothing while it runs.
-    void startAnimation();
+    // Nothing while it runs. Hides QThread::start.
+    void start();
     // Returns once the worker has ended.
     void stop();
 

@@ -326,7 +326,7 @@ void Login::askAfterUnknownAccount()
 void Login::setBusy(bool busy)
 {
     if (busy)
-        busyIconThread->startAnimation();
+        busyIconThread->start();
     else
         busyIconThread->stop();
     ui->m_busyIcon->setVisible(busy);
@@ -402,6 +402,8 @@ void Login::showEvent(QShowEvent *event)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.width() / 2 - width() / 2, screen.height() / 2 - height() / 2);
     event->accept();
+    // Tells from outside (the debug log) whether the member was shown the window.
+    qDebug() << "[" << Q_FUNC_INFO << "] Login window shown.";
 }
 
 void Login::hideEvent(QHideEvent *)
