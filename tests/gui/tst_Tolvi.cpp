@@ -14,6 +14,9 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTimer>
 #include <QUrlQuery>
@@ -69,6 +72,7 @@ private slots:
     void startModes_data();
     void startModes();
     void firstRunAsksForCredentialsOnce();
+    void newcomerAgainstTheDevelopmentService();
     void fontsAreRegistered();
     void startUpCheck_data();
     void startUpCheck();
@@ -220,6 +224,36 @@ void TestTolvi::firstRunAsksForCredentialsOnce()
     QVERIFY(!m_service->waitForRequests(2, 300));
     QVERIFY(m_service->getRequests(CredentialPage).isEmpty());
     QVERIFY(loginWindow()->findChild<QLineEdit *>("m_inputUsername")->text().isEmpty());
+}
+
+// The development program, as scripts/run starts it: a first run is handed
+// its demo member and logs in with it.
+void TestTolvi::newcomerAgainstTheDevelopmentService()
+{
+    QProcess service;
+    service.start(QStringLiteral(TOLVI_DEV_SERVICE), {"--port", "0"});
+    QVERIFY(service.waitForStarted());
+    QVERIFY(service.waitForReadyRead(10000));
+    const QRegularExpressionMatch listening =
+        QRegularExpression("^Listening on http://(127\\.0\\.0\\.1:\\d+)/").match(QString::fromUtf8(service.readLine()));
+    QVERIFY(listening.hasMatch());
+    settings()->setValue(LocalSettings::KeyAppExecutionsCount, 0);
+    m_tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + listening.captured(1)));
+    m_tolvi->init();
+
+    Login *login = loginWindow();
+    QVERIFY(login->isVisible());
+    auto *username = login->findChild<QLineEdit *>("m_inputUsername");
+    QTRY_COMPARE(username->text(), QString("demo"));
+    QCOMPARE(login->findChild<QLineEdit *>("m_inputPassword")->text(), QString("demo"));
+    QTest::mouseClick(login->findChild<QPushButton *>("m_inputConnect"), Qt::LeftButton);
+
+    QVERIFY(Globals::instance()->getAccount()->isConnected());
+    QVERIFY(!Globals::instance()->getAccount()->getAuthKey().isEmpty());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QVERIFY(Login::hasRememberedCredentials());
+    service.kill();
+    service.waitForFinished();
 }
 
 void TestTolvi::fontsAreRegistered()
