@@ -49,7 +49,7 @@ Login::Login(const Arguments &arguments)
     settings()->registerExecution();
     applyFonts();
     ui->m_busyNotification->hide();
-    restoreRememberedCredentials();
+    prefillForm();
     slot_updateInputs();
     ui->m_registrationBanner->installEventFilter(this);
     fillLabels();
@@ -93,7 +93,7 @@ void Login::applyFonts()
         widget->setFont(interfaceFont(12));
 }
 
-void Login::restoreRememberedCredentials()
+void Login::prefillForm()
 {
     if (settings()->isRememberUsername()) {
         ui->m_inputUsername->setText(settings()->getUsername());

@@ -76,7 +76,7 @@ private:
 
     void applyStyleSheet();
     void applyFonts();
-    void restoreRememberedCredentials();
+    void prefillForm();
     void fillLabels();
     void connectForm();
     void storeRememberChoices(const QString &login, const QString &password) const;
