@@ -51,7 +51,8 @@ def main(root):
         print(fonts / name)
 
     package, source = ICONS
-    icons = TTFont(TRUETYPE / source)
+    # The build stays the same from one run to the next: no new time stamp.
+    icons = TTFont(TRUETYPE / source, recalcTimestamp=False)
     rename_family(icons, ICONS_FAMILY)
     icons.save(fonts / "Icons.ttf")
     packages.add(package)
