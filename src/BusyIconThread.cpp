@@ -1,20 +1,19 @@
 #include "BusyIconThread.h"
 
+#include "Clock.h"
+
+#include <QDebug>
 #include <QLabel>
-#include <QMetaObject>
-
-namespace {
-
-const int kFrameCount = 11;
-const unsigned long kFrameMs = 33;
-
-} // namespace
 
 BusyIconThread::BusyIconThread(QObject *parent)
     : QThread(parent)
 {
-    for (int index = 0; index < kFrameCount; ++index)
-        m_frames << QPixmap(QStringLiteral(":/img/resources/load_%1.png").arg(index), "PNG");
+    for (int index = 0; index < FrameCount; ++index) {
+        const QString name = QStringLiteral(":img/resources/load_%1.png").arg(index);
+        m_frames << QPixmap(name, "PNG");
+        if (m_frames.last().isNull())
+            qWarning() << "[" << Q_FUNC_INFO << "] Unable to load " << name;
+    }
 }
 
 BusyIconThread::~BusyIconThread()
@@ -25,6 +24,17 @@ BusyIconThread::~BusyIconThread()
 void BusyIconThread::setLabel(QLabel *label)
 {
     m_label = label;
+    m_hasLabel = label != nullptr;
+}
+
+int BusyIconThread::getCurrentFrame() const
+{
+    return m_currentFrame;
+}
+
+const QPixmap &BusyIconThread::getFrame(int index) const
+{
+    return m_frames.at(index);
 }
 
 void BusyIconThread::start()
@@ -32,7 +42,8 @@ void BusyIconThread::start()
     if (isRunning())
         return;
     m_stopRequested = false;
-    QThread::start();
+    m_interval = Clock::interval(QStringLiteral("busyIcon"), DefaultInterval);
+    QThread::start(QThread::InheritPriority);
 }
 
 void BusyIconThread::stop()
@@ -46,17 +57,22 @@ void BusyIconThread::stop()
 void BusyIconThread::run()
 {
     while (!m_stopRequested) {
-        if (m_label) {
-            const int index = m_currentFrame;
-            QMetaObject::invokeMethod(this, [this, index] { showFrame(index); }, Qt::QueuedConnection);
+        const int index = m_currentFrame;
+        if (m_hasLabel) {
+            // Runs on the GUI thread, where this object lives; dropped if the
+            // object goes first. The index travels as a copy that the
+            // toolkit makes: nothing built here is read there.
+            QMetaObject::invokeMethod(this, "slot_showFrame", Qt::QueuedConnection, Q_ARG(int, index));
         }
-        m_currentFrame = (m_currentFrame + 1) % kFrameCount;
-        msleep(kFrameMs);
+        m_currentFrame = (index + 1) % FrameCount;
+        QThread::msleep(ulong(m_interval));
     }
 }
 
-void BusyIconThread::showFrame(int index)
+void BusyIconThread::slot_showFrame(int index)
 {
-    if (m_label)
-        m_label->setPixmap(m_frames.at(index));
+    if (!m_label)
+        return;
+    m_label->setPixmap(m_frames.at(index));
+    emit sig_frameShown(index);
 }
