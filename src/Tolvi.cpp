@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "Login.h"
+#include "WebView.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -77,10 +78,15 @@ Tolvi::~Tolvi()
 
 bool Tolvi::init()
 {
-    if (arguments.isClearCacheRequested())
+    if (arguments.isClearCacheRequested()) {
         qDebug() << "[" << Q_FUNC_INFO << "] Clear browser cache on startup requested ...";
-    if (arguments.isClearUserDataRequested())
+        WebView::eraseCache();
+    }
+    if (arguments.isClearUserDataRequested()) {
         qDebug() << "[" << Q_FUNC_INFO << "] Clear browser user data on startup requested ...";
+        WebView::eraseCookies();
+        WebView::eraseLocalStorage();
+    }
 
     globals = Globals::instance();
     globals->getLocalSettings()->varDump();

@@ -6,12 +6,18 @@
 #include "DialogSeam.h"
 #include "Globals.h"
 #include "LogCapture.h"
+#include "NetworkCookieJar.h"
 #include "Login.h"
 #include "Screenshots.h"
 #include "ServiceFixture.h"
 #include "Tolvi.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkCookie>
+#include <QStandardPaths>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QProcess>
@@ -74,6 +80,7 @@ private slots:
     void firstRunAsksForCredentialsOnce();
     void newcomerAgainstTheDevelopmentService();
     void fontsAreRegistered();
+    void clearingOptions();
     void startUpCheck_data();
     void startUpCheck();
     void slowCheckShowsTheWaitingBox_data();
@@ -265,6 +272,43 @@ void TestTolvi::fontsAreRegistered()
     for (const char *family : {"Liberation Sans", "DSEG7 Classic", "Icons", "DejaVu Sans"})
         QVERIFY2(families.contains(QLatin1String(family)), family);
     QVERIFY(log.contains(QtDebugMsg, InitFunction + " \"Icons.ttf\"  font loaded."));
+}
+
+// Both options erase before the service's host is set; the member's
+// remembered name is not browsing data.
+void TestTolvi::clearingOptions()
+{
+    remember("demo", QString());
+    QNetworkCookie cookie("session", "1");
+    cookie.setDomain("127.0.0.1");
+    cookie.setExpirationDate(QDateTime::currentDateTime().addDays(1));
+    QVERIFY(Connectivity::instance()->getCookieJar()->insertCookie(cookie));
+    const QString storage = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/LocalStorage/http_127.0.0.1_0.localstorage");
+    QVERIFY(QDir().mkpath(QFileInfo(storage).path()));
+    QFile file(storage);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    LogCapture log;
+    start("--clear-cache --clear-user-data");
+
+    QVERIFY(Connectivity::instance()->getCookieJar()->cookiesForUrl(QUrl(m_service->baseUrl())).isEmpty());
+    QVERIFY(!QFile::exists(storage));
+    QCOMPARE(settings()->getUsername(), QString("demo"));
+    const QStringList lines = log.getLines(QtDebugMsg);
+    const auto lineOf = [&lines](const QString &text) {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(text))
+                return i;
+        }
+        return -1;
+    };
+    const int cache = lineOf("Clear browser cache on startup requested ...");
+    const int userData = lineOf("Clear browser user data on startup requested ...");
+    QVERIFY(cache >= 0);
+    QVERIFY(cache < userData);
+    QVERIFY(userData < lineOf("cookie deleted !"));
+    QVERIFY(lineOf("cookie deleted !") < lineOf("Server in use"));
 }
 
 void TestTolvi::startUpCheck_data()

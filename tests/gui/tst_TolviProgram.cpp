@@ -46,6 +46,7 @@ void TestTolviProgram::init()
 {
     TestSandbox::current()->reset();
     QVERIFY(m_service.start());
+    m_service.clearRequests();
     m_service.setReply(ConfigPage, FakeService::Reply::json(FakeService::envelope(0)));
     m_service.setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(
                                       0, {}, {{"user_id", 7}, {"profile_id", 8}, {"authkey", "k"}, {"level", 1}})));
@@ -76,6 +77,11 @@ void TestTolviProgram::runTolvi(const QStringList &options)
     // The program reads the settings store itself.
     settings()->sync();
     m_tolvi = std::make_unique<QProcess>();
+    // The program asks the platform whether it is online before probing the
+    // service (which is on loopback): the platform's answer, not the test's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
+    m_tolvi->setProcessEnvironment(environment);
     m_tolvi->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_tolvi.get(), &QProcess::readyRead, this, [this] {
         m_output += QString::fromUtf8(m_tolvi->readAll());
@@ -136,7 +142,7 @@ void TestTolviProgram::startModes()
     QVERIFY(m_service.waitForRequests(requests.size(), 10000));
     QTest::qWait(QuietMs);
 
-    QCOMPARE(servedPaths(), requests);
+    QVERIFY2(servedPaths() == requests, qPrintable(servedPaths().join(' ')));
     QCOMPARE(m_output.contains(WindowShown), windowShown);
     if (requests.contains(LoginPage)) {
         const FakeService::Request login = m_service.getRequests(LoginPage).first();
