@@ -70,6 +70,7 @@ private slots:
     void checkConnexionStatus();
     void slowProbeKeepsEventsFlowing();
     void networkChangesRunACheck();
+    void loopbackServiceNeedsNoNetwork();
     void replyAccounting_data();
     void replyAccounting();
     void triggerQueuesOneReport();
@@ -314,6 +315,20 @@ void TestConnectivity::networkChangesRunACheck()
     QVERIFY(debug[0].endsWith(QLatin1String("] Network accessibility changed to Accessible.")));
     QVERIFY(debug[1].endsWith(QLatin1String("] Network accessibility changed to UnknownAccessibility.")));
     QVERIFY(debug[2].endsWith(QLatin1String("] Network is online.")));
+}
+
+// Tests run with the system's network notices off, so the system counts as
+// offline here, as it does on a machine whose only interface is loopback.
+void TestConnectivity::loopbackServiceNeedsNoNetwork()
+{
+    Connectivity *connectivity = Connectivity::instance();
+    connectivity->setOnlineStateOverride(std::nullopt);
+    QVERIFY(connectivity->isOnline());
+    QCOMPARE(connectivity->checkConnexionStatus(false), Connectivity::ServerReachable);
+
+    connectivity->setHostname(QStringLiteral("www.prizmora.test"));
+    QVERIFY(!connectivity->isOnline());
+    QCOMPARE(connectivity->checkConnexionStatus(false), Connectivity::NoNetworkConnexion);
 }
 
 void TestConnectivity::finishReply(Outcome outcome)

@@ -245,6 +245,10 @@ bool Connectivity::isOnline() const
 {
     if (m_onlineOverride)
         return *m_onlineOverride;
+    // A service on this machine (the development service) is reached without
+    // any network interface, whatever the system thinks of its connection.
+    if (isLoopbackName(getServiceHostName()))
+        return true;
     return m_configurationManager->isOnline();
 }
 
