@@ -2,7 +2,8 @@
  * Describes the forms of this frame for the program: for every field of the
  * page model its kind, attributes, options and the texts a member reads
  * around it. The program adds the frame's place and address and joins the
- * frames of the page. What a member typed is never read.
+ * frames of the page. What a member typed is never read. describe() takes
+ * any document this frame can reach.
  */
 (function (window, document) {
     'use strict';
@@ -52,7 +53,7 @@
     // The text a member reads in an element, without what its own controls
     // hold (option lists, buttons).
     function readableText(root) {
-        var walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
+        var walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
             acceptNode: function (node) {
                 if (node.nodeType === 1)
                     return SILENT_TAGS[node.tagName] === 1 ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_SKIP;
@@ -74,7 +75,8 @@
             if (QUESTION_SCOPES[node.tagName] === 1)
                 return node;
         }
-        return document.body || document.documentElement;
+        var doc = element.ownerDocument;
+        return doc.body || doc.documentElement;
     }
 
     // Another field's label is that field's question, not this one's.
@@ -89,7 +91,7 @@
     // The closest text before the element within its question's scope.
     function precedingText(element) {
         var scope = questionScope(element);
-        var walker = document.createTreeWalker(scope, NodeFilter.SHOW_TEXT, null, false);
+        var walker = element.ownerDocument.createTreeWalker(scope, NodeFilter.SHOW_TEXT, null, false);
         walker.currentNode = element;
         for (var steps = 0; steps < MAX_STEPS_BACK && walker.previousNode(); ++steps) {
             var node = walker.currentNode;
@@ -111,7 +113,7 @@
                 found.push(node);
         }
         if (element.id) {
-            var byFor = document.querySelectorAll('label[for]');
+            var byFor = element.ownerDocument.querySelectorAll('label[for]');
             for (var i = 0; i < byFor.length; ++i) {
                 if (byFor[i].htmlFor === element.id)
                     found.push(byFor[i]);
@@ -128,7 +130,7 @@
         texts.add(element.getAttribute('aria-label'));
         var labelledBy = String(element.getAttribute('aria-labelledby') || '').split(/\s+/);
         for (var j = 0; j < labelledBy.length; ++j) {
-            var labelElement = labelledBy[j] ? document.getElementById(labelledBy[j]) : null;
+            var labelElement = labelledBy[j] ? element.ownerDocument.getElementById(labelledBy[j]) : null;
             if (labelElement)
                 texts.add(readableText(labelElement));
         }
