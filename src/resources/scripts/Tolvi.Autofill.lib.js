@@ -301,7 +301,14 @@
                 finish(Status.InvalidData, invalidRule);
                 return;
             }
-            var resolved = resolve();
+            var resolved;
+            try {
+                resolved = resolve();
+            } catch (error) {
+                notifier.error(TAG, 'The page could not be read', error);
+                finish(Status.FormNotFound, 'The page could not be read.');
+                return;
+            }
             if (!resolved.steps) {
                 finish(resolved.code, resolved.message);
                 return;

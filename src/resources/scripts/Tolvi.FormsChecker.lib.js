@@ -28,8 +28,17 @@
         return forms.map(function (form) { return form.fields.length; }).join(',');
     }
 
-    function declare() {
-        var forms = model.forms(document);
+    // A page that breaks the model's reading declares nothing; the checker
+    // never throws into it.
+    function readForms() {
+        try {
+            return model.forms(document);
+        } catch (error) {
+            return [];
+        }
+    }
+
+    function declare(forms) {
         for (var i = 0; i < forms.length; ++i)
             call('declareForm', [checker.frameIndex >>> 0, i, forms[i].fields.length]);
         shape = currentShape(forms);
@@ -37,10 +46,10 @@
 
     function settle() {
         settleTimer = 0;
-        var forms = model.forms(document);
+        var forms = readForms();
         if (currentShape(forms) === shape)
             return;
-        declare();
+        declare(forms);
         call('contentChanged', [checker.frameIndex >>> 0]);
     }
 
@@ -64,7 +73,7 @@
         frameIndex: 0,
         execute: function () {
             this.stop();
-            declare();
+            declare(readForms());
             observer = new MutationObserver(onMutation);
             observer.observe(document.documentElement, {
                 childList: true, subtree: true, attributes: true,
