@@ -155,18 +155,21 @@ public:
     }
 
 private:
-    static QApplication *application()
+    // Other benchmarks of the run may have made it already.
+    static QCoreApplication *application()
     {
         static int argc = 1;
         static char name[] = "tolvi_bench";
         static char *argv[] = {name, nullptr};
+        if (QCoreApplication::instance())
+            return QCoreApplication::instance();
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }
 
     // Before the application object, as everything that follows.
     TestSandbox m_sandbox;
-    QApplication *m_application = application();
+    QCoreApplication *m_application = application();
     FakeService m_service;
     QWebView m_view;
     std::unique_ptr<FormsDetector> m_detector;
