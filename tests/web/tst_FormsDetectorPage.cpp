@@ -13,6 +13,7 @@
 #include "Screenshots.h"
 #include "ServiceFixture.h"
 #include "TolviGuiTest.h"
+#include "WebView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -141,7 +142,8 @@ void TestFormsDetectorPage::cleanupTestCase()
 
 std::unique_ptr<QWebView> TestFormsDetectorPage::openPage()
 {
-    auto view = std::make_unique<QWebView>();
+    // The program's own view, as the contest view is one.
+    std::unique_ptr<QWebView> view = std::make_unique<WebView>();
     view->resize(1024, 900);
     if (!FormPages::load(*view, QUrl(m_service->baseUrl() + QStringLiteral("forms/entry.html"))))
         return nullptr;
