@@ -90,7 +90,7 @@ bool readScriptText(const QByteArray &bytes, QString &text)
             return false;
     }
     QTextCodec::ConverterState state;
-    text = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+    text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
     return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
