@@ -72,8 +72,8 @@ private slots:
     void loadLibrary_data();
     void loadLibrary();
     void unreadableCopy();
-    void forcedEmbedded();
-    void notDownloaded();
+    void embeddedWhen_data();
+    void embeddedWhen();
     void partialDownloads();
     void failuresReported();
 
@@ -190,27 +190,29 @@ void TestFormsDetectorLibraries::unreadableCopy()
                                            + "\" ."));
 }
 
-// Until the service says otherwise, downloaded copies are not even read.
-void TestFormsDetectorLibraries::forcedEmbedded()
+// Until the service allows them and the updater found them all, downloaded
+// copies are not even read.
+void TestFormsDetectorLibraries::embeddedWhen_data()
 {
-    Globals::instance()->setLocalScriptsAvailable(true);
-    QVERIFY(writeLocal(ScriptLibraries::FormsChecker, forKey("var downloaded = 1;")));
-    LogCapture log;
-    FormsDetector detector(nullptr);
-    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ static bool FormsDetector::isEmbeddedLibrariesUse() ] "
-                                                    "ServerSettings forces the usage of embedded scripts.")));
-    QCOMPARE(FormsDetector::getFormsCheckerLibrary(), embedded(ScriptLibraries::FormsChecker));
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("forced by the service") << false << "ServerSettings forces the usage of embedded scripts.";
+    QTest::newRow("not downloaded") << true << "Local scripts not available, using embedded scripts instead.";
 }
 
-void TestFormsDetectorLibraries::notDownloaded()
+void TestFormsDetectorLibraries::embeddedWhen()
 {
-    allowDownloads();
-    Globals::instance()->setLocalScriptsAvailable(false);
+    QFETCH(bool, allowed);
+    QFETCH(QString, line);
+
+    if (allowed)
+        allowDownloads();
+    Globals::instance()->setLocalScriptsAvailable(!allowed);
     QVERIFY(writeLocal(ScriptLibraries::FormsChecker, forKey("var downloaded = 1;")));
     LogCapture log;
     FormsDetector detector(nullptr);
-    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ static bool FormsDetector::isEmbeddedLibrariesUse() ] "
-                                                    "Local scripts not available, using embedded scripts instead.")));
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ static bool FormsDetector::isEmbeddedLibrariesUse() ] ") + line));
     QCOMPARE(FormsDetector::getFormsCheckerLibrary(), embedded(ScriptLibraries::FormsChecker));
 }
 

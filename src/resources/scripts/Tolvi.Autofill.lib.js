@@ -62,27 +62,24 @@
         notifier.simulationEnded(code, message);
     }
 
-    function dispatch(element, type) {
-        var event;
+    function newEvent(Kind, type) {
         try {
-            event = new Event(type, { bubbles: true, cancelable: true });
+            return new Kind(type, { bubbles: true, cancelable: true });
         } catch (error) {
-            event = document.createEvent('Event');
+            var event = document.createEvent('Event');
             event.initEvent(type, true, true);
+            return event;
         }
-        element.dispatchEvent(event);
+    }
+
+    function dispatch(element, type) {
+        element.dispatchEvent(newEvent(Event, type));
     }
 
     // This engine builds keyboard events without key codes; pages read them.
     function dispatchKey(element, type, character) {
         var code = character.charCodeAt(0);
-        var event;
-        try {
-            event = new KeyboardEvent(type, { bubbles: true, cancelable: true });
-        } catch (error) {
-            event = document.createEvent('Event');
-            event.initEvent(type, true, true);
-        }
+        var event = newEvent(window.KeyboardEvent || Event, type);
         var keys = { key: character, keyCode: code, which: code, charCode: type === 'keypress' ? code : 0 };
         Object.keys(keys).forEach(function (name) {
             try {
