@@ -37,14 +37,16 @@ class QWebView;
 //  2. From the event loop, the frames' descriptions become one detection
 //     document (getDetectionJSON), then the analysed one (getAnalysisJSON):
 //     built in, or asked of the service's analyser page without blocking
-//     (30 s at most; an answer that comes after its run ended is dropped).
+//     (30 s at most, "formsDetectorAnalyzer" for Clock; an answer that
+//     comes after its run ended is dropped).
 //  3. Rules are made per (frame, form) and the autofill script is evaluated
 //     frame after frame, each frame with its own rules only; the next frame
 //     starts when the previous one reported 0. The run ends with the first
 //     non-zero status, NoError after the last frame, or
 //     AutofillScriptExecutionFormNotFound when a frame with rules is gone.
 // execute(cache) starts at step 3 from an analysed document (a step's cached
-// rules); its notifiers bring the notifier library along.
+// rules); its autofill scripts bring the notifier library along. Frame
+// numbers in a cache are places in the walk of the page it was made on.
 //
 // Page callbacks never run program logic inside the page's call: the
 // notifiers record and hand over through the event loop, so sig_processEnded
@@ -61,8 +63,9 @@ class QWebView;
 //
 // The contest view also runs the forms checker library in each frame of the
 // walk after a load: getFormsCheckerLibrary(), then
-// "TolviFormsChecker.frameIndex = N;" and "TolviFormsChecker.execute();",
-// with its "TolviFormsCheckerHost" exposed in that frame. The checker
+// "TolviFormsChecker.frameIndex = N;\n" and "TolviFormsChecker.execute();",
+// as one script, with its "TolviFormsCheckerHost" exposed in that frame
+// (evaluating it again replaces the frame's earlier checker). The checker
 // numbers forms as the detector does and calls declareForm, contentChanged
 // and urlChanged; the view declares the frames count from the walk itself.
 class FormsDetector : public QObject
