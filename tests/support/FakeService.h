@@ -38,8 +38,8 @@ struct Response;
 //
 // Replies: each path ("/page.php"; a path given without its leading slash
 // gets one) holds a queue of replies, consumed in the order the requests are
-// recorded, the last one repeating; or a handler that builds the reply from the request (called on a
-// server thread). A path with neither gets the default reply (404, empty body).
+// recorded, the last one repeating; or a handler that builds the reply from
+// the request (called on a server thread). A path with neither gets the default reply (404, empty body).
 // A reply can wait before answering, carry extra headers (Set-Cookie...), or
 // drop the connection without any HTTP answer. Note that the toolkit's network
 // access manager silently resends a request whose connection was dropped
