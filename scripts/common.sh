@@ -1,5 +1,7 @@
-# Shared by scripts/run, scripts/test and scripts/fuzz: install what is missing, then build.
-# BUILD_DIR may name another build directory (default: build/).
+# Shared by scripts/run, scripts/test and scripts/fuzz: install what is
+# missing, then build. BUILD_DIR may name another build directory (default:
+# build/), TOLVI_JOBS the number of parallel build jobs (default: every
+# processor).
 
 TOLVI_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TOLVI_ROOT/build}
@@ -36,9 +38,10 @@ tolvi_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Extra arguments go to the first configuration of the build directory.
 tolvi_build() {
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-        cmake -S "$TOLVI_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        cmake -S "$TOLVI_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     fi
-    cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+    cmake --build "$BUILD_DIR" --parallel "${TOLVI_JOBS:-$(nproc)}"
 }

@@ -5,7 +5,6 @@
 #include "FakeService.h"
 #include "TestSandbox.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QtTest>
 
@@ -29,21 +28,21 @@ inline void tolviTestIsolateNetwork()
     Connectivity::setDefaultReferenceSite(QStringLiteral("127.0.0.1"), FakeService::closedPort());
 }
 
-#define TOLVI_TEST_MAIN_IMPL(AppClass, TestObject) \
+#define TOLVI_TEST_MAIN_IMPL(AppClass, TestObject, Prepare) \
     int main(int argc, char *argv[]) \
     { \
         TestSandbox sandbox; \
         tolviTestIsolateNetwork(); \
         AppClass app(argc, argv); \
         tolviTestSetIdentity(); \
+        Prepare; \
         TestObject test; \
         QTEST_SET_MAIN_SOURCE_PATH \
         return QTest::qExec(&test, argc, argv); \
     }
 
-// A test of the core, without a window system.
-#define TOLVI_TEST_MAIN(TestObject) TOLVI_TEST_MAIN_IMPL(QCoreApplication, TestObject)
-// A test that needs widgets or web views (headless under "offscreen").
-#define TOLVI_TEST_GUI_MAIN(TestObject) TOLVI_TEST_MAIN_IMPL(QApplication, TestObject)
+// A test of the core, without a window system. Tests of widgets and web
+// views use TOLVI_TEST_GUI_MAIN (TolviGuiTest.h).
+#define TOLVI_TEST_MAIN(TestObject) TOLVI_TEST_MAIN_IMPL(QCoreApplication, TestObject, )
 
 #endif // TOLVITEST_H

@@ -1,4 +1,4 @@
-#include "TolviTest.h"
+#include "TolviGuiTest.h"
 
 #include "UpdateDialogs.h"
 

@@ -1,0 +1,256 @@
+#include "Dialogs.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+Dialogs::BoxHandler &boxHandler()
+{
+    static Dialogs::BoxHandler handler;
+    return handler;
+}
+
+Dialogs::FileHandler &fileHandler()
+{
+    static Dialogs::FileHandler handler;
+    return handler;
+}
+
+Dialogs::InputHandler &inputHandler()
+{
+    static Dialogs::InputHandler handler;
+    return handler;
+}
+
+// The button that closing the box stands for, found as the toolkit finds it
+// when the box is shown.
+QAbstractButton *escapeButtonOf(const QMessageBox &box)
+{
+    if (box.escapeButton())
+        return box.escapeButton();
+    const QList<QAbstractButton *> buttons = box.buttons();
+    if (buttons.size() == 1)
+        return buttons.first();
+    for (const QMessageBox::ButtonRole role : {QMessageBox::RejectRole, QMessageBox::NoRole}) {
+        for (QAbstractButton *button : buttons) {
+            if (box.buttonRole(button) == role)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Dialogs::Box Dialogs::describe(const QMessageBox &box)
+{
+    Box description;
+    description.icon = box.icon();
+    description.title = box.windowTitle();
+    description.text = box.text();
+    description.informativeText = box.informativeText();
+    for (QAbstractButton *button : box.buttons()) {
+        description.buttonTexts << button->text();
+        description.buttonRoles << box.buttonRole(button);
+    }
+    if (box.checkBox()) {
+        description.checkBoxText = box.checkBox()->text();
+        description.checkBox = box.checkBox();
+    }
+    return description;
+}
+
+// Presses the button of the role the test's handler chose, without showing
+// the box; the box then records it as its clicked button.
+QAbstractButton *Dialogs::answer(QMessageBox &box)
+{
+    const QMessageBox::ButtonRole role = boxHandler()(describe(box));
+    QAbstractButton *pressed = nullptr;
+    for (QAbstractButton *button : box.buttons()) {
+        if (box.buttonRole(button) == role) {
+            pressed = button;
+            break;
+        }
+    }
+    if (!pressed)
+        pressed = escapeButtonOf(box);
+    if (!pressed)
+        return nullptr;
+    pressed->click();
+    return box.clickedButton();
+}
+
+QAbstractButton *Dialogs::exec(QMessageBox &box)
+{
+    if (boxHandler())
+        return answer(box);
+    box.exec();
+    return box.clickedButton();
+}
+
+QMessageBox::StandardButton Dialogs::showStandardBox(QMessageBox::Icon icon, QWidget *parent,
+                                                     const QString &title, const QString &text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return box.standardButton(exec(box));
+}
+
+QMessageBox::StandardButton Dialogs::information(QWidget *parent, const QString &title,
+                                                 const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton)
+{
+    return showStandardBox(QMessageBox::Information, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton Dialogs::warning(QWidget *parent, const QString &title,
+                                             const QString &text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
+{
+    return showStandardBox(QMessageBox::Warning, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton Dialogs::critical(QWidget *parent, const QString &title,
+                                              const QString &text,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton)
+{
+    return showStandardBox(QMessageBox::Critical, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton Dialogs::question(QWidget *parent, const QString &title,
+                                              const QString &text,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton)
+{
+    return showStandardBox(QMessageBox::Question, parent, title, text, buttons, defaultButton);
+}
+
+void Dialogs::open(QMessageBox *box, QObject *context, std::function<void(QAbstractButton *)> done)
+{
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<QMessageBox> guard(box);
+    if (boxHandler()) {
+        QTimer::singleShot(0, context, [guard, done]() {
+            if (!guard)
+                return;
+            QAbstractButton *pressed = answer(*guard);
+            if (done)
+                done(pressed);
+            guard->deleteLater();
+        });
+        return;
+    }
+    QObject::connect(box, &QMessageBox::finished, context, [guard, done]() {
+        if (guard && done)
+            done(guard->clickedButton());
+    });
+    box->open();
+}
+
+QString Dialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &path,
+                                 const QString &filter)
+{
+    if (fileHandler())
+        return fileHandler()({true, caption, path, filter});
+    return QFileDialog::getSaveFileName(parent, caption, path, filter);
+}
+
+QString Dialogs::getOpenFileName(QWidget *parent, const QString &caption, const QString &path,
+                                 const QString &filter)
+{
+    if (fileHandler())
+        return fileHandler()({false, caption, path, filter});
+    return QFileDialog::getOpenFileName(parent, caption, path, filter);
+}
+
+void Dialogs::askSaveFileName(QWidget *parent, const QString &caption, const QString &path,
+                              const QString &filter, QObject *context,
+                              std::function<void(const QString &)> done)
+{
+    if (fileHandler()) {
+        const FileRequest request{true, caption, path, filter};
+        QTimer::singleShot(0, context, [request, done]() {
+            done(fileHandler() ? fileHandler()(request) : QString());
+        });
+        return;
+    }
+    auto *dialog = new QFileDialog(parent, caption, path, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::finished, context, [dialog, done](int result) {
+        done(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
+    });
+    dialog->open();
+}
+
+QVariant Dialogs::askInput(const InputRequest &request, const std::function<QVariant()> &show)
+{
+    return inputHandler() ? inputHandler()(request) : show();
+}
+
+QString Dialogs::getText(QWidget *parent, const QString &title, const QString &label,
+                         QLineEdit::EchoMode mode, const QString &text, bool *ok)
+{
+    const QVariant answer = askInput({title, label, text, {}}, [&]() {
+        bool accepted = false;
+        const QString typed = QInputDialog::getText(parent, title, label, mode, text, &accepted);
+        return accepted ? QVariant(typed) : QVariant();
+    });
+    if (ok)
+        *ok = answer.isValid();
+    return answer.toString();
+}
+
+int Dialogs::getInt(QWidget *parent, const QString &title, const QString &label, int value,
+                    int minimum, int maximum, bool *ok)
+{
+    const QVariant answer = askInput({title, label, value, {}}, [&]() {
+        bool accepted = false;
+        const int chosen = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1,
+                                                &accepted);
+        return accepted ? QVariant(chosen) : QVariant();
+    });
+    if (ok)
+        *ok = answer.isValid();
+    return answer.isValid() ? qBound(minimum, answer.toInt(), maximum) : value;
+}
+
+QString Dialogs::getItem(QWidget *parent, const QString &title, const QString &label,
+                         const QStringList &items, int current, bool *ok)
+{
+    const QVariant answer = askInput({title, label, items.value(current), items}, [&]() {
+        bool accepted = false;
+        const QString chosen = QInputDialog::getItem(parent, title, label, items, current, false,
+                                                     &accepted);
+        return accepted ? QVariant(chosen) : QVariant();
+    });
+    if (ok)
+        *ok = answer.isValid();
+    return answer.toString();
+}
+
+void Dialogs::setBoxHandler(BoxHandler handler)
+{
+    boxHandler() = std::move(handler);
+}
+
+void Dialogs::setFileHandler(FileHandler handler)
+{
+    fileHandler() = std::move(handler);
+}
+
+void Dialogs::setInputHandler(InputHandler handler)
+{
+    inputHandler() = std::move(handler);
+}

@@ -1,0 +1,8 @@
+#include "TolviResources.h"
+
+#include <QtGlobal>
+
+void TolviResources::init()
+{
+    Q_INIT_RESOURCE(tolvi_resources);
+}
