@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
+
+#include <sanitizer/lsan_interface.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,3 +81,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     Fuzz::init();
     return 0;
 }
+
+// Qt 5.15's JSON parser leaks the earlier value of a key given twice when
+// that value is an array or an object ({"a":[1],"a":2} leaks 80 bytes); the
+// service never sends a key twice. The parser's own frames carry no names and
+// recurse with the nesting, so no suppression by frame name can reach them
+// at any depth: the targets are linked with every call to
+// QJsonDocument::fromJson routed through here (the linker's --wrap, see
+// CMakeLists.txt), and the leak checker ignores what that one call allocates.
+// The wrapper stands in for a static member function, so the document comes
+// back exactly as from the function itself, whatever C would make of it.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+extern "C" QJsonDocument __real__ZN13QJsonDocument8fromJsonERK10QByteArrayP15QJsonParseError(
+    const QByteArray &json, QJsonParseError *error);
+
+extern "C" QJsonDocument __wrap__ZN13QJsonDocument8fromJsonERK10QByteArrayP15QJsonParseError(
+    const QByteArray &json, QJsonParseError *error)
+{
+    const __lsan::ScopedDisabler qtParserLeak;
+    return __real__ZN13QJsonDocument8fromJsonERK10QByteArrayP15QJsonParseError(json, error);
+}
+#pragma clang diagnostic pop
