@@ -117,10 +117,15 @@ void LostCredentialsForm::slot_processForm()
                          QStringLiteral("Merci de compléter votre adresse email."));
         return;
     }
-    sendRequest(requested, email);
+    reply = buildRequest(requested, email).generateRequest(false);
+    if (!reply) {
+        report(1021, Q_FUNC_INFO, QStringLiteral("Unable to generate the request !"), __LINE__);
+        return;
+    }
+    connect(reply, &QNetworkReply::finished, this, &LostCredentialsForm::slot_processServerResponse);
 }
 
-void LostCredentialsForm::sendRequest(Mode requested, const QString &email)
+ServerRequest LostCredentialsForm::buildRequest(Mode requested, const QString &email)
 {
     ServerRequest request(requested == LostLogin ? Connectivity::MemberLoginRecovery
                                                  : Connectivity::MemberPassRecovery,
@@ -132,13 +137,7 @@ void LostCredentialsForm::sendRequest(Mode requested, const QString &email)
         request.addPOSTVariable(QStringLiteral("request_submitted"), QStringLiteral("1"), true);
     }
     request.addPOSTVariable(QStringLiteral("email"), email, true);
-
-    reply = request.generateRequest(false);
-    if (!reply) {
-        report(1021, Q_FUNC_INFO, QStringLiteral("Unable to generate the request !"), __LINE__);
-        return;
-    }
-    connect(reply, &QNetworkReply::finished, this, &LostCredentialsForm::slot_processServerResponse);
+    return request;
 }
 
 void LostCredentialsForm::slot_processServerResponse()

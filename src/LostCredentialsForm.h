@@ -7,6 +7,7 @@
 #include <QUrl>
 
 class QComboBox;
+class ServerRequest;
 class QLineEdit;
 class QNetworkReply;
 
@@ -37,7 +38,7 @@ private:
     // Which request a submission sends: in ChooseProblem mode, the problem
     // chosen at that moment.
     Mode getRequestedMode() const;
-    void sendRequest(Mode requested, const QString &email);
+    static ServerRequest buildRequest(Mode requested, const QString &email);
     void showAnswer(int error, const QString &usedEmail);
     void abandonReply();
 
