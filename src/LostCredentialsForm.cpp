@@ -11,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QNetworkReply>
 
 namespace {
 
@@ -84,7 +83,7 @@ LostCredentialsForm::LostCredentialsForm(int mode, QWidget *parent)
 
 LostCredentialsForm::~LostCredentialsForm()
 {
-    abandonReply();
+    reply.abandon(this);
 }
 
 QUrl LostCredentialsForm::getContactURL()
@@ -95,7 +94,7 @@ QUrl LostCredentialsForm::getContactURL()
 
 void LostCredentialsForm::done(int result)
 {
-    abandonReply();
+    reply.abandon(this);
     QDialog::done(result);
 }
 
@@ -108,7 +107,7 @@ LostCredentialsForm::Mode LostCredentialsForm::getRequestedMode() const
 
 void LostCredentialsForm::slot_processForm()
 {
-    if (reply)
+    if (reply.isPending())
         return;
     const Mode requested = getRequestedMode();
     const QString email = inputEmail->text().trimmed();
@@ -117,12 +116,9 @@ void LostCredentialsForm::slot_processForm()
                          QStringLiteral("Merci de compléter votre adresse email."));
         return;
     }
-    reply = buildRequest(requested, email).generateRequest(false);
-    if (!reply) {
+    if (!reply.watch(buildRequest(requested, email).generateRequest(false), this,
+                     &LostCredentialsForm::slot_processServerResponse))
         report(1021, Q_FUNC_INFO, QStringLiteral("Unable to generate the request !"), __LINE__);
-        return;
-    }
-    connect(reply, &QNetworkReply::finished, this, &LostCredentialsForm::slot_processServerResponse);
 }
 
 ServerRequest LostCredentialsForm::buildRequest(Mode requested, const QString &email)
@@ -144,16 +140,8 @@ void LostCredentialsForm::slot_processServerResponse()
 {
     // Idle again from here on, so that closing the dialog below leaves the
     // answer being read alone.
-    QNetworkReply *finished = reply;
-    reply = nullptr;
-    if (!finished)
-        return;
-
     ServerResponse response(true);
-    const ServerResponse::ParseResult result = response.parse(finished);
-    if (result == ServerResponse::NetworkError)
-        finished->deleteLater();
-    if (result != ServerResponse::Parsed) {
+    if (reply.read(response) != ServerResponse::Parsed) {
         report(1022, Q_FUNC_INFO, QStringLiteral("Unable to read server response : ") + response.getLastError(),
                __LINE__);
         return;
@@ -205,15 +193,4 @@ QString LostCredentialsForm::getMessage(int error, const QString &usedEmail)
     default:
         return genericMessage();
     }
-}
-
-void LostCredentialsForm::abandonReply()
-{
-    if (!reply)
-        return;
-    QNetworkReply *pending = reply;
-    reply = nullptr;
-    disconnect(pending, nullptr, this, nullptr);
-    pending->abort();
-    pending->deleteLater();
 }

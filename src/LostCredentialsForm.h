@@ -1,15 +1,15 @@
 #ifndef LOSTCREDENTIALSFORM_H
 #define LOSTCREDENTIALSFORM_H
 
+#include "PendingReply.h"
+
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 class QComboBox;
 class ServerRequest;
 class QLineEdit;
-class QNetworkReply;
 
 // Asks the service to send a member who cannot log in, at the member's
 // e-mail address, either the way to change the password or the login. The
@@ -40,15 +40,13 @@ private:
     Mode getRequestedMode() const;
     static ServerRequest buildRequest(Mode requested, const QString &email);
     void showAnswer(int error, const QString &usedEmail);
-    void abandonReply();
 
     static QString getMessage(int error, const QString &usedEmail);
 
     int mode;
     QComboBox *comboProblem = nullptr;
     QLineEdit *inputEmail = nullptr;
-    // Held weakly: the shared access manager owns it.
-    QPointer<QNetworkReply> reply;
+    PendingReply reply;
 };
 
 #endif // LOSTCREDENTIALSFORM_H

@@ -17,7 +17,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkReply>
 #include <QScreen>
 
 namespace {
@@ -165,7 +164,7 @@ QString RegistrationForm::getMissingField(const QString &login, const QString &p
 
 void RegistrationForm::slot_processForm()
 {
-    if (reply)
+    if (reply.isPending())
         return;
     const QString country = comboCountry->currentData().toString();
     const QString typedLogin = inputLogin->text().trimmed();
@@ -189,29 +188,20 @@ void RegistrationForm::slot_processForm()
     request.addPOSTVariable(QStringLiteral("pwd_check"), typedPassword, true);
     request.addPOSTVariable(QStringLiteral("country"), country, true);
 
-    reply = request.generateRequest(false);
-    if (!reply) {
+    if (!reply.watch(request.generateRequest(false), this, &RegistrationForm::slot_processServerResponse)) {
         report(1019, Q_FUNC_INFO, QStringLiteral("Unable to generate the request !"), __LINE__);
         putCookiesBack();
         return;
     }
     submittedLogin = typedLogin;
     submittedPassword = typedPassword;
-    connect(reply, &QNetworkReply::finished, this, &RegistrationForm::slot_processServerResponse);
 }
 
 void RegistrationForm::slot_processServerResponse()
 {
     // Idle again from here on, with the member's cookies back before any box.
-    QNetworkReply *finished = reply;
-    reply = nullptr;
-    if (!finished)
-        return;
-
     ServerResponse response(true);
-    const ServerResponse::ParseResult result = response.parse(finished);
-    if (result == ServerResponse::NetworkError)
-        finished->deleteLater();
+    const ServerResponse::ParseResult result = reply.read(response);
     putCookiesBack();
     if (result != ServerResponse::Parsed) {
         report(1020, Q_FUNC_INFO, QStringLiteral("Unable to read response : ") + response.getLastError(), __LINE__);
@@ -280,12 +270,8 @@ void RegistrationForm::putCookiesBack()
 
 void RegistrationForm::abandonReply()
 {
-    if (!reply)
+    if (!reply.isPending())
         return;
-    QNetworkReply *pending = reply;
-    reply = nullptr;
-    disconnect(pending, nullptr, this, nullptr);
-    pending->abort();
-    pending->deleteLater();
+    reply.abandon(this);
     putCookiesBack();
 }

@@ -1,8 +1,9 @@
 #ifndef REGISTRATIONFORM_H
 #define REGISTRATIONFORM_H
 
+#include "PendingReply.h"
+
 #include <QDialog>
-#include <QPointer>
 #include <QList>
 #include <QNetworkCookie>
 #include <QString>
@@ -10,7 +11,6 @@
 class QComboBox;
 class QJsonArray;
 class QLineEdit;
-class QNetworkReply;
 
 // The sign-up dialog: a country, a login, a password and an e-mail address
 // go to the service, which checks them and creates the account. The request
@@ -54,8 +54,7 @@ private:
     QLineEdit *inputLogin = nullptr;
     QLineEdit *inputPassword = nullptr;
     QLineEdit *inputEmail = nullptr;
-    // Held weakly: the shared access manager owns it.
-    QPointer<QNetworkReply> reply;
+    PendingReply reply;
     bool registered = false;
     QString login;
     QString password;
