@@ -137,7 +137,7 @@ void RegistrationForm::centerOn(QWidget *widget)
 {
     QRect area;
     if (widget)
-        area = widget->geometry();
+        area = QRect(widget->pos(), widget->size());
     else if (const QScreen *screen = QGuiApplication::primaryScreen())
         area = QRect(QPoint(0, 0), screen->size());
     setGeometry(area.x() + area.width() / 2 - InitialWidth / 2, area.y() + area.height() / 2 - InitialHeight / 2,
