@@ -38,7 +38,7 @@ void report(uint code, const char *function, const QString &text, int line)
 
 NetworkCookieJar *cookieJar()
 {
-    return static_cast<NetworkCookieJar *>(Connectivity::instance()->getCookieJar());
+    return Connectivity::instance()->getCookieJar();
 }
 
 QString pageAddress(Connectivity::Page page)

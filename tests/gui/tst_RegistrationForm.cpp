@@ -36,7 +36,7 @@ using Cookies = QList<QNetworkCookie>;
 
 NetworkCookieJar *jar()
 {
-    return static_cast<NetworkCookieJar *>(Connectivity::instance()->getCookieJar());
+    return Connectivity::instance()->getCookieJar();
 }
 
 // The fields in the order of the form: login, password, e-mail address.
