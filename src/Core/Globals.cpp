@@ -16,7 +16,7 @@ const QString Globals::appVersion = QStringLiteral("0.9.20");
 const QString Globals::organizationName = QStringLiteral("Dunmarel");
 const QString Globals::osType = QStringLiteral("windows");
 quint32 Globals::startupTime = static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
-const QString Globals::legalNotice = QStringLiteral("© %1 %2. Tous droits réservés.")
+const QString Globals::legalNotice = QStringLiteral("© %1 %2")
                                          .arg(QDate::currentDate().year())
                                          .arg(Globals::organizationName);
 
