@@ -1,6 +1,7 @@
-# Shared by scripts/run and scripts/test: install what is missing, then build.
-# BUILD_DIR may name another build directory (default: build/), TOLVI_JOBS the
-# number of parallel build jobs (default: every processor).
+# Shared by scripts/run, scripts/test and scripts/fuzz: install what is
+# missing, then build. BUILD_DIR may name another build directory (default:
+# build/), TOLVI_JOBS the number of parallel build jobs (default: every
+# processor).
 
 TOLVI_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TOLVI_ROOT/build}
@@ -13,10 +14,17 @@ TOLVI_PACKAGES=(
     dbus gnome-keyring
 )
 
+# What scripts/fuzz needs besides: clang, and its runtimes of libFuzzer and
+# the sanitizers.
+TOLVI_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# Installs the packages named (by default the build's own) that are missing.
 tolvi_install_packages() {
+    local wanted=("$@")
+    [ ${#wanted[@]} -gt 0 ] || wanted=("${TOLVI_PACKAGES[@]}")
     local missing=()
     local package
-    for package in "${TOLVI_PACKAGES[@]}"; do
+    for package in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$package")
         fi

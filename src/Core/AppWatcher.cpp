@@ -16,8 +16,6 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <algorithm>
-
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,18 +76,7 @@ QStringList readSecrets()
     QStringList secrets{account->getAuthKey(), account->getPassword(),
                         account->getProfile()->getDefaultPassword()};
     secrets.removeAll(QString());
-    // The longest first, so that a secret inside another one is hidden whole.
-    std::sort(secrets.begin(), secrets.end(),
-              [](const QString &a, const QString &b) { return a.size() > b.size(); });
     return secrets;
-}
-
-QString maskSecrets(const QString &text, const QStringList &secrets)
-{
-    QString masked = SecretMask::maskText(text);
-    for (const QString &secret : secrets)
-        masked.replace(secret, SecretMask::mask());
-    return masked;
 }
 
 QString debugFilePath()
@@ -226,7 +213,7 @@ void AppWatcher::sendPreviousDebugFile(int crashesCount)
     }
 
     // A log written before its lines were masked must not carry secrets away.
-    const QString report = maskSecrets(QString::fromUtf8(content.constData()), readSecrets());
+    const QString report = SecretMask::maskKnownSecrets(QString::fromUtf8(content.constData()), readSecrets());
     ServerRequest request(Connectivity::AppCrashReport, false);
     request.addPOSTVariable(QStringLiteral("crash_report"), report, true);
     request.addPOSTVariable(QStringLiteral("crashes_count"), QString::number(crashesCount), true);
@@ -255,6 +242,6 @@ void AppWatcher::messageHandler(QtMsgType type, const QMessageLogContext &contex
     }
     if (onGuiThread)
         knownSecrets() = freshSecrets;
-    file.write(maskSecrets(line, knownSecrets()).toUtf8());
+    file.write(SecretMask::maskKnownSecrets(line, knownSecrets()).toUtf8());
     file.flush();
 }

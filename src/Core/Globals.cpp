@@ -1,9 +1,9 @@
 #include "Globals.h"
 
+#include "BlowfishCipher.h"
 #include "RemoteLog.h"
 #include "TolviNativeEventFilter.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
@@ -23,8 +23,7 @@ const QString Globals::legalNotice = QStringLiteral("© %1 %2")
 Globals *Globals::s_instance = nullptr;
 
 Globals::Globals()
-    : m_cipherKey(QCryptographicHash::hash(QByteArrayLiteral(TOLVI_SCRIPTS_PASSPHRASE),
-                                           QCryptographicHash::Md5).toHex())
+    : m_cipherKey(BlowfishCipher::keyFromPassPhrase(QByteArrayLiteral(TOLVI_SCRIPTS_PASSPHRASE)))
 {
     // Published before the data directory check: the report of a failed
     // check reads the program state, and must find this object.

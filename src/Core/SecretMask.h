@@ -2,6 +2,7 @@
 #define SECRETMASK_H
 
 #include <QString>
+#include <QStringList>
 
 class QUrl;
 
@@ -36,6 +37,13 @@ public:
     // strings do): the address is first replaced by its masked form, so that a
     // secret holding spaces or quotes is hidden whole.
     static QString maskText(const QString &text, const QUrl &url);
+
+    // Free text that may hold the member's known secrets anywhere: each is
+    // hidden whole wherever it appears, written as itself, percent-encoded
+    // or form-encoded (a blank as "+"), before variables are masked by name.
+    // Masking by name first would stop a value at its first blank and leave
+    // the rest of a known secret in clear.
+    static QString maskKnownSecrets(const QString &text, const QStringList &secrets);
 };
 
 #endif // SECRETMASK_H

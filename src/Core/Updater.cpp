@@ -78,7 +78,7 @@ bool readVersionPart(const QStringList &parts, int index, qulonglong &value)
         value = 0;
         return true;
     }
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
     bool ok = false;
     if (digits.match(parts.at(index)).hasMatch())
         value = parts.at(index).toULongLong(&ok);
@@ -202,7 +202,10 @@ bool Updater::isVersionOlder(const QString &first, const QString &second)
 
 bool Updater::isValidVersion(const QString &version)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(\\.[0-9]+){0,3}$"));
+    // Anchored on the whole text: "$" alone also matches before a final line
+    // feed. Nine digits at most, so that every part reads as a number exactly.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}(\\.[0-9]{1,9}){0,3}")));
     return pattern.match(version).hasMatch();
 }
 

@@ -64,7 +64,7 @@ public:
     // Part by part as numbers, a missing part counting as 0; a part that is
     // not a number on either side makes the first version the older.
     static bool isVersionOlder(const QString &first, const QString &second);
-    // One to four parts of decimal digits, separated by dots.
+    // One to four parts of one to nine decimal digits, separated by dots.
     static bool isValidVersion(const QString &version);
 
     bool initUpdate(const QString &version);

@@ -257,7 +257,14 @@ void TestAppWatcher::messageHandler_masksSecrets_data()
                              << "GET http://h/p.php?is_app=1&auth_key=********&pwd=********";
     QTest::newRow("form body") << "password=S3cret!&login=bob" << "password=********&login=bob";
     QTest::newRow("authentication key") << "key is AuthKey123456 here" << "key is ******** here";
-    QTest::newRow("member's password") << "typed MemberPass" << "typed ********";
+    QTest::newRow("member's password") << "typed correct horse" << "typed ********";
+    // Masking by name alone would stop at the blank and leave " horse".
+    QTest::newRow("password after its name") << "pwd=correct horse&x=1" << "pwd=********&x=1";
+    QTest::newRow("percent-encoded in a quoted address")
+        << "\"http://h/p?password=correct%20horse\" failed" << "\"http://h/p?password=********\" failed";
+    QTest::newRow("decoded in a quoted address")
+        << "\"http://h/p?password=correct horse\" failed" << "\"http://h/p?password=********\" failed";
+    QTest::newRow("form-encoded") << "login=bob&password=correct+horse" << "login=bob&password=********";
     QTest::newRow("default password") << "filled DefaultPass in" << "filled ******** in";
     QTest::newRow("nothing secret") << "login bob" << "login bob";
 }
@@ -268,7 +275,7 @@ void TestAppWatcher::messageHandler_masksSecrets()
     QFETCH(QString, expected);
 
     Account *account = Globals::instance()->getAccount();
-    account->setCredentials(QStringLiteral("bob"), QStringLiteral("MemberPass"));
+    account->setCredentials(QStringLiteral("bob"), QStringLiteral("correct horse"));
     account->setIdentity(7, 8, QStringLiteral("AuthKey123456"), 1);
     account->getProfile()->setDefaultPassword(QStringLiteral("DefaultPass"));
 

@@ -11,7 +11,9 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using Items = FakeService::ItemList;
 
@@ -28,6 +30,7 @@ private slots:
     void postDecodesFormBody();
     void repliesQueueThenRepeatLast();
     void delayedReplyIsRecordedFirst();
+    void concurrentRequestsTakeRepliesInRecordedOrder();
     void droppedConnectionIsNetworkError();
     void scriptedHeadersArrive();
     void envelopeHasServiceKeys();
@@ -168,6 +171,34 @@ void TestFakeService::delayedReplyIsRecordedFirst()
     reply->abort();
     m_service->stop();
     QVERIFY(!m_service->isRunning());
+}
+
+// Tests wait for a request to be recorded and then send the next one: the
+// recorded order must be the order in which queued replies are handed out,
+// however many requests arrive at once.
+void TestFakeService::concurrentRequestsTakeRepliesInRecordedOrder()
+{
+    const int count = 300;
+    QList<FakeService::Reply> replies;
+    for (int index = 0; index < count; ++index)
+        replies.append(FakeService::Reply::text(QByteArray::number(index)));
+    m_service->setReplies(QStringLiteral("/queue.php"), replies);
+
+    std::vector<std::unique_ptr<QNetworkReply>> sent;
+    for (int index = 0; index < count; ++index)
+        sent.emplace_back(get(QStringLiteral("queue.php?n=%1").arg(index)));
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::all_of(sent.cbegin(), sent.cend(), [](const auto &reply) { return reply->isFinished(); });
+    }, 20000));
+
+    const QList<FakeService::Request> recorded = m_service->getRequests(QStringLiteral("/queue.php"));
+    QCOMPARE(recorded.size(), count);
+    for (const auto &reply : sent) {
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        const int position = reply->readAll().toInt();
+        QCOMPARE(recorded.at(position).queryValue(QStringLiteral("n")),
+                 QUrlQuery(reply->url()).queryItemValue(QStringLiteral("n")));
+    }
 }
 
 void TestFakeService::droppedConnectionIsNetworkError()

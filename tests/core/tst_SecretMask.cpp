@@ -13,6 +13,8 @@ private slots:
     void maskUrl_data();
     void maskUrl();
     void maskTextQuotingAddress();
+    void maskKnownSecrets_data();
+    void maskKnownSecrets();
     void maskValue_data();
     void maskValue();
 };
@@ -76,6 +78,43 @@ void TestSecretMask::maskTextQuotingAddress()
     QVERIFY(!masked.contains(QLatin1String("words")));
     QVERIFY(masked.contains(QLatin1String("password=********")));
     QVERIFY(masked.endsWith(QLatin1String(" - server replied: Gone")));
+}
+
+void TestSecretMask::maskKnownSecrets_data()
+{
+    QTest::addColumn<QStringList>("secrets");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList horse{QStringLiteral("correct horse")};
+    QTest::newRow("plain, after its name") << horse << "pwd=correct horse&x=1" << "pwd=********&x=1";
+    QTest::newRow("percent-encoded in a quoted address") << horse << "\"p?password=correct%20horse\" failed"
+                                                         << "\"p?password=********\" failed";
+    QTest::newRow("form-encoded") << horse << "a=correct+horse" << "a=********";
+    QTest::newRow("forms mixed, lower-case hex") << QStringList{QString::fromUtf8("crème brûlée")}
+                                 << "x cr%C3%A8me+br%c3%bbl%C3%A9e y" << "x ******** y";
+    QTest::newRow("character beyond 16 bits") << QStringList{QString::fromUtf8("k\U0001F511y!")}
+                                                            << "k%F0%9F%94%91y%21 and k\U0001F511y!"
+                                                            << "******** and ********";
+    QTest::newRow("percent sign read both ways") << QStringList{QStringLiteral("50%25")}
+                                                 << "50%25 50%2525 50%2525x" << "******** ******** ********x";
+    QTest::newRow("plus sign is not a blank") << QStringList{QStringLiteral("a+b c")}
+                                              << "a%2Bb+c a+b%20c a b c" << "******** ******** a b c";
+    QTest::newRow("overlapping secrets") << QStringList{QStringLiteral("abcdefgh"), QStringLiteral("efghijkl")}
+                                         << "-abcdefghijkl-" << "-********-";
+    QTest::newRow("secret overlapping itself") << QStringList{QStringLiteral("aaaaa")} << "b aaaaaaaaa b"
+                                               << "b ******** b";
+    QTest::newRow("names still masked") << horse << "auth_key=K3y other" << "auth_key=******** other";
+    QTest::newRow("empty secret ignored") << QStringList{QString()} << "text" << "text";
+    QTest::newRow("other case is another secret") << horse << "Correct Horse" << "Correct Horse";
+}
+
+void TestSecretMask::maskKnownSecrets()
+{
+    QFETCH(QStringList, secrets);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(SecretMask::maskKnownSecrets(text, secrets), expected);
 }
 
 void TestSecretMask::maskValue_data()

@@ -252,6 +252,8 @@ void TestSharedEmails::laterDownloadWins()
 {
     m_service->setReplies(listPage(QStringLiteral("FR")),
                           {emails({"old@x.fr"}).withDelay(300), emails({"new@x.fr"})});
+    // Registered so that the spy can record the replies it counts.
+    qRegisterMetaType<QNetworkReply *>();
     QSignalSpy finished(Connectivity::instance()->getNetworkAccessManager(), &QNetworkAccessManager::finished);
     m_profile->updateSharedEmails();
     QVERIFY(m_service->waitForRequests(1));

@@ -284,6 +284,8 @@ void TestUpdater::isVersionOlder_data()
     QTest::newRow("first has a zero more") << "0.9.0" << "0.9" << false;
     QTest::newRow("empty first") << "" << "0.9.20" << true;
     QTest::newRow("signed part") << "0.9.+20" << "0.9.20" << true;
+    QTest::newRow("largest parts") << "999999999.999999998" << "999999999.999999999" << true;
+    QTest::newRow("final line feed is no number") << "0.9.20\n" << "0.9.20" << true;
 }
 
 void TestUpdater::isVersionOlder()
@@ -313,6 +315,10 @@ void TestUpdater::isValidVersion_data()
     QTest::newRow("blank") << "0.9.21 " << false;
     QTest::newRow("encoded slash") << "0.9%2F1" << false;
     QTest::newRow("non-ASCII digit") << QString::fromUtf8("0.9.٢") << false;
+    QTest::newRow("final line feed") << "1.2.3\n" << false;
+    QTest::newRow("nine-digit part") << "1.123456789" << true;
+    QTest::newRow("ten-digit part") << "1.1234567890" << false;
+    QTest::newRow("part beyond 64 bits") << "99999999999999999999" << false;
 }
 
 void TestUpdater::isValidVersion()
@@ -394,6 +400,12 @@ void TestUpdater::decision_data()
                                          << QStringList{kVersionFile, kCurrentSetup} << "0.9.22";
     QTest::newRow("suggested invalid") << "0.0.0" << "0.9.x" << "0.9.40" << int(Updater::UpdateFailed)
                                        << QStringList() << none;
+    QTest::newRow("forced with a final line feed") << "0.9.21\n" << "" << none << int(Updater::UpdateFailed)
+                                                   << QStringList() << none;
+    QTest::newRow("suggested with a final line feed") << "0.0.0" << "0.9.21\n" << none
+                                                      << int(Updater::UpdateFailed) << QStringList() << none;
+    QTest::newRow("suggested part beyond 64 bits") << "0.0.0" << "99999999999999999999" << none
+                                                   << int(Updater::UpdateFailed) << QStringList() << none;
     QTest::newRow("published is running") << "0.0.0" << "0.0.0" << "0.9.20" << int(Updater::NoUpdate)
                                           << QStringList{kVersionFile} << none;
     QTest::newRow("published newer") << "0.0.0" << "" << "0.10.0" << int(Updater::SetupLaunched)

@@ -8,11 +8,19 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSet>
 
 #include <cstdio>
+
+// Outside any namespace, as the resource compiler's registration requires.
+static void initScriptLibraries()
+{
+    Q_INIT_RESOURCE(tolvi_scripts);
+}
 
 namespace {
 
@@ -111,6 +119,20 @@ void logRequest(const FakeService::Request &request, const FakeService::Reply &r
     std::fflush(stdout);
 }
 
+// The script libraries on the update channel, enciphered as the program
+// embeds them, so that a run with downloaded copies finds them.
+void addScriptLibraries(FakeService &service)
+{
+    initScriptLibraries();
+    const QDir libraries(QStringLiteral(":/scripts/resources"));
+    for (const QString &name : libraries.entryList(QDir::Files)) {
+        QFile file(libraries.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            service.setReply(QStringLiteral("/tolvi/v2/" TOLVI_VERSION "/JSLibraries/") + name,
+                             FakeService::Reply::text(file.readAll(), 200, "application/octet-stream"));
+    }
+}
+
 void addPages(FakeService &service)
 {
     service.setReply(QStringLiteral("/"), FakeService::Reply::text("<html><body>Prizmora</body></html>"));
@@ -120,6 +142,7 @@ void addPages(FakeService &service)
     service.setHandler(QStringLiteral("/member_login.php"), [authKey](const FakeService::Request &request) {
         return loginReply(request, authKey);
     });
+    addScriptLibraries(service);
 }
 
 } // namespace

@@ -394,14 +394,7 @@ FakeService::Request FakeService::toRequest(const httplib::Request &source)
 void FakeService::handle(const httplib::Request &source, httplib::Response &target)
 {
     const Request request = toRequest(source);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_recording)
-            m_requests.append(request);
-    }
-    m_changed.notify_all();
-
-    const Reply reply = takeReply(request);
+    const Reply reply = recordAndTakeReply(request);
     Logger logger;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -421,19 +414,27 @@ void FakeService::handle(const httplib::Request &source, httplib::Response &targ
     target.set_content(toStd(reply.body), toStd(reply.contentType).c_str());
 }
 
-FakeService::Reply FakeService::takeReply(const Request &request)
+// The request is recorded and its queued reply taken in one step: a test that
+// has seen a request recorded and sends the next one knows which reply each
+// gets, however the server's threads interleave.
+FakeService::Reply FakeService::recordAndTakeReply(const Request &request)
 {
     Handler handler;
+    Reply reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_recording)
+            m_requests.append(request);
         const auto route = m_routes.find(request.path);
         if (route == m_routes.end() || (route->queue.isEmpty() && !route->handler))
-            return m_defaultReply;
-        if (!route->handler)
-            return route->queue.size() > 1 ? route->queue.takeFirst() : route->queue.first();
-        handler = route->handler;
+            reply = m_defaultReply;
+        else if (route->handler)
+            handler = route->handler;
+        else
+            reply = route->queue.size() > 1 ? route->queue.takeFirst() : route->queue.first();
     }
-    return handler(request);
+    m_changed.notify_all();
+    return handler ? handler(request) : reply;
 }
 
 void FakeService::waitDelay(int milliseconds)

@@ -37,9 +37,9 @@ struct Response;
 //     QCOMPARE(request.formValue("mode"), QString("log"));
 //
 // Replies: each path ("/page.php"; a path given without its leading slash
-// gets one) holds a queue of replies, consumed in order, the last one
-// repeating; or a handler that builds the reply from the request (called on a
-// server thread). A path with neither gets the default reply (404, empty body).
+// gets one) holds a queue of replies, consumed in the order the requests are
+// recorded, the last one repeating; or a handler that builds the reply from
+// the request (called on a server thread). A path with neither gets the default reply (404, empty body).
 // A reply can wait before answering, carry extra headers (Set-Cookie...), or
 // drop the connection without any HTTP answer. Note that the toolkit's network
 // access manager silently resends a request whose connection was dropped
@@ -154,7 +154,7 @@ private:
     static QString normalizedPath(const QString &path);
     static Request toRequest(const httplib::Request &source);
     void handle(const httplib::Request &source, httplib::Response &target);
-    Reply takeReply(const Request &request);
+    Reply recordAndTakeReply(const Request &request);
     void waitDelay(int milliseconds);
     static void shutdownConnections(int localPort, int remotePort);
 

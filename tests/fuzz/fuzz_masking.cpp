@@ -1,0 +1,118 @@
+// What leaves the process as text (the debug log, the crash report, error
+// reports) goes through the masking. A known secret written in a line, as
+// itself, percent-encoded or form-encoded, leaves no piece of four characters
+// or more behind; a secret variable never keeps its value, in a line or in an
+// address; masking twice changes nothing more.
+#include "FuzzSupport.h"
+
+#include "SecretMask.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+constexpr int ShortestChecked = 4;
+
+QString percentEncoded(const QString &secret)
+{
+    QString encoded;
+    for (const char byte : secret.toUtf8())
+        encoded += QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
+    return encoded;
+}
+
+// As a form body writes it: unreserved characters as they are, a blank as "+".
+QString formEncoded(const QString &secret)
+{
+    return QString::fromLatin1(secret.toUtf8().toPercentEncoding(" ").replace(' ', '+'));
+}
+
+// How the secret is written into the line, chosen by the input.
+QString writtenForm(const QString &secret, int choice)
+{
+    switch (choice) {
+    case 1:
+        return percentEncoded(secret);
+    case 2:
+        return formEncoded(secret);
+    case 3:
+        return QString::fromLatin1(QUrl::toPercentEncoding(secret));
+    default:
+        return secret;
+    }
+}
+
+// A piece may show in the result without coming from the secret: when the
+// text around it holds it, or when it leans on a mask.
+bool mayShowAnyway(const QString &piece, const QString &before, const QString &after)
+{
+    return before.contains(piece) || after.contains(piece) || piece.startsWith(QLatin1Char('*'))
+           || piece.endsWith(QLatin1Char('*')) || piece.contains(SecretMask::mask());
+}
+
+void checkNoPieceLeft(const QString &secret, const QString &before, const QString &after,
+                      const QString &masked)
+{
+    for (const QString &form : {secret, percentEncoded(secret), formEncoded(secret)}) {
+        // From each start, the shortest piece that cannot show anyway is enough:
+        // the longer ones hold it, so they cannot show without it.
+        for (int start = 0; start + ShortestChecked <= form.size(); ++start) {
+            for (int length = ShortestChecked; start + length <= form.size(); ++length) {
+                const QString piece = form.mid(start, length);
+                if (mayShowAnyway(piece, before, after))
+                    continue;
+                FUZZ_CHECK(!masked.contains(piece),
+                           QStringLiteral("secret \"%1\", piece \"%2\" left in \"%3\"").arg(secret, piece, masked));
+                break;
+            }
+        }
+    }
+}
+
+// After masking, every secret variable's value is the mask.
+void checkVariablesMasked(const QString &masked)
+{
+    static const QRegularExpression variable(
+        QStringLiteral("(^|[?&;\\s\"'])(?:auth_key|password|pwd|pwd_check)(?:\\[\\]|%5B%5D)?=(.{0,8})"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    auto matches = variable.globalMatch(masked);
+    while (matches.hasNext()) {
+        const QString value = matches.next().captured(2);
+        FUZZ_CHECK(value == SecretMask::mask(), QStringLiteral("value \"%1\" in \"%2\"").arg(value, masked));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const int choice = input.ConsumeIntegralInRange(0, 3);
+    const QString secret = Fuzz::text(input, 40);
+    const QString otherSecret = Fuzz::text(input, 40);
+    const QString before = Fuzz::text(input, 200);
+    const QString after = Fuzz::text(input, 200);
+
+    const QString line = before + writtenForm(secret, choice) + after;
+    const QString masked = SecretMask::maskKnownSecrets(line, {secret, otherSecret});
+    if (secret.size() >= ShortestChecked)
+        checkNoPieceLeft(secret, before, after, masked);
+    checkVariablesMasked(masked);
+    // A secret holding the mask's own character finds itself again in a mask.
+    if (!secret.contains(QLatin1Char('*')) && !otherSecret.contains(QLatin1Char('*')))
+        FUZZ_CHECK(SecretMask::maskKnownSecrets(masked, {secret, otherSecret}) == masked, masked);
+
+    const QString byName = SecretMask::maskText(line);
+    checkVariablesMasked(byName);
+    FUZZ_CHECK(SecretMask::maskText(byName) == byName, byName);
+
+    const QUrlQuery maskedQuery{QUrl(SecretMask::maskUrl(QUrl(line)))};
+    for (const auto &item : maskedQuery.queryItems(QUrl::FullyDecoded)) {
+        if (SecretMask::isSecretName(item.first))
+            FUZZ_CHECK(item.second == SecretMask::mask(), line);
+    }
+    return 0;
+}
