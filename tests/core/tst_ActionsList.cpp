@@ -22,6 +22,7 @@ private slots:
     void assignmentReplacesWithDeepCopy();
     void copyIsDeep();
     void selfAssignmentKeepsTheList();
+    void truncateMixedOwnership();
     void json();
 };
 
@@ -110,6 +111,27 @@ void TestActionsList::selfAssignmentKeepsTheList()
     list = same;
     QCOMPARE(list.getActions().front(), first);
     QCOMPARE(QString::fromStdString(list.toJSONString()), QString::fromUtf8(ThreeActionsJson));
+}
+
+// Actions handed over by add() and those the list built itself are freed
+// differently: the sanitized build catches a wrong guess.
+void TestActionsList::truncateMixedOwnership()
+{
+    const ActionsList source = threeActions();
+    ActionsList list(source);
+    list.add(new KeyAction("TAB", false, false, false));
+    list.add(new KeyAction("UP", false, true, false));
+    list.emplace<DelayAction>(5);
+
+    list.truncate(4);
+    QCOMPARE(list.getActions().size(), size_t(4));
+    QVERIFY(QString::fromStdString(list.toJSONString()).endsWith("\"key\":\"TAB\",\"is_shift_pressed\":\"false\","
+                                                                "\"is_alt_pressed\":\"false\",\"is_control_pressed\":\"false\"}]}"));
+    list.truncate(1);
+    QCOMPARE(list.getActions().size(), size_t(1));
+    list.add(new DelayAction(7));
+    list.truncate(9);
+    QCOMPARE(list.getActions().size(), size_t(2));
 }
 
 // The three-action text above covers texts, pauses and random numbers.

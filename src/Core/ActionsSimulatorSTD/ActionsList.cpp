@@ -5,7 +5,15 @@
 #include "RandomAction.h"
 #include "StringAction.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
+
+// Blocks grow from a few actions, for the usual short program, to a size
+// that stays clear of the allocator's large-chunk handling.
+constexpr size_t FirstBlockBytes = 512;
+constexpr size_t LargestBlockBytes = 32 * 1024;
 
 const char *flag(bool value)
 {
@@ -33,6 +41,18 @@ void appendModifiers(std::string &json, const KeyOrString &action)
     appendMember(json, "is_control_pressed", flag(action.isControlPressed()));
 }
 
+// Actions have no virtual functions: their type says which class to
+// destroy them as.
+template<typename T>
+void destroyAs(Action *action, bool adoptedAction)
+{
+    T *typed = static_cast<T *>(action);
+    if (adoptedAction)
+        delete typed;
+    else
+        typed->~T();
+}
+
 } // namespace
 
 ActionsList::ActionsList(const ActionsList &other)
@@ -47,7 +67,7 @@ ActionsList &ActionsList::operator=(const ActionsList &other)
     clear();
     actions.reserve(other.actions.size());
     for (const Action *action : other.actions)
-        actions.push_back(copyOf(*action));
+        copyAction(*action);
     return *this;
 }
 
@@ -58,48 +78,82 @@ ActionsList::~ActionsList()
 
 void ActionsList::add(Action *action)
 {
-    if (action)
-        actions.push_back(action);
+    if (!action)
+        return;
+    actions.push_back(action);
+    adopted.push_back(action);
 }
 
 void ActionsList::clear()
 {
-    for (Action *action : actions)
-        destroy(action);
-    actions.clear();
+    truncate(0);
+    blocks.clear();
+    blockSize = 0;
+    blockUsed = 0;
 }
 
-// Actions have no virtual functions, so copying and deleting one goes
-// through its type; only the four kinds can be built.
-Action *ActionsList::copyOf(const Action &action)
+// The space of the actions built here stays taken until the list is
+// cleared.
+void ActionsList::truncate(size_t count)
+{
+    if (count >= actions.size())
+        return;
+    std::sort(adopted.begin(), adopted.end());
+    const auto isAdopted = [this](const Action *action) {
+        return std::binary_search(adopted.begin(), adopted.end(), action);
+    };
+    for (size_t i = count; i < actions.size(); ++i)
+        destroy(actions[i], isAdopted(actions[i]));
+    actions.resize(count);
+    if (adopted.empty())
+        return;
+    std::vector<const Action *> kept;
+    std::copy_if(actions.begin(), actions.end(), std::back_inserter(kept), isAdopted);
+    adopted = std::move(kept);
+}
+
+void *ActionsList::allocateInNewBlock(size_t size)
+{
+    const size_t nextSize = blocks.empty() ? FirstBlockBytes : std::min(2 * blockSize, LargestBlockBytes);
+    std::unique_ptr<std::max_align_t[]> block(new std::max_align_t[nextSize / sizeof(std::max_align_t)]);
+    blocks.push_back(std::move(block));
+    blockSize = nextSize;
+    blockUsed = size;
+    return blocks.back().get();
+}
+
+void ActionsList::copyAction(const Action &action)
 {
     switch (action.getType()) {
     case Action::String:
-        return new StringAction(static_cast<const StringAction &>(action));
+        emplace<StringAction>(static_cast<const StringAction &>(action));
+        break;
     case Action::Key:
-        return new KeyAction(static_cast<const KeyAction &>(action));
+        emplace<KeyAction>(static_cast<const KeyAction &>(action));
+        break;
     case Action::Delay:
-        return new DelayAction(static_cast<const DelayAction &>(action));
+        emplace<DelayAction>(static_cast<const DelayAction &>(action));
+        break;
     case Action::Random:
-        return new RandomAction(static_cast<const RandomAction &>(action));
+        emplace<RandomAction>(static_cast<const RandomAction &>(action));
+        break;
     }
-    return nullptr;
 }
 
-void ActionsList::destroy(Action *action)
+void ActionsList::destroy(Action *action, bool adoptedAction)
 {
     switch (action->getType()) {
     case Action::String:
-        delete static_cast<StringAction *>(action);
+        destroyAs<StringAction>(action, adoptedAction);
         break;
     case Action::Key:
-        delete static_cast<KeyAction *>(action);
+        destroyAs<KeyAction>(action, adoptedAction);
         break;
     case Action::Delay:
-        delete static_cast<DelayAction *>(action);
+        destroyAs<DelayAction>(action, adoptedAction);
         break;
     case Action::Random:
-        delete static_cast<RandomAction *>(action);
+        destroyAs<RandomAction>(action, adoptedAction);
         break;
     }
 }

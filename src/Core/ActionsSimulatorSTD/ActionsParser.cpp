@@ -5,6 +5,7 @@
 #include "RandomAction.h"
 #include "StringAction.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <limits>
@@ -40,9 +41,17 @@ constexpr int MaximumRepetitions = 1000;
 
 constexpr std::string_view RawStringEmpty = "Raw action string is empty !";
 
+// Byte by byte: the prefixes are a few characters long, shorter than a call
+// to the library's comparison.
 bool startsWith(std::string_view text, std::string_view prefix)
 {
-    return text.substr(0, prefix.size()) == prefix;
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (text[i] != prefix[i])
+            return false;
+    }
+    return true;
 }
 
 bool isSpace(char c)
@@ -124,33 +133,32 @@ size_t findOperator(std::string_view text)
     return std::string_view::npos;
 }
 
-std::string asciiUpper(std::string_view text)
+bool isAsciiLower(char c)
 {
-    std::string upper(text);
-    for (char &c : upper) {
-        if (c >= 'a' && c <= 'z')
+    return c >= 'a' && c <= 'z';
+}
+
+// Key names are mostly written in upper case already: the text is copied
+// only when it is not.
+std::string_view asciiUpper(std::string_view text, std::string &buffer)
+{
+    if (std::none_of(text.begin(), text.end(), isAsciiLower))
+        return text;
+    buffer.assign(text);
+    for (char &c : buffer) {
+        if (isAsciiLower(c))
             c = char(c - 'a' + 'A');
     }
-    return upper;
+    return buffer;
 }
 
-} // namespace
-
-bool ActionsParser::parse(const std::string &text)
-{
-    errors.clear();
-    std::vector<std::string_view> items;
-    if (!cut(text, items))
-        return false;
-    for (const std::string_view item : items)
-        parseItem(item);
-    return true;
-}
-
-// Every item runs from its opening character to the next closing one ('}'
-// for '{', the same character otherwise); a single '|' may stand between
-// two items.
-bool ActionsParser::cut(std::string_view text, std::vector<std::string_view> &items)
+// Calls handle(item) for every item in order: each runs from its opening
+// character to the next closing one ('}' for '{', the same character
+// otherwise), and a single '|' may stand between two items. Returns the rest
+// of the text from an item that has no closing character, empty when the
+// whole text was cut.
+template<typename Handler>
+std::string_view forEachItem(std::string_view text, Handler handle)
 {
     size_t start = 0;
     while (text.size() - start >= 2) {
@@ -158,15 +166,35 @@ bool ActionsParser::cut(std::string_view text, std::vector<std::string_view> &it
             ++start;
         const char close = text[start] == '{' ? '}' : text[start];
         const size_t end = text.find(close, start + 1);
-        if (end == std::string_view::npos) {
-            logError(BadAction, "Bad action at ", text.substr(start));
-            logError(NoActionFound, "No action found !");
-            return false;
-        }
-        items.push_back(text.substr(start, end - start + 1));
+        if (end == std::string_view::npos)
+            return text.substr(start);
+        handle(text.substr(start, end - start + 1));
         start = end + 1;
     }
-    return true;
+    return {};
+}
+
+} // namespace
+
+bool ActionsParser::parse(const std::string &text)
+{
+    errors.clear();
+    report.clear();
+    const size_t before = actions.getActions().size();
+    const std::string_view bad = forEachItem(text, [this](std::string_view item) { parseItem(item); });
+    if (!bad.empty()) {
+        // A text that cannot be cut adds nothing: its items count as never
+        // parsed, errors included.
+        actions.truncate(before);
+        errors.clear();
+        report.clear();
+        logError(BadAction, "Bad action at ", bad);
+        logError(NoActionFound, "No action found !");
+    }
+    if (!report.empty())
+        std::cerr << report;
+    report.clear();
+    return bad.empty();
 }
 
 void ActionsParser::parseItem(std::string_view item)
@@ -225,9 +253,10 @@ bool ActionsParser::parseKey(std::string_view text, int count)
     }
     if (shift || alt || control)
         text.remove_prefix(1);
-    const std::string name = asciiUpper(text);
+    std::string buffer;
+    const std::string_view name = asciiUpper(text, buffer);
     for (int i = 0; i < count; ++i)
-        actions.add(new KeyAction(name, shift, alt, control));
+        actions.emplace<KeyAction>(name, shift, alt, control);
     return true;
 }
 
@@ -238,9 +267,9 @@ bool ActionsParser::parseText(std::string_view text)
         return false;
     }
     if (text == " ")
-        actions.add(new KeyAction("SPACE", false, false, false));
+        actions.emplace<KeyAction>("SPACE", false, false, false);
     else
-        actions.add(new StringAction(std::string(text), false, false, false));
+        actions.emplace<StringAction>(text, false, false, false);
     return true;
 }
 
@@ -252,7 +281,7 @@ bool ActionsParser::parseVariable(std::string_view name)
     }
     const std::string_view value = replacement(name);
     if (!value.empty())
-        actions.add(new StringAction(std::string(value), false, false, false));
+        actions.emplace<StringAction>(value, false, false, false);
     return true;
 }
 
@@ -322,7 +351,7 @@ bool ActionsParser::parseDelay(std::string_view body)
     const int delay = readInt(argumentOf(body));
     if (delay <= 0)
         return false;
-    actions.add(new DelayAction(delay));
+    actions.emplace<DelayAction>(delay);
     return true;
 }
 
@@ -338,7 +367,7 @@ bool ActionsParser::parseRandom(std::string_view body)
     });
     if (count != 2)
         return false;
-    actions.add(new RandomAction(readInt(bounds[0]), readInt(bounds[1])));
+    actions.emplace<RandomAction>(readInt(bounds[0]), readInt(bounds[1]));
     return true;
 }
 
@@ -456,17 +485,19 @@ std::optional<int> ActionsParser::arithmetic(std::string_view text, int depth)
     return int(result);
 }
 
-// Written on the error stream and kept for the contest view, which shows the
-// log to developers when a program fails.
+// The log is kept for the contest view, which shows it to developers when a
+// program fails; the lines go to the error stream once the parse is over.
 void ActionsParser::logError(int place, std::string_view message, std::string_view detail)
 {
-    std::string line;
-    line.reserve(message.size() + detail.size() + 1);
-    line += message;
-    line += detail;
-    std::cerr << "[ACTIONS_PARSER:" << place << "] " << line << '\n';
-    line += '\n';
-    errors += line;
+    errors += message;
+    errors += detail;
+    errors += '\n';
+    report += "[ACTIONS_PARSER:";
+    report += std::to_string(place);
+    report += "] ";
+    report += message;
+    report += detail;
+    report += '\n';
 }
 
 void ActionsParser::setReplacement(const std::string &name, const std::string &value)

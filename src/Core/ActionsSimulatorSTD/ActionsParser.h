@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The actions language of contest steps: key names between braces, quoted
 // texts, the member's data by name between '%', and statements between '#'
@@ -44,7 +43,6 @@ public:
 private:
     enum class Condition { Failed, Holds, DoesNotHold };
 
-    bool cut(std::string_view text, std::vector<std::string_view> &items);
     void parseItem(std::string_view item);
     bool parseKey(std::string_view text, int count);
     bool parseText(std::string_view text);
@@ -66,6 +64,8 @@ private:
 
     ActionsList actions;
     std::string errors;
+    // The error lines of the parse under way, for the error stream.
+    std::string report;
 };
 
 #endif // ACTIONSPARSER_H

@@ -4,13 +4,14 @@
 #include "Action.h"
 
 #include <string>
+#include <string_view>
 
 // One named key ("TAB", "ENTER"...), pressed and released with the flagged
 // modifiers. The name is kept as given: the simulator decides what it means.
 class KeyAction : public Action
 {
 public:
-    KeyAction(std::string key, bool shift, bool alt, bool control);
+    KeyAction(std::string_view key, bool shift, bool alt, bool control);
     KeyAction(const KeyAction &) = default;
     KeyAction &operator=(const KeyAction &) = default;
 

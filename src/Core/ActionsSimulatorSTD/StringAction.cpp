@@ -1,8 +1,6 @@
 #include "StringAction.h"
 
-#include <utility>
-
-StringAction::StringAction(std::string text, bool shift, bool alt, bool control)
-    : Action(String), text(std::move(text)), shift(shift), alt(alt), control(control)
+StringAction::StringAction(std::string_view text, bool shift, bool alt, bool control)
+    : Action(String), text(text), shift(shift), alt(alt), control(control)
 {
 }

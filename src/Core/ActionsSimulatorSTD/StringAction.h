@@ -4,12 +4,13 @@
 #include "Action.h"
 
 #include <string>
+#include <string_view>
 
 // A text typed one character at a time, each with the flagged modifiers.
 class StringAction : public Action
 {
 public:
-    StringAction(std::string text, bool shift, bool alt, bool control);
+    StringAction(std::string_view text, bool shift, bool alt, bool control);
     StringAction(const StringAction &) = default;
     StringAction &operator=(const StringAction &) = default;
 
