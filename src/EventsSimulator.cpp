@@ -57,7 +57,7 @@ bool EventsSimulator::setActions(const ActionsList &actions, uint contestID, uin
     if (m_stopping)
         return false;
     // The last run has left its loop; its thread may still be ending.
-    wait();
+    join();
     m_actions = actions;
     m_contestID = contestID;
     m_actionNumber = actionNumber;
@@ -101,7 +101,16 @@ void EventsSimulator::shutdown()
     }
     m_interruptRequested = true;
     m_wake.notify_all();
+    join();
+}
+
+// QThread::wait() hands over through Qt's own lock, which the race detector
+// does not see; the flag that run() clears last makes the hand-over of the
+// simulator's members explicit.
+void EventsSimulator::join()
+{
     wait();
+    (void)m_inRun.load(std::memory_order_acquire);
 }
 
 void EventsSimulator::setPauseFunction(PauseFunction pause)
@@ -111,9 +120,11 @@ void EventsSimulator::setPauseFunction(PauseFunction pause)
 
 void EventsSimulator::run()
 {
+    m_inRun = true;
     // Armed by setActions(): a start without it has no program of its own.
     if (!m_running) {
         qWarning() << "[" << Q_FUNC_INFO << "] No actions were set before the start !";
+        m_inRun.store(false, std::memory_order_release);
         return;
     }
     emit sig_processStarted();
@@ -133,6 +144,7 @@ void EventsSimulator::run()
     m_running = false;
     if (!stopped)
         emit sig_processEnded(success);
+    m_inRun.store(false, std::memory_order_release);
 }
 
 void EventsSimulator::replay(const Action &action)

@@ -81,6 +81,7 @@ private:
     void post(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text);
     void pause(int milliseconds);
     void sleepFor(int milliseconds);
+    void join();
 
     static int keyCode(const std::string &name);
 
@@ -89,6 +90,8 @@ private:
     std::atomic<bool> m_interruptRequested{false};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
+    // run() is executing; cleared last, when it returns.
+    std::atomic<bool> m_inRun{false};
     uint m_contestID = 0;
     uint m_actionNumber = 0;
     PauseFunction m_pause;
