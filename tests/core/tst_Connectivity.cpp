@@ -211,7 +211,7 @@ void TestConnectivity::networkChangesRunACheck()
     QT_WARNING_DISABLE_DEPRECATED
     emit connectivity->getNetworkAccessManager()->networkAccessibleChanged(QNetworkAccessManager::Accessible);
     emit connectivity->getNetworkAccessManager()->networkAccessibleChanged(
-        QNetworkAccessManager::NetworkAccessibility(7));
+        QNetworkAccessManager::UnknownAccessibility);
     QT_WARNING_POP
     QVERIFY(QMetaObject::invokeMethod(connectivity, "slot_checkNetworkConfiguration", Q_ARG(bool, true)));
 
@@ -219,9 +219,10 @@ void TestConnectivity::networkChangesRunACheck()
     for (const QList<QVariant> &arguments : spy)
         QCOMPARE(arguments.first().value<Connectivity::ConnexionStatus>(), Connectivity::NoNetworkConnexion);
     const QStringList debug = log.getLines(QtDebugMsg);
-    QCOMPARE(debug.size(), 2);
+    QCOMPARE(debug.size(), 3);
     QVERIFY(debug[0].endsWith(QLatin1String("] Network accessibility changed to Accessible.")));
-    QVERIFY(debug[1].endsWith(QLatin1String("] Network is online.")));
+    QVERIFY(debug[1].endsWith(QLatin1String("] Network accessibility changed to UnknownAccessibility.")));
+    QVERIFY(debug[2].endsWith(QLatin1String("] Network is online.")));
 }
 
 void TestConnectivity::finishReply(Outcome outcome)

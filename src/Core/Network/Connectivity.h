@@ -29,7 +29,7 @@ class Connectivity : public QObject
     Q_OBJECT
 
 public:
-    enum Page {
+    enum Page : int {
         Index = 0,
         ContestErrorsChooser,
         MemberLoginExpress,

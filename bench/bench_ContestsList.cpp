@@ -1,0 +1,223 @@
+// The contest list's refresh against a bare standard model, on 20,000
+// contests: (a) ContestsList::slot_updateContent on the new contests with a
+// prize filter set (copies, sort by quality, filter) and the first visible
+// page painted through the delegate; (b) the same rows in a nine-column
+// QStandardItemModel under a plain QTableView, sorted by the same column,
+// first page painted, both as a full refill and as sort and paint alone.
+
+#include "ContestModel.h"
+#include "ContestsList.h"
+#include "ContestsTable.h"
+#include "Globals.h"
+#include "TolviResources.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int ContestCount = 20000;
+constexpr int TypeCount = 12;
+constexpr int CategoryCount = 40;
+const QSize ListSize(1280, 800);
+
+// A small linear congruential generator: the same contests at every run.
+class Sequence
+{
+public:
+    uint next(uint bound)
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return (m_state >> 8) % bound;
+    }
+
+private:
+    uint m_state = 20240310u;
+};
+
+QString categoryTitle(int id)
+{
+    return QStringLiteral("Catégorie %1").arg(id, 2, 10, QLatin1Char('0'));
+}
+
+void fillProfile()
+{
+    Profile &profile = *Globals::instance()->getAccount()->getProfile();
+    for (int id = 1; id <= TypeCount; ++id)
+        profile.getContestsTypes().insert(id, DataContestType(QJsonObject{{"id", id}, {"title", QStringLiteral("Type %1").arg(id)}}));
+    for (int id = 1; id <= CategoryCount; ++id)
+        profile.getPrizesCategories().insert(id, DataPrizesCategory(QJsonObject{{"id", id}, {"title", categoryTitle(id)}}));
+    for (uint manager = 2; manager < 200; manager += 3) {
+        DataKeyring keyring;
+        keyring.setID(manager);
+        keyring.setManagerID(manager);
+        profile.getKeyrings().insert(manager, keyring);
+    }
+
+    static const char *const codes[] = {"fr", "be", "ch", "lu", "ca"};
+    Sequence random;
+    const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
+    for (uint id = 1; id <= ContestCount; ++id) {
+        DataContest contest;
+        contest.setID(id);
+        contest.setTitle(QStringLiteral("Grand jeu %1 : gagnez un séjour pour deux").arg(id));
+        contest.setIndice(random.next(5000));
+        contest.setRating(random.next(100) / 100.0);
+        contest.setContestTypeID(1 + random.next(TypeCount));
+        contest.setInstawin(random.next(4) == 0);
+        contest.setManagerID(1 + random.next(200));
+        contest.setPrizeCategoryIDs(QStringLiteral("%1,%2").arg(1 + random.next(CategoryCount)).arg(1 + random.next(CategoryCount)));
+        QStringList countries;
+        const uint countryCount = 1 + random.next(5);
+        for (uint i = 0; i < countryCount; ++i)
+            countries << QLatin1String(codes[(id + i) % 5]);
+        contest.setCountries(countries);
+        const uint prizes = 1 + random.next(5);
+        for (uint i = 0; i < prizes; ++i)
+            contest.addPrize(DataPrize(QJsonObject{{"id", int(i + 1)}, {"title", "Bon d'achat"},
+                                                   {"value", int(10 + random.next(500))}, {"count", int(1 + random.next(9))}}));
+        contest.setBeginingDate(start.addSecs(-qint64(random.next(30 * 86400))));
+        contest.setEndingDate(start.addSecs(qint64(random.next(60 * 86400))));
+        profile.getContests().insert(id, contest);
+        const uint status = random.next(6); // 0 and 4-5: no status, or New
+        if (status >= 1 && status <= 3)
+            profile.getContestsStatus().insert(id, DataContestStatus(int(id), int(status)));
+    }
+}
+
+void setUpOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    static int argc = 1;
+    static char name[] = "tolvi_bench";
+    static char *argv[] = {name, nullptr};
+    new QApplication(argc, argv); // lives to the end of the process
+    QCoreApplication::setOrganizationName(QStringLiteral("Dunmarel"));
+    QCoreApplication::setApplicationName(QStringLiteral("TolviBench"));
+    TolviResources::init();
+    fillProfile();
+}
+
+void paintFirstPage(QTableView *table)
+{
+    QPixmap page(table->viewport()->size());
+    table->viewport()->render(&page);
+    benchmark::DoNotOptimize(page);
+}
+
+const QString FilterTitle = QStringLiteral("Catégorie 07");
+
+void BM_ContestsListRefresh(benchmark::State &state)
+{
+    setUpOnce();
+    ContestsList list;
+    list.resize(ListSize);
+    list.show();
+    list.updateGUI(*Globals::instance()->getAccount());
+    auto *prizes = list.findChild<QComboBox *>(QStringLiteral("comboPrizes"));
+    prizes->setCurrentIndex(prizes->findText(FilterTitle));
+    auto *table = list.findChild<ContestsTable *>(QStringLiteral("tableWidgetNew"));
+    for (auto _ : state) {
+        list.slot_updateContent();
+        paintFirstPage(table);
+    }
+    state.counters["rows"] = table->model()->rowCount();
+}
+BENCHMARK(BM_ContestsListRefresh)->Unit(benchmark::kMillisecond);
+
+// The rows (a) shows, as the list's own model has them after a refresh.
+QVector<DataContest> shownRows()
+{
+    ContestsList list;
+    list.resize(ListSize);
+    list.updateGUI(*Globals::instance()->getAccount());
+    auto *prizes = list.findChild<QComboBox *>(QStringLiteral("comboPrizes"));
+    prizes->setCurrentIndex(prizes->findText(FilterTitle));
+    const auto *model = qobject_cast<const ContestModel *>(
+        list.findChild<ContestsTable *>(QStringLiteral("tableWidgetNew"))->model());
+    QVector<DataContest> rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows.append(*model->getContest(row));
+    return rows;
+}
+
+void fillStandardModel(QStandardItemModel &model, const QVector<DataContest> &rows)
+{
+    const auto &types = Globals::instance()->getAccount()->getProfile()->getContestsTypes();
+    model.clear();
+    model.setColumnCount(ContestModel::ColumnCount);
+    model.setRowCount(rows.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        const DataContest &contest = rows.at(row);
+        const QVariant values[] = {
+            contest.getID(), contest.getTitle(), QStringLiteral("x %1").arg(contest.getTemporaryTotalPrizes()),
+            contest.getIndice(), types.value(contest.getContestTypeID()).getTitle(),
+            contest.getCountries().join(QLatin1Char('+')), contest.getBeginingDate().date(),
+            contest.getEndingDate().date(), QString()};
+        for (int column = 0; column < ContestModel::ColumnCount; ++column) {
+            auto *item = new QStandardItem;
+            item->setData(values[column], Qt::DisplayRole);
+            model.setItem(row, column, item);
+        }
+    }
+}
+
+void BM_StandardModelRefill(benchmark::State &state)
+{
+    setUpOnce();
+    const QVector<DataContest> rows = shownRows();
+    QStandardItemModel model;
+    QTableView table;
+    table.setModel(&model);
+    table.resize(ListSize.width(), ListSize.height() - 60);
+    table.show();
+    for (auto _ : state) {
+        fillStandardModel(model, rows);
+        model.sort(ContestModel::QualityColumn, Qt::AscendingOrder);
+        paintFirstPage(&table);
+    }
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_StandardModelRefill)->Unit(benchmark::kMillisecond);
+
+void BM_StandardModelSortAndPaint(benchmark::State &state)
+{
+    setUpOnce();
+    const QVector<DataContest> rows = shownRows();
+    QStandardItemModel model;
+    fillStandardModel(model, rows);
+    QTableView table;
+    table.setModel(&model);
+    table.resize(ListSize.width(), ListSize.height() - 60);
+    table.show();
+    Qt::SortOrder order = Qt::AscendingOrder;
+    for (auto _ : state) {
+        // Both ways in turn, so that every pass really moves the rows.
+        model.sort(ContestModel::QualityColumn, order);
+        order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        paintFirstPage(&table);
+    }
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_StandardModelSortAndPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace

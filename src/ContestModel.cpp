@@ -1,0 +1,316 @@
+#include "ContestModel.h"
+
+#include "CountryFlags.h"
+#include "Globals.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const Profile &profile()
+{
+    return *Globals::instance()->getAccount()->getProfile();
+}
+
+QString contestTypeTitle(const DataContest &contest)
+{
+    const auto &types = profile().getContestsTypes();
+    const auto type = types.constFind(contest.getContestTypeID());
+    return type == types.constEnd() ? QString() : type->getTitle();
+}
+
+// Invalid dates sort before every valid one.
+qint64 dateKey(const QDateTime &date)
+{
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+// Contests without a country come after every other, then fewer codes first.
+qint64 countriesKey(const DataContest &contest)
+{
+    const int count = contest.getCountries().size();
+    return count == 0 ? std::numeric_limits<qint64>::max() : count;
+}
+
+struct SortKey {
+    qint64 number = 0;
+    QString text;
+    uint id = 0;
+    int index = 0;
+};
+
+SortKey sortKey(const DataContest &contest, int column, int index)
+{
+    SortKey key;
+    key.id = contest.getID();
+    key.index = index;
+    switch (column) {
+    case ContestModel::IdColumn: key.number = contest.getID(); break;
+    case ContestModel::TitleColumn: key.text = contest.getTitle(); break;
+    case ContestModel::PrizesColumn: key.number = contest.getTemporaryTotalPrizes(); break;
+    case ContestModel::QualityColumn: key.number = contest.getIndice(); break;
+    case ContestModel::TypeColumn: key.text = contestTypeTitle(contest); break;
+    case ContestModel::CountriesColumn: key.number = countriesKey(contest); break;
+    case ContestModel::AddedColumn: key.number = dateKey(contest.getBeginingDate()); break;
+    case ContestModel::ExpiresColumn: key.number = dateKey(contest.getEndingDate()); break;
+    default: break;
+    }
+    return key;
+}
+
+bool isTextColumn(int column)
+{
+    return column == ContestModel::TitleColumn || column == ContestModel::TypeColumn;
+}
+
+} // namespace
+
+ContestModel::ContestModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int ContestModel::rowCount(const QModelIndex &) const
+{
+    return m_contests.size();
+}
+
+int ContestModel::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+QVariant ContestModel::data(const QModelIndex &index, int role) const
+{
+    const DataContest *contest = getContest(index.row());
+    if (!contest || index.column() < 0 || index.column() >= ColumnCount)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return displayData(*contest, index.column());
+    if (role == Qt::DecorationRole)
+        return decorationData(*contest, index.column());
+    return QVariant();
+}
+
+QVariant ContestModel::displayData(const DataContest &contest, int column) const
+{
+    switch (column) {
+    case IdColumn: return contest.getID();
+    case TitleColumn: return contest.getTitle();
+    case PrizesColumn: return QStringLiteral("x %1").arg(contest.getTemporaryTotalPrizes());
+    case TypeColumn: return contestTypeTitle(contest);
+    case AddedColumn: return contest.getBeginingDate().toLocalTime().date();
+    case ExpiresColumn: return contest.getEndingDate().toLocalTime().date();
+    default: return QVariant();
+    }
+}
+
+QVariant ContestModel::decorationData(const DataContest &contest, int column) const
+{
+    switch (column) {
+    case PrizesColumn:
+        if (m_prizeIcon.isNull())
+            m_prizeIcon = QIcon(QStringLiteral(":img/resources/prize.png"));
+        return m_prizeIcon;
+    case QualityColumn:
+        if (m_starIcons.isEmpty()) {
+            for (int stars = 1; stars <= 5; ++stars)
+                m_starIcons.append(QIcon(QStringLiteral(":/img/resources/Etoile%1.png").arg(stars)));
+        }
+        return m_starIcons.at(getStarCount(contest.getRating()) - 1);
+    case CountriesColumn:
+        if (!m_countryFlags)
+            return QVariant();
+        return m_countryFlags->getIcon(contest.getCountries());
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ContestModel::headerData(int section, Qt::Orientation, int role) const
+{
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case IdColumn: return tr("ID");
+    case TitleColumn: return tr("Titre");
+    case PrizesColumn: return tr("Cadeaux");
+    case QualityColumn: return tr("Qualité");
+    case TypeColumn: return tr("Type");
+    case CountriesColumn: return tr("Pays");
+    case AddedColumn: return tr("Ajouté");
+    case ExpiresColumn: return tr("Expire");
+    case ActionColumn: return tr("Action");
+    default: return QVariant();
+    }
+}
+
+void ContestModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (column < 0 || column >= ActionColumn)
+        return; // no key: the rows keep their order
+    beginResetModel();
+    sortContests();
+    clearHover();
+    endResetModel();
+}
+
+void ContestModel::setContests(QVector<DataContest> contests, CountryFlags *countryFlags)
+{
+    beginResetModel();
+    m_contests = std::move(contests);
+    m_countryFlags = countryFlags;
+    for (DataContest &contest : m_contests) {
+        uint total = 0;
+        for (const DataPrize &prize : contest.getPrizes())
+            total += prize.getCount();
+        contest.setTemporaryTotalPrizes(total);
+    }
+    sortContests();
+    clearHover();
+    endResetModel();
+}
+
+void ContestModel::sortContests()
+{
+    if (m_sortColumn < 0 || m_sortColumn >= ActionColumn)
+        return;
+    std::vector<SortKey> keys;
+    keys.reserve(m_contests.size());
+    for (int i = 0; i < m_contests.size(); ++i)
+        keys.push_back(sortKey(m_contests.at(i), m_sortColumn, i));
+
+    const bool text = isTextColumn(m_sortColumn);
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    std::sort(keys.begin(), keys.end(), [text, descending](const SortKey &a, const SortKey &b) {
+        int order = text ? QString::compare(a.text, b.text, Qt::CaseSensitive)
+                         : (a.number < b.number ? -1 : (a.number > b.number ? 1 : 0));
+        if (descending)
+            order = -order;
+        if (order != 0)
+            return order < 0;
+        if (a.id != b.id)
+            return a.id < b.id;
+        return a.index < b.index;
+    });
+
+    QVector<DataContest> sorted;
+    sorted.reserve(m_contests.size());
+    for (const SortKey &key : keys)
+        sorted.append(std::move(m_contests[key.index]));
+    m_contests = std::move(sorted);
+}
+
+void ContestModel::clearHover()
+{
+    m_hoverRow = -1;
+    m_hoverColumn = -1;
+    m_hoverAction = NoHoverAction;
+}
+
+bool ContestModel::removeContest(uint contestID)
+{
+    const int row = findRow(contestID);
+    if (row < 0) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Unable to find contest #" << contestID
+                   << " to remove it from the detailed list.";
+        return false;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    m_contests.remove(row);
+    // The row that moves up takes the place under the pointer.
+    if (m_hoverRow >= m_contests.size())
+        clearHover();
+    endRemoveRows();
+    return true;
+}
+
+void ContestModel::setHover(const QPoint &position, int row, int col)
+{
+    m_hoverPos = position;
+    const int previousRow = m_hoverRow;
+    const int previousColumn = m_hoverColumn;
+    m_hoverColumn = col;
+    if (row != -1 && col == ActionColumn)
+        emit dataChanged(index(row, ActionColumn), index(row, ActionColumn));
+    // An action cell the pointer left still shows its hover icon.
+    if (previousColumn == ActionColumn && previousRow != -1
+        && (previousRow != row || col != ActionColumn) && previousRow < rowCount())
+        emit dataChanged(index(previousRow, ActionColumn), index(previousRow, ActionColumn));
+    if (row == previousRow)
+        return;
+    if (previousRow != -1)
+        refreshRow(previousRow);
+    m_hoverRow = row;
+    if (row != -1)
+        refreshRow(row);
+}
+
+void ContestModel::refreshRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    for (int column = IdColumn; column < ActionColumn; ++column)
+        emit dataChanged(index(row, column), index(row, column));
+}
+
+void ContestModel::refreshContest(uint contestID)
+{
+    const int row = findRow(contestID);
+    if (row < 0)
+        return;
+    refreshRow(row);
+    emit dataChanged(index(row, ActionColumn), index(row, ActionColumn));
+}
+
+const DataContest *ContestModel::getContest(int row) const
+{
+    if (row < 0 || row >= m_contests.size())
+        return nullptr;
+    return &m_contests.at(row);
+}
+
+int ContestModel::findRow(uint contestID) const
+{
+    for (int row = 0; row < m_contests.size(); ++row) {
+        if (m_contests.at(row).getID() == contestID)
+            return row;
+    }
+    return -1;
+}
+
+bool ContestModel::isKeyMissing(const DataContest &contest)
+{
+    return isKeyMissing(contest.getManagerID());
+}
+
+bool ContestModel::isKeyMissing(uint managerID)
+{
+    // Managers 0 and 1 stand for the service itself: no login to store.
+    return managerID > 1 && !profile().getKeyrings().contains(managerID);
+}
+
+int ContestModel::getStarCount(double rating)
+{
+    // Ratings come as single-precision values: a rating of exactly 0.8 is
+    // a little above the double 0.8, and earns the higher icon.
+    const float narrowed = float(rating);
+    if (narrowed > 0.8)
+        return 5;
+    if (narrowed > 0.6)
+        return 4;
+    if (narrowed > 0.4)
+        return 3;
+    if (narrowed > 0.2)
+        return 2;
+    return 1;
+}
