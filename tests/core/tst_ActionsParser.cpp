@@ -4,10 +4,9 @@
 #include "DelayAction.h"
 #include "KeyAction.h"
 #include "RandomAction.h"
+#include "StderrCapture.h"
 #include "StringAction.h"
 
-#include <iostream>
-#include <sstream>
 
 // The service writes the keyboard programs of contest steps: every form of
 // the language, and every malformed program, must give the actions the
@@ -283,20 +282,33 @@ void TestActionsParser::parsesAppend()
     QCOMPARE(errors(parser), QString("Bad action at {\nNo action found !\n"));
 }
 
+// Each line of the log also goes to the error stream, numbered by the place
+// that wrote it. A program that cannot be cut counts as never parsed: the
+// faults of its items are neither logged nor written.
 void TestActionsParser::errorLinesOnTheErrorStream()
 {
-    std::ostringstream captured;
-    std::streambuf *const previous = std::cerr.rdbuf(captured.rdbuf());
+    const auto matches = [](const QStringList &lines, const QStringList &messages) {
+        if (lines.size() != messages.size())
+            return false;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QRegularExpression line("^\\[ACTIONS_PARSER:\\d+\\] " + QRegularExpression::escape(messages[i]) + "$");
+            if (!line.match(lines[i]).hasMatch())
+                return false;
+        }
+        return true;
+    };
     ActionsParser parser;
-    parser.parse("{TAB}||{ENTER}");
-    std::cerr.rdbuf(previous);
+    StderrCapture captured;
 
-    const QStringList lines = QString::fromStdString(captured.str()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 2);
-    QVERIFY2(QRegularExpression("^\\[ACTIONS_PARSER:\\d+\\] Bad action at \\|\\{ENTER\\}$").match(lines[0]).hasMatch(),
-             qPrintable(lines[0]));
-    QVERIFY2(QRegularExpression("^\\[ACTIONS_PARSER:\\d+\\] No action found !$").match(lines[1]).hasMatch(),
-             qPrintable(lines[1]));
+    parser.parse("{}|{TAB}");
+    QVERIFY2(matches(captured.getLines(), {"Raw action string is empty !", "Unable to parse action {}"}),
+             qPrintable(captured.getLines().join('\n')));
+
+    captured.clear();
+    parser.parse("{}|{TAB}||{ENTER}");
+    QVERIFY2(matches(captured.getLines(), {"Bad action at |{ENTER}", "No action found !"}),
+             qPrintable(captured.getLines().join('\n')));
+    QCOMPARE(errors(parser), QString("Bad action at |{ENTER}\nNo action found !\n"));
 }
 
 TOLVI_TEST_MAIN(TestActionsParser)
