@@ -22,6 +22,7 @@ private slots:
     void conditions_data();
     void conditions();
     void parsesAppend();
+    void replacementChanges();
     void errorLinesOnTheErrorStream();
 };
 
@@ -280,6 +281,20 @@ void TestActionsParser::parsesAppend()
     QVERIFY(!parser.parse("{DOWN}|{"));
     QCOMPARE(describe(parser.getActions()), (QStringList{"key:TAB", "text:x", "key:UP"}));
     QCOMPARE(errors(parser), QString("Bad action at {\nNo action found !\n"));
+}
+
+// Each load of the member's data writes the values again; a parse reads the
+// latest, however long.
+void TestActionsParser::replacementChanges()
+{
+    ActionsParser::setReplacement("city", "Saint-Rémy-de-Provence, Bouches-du-Rhône");
+    ActionsParser parser;
+    QVERIFY(parser.parse("%city%"));
+    ActionsParser::setReplacement("city", "Arles");
+    ActionsParser::setReplacement("zone", "13");
+    QVERIFY(parser.parse("%city%|%zone%"));
+    QCOMPARE(describe(parser.getActions()),
+             (QStringList{"text:Saint-Rémy-de-Provence, Bouches-du-Rhône", "text:Arles", "text:13"}));
 }
 
 // Each line of the log also goes to the error stream, numbered by the place

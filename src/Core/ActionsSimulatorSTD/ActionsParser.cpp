@@ -133,6 +133,12 @@ size_t findOperator(std::string_view text)
     return std::string_view::npos;
 }
 
+// Names of different lengths are told apart without comparing their bytes.
+bool shorterOrBefore(std::string_view left, std::string_view right)
+{
+    return left.size() != right.size() ? left.size() < right.size() : left < right;
+}
+
 bool isAsciiLower(char c)
 {
     return c >= 'a' && c <= 'z';
@@ -503,6 +509,13 @@ void ActionsParser::logError(int place, std::string_view message, std::string_vi
 void ActionsParser::setReplacement(const std::string &name, const std::string &value)
 {
     replacements()[name] = value;
+    std::vector<IndexEntry> &entries = index();
+    entries.clear();
+    for (const auto &entry : replacements())
+        entries.push_back({entry.first, entry.second});
+    std::sort(entries.begin(), entries.end(), [](const IndexEntry &left, const IndexEntry &right) {
+        return shorterOrBefore(left.name, right.name);
+    });
 }
 
 const ActionsParser::Replacements &ActionsParser::getReplacements()
@@ -512,9 +525,12 @@ const ActionsParser::Replacements &ActionsParser::getReplacements()
 
 std::string_view ActionsParser::replacement(std::string_view name)
 {
-    const Replacements &table = replacements();
-    const auto found = table.find(name);
-    return found == table.end() ? std::string_view() : std::string_view(found->second);
+    const std::vector<IndexEntry> &entries = index();
+    const auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                        [](const IndexEntry &entry, std::string_view wanted) {
+                                            return shorterOrBefore(entry.name, wanted);
+                                        });
+    return found != entries.end() && found->name == name ? found->value : std::string_view();
 }
 
 ActionsParser::Replacements &ActionsParser::replacements()
@@ -523,4 +539,10 @@ ActionsParser::Replacements &ActionsParser::replacements()
     // never emptied, a disconnection included.
     static Replacements table;
     return table;
+}
+
+std::vector<ActionsParser::IndexEntry> &ActionsParser::index()
+{
+    static std::vector<IndexEntry> entries;
+    return entries;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The actions language of contest steps: key names between braces, quoted
 // texts, the member's data by name between '%', and statements between '#'
@@ -59,8 +60,18 @@ private:
 
     void logError(int place, std::string_view message, std::string_view detail = {});
 
+    // The table's entries ordered by length first, so that a lookup compares
+    // the bytes of names of its own length only. Rebuilt at every change of
+    // the table: a few dozen per load of the member's data, against a lookup
+    // for every variable of every program.
+    struct IndexEntry {
+        std::string_view name;
+        std::string_view value;
+    };
+
     static std::string_view replacement(std::string_view name);
     static Replacements &replacements();
+    static std::vector<IndexEntry> &index();
 
     ActionsList actions;
     std::string errors;
