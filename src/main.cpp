@@ -1,20 +1,153 @@
+// The program's entry function: identity, single instance, the
+// second start's hand-over, the debug log, the toolkit's preparation, the
+// application object, the event loop inside the exception handler, and the
+// shutdown in its fixed order.
+
+#include "AppWatcher.h"
 #include "Arguments.h"
 #include "Globals.h"
+#include "SingleApplication.h"
+#include "TerminationSignals.h"
+#include "TolviException.h"
+#include "TolviIdentity.h"
+#include "TolviNativeEventFilter.h"
+#include "TolviResources.h"
+// TOLVI: #include "Tolvi.h" (the application object, not built yet)
 
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QDebug>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QString>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+
+// How long a second start waits for the running instance to take its
+// command line.
+constexpr int kSecondStartTimeoutMs = 5000;
+
+const char kToolTipStyle[] = "QToolTip {color:#333333;background-color:#fffcc4;border:0}";
+
+} // namespace
+
+// Exit codes: 0 after the help option (ended inside Arguments) or a second
+// start whose message the running instance took; 1 when it did not take it,
+// when Tolvi::init fails or when a TolviException reaches the handler around
+// the event loop; otherwise the event loop's result.
+int qMain(int argc, char *argv[])
+{
+    // Start-up 1: inert until init(), which only the running instance calls.
+    AppWatcher watcher;
+
+    // 2.
+    qDebug().noquote() << "[" << Q_FUNC_INFO
+                       << QStringLiteral("] Application startup ... \nTolvi version: ") + Globals::appVersion
+            + QStringLiteral(" (") + Globals::osType + QStringLiteral(")");
+
+    // 3. The key of the settings store.
+    QCoreApplication::setOrganizationName(Globals::organizationName);
+    QCoreApplication::setOrganizationDomain(TolviIdentity::organizationDomain());
+    QCoreApplication::setApplicationName(TolviIdentity::applicationName());
+    QCoreApplication::setApplicationVersion(Globals::appVersion);
+
+    // 4. The toolkit may take its own options out of argc and argv.
+    SingleApplication application(TolviIdentity::singleInstanceId(), argc, argv);
+
+    // 5. The help option prints the usage and ends the process here, before
+    // any contact with a running instance.
+    const Arguments arguments(argc, argv);
+
+    // 7, before 6 (allowed by the Part): a second start neither truncates the
+    // running instance's debug log nor touches its run marks. It builds
+    // nothing more and prints nothing on standard output.
+    if (application.isRunning()) {
+        const QString message = Arguments::joinArguments(argc, argv);
+        qDebug() << "[" << Q_FUNC_INFO << "] An other instance of the application is up. This instance will send "
+                 << message << " message and terminate.";
+        if (application.sendMessage(message, kSecondStartTimeoutMs)) {
+            qDebug() << "[" << Q_FUNC_INFO << "] Message successfully sent.\n\n";
+            return 0;
+        }
+        qCritical() << "[" << Q_FUNC_INFO << "] Unable to send a " << message
+                    << " message to the other application instance !\n\n";
+        return 1;
+    }
+
+    // 6.
+    if (arguments.isDebugFileEnabled())
+        watcher.init();
+
+    int exitCode = 0;
+    {
+        // 8. Creates the program state unless the watcher did.
+        auto *filter = new TolviNativeEventFilter;
+        TolviNativeEventFilter::install(filter);
+
+        // The session's end (SIGTERM and the like) quits the event loop, so
+        // the shutdown below still runs.
+        TerminationSignals terminationSignals;
+
+        // 9.
+        application.setStyleSheet(QLatin1String(kToolTipStyle));
+
+        // 10. Installed even when the toolkit has no translation for the
+        // locale: its dialogs then keep their built-in texts.
+        auto *translator = new QTranslator(&application);
+        const bool translated = translator->load(QStringLiteral("qt_") + QLocale::system().name(),
+                                                 QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+        Q_UNUSED(translated)
+        QCoreApplication::installTranslator(translator);
+
+        // The pictures, fonts and style sheets compiled into the program.
+        TolviResources::init();
+
+        // ==== TOLVI: the application object ====
+        // Built here from the parsed command line, and destroyed at the end
+        // of this block, after the termination line. Until it lands, the
+        // event loop runs without it:
+        //     Tolvi tolvi(arguments);
+        //     const bool initialised = tolvi.init();
+        const bool initialised = true;
+        // ==== end of the application object's place ====
+
+        if (!initialised) {
+            // 12.
+            qCritical() << "[" << Q_FUNC_INFO << "] Tolvi failed to init.\n\n";
+            exitCode = 1;
+        } else {
+            // 13. The program throws its exception as a pointer; the handler
+            // owns it.
+            try {
+                exitCode = QCoreApplication::exec();
+                qDebug() << "[" << Q_FUNC_INFO << "] The application is correctly terminated.\n\n";
+            } catch (TolviException *exception) {
+                qCritical().noquote() << "[" << Q_FUNC_INFO << "]" << exception->getMessage();
+                delete exception;
+                exitCode = 1;
+            }
+        }
+
+        // Shutdown 1: the program state forgets the filter first, so that a
+        // resume still pending never reaches it.
+        TolviNativeEventFilter::uninstall(filter);
+
+        // 2. The last line on standard output.
+        std::fputs("[qMain] Application terminated.\n", stdout);
+        std::fflush(stdout);
+
+        // 3. Tolvi goes here, at the end of the block (it destroys
+        // Connectivity, then Globals).
+    }
+
+    // 4. The Arguments, then the application object, then the watcher (with
+    // the debug option, its last line and the clean-end mark).
+    return exitCode;
+}
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(Globals::organizationName);
-    QCoreApplication::setApplicationName(QStringLiteral("Tolvi"));
-    QCoreApplication::setApplicationVersion(Globals::appVersion);
-
-    // The help option prints the usage and ends the process here.
-    const Arguments arguments(argc, argv);
-
-    QTextStream(stdout) << "Tolvi " << QCoreApplication::applicationVersion()
-                        << ": the application shell is not built yet.\n";
-    return 0;
+    return qMain(argc, argv);
 }

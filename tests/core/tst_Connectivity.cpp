@@ -60,6 +60,10 @@ private slots:
     void getURL();
     void getBaseURL_data();
     void getBaseURL();
+    void isSameOrigin_data();
+    void isSameOrigin();
+    void isServiceOrigin_data();
+    void isServiceOrigin();
     void checkConnexionStatus_data();
     void checkConnexionStatus();
     void networkChangesRunACheck();
@@ -150,6 +154,64 @@ void TestConnectivity::getBaseURL()
     connectivity->setHostname(host);
     QCOMPARE(connectivity->getHostname(), host);
     QCOMPARE(connectivity->getBaseURL(), expected);
+}
+
+void TestConnectivity::isSameOrigin_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("path and query differ") << "http://127.0.0.1:8081/a.php?auth_key=k"
+                                           << "http://127.0.0.1:8081/b/" << true;
+    QTest::newRow("host case") << "https://WWW.Prizmora.test/" << "https://www.prizmora.test/x" << true;
+    QTest::newRow("scheme case") << "HTTP://127.0.0.1/" << "http://127.0.0.1/" << true;
+    QTest::newRow("http default port written") << "http://127.0.0.1:80/" << "http://127.0.0.1/" << true;
+    QTest::newRow("https default port written") << "https://prizmora.test:443/" << "https://prizmora.test/" << true;
+    QTest::newRow("user info is no part") << "http://member:pw@127.0.0.1/" << "http://127.0.0.1/" << true;
+    QTest::newRow("other port") << "http://127.0.0.1:8081/" << "http://127.0.0.1:8082/" << false;
+    QTest::newRow("https port on http") << "http://prizmora.test:443/" << "https://prizmora.test/" << false;
+    QTest::newRow("other scheme") << "http://prizmora.test/" << "https://prizmora.test/" << false;
+    QTest::newRow("longer host") << "https://prizmora.test.example/" << "https://prizmora.test/" << false;
+    QTest::newRow("sub-domain") << "https://www.prizmora.test/" << "https://prizmora.test/" << false;
+    QTest::newRow("local files have none") << "file:///tmp/a" << "file:///tmp/a" << false;
+    QTest::newRow("empty") << "" << "" << false;
+}
+
+void TestConnectivity::isSameOrigin()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, expected);
+
+    QCOMPARE(Connectivity::isSameOrigin(QUrl(first), QUrl(second)), expected);
+    QCOMPARE(Connectivity::isSameOrigin(QUrl(second), QUrl(first)), expected);
+}
+
+void TestConnectivity::isServiceOrigin_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("service page") << "www.prizmora.test" << "https://WWW.PRIZMORA.TEST/app.php?x=1" << true;
+    QTest::newRow("service in clear") << "www.prizmora.test" << "http://www.prizmora.test/" << false;
+    QTest::newRow("service with its port") << "www.prizmora.test:8443" << "https://www.prizmora.test:8443/" << true;
+    QTest::newRow("service without its port") << "www.prizmora.test:8443" << "https://www.prizmora.test/" << false;
+    QTest::newRow("local service") << "127.0.0.1:8081" << "http://127.0.0.1:8081/x.php" << true;
+    QTest::newRow("other local service") << "127.0.0.1:8081" << "http://127.0.0.1:8082/x.php" << false;
+    QTest::newRow("prefix only") << "127.0.0.1:8081" << "http://127.0.0.1:80811/" << false;
+}
+
+void TestConnectivity::isServiceOrigin()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, address);
+    QFETCH(bool, expected);
+
+    Connectivity *connectivity = Connectivity::instance();
+    connectivity->setHostname(host);
+    QCOMPARE(connectivity->isServiceOrigin(QUrl(address)), expected);
 }
 
 void TestConnectivity::checkConnexionStatus_data()

@@ -169,6 +169,10 @@ bool FakeService::start(const QString &host, quint16 port)
         return false;
 
     auto server = std::make_unique<httplib::Server>();
+    // Headers and body leave in separate writes: without this, the client's
+    // delayed acknowledgement holds each answer back for tens of milliseconds,
+    // which pages of many sub-resources add up.
+    server->set_tcp_nodelay(true);
     const httplib::Server::Handler handler = [this](const httplib::Request &request,
                                                     httplib::Response &response) {
         handle(request, response);

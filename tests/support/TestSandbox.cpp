@@ -1,6 +1,7 @@
 #include "TestSandbox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 TestSandbox *TestSandbox::s_current = nullptr;
@@ -12,6 +13,9 @@ const char *const kLocations[][2] = {
     {"XDG_CONFIG_HOME", "home/.config"},
     {"XDG_DATA_HOME", "home/.local/share"},
     {"XDG_CACHE_HOME", "home/.cache"},
+    // The user's own directory for sockets and locks (the single-instance
+    // lock among them), which must be the owner's alone.
+    {"XDG_RUNTIME_DIR", "runtime"},
 };
 
 } // namespace
@@ -60,4 +64,7 @@ void TestSandbox::createLocations() const
 {
     for (const auto &location : kLocations)
         QDir().mkpath(QDir(m_root.path()).filePath(QLatin1String(location[1])));
+    QFile::setPermissions(QDir(m_root.path()).filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }

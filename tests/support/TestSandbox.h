@@ -4,9 +4,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Points HOME and the XDG locations of the process at a private temporary
-// directory, so that settings, data and caches written by a test never reach
-// the real home directory. Must be built before the application object.
+// Points HOME and the XDG locations of the process (the runtime directory
+// too) at a private temporary directory, so that settings, data, caches and
+// sockets of a test never reach the real home directory, and so that child
+// processes share them. Must be built before the application object.
 class TestSandbox
 {
 public:

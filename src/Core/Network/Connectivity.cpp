@@ -1,6 +1,7 @@
 #include "Connectivity.h"
 
 #include "Globals.h"
+#include "NetworkAccessManager.h"
 #include "NetworkCookieJar.h"
 #include "RemoteLog.h"
 #include "SecretMask.h"
@@ -119,7 +120,7 @@ void Connectivity::destroy()
 Connectivity::Connectivity(QObject *parent)
     : QObject(parent),
       m_host(QLatin1String(kDefaultHost)),
-      m_networkAccessManager(new QNetworkAccessManager(this)),
+      m_networkAccessManager(new NetworkAccessManager(this)),
       m_configurationManager(new QNetworkConfigurationManager(this)),
       m_cookieJar(new NetworkCookieJar(this)),
       m_diskCache(new QNetworkDiskCache(this)),
@@ -184,12 +185,31 @@ QString Connectivity::getURL(Page page, const QString &suffix) const
     return getBaseURL() + QLatin1String(kPagePaths[index]) + suffix;
 }
 
+bool Connectivity::isSameOrigin(const QUrl &first, const QUrl &second)
+{
+    if (!first.isValid() || !second.isValid() || first.host().isEmpty() || second.host().isEmpty())
+        return false;
+    const QString scheme = first.scheme().toLower();
+    if (scheme != second.scheme().toLower()
+        || first.host().compare(second.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    const int defaultPort = scheme == QLatin1String("https") ? 443
+                            : scheme == QLatin1String("http") ? 80
+                                                               : -1;
+    return first.port(defaultPort) == second.port(defaultPort);
+}
+
+bool Connectivity::isServiceOrigin(const QUrl &url) const
+{
+    return isSameOrigin(url, QUrl(getBaseURL()));
+}
+
 QNetworkAccessManager *Connectivity::getNetworkAccessManager()
 {
     return m_networkAccessManager;
 }
 
-QNetworkCookieJar *Connectivity::getCookieJar()
+NetworkCookieJar *Connectivity::getCookieJar()
 {
     return m_cookieJar;
 }

@@ -14,11 +14,12 @@ QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 #endif
 
+class NetworkAccessManager;
 class NetworkCookieJar;
 class QNetworkConfigurationManager;
-class QNetworkCookieJar;
 class QNetworkDiskCache;
 class QNetworkReply;
+class QUrl;
 
 // The program's one road to the network: the server host and the addresses
 // built from it, the shared access manager (cookie jar and disk cache shared
@@ -95,8 +96,16 @@ public:
     QString getBaseURL() const;
     QString getURL(Page page, const QString &suffix = QString()) const;
 
+    // The one origin test of the program: whether two addresses share
+    // scheme, host (whatever its case) and port (the scheme's default when
+    // none is written). Addresses without a host share no origin.
+    static bool isSameOrigin(const QUrl &first, const QUrl &second);
+    // Whether an address (a page, a frame, a link) belongs to the service:
+    // every check that gives a page the service's trust goes through here.
+    bool isServiceOrigin(const QUrl &url) const;
+
     QNetworkAccessManager *getNetworkAccessManager();
-    QNetworkCookieJar *getCookieJar();
+    NetworkCookieJar *getCookieJar();
     QNetworkDiskCache *getDiskCache();
 
     uint getRequestsCount() const;
@@ -136,7 +145,7 @@ private:
     void checkAndAnnounce();
 
     QString m_host;
-    QNetworkAccessManager *m_networkAccessManager;
+    NetworkAccessManager *m_networkAccessManager;
     QNetworkConfigurationManager *m_configurationManager;
     NetworkCookieJar *m_cookieJar;
     QNetworkDiskCache *m_diskCache;

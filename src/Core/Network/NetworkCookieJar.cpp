@@ -25,18 +25,7 @@ NetworkCookieJar::NetworkCookieJar(QObject *parent)
 
 NetworkCookieJar::~NetworkCookieJar()
 {
-    // Written aside and renamed, so that a failed save keeps the last file.
-    QSaveFile file(m_cookieFile);
-    int count = 0;
-    if (file.open(QIODevice::WriteOnly)) {
-        file.setPermissions(kOwnerOnly);
-        count = writePersistentCookies(file);
-    }
-    if (!file.isOpen() || !file.commit()) {
-        qWarning() << "[" << Q_FUNC_INFO << "] Unable to open " << m_cookieFile << " !";
-        return;
-    }
-    qDebug() << "[" << Q_FUNC_INFO << "] " << count << " cookies saved !";
+    save();
 }
 
 NetworkCookieJar &NetworkCookieJar::operator=(const NetworkCookieJar &other)
@@ -65,6 +54,23 @@ int NetworkCookieJar::clearCookies()
     const int count = allCookies().size();
     setAllCookies({});
     return count;
+}
+
+bool NetworkCookieJar::save() const
+{
+    // Written aside and renamed, so that a failed save keeps the last file.
+    QSaveFile file(m_cookieFile);
+    int count = 0;
+    if (file.open(QIODevice::WriteOnly)) {
+        file.setPermissions(kOwnerOnly);
+        count = writePersistentCookies(file);
+    }
+    if (!file.isOpen() || !file.commit()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Unable to open " << m_cookieFile << " !";
+        return false;
+    }
+    qDebug() << "[" << Q_FUNC_INFO << "] " << count << " cookies saved !";
+    return true;
 }
 
 const QString &NetworkCookieJar::getCookieFile() const

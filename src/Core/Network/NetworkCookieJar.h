@@ -25,6 +25,10 @@ public:
     // Without force an empty backup leaves the jar as it is.
     void restoreCookies(bool force);
     int clearCookies();
+    // Writes the persistent cookies to the file now, so that an erase is not
+    // undone by a crash before the shutdown's own save. False when the file
+    // could not be replaced (the last file then stays).
+    bool save() const;
 
     const QString &getCookieFile() const;
     void varDump() const;

@@ -1,0 +1,152 @@
+// What the program's web view adds to a page load: a page of the local fake
+// service with 100 sub-resources, loaded (a) in a WebView, on the shared
+// access manager with its cookie jar, disk cache, Referer rule and reply
+// accounting, and (b) in a bare QWebView on a plain access manager, in the
+// same run; a bare QWebView on the shared manager shows what the manager
+// alone adds. Every load asks for new addresses, so neither the engine's
+// memory cache nor the disk cache answers for the network. Run:
+// build/bench/tolvi_bench --benchmark_filter=PageLoad; "a/b" is the ratio of
+// the load times, "cpu_a/b" that of the GUI thread's processor time.
+
+#include "Connectivity.h"
+#include "FakeService.h"
+#include "Globals.h"
+#include "WebView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebSettings>
+#include <QWebView>
+
+#include <chrono>
+#include <memory>
+
+#include <time.h>
+
+namespace {
+
+constexpr int SubResources = 100;
+
+// A 1x1 transparent GIF.
+const QByteArray Pixel = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+
+constexpr int Views = 3;
+
+void serveThePage(FakeService &site)
+{
+    site.setRecording(false);
+    site.start();
+    site.setDefaultReply(FakeService::Reply::text(Pixel, 200, "image/gif").withHeader("Cache-Control", "no-store"));
+    site.setHandler(QStringLiteral("/page.html"), [](const FakeService::Request &request) {
+        QByteArray page = "<html><body>";
+        const QByteArray load = request.queryValue(QStringLiteral("n")).toUtf8();
+        for (int index = 0; index < SubResources; ++index)
+            page += "<img src='/r/" + QByteArray::number(index) + ".gif?n=" + load + "'>";
+        return FakeService::Reply::text(page + "</body></html>").withHeader("Cache-Control", "no-store");
+    });
+}
+
+// One application and sandboxed paths for the whole run, and one site per
+// view: a site serves as many keep-alive connections at once as it has
+// threads, which one access manager's connections fill.
+FakeService &site(int view)
+{
+    static QTemporaryDir root;
+    static int argc = 1;
+    static char name[] = "tolvi_bench";
+    static char *argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> application;
+    static FakeService sites[Views];
+    if (application)
+        return sites[view];
+
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, root.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_EXCLUDE_GENERIC_BEARER", "1");
+    application = std::make_unique<QApplication>(argc, argv);
+    // The views' log lines would drown the figures.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QCoreApplication::setOrganizationName(QStringLiteral("Dunmarel"));
+    QCoreApplication::setApplicationName(QStringLiteral("TolviBench"));
+
+    for (FakeService &each : sites)
+        serveThePage(each);
+    Connectivity::setDefaultReferenceSite(QStringLiteral("127.0.0.1"), FakeService::closedPort());
+    Globals::instance();
+    // The program's view shows a page of its service.
+    Connectivity::instance()->setHostname(sites[0].host());
+    return sites[view];
+}
+
+void loadPage(QWebView &view, const FakeService &from, int load)
+{
+    QEventLoop loop;
+    QObject::connect(&view, &QWebView::loadFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    view.load(QUrl(from.baseUrl() + QStringLiteral("page.html?n=") + QString::number(load)));
+    loop.exec();
+}
+
+struct LoadTimes {
+    double wall = 0; // seconds, summed over the iterations
+    double cpu = 0;  // of this thread: the engine, the views and the manager
+};
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void timeLoad(QWebView &view, const FakeService &from, int load, LoadTimes &times)
+{
+    QWebSettings::clearMemoryCaches();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    loadPage(view, from, load);
+    times.cpu += threadCpuSeconds() - cpuStart;
+    times.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration loads the page in every view, in turns, so that all see the
+// same machine; the iteration time is that of the program's view.
+void BM_PageLoad(benchmark::State &state)
+{
+    site(0);
+    WebView programView;
+    QNetworkAccessManager plainManager;
+    QWebView bareView;
+    bareView.page()->setNetworkAccessManager(&plainManager);
+    QWebView sharedManagerView;
+    sharedManagerView.page()->setNetworkAccessManager(Connectivity::instance()->getNetworkAccessManager());
+
+    QWebView *const views[Views] = {&programView, &bareView, &sharedManagerView};
+    LoadTimes times[Views];
+    int load = 0;
+    for (auto _ : state) {
+        const double before = times[0].wall;
+        for (int turn = 0; turn < Views; ++turn) {
+            const int index = (turn + load) % Views;
+            timeLoad(*views[index], site(index), ++load, times[index]);
+        }
+        state.SetIterationTime(times[0].wall - before);
+    }
+    state.counters["view_ms"] = 1000 * times[0].wall / double(state.iterations());
+    state.counters["bare_ms"] = 1000 * times[1].wall / double(state.iterations());
+    state.counters["a/b"] = times[0].wall / times[1].wall;
+    state.counters["cpu_a/b"] = times[0].cpu / times[1].cpu;
+    // What the shared manager alone adds to a bare view.
+    state.counters["manager/b"] = times[2].wall / times[1].wall;
+}
+
+} // namespace
+
+BENCHMARK(BM_PageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);

@@ -1,0 +1,47 @@
+#include "NetworkAccessManager.h"
+
+#include "Connectivity.h"
+
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace {
+
+const char *const kRefererHeader = "Referer";
+
+} // namespace
+
+NetworkAccessManager::NetworkAccessManager(QObject *parent)
+    : QNetworkAccessManager(parent)
+{
+}
+
+QByteArray NetworkAccessManager::allowedReferer(const QString &referer, const QUrl &target)
+{
+    // A line break would let the text write headers of its own.
+    if (referer.contains(QLatin1Char('\r')) || referer.contains(QLatin1Char('\n')))
+        return {};
+    const QUrl source(referer);
+    const QString scheme = source.scheme().toLower();
+    if (!source.isValid() || source.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    if (Connectivity::isSameOrigin(source, target))
+        return referer.toLatin1();
+    return source.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                           | QUrl::RemoveFragment)
+               .toEncoded()
+        + '/';
+}
+
+QNetworkReply *NetworkAccessManager::createRequest(Operation operation, const QNetworkRequest &request,
+                                                   QIODevice *outgoingData)
+{
+    if (!request.hasRawHeader(kRefererHeader))
+        return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+    QNetworkRequest checked(request);
+    const QString referer = QString::fromLatin1(request.rawHeader(kRefererHeader));
+    // A null value takes the header out.
+    checked.setRawHeader(kRefererHeader, allowedReferer(referer, request.url()));
+    return QNetworkAccessManager::createRequest(operation, checked, outgoingData);
+}

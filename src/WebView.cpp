@@ -1,0 +1,438 @@
+#include "WebView.h"
+
+#include "Account.h"
+#include "Connectivity.h"
+#include "Dialogs.h"
+#include "DownloadDialog.h"
+#include "Globals.h"
+#include "NetworkAccessManager.h"
+#include "NetworkCookieJar.h"
+#include "SecretMask.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMessageBox>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebSettings>
+
+namespace {
+
+const int kPagesInCache = 3;
+const int kObjectCacheMinDead = 1024 * 1024;
+const int kObjectCacheMaxDead = 10 * 1024 * 1024;
+const int kObjectCacheTotal = 64 * 1024 * 1024;
+// A byte count, not a size in MiB: pages get next to no offline storage.
+const qint64 kOfflineQuota = 16;
+
+// Documents a page may hand over for saving; compared with the name's last
+// suffix, as the member's system will read it.
+const QStringList kDownloadableTypes = {QStringLiteral("doc"), QStringLiteral("docx"),
+                                        QStringLiteral("pdf"), QStringLiteral("csv"),
+                                        QStringLiteral("odt")};
+
+const char *const kRuler = "========================";
+
+enum class DocumentType { Unidentified, NotAllowed, Allowed };
+
+DocumentType documentTypeOf(const QUrl &url)
+{
+    const QString fileName = url.path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
+    const QStringList parts = fileName.split(QLatin1Char('.'));
+    if (parts.size() < 2)
+        return DocumentType::Unidentified;
+    return kDownloadableTypes.contains(parts.last()) ? DocumentType::Allowed : DocumentType::NotAllowed;
+}
+
+// Where the engine keeps the pages' local storage; empty without a data
+// location.
+QString localStorageDirectory()
+{
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation);
+    if (locations.isEmpty())
+        return {};
+    return locations.first() + QStringLiteral("/LocalStorage");
+}
+
+// Pages keep what they like in their local storage, the member's data
+// included: the folder is the owner's alone.
+void createPrivateDirectory(const QString &path)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+WebView::WebView(QWidget *parent, bool asWindow)
+    : QWebView(parent)
+{
+    applySettings();
+    connectSignals();
+    if (asWindow)
+        wrapInWindow(parent);
+}
+
+WebView::~WebView()
+{
+    // The page goes with the widgets below this class; what it still signals
+    // then must not reach the slots of a view half destroyed.
+    page()->disconnect(this);
+    disconnect(this, nullptr, this, nullptr);
+    popBusyCursor();
+}
+
+void WebView::applySettings()
+{
+    // First: the engine reads where local storage goes when it makes the page.
+    enableLocalStorage();
+    QWebSettings *viewSettings = settings();
+    viewSettings->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, true);
+    viewSettings->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, true);
+
+    QWebSettings::setMaximumPagesInCache(kPagesInCache);
+    QWebSettings::setObjectCacheCapacities(kObjectCacheMinDead, kObjectCacheMaxDead, kObjectCacheTotal);
+    QWebSettings::setOfflineStorageDefaultQuota(kOfflineQuota);
+    QWebSettings::setOfflineWebApplicationCacheQuota(kOfflineQuota);
+
+    viewSettings->setAttribute(QWebSettings::JavascriptEnabled, true);
+    viewSettings->setAttribute(QWebSettings::JavascriptCanOpenWindows, true);
+    viewSettings->setAttribute(QWebSettings::JavascriptCanCloseWindows, true);
+    viewSettings->setAttribute(QWebSettings::DnsPrefetchEnabled, true);
+    viewSettings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, true);
+    // Never a page reading the member's files.
+    viewSettings->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
+    if (Globals::instance()->getAccount()->isAdmin())
+        viewSettings->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
+}
+
+void WebView::connectSignals()
+{
+    connect(this, &QWebView::urlChanged, this, &WebView::slot_urlChanged);
+    connect(this, &QWebView::loadStarted, this, &WebView::slot_loadStarted);
+    connect(this, &QWebView::loadProgress, this, &WebView::slot_loadProgress);
+    connect(this, &QWebView::loadFinished, this, &WebView::slot_loadFinished);
+
+    QNetworkAccessManager *manager = Connectivity::instance()->getNetworkAccessManager();
+    page()->setNetworkAccessManager(manager);
+    connect(manager, &QNetworkAccessManager::sslErrors, this, &WebView::slot_handleSslErrors);
+
+    page()->setForwardUnsupportedContent(true);
+    connect(page(), &QWebPage::unsupportedContent, this, &WebView::slot_handleUnsupportedContent);
+}
+
+void WebView::wrapInWindow(QWidget *parent)
+{
+    wrapperWindow = new QWidget(parent, Qt::Window);
+    // Closed by the member, it goes with the view inside, as when the page
+    // closes it.
+    wrapperWindow->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(wrapperWindow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(this);
+    wrapperWindow->show();
+    connect(page(), &QWebPage::windowCloseRequested, this, &WebView::slot_closeWindow);
+}
+
+void WebView::enableLocalStorage()
+{
+    const QString path = localStorageDirectory();
+    if (path.isEmpty()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] No cache location available !";
+        return;
+    }
+    createPrivateDirectory(path);
+    // The engine takes the path of the engine-wide settings when it builds a
+    // page, before this view's own settings exist.
+    QWebSettings::globalSettings()->setLocalStoragePath(path);
+    settings()->setLocalStoragePath(path);
+    settings()->setAttribute(QWebSettings::LocalStorageEnabled, true);
+}
+
+void WebView::enableUniversalAccess()
+{
+    settings()->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
+    settings()->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, true);
+}
+
+void WebView::updateGUI(const Account &account)
+{
+    const bool visible = account.isAdmin();
+    for (int index = QWebPage::OpenLink; index <= QWebPage::CopyImageUrlToClipboard; ++index) {
+        const auto webAction = QWebPage::WebAction(index);
+        if (webAction == QWebPage::Cut || webAction == QWebPage::Copy || webAction == QWebPage::Paste)
+            continue;
+        if (QAction *pageAction = page()->action(webAction))
+            pageAction->setVisible(visible);
+    }
+    qDebug() << "[" << Q_FUNC_INFO << "] GUI updated !";
+}
+
+void WebView::loadWithReferer(const QUrl &url, QString referer)
+{
+    if (!referer.isEmpty() && !referer.contains(QLatin1String("http://"))
+        && !referer.contains(QLatin1String("https://")))
+        referer.prepend(QLatin1String("http://"));
+    const QByteArray allowed = referer.isEmpty() ? QByteArray()
+                                                 : NetworkAccessManager::allowedReferer(referer, url);
+    if (allowed.isEmpty()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] No referer !";
+        load(url);
+        return;
+    }
+    qDebug().noquote() << "[" << Q_FUNC_INFO << "] Inject " + SecretMask::maskText(QString::fromLatin1(allowed));
+    // The engine takes the header as the new document's referrer too.
+    QNetworkRequest request(url);
+    request.setRawHeader("Referer", allowed);
+    load(request, QNetworkAccessManager::GetOperation);
+}
+
+QWebView *WebView::createWindow(QWebPage::WebWindowType type)
+{
+    if (type == QWebPage::WebBrowserWindow)
+        qDebug() << "[" << Q_FUNC_INFO << "] Creating a web browser window.";
+    else if (type == QWebPage::WebModalDialog)
+        qDebug() << "[" << Q_FUNC_INFO << "] Creating a web modal dialog.";
+    return new WebView(this, true);
+}
+
+void WebView::slot_closeWindow()
+{
+    if (!wrapperWindow)
+        return;
+    wrapperWindow->hide();
+    wrapperWindow->deleteLater();
+    wrapperWindow = nullptr;
+}
+
+void WebView::slot_urlChanged(const QUrl &url)
+{
+    qDebug().noquote() << "[" << Q_FUNC_INFO << "] URL changed : " + SecretMask::maskUrl(url);
+}
+
+void WebView::slot_loadStarted()
+{
+    if (!m_busyCursorPushed) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_busyCursorPushed = true;
+    }
+    qDebug() << "[" << Q_FUNC_INFO << "] Load started ...";
+}
+
+void WebView::slot_loadProgress(int progress)
+{
+    qDebug().noquote() << "[" << Q_FUNC_INFO << "] Loaded at " + QString::number(progress) + "% ...";
+}
+
+void WebView::slot_loadFinished(bool ok)
+{
+    qDebug() << "[" << Q_FUNC_INFO << "] Load finished ...";
+    popBusyCursor();
+    const QUrl address = url();
+    if (!address.isValid()) {
+        if (ok)
+            qDebug() << "[" << Q_FUNC_INFO << "] Local data loaded.";
+        else
+            qWarning() << "[" << Q_FUNC_INFO << "] Local data failed to load !";
+        return;
+    }
+    if (ok)
+        qDebug().noquote() << "[" << Q_FUNC_INFO << "] Page " + SecretMask::maskUrl(address) + " loaded.";
+    else
+        qWarning().noquote() << "[" << Q_FUNC_INFO << "] Error during the loading " + SecretMask::maskUrl(address);
+}
+
+void WebView::popBusyCursor()
+{
+    if (!m_busyCursorPushed)
+        return;
+    QApplication::restoreOverrideCursor();
+    m_busyCursorPushed = false;
+}
+
+void WebView::slot_handleUnsupportedContent(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    // The reply is handed over to us; only its address and how it began count,
+    // the document itself is fetched again by the download dialog.
+    const QUrl address = reply->url();
+    const bool failed = reply->error() != QNetworkReply::NoError;
+    const bool typed = !reply->header(QNetworkRequest::ContentTypeHeader).toString().isEmpty();
+    if (address.scheme() != QLatin1String("abp")) {
+        const QString shown = SecretMask::maskUrl(address);
+        switch (documentTypeOf(address)) {
+        case DocumentType::Unidentified:
+            qWarning().noquote() << "[" << Q_FUNC_INFO << "] This file (" + shown + ") can't be identified !";
+            break;
+        case DocumentType::NotAllowed:
+            qCritical().noquote() << "[" << Q_FUNC_INFO << "] This file (" + shown
+                                         + ") is not allowed to be downloaded !";
+            break;
+        case DocumentType::Allowed:
+            if (failed)
+                refuseFailedDownload();
+            else if (typed)
+                new DownloadDialog(reply, this);
+            break;
+        }
+    }
+    reply->abort();
+    reply->deleteLater();
+}
+
+void WebView::refuseFailedDownload()
+{
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Lien inconnu"),
+                                QStringLiteral("Le lien pointe vers un document inconnu, pour votre "
+                                               "sécurité, nous l'avons bloqué."),
+                                QMessageBox::Ok, this);
+    // Not a nested loop inside the engine's handler: the box waits on its own.
+    Dialogs::open(box, this);
+}
+
+void WebView::slot_handleSslErrors(QNetworkReply *, const QList<QSslError> &errors)
+{
+    for (const QSslError &error : errors)
+        qWarning().noquote() << "[" << Q_FUNC_INFO << "] SSL error : " + error.errorString();
+}
+
+void WebView::slot_toggleJavascriptEngine()
+{
+    QWebSettings *viewSettings = settings();
+    viewSettings->setAttribute(QWebSettings::JavascriptEnabled,
+                               !viewSettings->testAttribute(QWebSettings::JavascriptEnabled));
+}
+
+void WebView::showCacheSettings() const
+{
+    const QStringList lines = {
+        QStringLiteral("Current webkit cache settings :"),
+        QLatin1String(kRuler),
+        QStringLiteral("Maximum pages in cache : ") + QString::number(QWebSettings::maximumPagesInCache()),
+        QStringLiteral("Icon database path : ") + QWebSettings::iconDatabasePath(),
+        QStringLiteral("Local storage path : ") + settings()->localStoragePath(),
+        QStringLiteral("Offline storage path : ") + QWebSettings::offlineStoragePath(),
+        QStringLiteral("Offline storage default quota : ")
+            + QString::number(QWebSettings::offlineStorageDefaultQuota()),
+        QStringLiteral("Offline web application cache path : ") + QWebSettings::offlineWebApplicationCachePath(),
+        QStringLiteral("Offline webApplication cache quota : ")
+            + QString::number(QWebSettings::offlineWebApplicationCacheQuota()),
+        QLatin1String(kRuler),
+    };
+    qDebug().noquote() << "[" << Q_FUNC_INFO << "]\n" + lines.join(QLatin1Char('\n'));
+}
+
+void WebView::showWebSettings() const
+{
+    static const QList<QPair<const char *, QWebSettings::WebAttribute>> attributes = {
+        {"AutoLoadImages", QWebSettings::AutoLoadImages},
+        {"DnsPrefetchEnabled", QWebSettings::DnsPrefetchEnabled},
+        {"JavascriptEnabled", QWebSettings::JavascriptEnabled},
+        {"JavaEnabled", QWebSettings::JavaEnabled},
+        {"PluginsEnabled", QWebSettings::PluginsEnabled},
+        {"PrivateBrowsingEnabled", QWebSettings::PrivateBrowsingEnabled},
+        {"JavascriptCanOpenWindows", QWebSettings::JavascriptCanOpenWindows},
+        {"JavascriptCanCloseWindows", QWebSettings::JavascriptCanCloseWindows},
+        {"JavascriptCanAccessClipboard", QWebSettings::JavascriptCanAccessClipboard},
+        {"DeveloperExtrasEnabled", QWebSettings::DeveloperExtrasEnabled},
+        {"SpatialNavigationEnabled", QWebSettings::SpatialNavigationEnabled},
+        {"LinksIncludedInFocusChain", QWebSettings::LinksIncludedInFocusChain},
+        {"ZoomTextOnly", QWebSettings::ZoomTextOnly},
+        {"PrintElementBackgrounds", QWebSettings::PrintElementBackgrounds},
+        {"OfflineStorageDatabaseEnabled", QWebSettings::OfflineStorageDatabaseEnabled},
+        {"OfflineWebApplicationCacheEnabled", QWebSettings::OfflineWebApplicationCacheEnabled},
+        {"LocalStorageEnabled", QWebSettings::LocalStorageEnabled},
+        // The engine's older name for the same switch.
+        {"LocalStorageDatabaseEnabled", QWebSettings::LocalStorageEnabled},
+        {"LocalContentCanAccessRemoteUrls", QWebSettings::LocalContentCanAccessRemoteUrls},
+        {"LocalContentCanAccessFileUrls", QWebSettings::LocalContentCanAccessFileUrls},
+        {"XSSAuditingEnabled", QWebSettings::XSSAuditingEnabled},
+        {"AcceleratedCompositingEnabled", QWebSettings::AcceleratedCompositingEnabled},
+        {"TiledBackingStoreEnabled", QWebSettings::TiledBackingStoreEnabled},
+        {"FrameFlatteningEnabled", QWebSettings::FrameFlatteningEnabled},
+        {"SiteSpecificQuirksEnabled", QWebSettings::SiteSpecificQuirksEnabled},
+        {"CSSGridLayoutEnabled", QWebSettings::CSSGridLayoutEnabled},
+        {"ScrollAnimatorEnabled", QWebSettings::ScrollAnimatorEnabled},
+        {"CaretBrowsingEnabled", QWebSettings::CaretBrowsingEnabled},
+        {"NotificationsEnabled", QWebSettings::NotificationsEnabled},
+    };
+    QStringList lines = {QStringLiteral("Current webkit settings : "), QLatin1String(kRuler)};
+    for (const auto &attribute : attributes)
+        lines << QLatin1String(attribute.first) + QStringLiteral(" : ")
+                     + boolText(settings()->testAttribute(attribute.second));
+    lines << QLatin1String(kRuler);
+    qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + lines.join(QLatin1Char('\n'));
+}
+
+bool WebView::eraseCache()
+{
+    QWebSettings::clearMemoryCaches();
+    QWebSettings::clearIconDatabase();
+    Connectivity::instance()->getDiskCache()->clear();
+    return true;
+}
+
+bool WebView::eraseCookies()
+{
+    NetworkCookieJar *jar = Connectivity::instance()->getCookieJar();
+    const int count = jar->clearCookies();
+    // Saved at once: a crash must not bring the erased cookies back.
+    jar->save();
+    if (count == 0)
+        qDebug() << "[" << Q_FUNC_INFO << "] There was no cookie to delete !";
+    else if (count == 1)
+        qDebug() << "[" << Q_FUNC_INFO << "] 1 cookie deleted !";
+    else
+        qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(count) + " cookie(s) deleted !";
+    return true;
+}
+
+bool WebView::eraseLocalStorage()
+{
+    const QString directory = localStorageDirectory();
+    if (directory.isEmpty()) {
+        qDebug() << "[" << Q_FUNC_INFO << "] No cache location available !";
+        return false;
+    }
+    QDirIterator files(directory, {QStringLiteral("*.localstorage")}, QDir::Files | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    if (!files.hasNext()) {
+        qDebug() << "[" << Q_FUNC_INFO << "] There was no local storage file to delete !";
+        return true;
+    }
+    int deleted = 0;
+    bool failed = false;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (QFile::remove(path)) {
+            ++deleted;
+            continue;
+        }
+        qCritical().noquote() << "[" << Q_FUNC_INFO << "] Unable to remove " + files.fileName()
+                                     + " file (localstorage cleaning).";
+        failed = true;
+    }
+    if (deleted == 0)
+        qWarning() << "[" << Q_FUNC_INFO << "] No local storage file have been deleted !";
+    else if (deleted == 1)
+        qDebug() << "[" << Q_FUNC_INFO << "] 1 local storage file deleted !";
+    else
+        qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(deleted)
+                                  + " local storage file(s) deleted !";
+    return !failed;
+}

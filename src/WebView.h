@@ -1,0 +1,76 @@
+#ifndef WEBVIEW_H
+#define WEBVIEW_H
+
+#include <QList>
+#include <QPointer>
+#include <QSslError>
+#include <QString>
+#include <QWebPage>
+#include <QWebView>
+
+class Account;
+class QNetworkReply;
+class QUrl;
+
+// The program's embedded browser, from which every view derives. All views
+// share one access manager (one cookie jar, one disk cache, one proxy), the
+// same engine settings and the same handling of windows, downloads and
+// certificate errors; they log the life of every load and show a busy cursor
+// meanwhile.
+class WebView : public QWebView
+{
+    Q_OBJECT
+
+public:
+    // With asWindow the view is built inside a top-level window of its own,
+    // shown at once (the windows that pages open).
+    explicit WebView(QWidget *parent = nullptr, bool asWindow = false);
+    ~WebView() override;
+
+    // The views that run script libraries in their pages call this. Pages
+    // still never read local files nor other sites: the name stays for its
+    // callers, nothing is opened process-wide.
+    void enableUniversalAccess();
+    virtual void updateGUI(const Account &account);
+
+    void loadWithReferer(const QUrl &url, QString referer);
+
+    void showCacheSettings() const;
+    void showWebSettings() const;
+
+    // The browsing data that every view shares; they need no view and make
+    // the network object when there is none yet.
+    static bool eraseCache();
+    static bool eraseCookies();
+    static bool eraseLocalStorage();
+
+public slots:
+    virtual void slot_toggleJavascriptEngine();
+
+protected:
+    QWebView *createWindow(QWebPage::WebWindowType type) override;
+
+protected slots:
+    virtual void slot_urlChanged(const QUrl &url);
+    virtual void slot_loadStarted();
+    virtual void slot_loadProgress(int progress);
+    virtual void slot_loadFinished(bool ok);
+    virtual void slot_handleUnsupportedContent(QNetworkReply *reply);
+    virtual void slot_handleSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+    virtual void slot_closeWindow();
+
+private:
+    void enableLocalStorage();
+    void applySettings();
+    void connectSignals();
+    void wrapInWindow(QWidget *parent);
+    void refuseFailedDownload();
+    void popBusyCursor();
+
+    QPointer<QWidget> wrapperWindow;
+    // The override cursor is one stack for the whole application: a view
+    // pops only the one it pushed.
+    bool m_busyCursorPushed = false;
+};
+
+#endif // WEBVIEW_H

@@ -1,0 +1,109 @@
+#include "Connectivity.h"
+#include "FakeService.h"
+#include "Globals.h"
+#include "NetworkAccessManager.h"
+#include "ServiceFixture.h"
+#include "TolviTest.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+// The Referer rule of every request that goes out: the member's key in a
+// service address must never reach another site.
+class TestNetworkAccessManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void allowedReferer_data();
+    void allowedReferer();
+    void everyRequestFollowsTheRule_data();
+    void everyRequestFollowsTheRule();
+};
+
+void TestNetworkAccessManager::cleanup()
+{
+    Connectivity::destroy();
+}
+
+void TestNetworkAccessManager::allowedReferer_data()
+{
+    QTest::addColumn<QString>("referer");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("same origin: whole")
+        << "http://127.0.0.1:8081/app.php?auth_key=k#top" << "http://127.0.0.1:8081/next.php"
+        << QByteArray("http://127.0.0.1:8081/app.php?auth_key=k#top");
+    QTest::newRow("same origin, host case") << "http://LOCALHOST/a?b" << "http://localhost/c"
+                                            << QByteArray("http://LOCALHOST/a?b");
+    QTest::newRow("other port: origin only") << "http://127.0.0.1:8081/app.php?auth_key=k"
+                                             << "http://127.0.0.1:8082/page.html"
+                                             << QByteArray("http://127.0.0.1:8081/");
+    QTest::newRow("other host: origin only") << "https://www.prizmora.test/app.php?auth_key=k#f"
+                                             << "http://127.0.0.1/" << QByteArray("https://www.prizmora.test/");
+    QTest::newRow("user info dropped") << "http://member:secret@127.0.0.1:8081/a"
+                                       << "http://127.0.0.2/" << QByteArray("http://127.0.0.1:8081/");
+    QTest::newRow("carriage return") << "http://127.0.0.1/a\r\nX-Injected: 1" << "http://127.0.0.1/"
+                                     << QByteArray();
+    QTest::newRow("line feed") << "http://127.0.0.1/a\nX-Injected: 1" << "http://127.0.0.1/" << QByteArray();
+    QTest::newRow("script") << "javascript:alert(1)" << "http://127.0.0.1/" << QByteArray();
+    QTest::newRow("local file") << "file:///etc/passwd" << "http://127.0.0.1/" << QByteArray();
+    QTest::newRow("no host") << "http://" << "http://127.0.0.1/" << QByteArray();
+    QTest::newRow("relative") << "app.php?auth_key=k" << "http://127.0.0.1/" << QByteArray();
+    QTest::newRow("empty") << "" << "http://127.0.0.1/" << QByteArray();
+}
+
+void TestNetworkAccessManager::allowedReferer()
+{
+    QFETCH(QString, referer);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, expected);
+
+    const QByteArray allowed = NetworkAccessManager::allowedReferer(referer, QUrl(target));
+    QCOMPARE(allowed, expected);
+    QCOMPARE(allowed.isNull(), expected.isNull());
+}
+
+void TestNetworkAccessManager::everyRequestFollowsTheRule_data()
+{
+    QTest::addColumn<QString>("referer");  // %1: the service's port
+    QTest::addColumn<bool>("toService");
+    QTest::addColumn<QString>("expected"); // null: no Referer on the wire
+
+    QTest::newRow("to the service") << "http://127.0.0.1:%1/app.php?auth_key=k" << true
+                                    << "http://127.0.0.1:%1/app.php?auth_key=k";
+    QTest::newRow("to another site") << "http://127.0.0.1:%1/app.php?auth_key=k" << false
+                                     << "http://127.0.0.1:%1/";
+    QTest::newRow("header injection") << "http://127.0.0.1:%1/a\r\nX-Injected: 1" << true << QString();
+}
+
+void TestNetworkAccessManager::everyRequestFollowsTheRule()
+{
+    QFETCH(QString, referer);
+    QFETCH(bool, toService);
+    QFETCH(QString, expected);
+
+    Globals::instance();
+    const auto service = startServiceForClient();
+    QVERIFY(service);
+    FakeService otherSite;
+    QVERIFY(otherSite.start());
+    FakeService &target = toService ? *service : otherSite;
+    const QString port = QString::number(service->port());
+
+    QNetworkRequest request(QUrl(target.baseUrl() + QStringLiteral("page.html")));
+    request.setRawHeader("Referer", referer.arg(port).toLatin1());
+    QNetworkReply *reply = Connectivity::instance()->getNetworkAccessManager()->get(request);
+    QVERIFY(target.waitForRequests(1));
+    QTRY_VERIFY(reply->isFinished());
+    reply->deleteLater();
+
+    const FakeService::Request sent = target.getRequests().first();
+    QCOMPARE(sent.header("Referer"), expected.isNull() ? QByteArray() : expected.arg(port).toLatin1());
+    QVERIFY(sent.header("X-Injected").isNull());
+}
+
+TOLVI_TEST_MAIN(TestNetworkAccessManager)
+#include "tst_NetworkAccessManager.moc"

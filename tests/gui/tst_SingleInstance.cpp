@@ -1,0 +1,387 @@
+#include "TolviGuiTest.h"
+
+#include "LogCapture.h"
+#include "MessageFrames.h"
+#include "SingleInstance.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+using MessageFrames::exchange;
+using MessageFrames::frame;
+using MessageFrames::texts;
+
+const QByteArray kAcknowledgement(1, SingleInstance::Acknowledgement);
+
+// A client that stays connected while the test goes on.
+class OpenClient
+{
+public:
+    explicit OpenClient(const SingleInstance &primary) { m_socket.connectToServer(primary.getServerName()); }
+
+    bool isConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
+
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+
+    // Closed by the primary within timeoutMs, without an answer.
+    bool waitForDrop(int timeoutMs)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_socket.state() != QLocalSocket::UnconnectedState && waited.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        return m_socket.state() == QLocalSocket::UnconnectedState && m_socket.readAll().isEmpty();
+    }
+
+    void abort() { m_socket.abort(); }
+
+private:
+    QLocalSocket m_socket;
+};
+
+struct Places {
+    QString lockFile;
+    QString serverName;
+};
+
+// Where the instance of that identifier keeps its lock and its socket, seen
+// by one that has come and gone.
+Places placesOf(const QString &id)
+{
+    const SingleInstance probe(id);
+    return {probe.getLockFilePath(), probe.getServerName()};
+}
+
+// The primary answers a well-formed message and hands its text over.
+void expectAnswered(const SingleInstance &primary, const QSignalSpy &spy, const QString &text)
+{
+    QCOMPARE(exchange(primary.getServerName(), frame(text.toUtf8())), kAcknowledgement);
+    QTRY_VERIFY(!spy.isEmpty() && texts(spy).last() == text);
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstIsPrimary();
+    void namesCarryUserAndLocations();
+    void otherIdentifierIsAnotherInstance();
+    void lockReleasedAtTheEnd();
+    void frameDelivered();
+    void largestFrameDelivered();
+    void malformedDropped_data();
+    void malformedDropped();
+    void clientLeavingEarlyGetsNothingDelivered_data();
+    void clientLeavingEarlyGetsNothingDelivered();
+    void silentClientDropped();
+    void tooManyConnectionsAtOnce();
+    void sendMessageWithoutPrimary();
+    void sendMessageToPrimary();
+    void sendMessageTooLong();
+    void staleLockTakenOver();
+    void unreadableLock();
+};
+
+void TestSingleInstance::firstIsPrimary()
+{
+    SingleInstance first(QStringLiteral("test.primary"));
+    QVERIFY(!first.isRunning());
+    QVERIFY(first.isListening());
+    QVERIFY(QFileInfo::exists(first.getLockFilePath()));
+
+    SingleInstance second(QStringLiteral("test.primary"));
+    QVERIFY(second.isRunning());
+    QVERIFY(!second.isListening());
+    QCOMPARE(second.getServerName(), first.getServerName());
+    QCOMPARE(second.getLockFilePath(), first.getLockFilePath());
+#ifdef Q_OS_UNIX
+    // Only the same user reaches the primary.
+    const QFileInfo socket(first.getServerName());
+    QVERIFY(socket.exists());
+    QCOMPARE(socket.ownerId(), uint(::geteuid()));
+    QCOMPARE(socket.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                     | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                     | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+#endif
+}
+
+void TestSingleInstance::namesCarryUserAndLocations()
+{
+    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    QString serverName;
+    {
+        SingleInstance instance(QStringLiteral("test.names"));
+        serverName = instance.getServerName();
+#ifdef Q_OS_UNIX
+        QCOMPARE(QFileInfo(instance.getServerName()).absolutePath(), runtime);
+        QCOMPARE(QFileInfo(instance.getLockFilePath()).absolutePath(), runtime);
+        QVERIFY(QFileInfo(serverName).fileName().startsWith(
+            QStringLiteral("test.names-%1-").arg(::geteuid())));
+#endif
+    }
+    // Other settings and data locations: another instance.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config + QStringLiteral("/elsewhere")));
+    SingleInstance elsewhere(QStringLiteral("test.names"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    QVERIFY(elsewhere.getServerName() != serverName);
+
+    // A runtime directory that others may enter is not used.
+    QTemporaryDir open;
+    QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                           | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
+    SingleInstance fallback(QStringLiteral("test.names.fallback"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    QVERIFY(!fallback.getLockFilePath().startsWith(open.path()));
+    QVERIFY(fallback.getLockFilePath().startsWith(QDir::tempPath()));
+    QVERIFY(fallback.isListening());
+}
+
+void TestSingleInstance::otherIdentifierIsAnotherInstance()
+{
+    SingleInstance one(QStringLiteral("test.one"));
+    SingleInstance other(QStringLiteral("test.other"));
+    QVERIFY(!one.isRunning());
+    QVERIFY(!other.isRunning());
+    QVERIFY(one.getServerName() != other.getServerName());
+}
+
+void TestSingleInstance::lockReleasedAtTheEnd()
+{
+    const Places places = placesOf(QStringLiteral("test.release"));
+    QVERIFY(!QFileInfo::exists(places.lockFile));
+#ifdef Q_OS_UNIX
+    QVERIFY(!QFileInfo::exists(places.serverName));
+#endif
+    SingleInstance next(QStringLiteral("test.release"));
+    QVERIFY(!next.isRunning());
+    QVERIFY(next.isListening());
+}
+
+void TestSingleInstance::frameDelivered()
+{
+    SingleInstance primary(QStringLiteral("test.frame"));
+    QSignalSpy spy(&primary, &SingleInstance::messageReceived);
+    expectAnswered(primary, spy, QStringLiteral("-c 1234 é ✓"));
+    // An empty text (a second start without arguments) is a message too.
+    expectAnswered(primary, spy, QString());
+    QCOMPARE(texts(spy), QStringList({QStringLiteral("-c 1234 é ✓"), QString()}));
+}
+
+void TestSingleInstance::largestFrameDelivered()
+{
+    SingleInstance primary(QStringLiteral("test.largest"));
+    QSignalSpy spy(&primary, &SingleInstance::messageReceived);
+    expectAnswered(primary, spy, QString(SingleInstance::MaxMessageSize, QLatin1Char('x')));
+}
+
+void TestSingleInstance::malformedDropped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const int max = SingleInstance::MaxMessageSize;
+    QTest::newRow("longer than 64 KiB, header only") << frame(QByteArray(), quint32(max + 1));
+    QTest::newRow("longer than 64 KiB, whole") << frame(QByteArray(max + 1, 'x'));
+    QTest::newRow("length 0xFFFFFFFF") << frame("abc", 0xFFFFFFFFu);
+    QTest::newRow("garbage") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    QTest::newRow("invalid UTF-8") << frame("-c \xff\xfe 12");
+    QTest::newRow("UTF-8 cut short") << frame("-c \xc3");
+    QTest::newRow("surrogate in UTF-8") << frame("\xed\xa0\x80");
+    QTest::newRow("two messages") << frame("-c 1") + frame("-c 2");
+    QTest::newRow("bytes after the frame") << frame("-c 1") + QByteArray("x");
+}
+
+// Closed by the primary without an answer, nothing delivered, and the
+// primary answers the next client.
+void TestSingleInstance::malformedDropped()
+{
+    QFETCH(QByteArray, bytes);
+    SingleInstance primary(QStringLiteral("test.malformed"));
+    QSignalSpy spy(&primary, &SingleInstance::messageReceived);
+
+    QCOMPARE(exchange(primary.getServerName(), bytes, SingleInstance::ConnectionTimeout / 2), QByteArray());
+    expectAnswered(primary, spy, QStringLiteral("next"));
+    QCOMPARE(texts(spy), QStringList{QStringLiteral("next")});
+}
+
+void TestSingleInstance::clientLeavingEarlyGetsNothingDelivered_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("frame cut short") << frame("-c 1234").left(7);
+    // It stopped waiting for the answer (a primary stopped for a while): it
+    // reports a failure, so the primary must not act on it either.
+    QTest::newRow("whole frame") << frame("-c 1234");
+}
+
+void TestSingleInstance::clientLeavingEarlyGetsNothingDelivered()
+{
+    QFETCH(QByteArray, bytes);
+    SingleInstance primary(QStringLiteral("test.early"));
+    QSignalSpy spy(&primary, &SingleInstance::messageReceived);
+    OpenClient client(primary);
+    client.send(bytes);
+    client.abort();
+    expectAnswered(primary, spy, QStringLiteral("next"));
+    QCOMPARE(texts(spy), QStringList{QStringLiteral("next")});
+}
+
+void TestSingleInstance::silentClientDropped()
+{
+    SingleInstance primary(QStringLiteral("test.silent"));
+    QSignalSpy spy(&primary, &SingleInstance::messageReceived);
+    QElapsedTimer clock;
+    clock.start();
+    OpenClient silent(primary);
+    QVERIFY(silent.isConnected());
+
+    // Meanwhile the primary answers others.
+    expectAnswered(primary, spy, QStringLiteral("next"));
+
+    QVERIFY(silent.waitForDrop(3 * SingleInstance::ConnectionTimeout));
+    // Coarse timers may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= SingleInstance::ConnectionTimeout * 9 / 10,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(texts(spy), QStringList{QStringLiteral("next")});
+}
+
+void TestSingleInstance::tooManyConnectionsAtOnce()
+{
+    SingleInstance primary(QStringLiteral("test.many"));
+    QSignalSpy spy(&primary, &SingleInstance::messageReceived);
+    std::vector<std::unique_ptr<OpenClient>> silent;
+    for (int i = 0; i < SingleInstance::MaxPendingConnections; ++i)
+        silent.push_back(std::make_unique<OpenClient>(primary));
+    QCoreApplication::processEvents();
+
+    OpenClient extra(primary);
+    extra.send(frame("extra"));
+    QVERIFY(extra.waitForDrop(SingleInstance::ConnectionTimeout / 2));
+
+    // Room again once the primary saw the silent ones go.
+    silent.clear();
+    QByteArray answer;
+    QElapsedTimer waited;
+    waited.start();
+    while (answer != kAcknowledgement && waited.elapsed() < 10000)
+        answer = exchange(primary.getServerName(), frame("next"));
+    QCOMPARE(answer, kAcknowledgement);
+    QTRY_COMPARE(texts(spy), QStringList{QStringLiteral("next")});
+}
+
+void TestSingleInstance::sendMessageWithoutPrimary()
+{
+    SingleInstance alone(QStringLiteral("test.alone"));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!alone.sendMessage(QStringLiteral("-c 1"), 5000));
+    QVERIFY(clock.elapsed() < 1000);
+}
+
+// The primary runs its own event loop on another thread: sendMessage blocks
+// this one.
+void TestSingleInstance::sendMessageToPrimary()
+{
+    QThread primaryThread;
+    auto *primary = new SingleInstance(QStringLiteral("test.send"));
+    primary->moveToThread(&primaryThread);
+    connect(&primaryThread, &QThread::finished, primary, &QObject::deleteLater);
+    QSignalSpy spy(primary, &SingleInstance::messageReceived);
+    primaryThread.start();
+
+    SingleInstance second(QStringLiteral("test.send"));
+    QVERIFY(second.isRunning());
+    QVERIFY(second.sendMessage(QStringLiteral("-c 1234 « déjà »"), 5000));
+    QTRY_COMPARE(texts(spy), QStringList{QStringLiteral("-c 1234 « déjà »")});
+    QVERIFY(second.sendMessage(QString(), 5000));
+    QTRY_COMPARE(spy.size(), 2);
+
+    primaryThread.quit();
+    primaryThread.wait();
+}
+
+void TestSingleInstance::sendMessageTooLong()
+{
+    SingleInstance primary(QStringLiteral("test.toolong"));
+    SingleInstance second(QStringLiteral("test.toolong"));
+    LogCapture log;
+    QVERIFY(!second.sendMessage(QString(SingleInstance::MaxMessageSize + 1, QLatin1Char('x')), 5000));
+    QCOMPARE(log.count(QtWarningMsg), 1);
+}
+
+// The lock of a process that no longer runs is taken over, and its socket
+// replaced.
+void TestSingleInstance::staleLockTakenOver()
+{
+    const Places places = placesOf(QStringLiteral("test.stale"));
+    // A process that has ended, and been reaped.
+    QProcess gone;
+    gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(gone.waitForFinished());
+    const QByteArray deadPid = gone.readAllStandardOutput().trimmed();
+    QVERIFY(deadPid.toLongLong() > 0);
+    {
+        QFile file(places.lockFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(deadPid + "\ntolvi\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+#ifdef Q_OS_UNIX
+    QFile leftover(places.serverName);
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+#endif
+
+    SingleInstance next(QStringLiteral("test.stale"));
+    QVERIFY(!next.isRunning());
+    QVERIFY(next.isListening());
+    QSignalSpy spy(&next, &SingleInstance::messageReceived);
+    expectAnswered(next, spy, QStringLiteral("after"));
+}
+
+// A lock file that cannot be read: left alone while it may be being written,
+// taken over once it is old and nobody holds it.
+void TestSingleInstance::unreadableLock()
+{
+    QFile file(placesOf(QStringLiteral("test.unreadable")).lockFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a lock\n");
+    file.close();
+
+    {
+        SingleInstance fresh(QStringLiteral("test.unreadable"));
+        QVERIFY(fresh.isRunning());
+    }
+
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    file.close();
+    LogCapture log;
+    SingleInstance old(QStringLiteral("test.unreadable"));
+    QVERIFY(!old.isRunning());
+    QVERIFY(old.isListening());
+    QCOMPARE(log.count(QtWarningMsg), 1);
+}
+
+TOLVI_TEST_GUI_MAIN(TestSingleInstance)
+#include "tst_SingleInstance.moc"
