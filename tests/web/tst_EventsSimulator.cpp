@@ -8,13 +8,13 @@
 #include "LogCapture.h"
 #include "Screenshots.h"
 #include "StringAction.h"
+#include "WebView.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
 #include <QWebFrame>
-#include <QWebView>
 
 #include <condition_variable>
 #include <memory>
@@ -119,9 +119,9 @@ ActionsList parsed(const QString &program)
 
 } // namespace
 
-// The keyboard simulator typing into a real page of the local service, as it
-// does in a contest view: what the page receives, the pace it is given, and
-// how a run stops.
+// The keyboard simulator typing into a real page of the local service, in
+// the web view that contest views derive from: what the page receives, the
+// pace it is given, and how a run stops.
 class TestEventsSimulator : public QObject
 {
     Q_OBJECT
@@ -150,7 +150,7 @@ private:
     QString evaluate(const QString &script);
 
     FakeService m_service;
-    QWebView *m_view = nullptr;
+    WebView *m_view = nullptr;
     EventsSimulator *m_simulator = nullptr;
     std::unique_ptr<Pauses> m_pauses;
     QStringList m_events;
@@ -175,7 +175,7 @@ void TestEventsSimulator::init()
     m_eventsAtEnd = -1;
     m_pauses = std::make_unique<Pauses>();
 
-    m_view = new QWebView;
+    m_view = new WebView;
     m_view->resize(480, 200);
     m_view->installEventFilter(this);
     m_simulator = new EventsSimulator(m_view, m_view);
