@@ -24,8 +24,8 @@ class StringAction;
 //
 // Use, on the GUI thread: setActions(), then start(); sig_processStarted and
 // sig_processEnded arrive queued. The program is a copy taken before the
-// start; the interrupt and running flags are all that both threads touch
-// during a run.
+// start; during a run both threads touch only atomic flags, and the lock of
+// the pauses when a stop wakes them.
 class EventsSimulator : public QThread
 {
     Q_OBJECT
