@@ -80,6 +80,12 @@ void TerminationSignals::receive()
     while ((count = ::read(g_pipe[1], bytes, sizeof bytes)) > 0)
         number = bytes[count - 1];
     qDebug() << "[" << Q_FUNC_INFO << "] Termination signal" << number << "received, the application quits.";
+    m_received = true;
     QCoreApplication::quit();
 #endif
+}
+
+bool TerminationSignals::isReceived() const
+{
+    return m_received;
 }

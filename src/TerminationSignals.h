@@ -20,10 +20,16 @@ public:
     // Restores the default handling of the signals.
     ~TerminationSignals() override;
 
+    // A signal was taken. One taken before the event loop runs (inside a
+    // nested wait of the start-up) ended only that wait: the caller then
+    // skips the loop.
+    bool isReceived() const;
+
 private:
     void receive();
 
     QSocketNotifier *m_notifier = nullptr;
+    bool m_received = false;
 };
 
 #endif // TERMINATIONSIGNALS_H

@@ -12,7 +12,7 @@
 #include "TolviIdentity.h"
 #include "TolviNativeEventFilter.h"
 #include "TolviResources.h"
-// TOLVI: #include "Tolvi.h" (the application object, not built yet)
+#include "Tolvi.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -104,14 +104,10 @@ int qMain(int argc, char *argv[])
         // The pictures, fonts and style sheets compiled into the program.
         TolviResources::init();
 
-        // ==== TOLVI: the application object ====
-        // Built here from the parsed command line, and destroyed at the end
-        // of this block, after the termination line. Until it lands, the
-        // event loop runs without it:
-        //     Tolvi tolvi(arguments);
-        //     const bool initialised = tolvi.init();
-        const bool initialised = true;
-        // ==== end of the application object's place ====
+        // 11. Built from the parsed command line, and destroyed at the end
+        // of this block, after the termination line.
+        Tolvi tolvi(arguments);
+        const bool initialised = tolvi.init();
 
         if (!initialised) {
             // 12.
@@ -121,7 +117,7 @@ int qMain(int argc, char *argv[])
             // 13. The program throws its exception as a pointer; the handler
             // owns it.
             try {
-                exitCode = QCoreApplication::exec();
+                exitCode = terminationSignals.isReceived() ? 0 : QCoreApplication::exec();
                 qDebug() << "[" << Q_FUNC_INFO << "] The application is correctly terminated.\n\n";
             } catch (TolviException *exception) {
                 qCritical().noquote() << "[" << Q_FUNC_INFO << "]" << exception->getMessage();

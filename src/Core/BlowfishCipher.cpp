@@ -1,5 +1,6 @@
 #include "BlowfishCipher.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 
 namespace {
@@ -108,4 +109,9 @@ bool BlowfishCipher::init()
                      reinterpret_cast<const uint8_t *>(key.constData()));
     m_initialised = true;
     return true;
+}
+
+QByteArray BlowfishCipher::keyFromPassPhrase(const QByteArray &passPhrase)
+{
+    return QCryptographicHash::hash(passPhrase, QCryptographicHash::Md5).toHex();
 }

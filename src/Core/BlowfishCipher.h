@@ -14,6 +14,11 @@ class BlowfishCipher
 public:
     explicit BlowfishCipher(const QByteArray &key);
 
+    // The key the program's script libraries are enciphered with: the MD5
+    // digest of a pass phrase, as 32 lower-case hexadecimal characters. The
+    // program and the build step that enciphers the libraries share it.
+    static QByteArray keyFromPassPhrase(const QByteArray &passPhrase);
+
     // Padding adds n bytes of value n (1 to 8) before enciphering and checks
     // and strips them after deciphering.
     void setPaddingEnabled(bool enabled);

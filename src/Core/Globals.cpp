@@ -1,9 +1,9 @@
 #include "Globals.h"
 
+#include "BlowfishCipher.h"
 #include "RemoteLog.h"
 #include "TolviNativeEventFilter.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
@@ -16,15 +16,14 @@ const QString Globals::appVersion = QStringLiteral("0.9.20");
 const QString Globals::organizationName = QStringLiteral("Dunmarel");
 const QString Globals::osType = QStringLiteral("windows");
 quint32 Globals::startupTime = static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
-const QString Globals::legalNotice = QStringLiteral("© %1 %2. Tous droits réservés.")
+const QString Globals::legalNotice = QStringLiteral("© %1 %2")
                                          .arg(QDate::currentDate().year())
                                          .arg(Globals::organizationName);
 
 Globals *Globals::s_instance = nullptr;
 
 Globals::Globals()
-    : m_cipherKey(QCryptographicHash::hash(QByteArrayLiteral(TOLVI_SCRIPTS_PASSPHRASE),
-                                           QCryptographicHash::Md5).toHex())
+    : m_cipherKey(BlowfishCipher::keyFromPassPhrase(QByteArrayLiteral(TOLVI_SCRIPTS_PASSPHRASE)))
 {
     // Published before the data directory check: the report of a failed
     // check reads the program state, and must find this object.

@@ -11,7 +11,9 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 
+#include <QSemaphore>
 #include <QTcpServer>
+#include <QTimer>
 
 // One finished reply: to the service or another host, and how it ended.
 enum class Outcome { Ok, Failed, OtherHostFailed, Aborted, Unavailable };
@@ -66,7 +68,9 @@ private slots:
     void isServiceOrigin();
     void checkConnexionStatus_data();
     void checkConnexionStatus();
+    void slowProbeKeepsEventsFlowing();
     void networkChangesRunACheck();
+    void loopbackServiceNeedsNoNetwork();
     void replyAccounting_data();
     void replyAccounting();
     void triggerQueuesOneReport();
@@ -222,16 +226,21 @@ void TestConnectivity::checkConnexionStatus_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<int>("logType");
     QTest::addColumn<QString>("logText");
+    QTest::addColumn<bool>("keepEventsFlowing");
 
-    QTest::newRow("reachable") << true << true << false << int(Connectivity::ServerReachable)
-                               << int(QtDebugMsg) << " \"%1\"  is reachable !";
-    QTest::newRow("service silent, Internet up")
-        << true << false << true << int(Connectivity::ServerUnreachable) << int(QtWarningMsg)
-        << " \"%1\"  server is not reachable, but  \"127.0.0.1\"  server are responding !";
-    QTest::newRow("both silent") << true << false << false << int(Connectivity::NoInternetConnexion)
-                                 << int(QtCriticalMsg) << "No Internet connexion !";
+    for (const bool flowing : {false, true}) {
+        const QByteArray mode = flowing ? ", probed on a worker thread" : "";
+        QTest::newRow("reachable" + mode) << true << true << false << int(Connectivity::ServerReachable)
+                                          << int(QtDebugMsg) << " \"%1\"  is reachable !" << flowing;
+        QTest::newRow("service silent, Internet up" + mode)
+            << true << false << true << int(Connectivity::ServerUnreachable) << int(QtWarningMsg)
+            << " \"%1\"  server is not reachable, but  \"127.0.0.1\"  server are responding !" << flowing;
+        QTest::newRow("both silent" + mode) << true << false << false << int(Connectivity::NoInternetConnexion)
+                                            << int(QtCriticalMsg) << "No Internet connexion !" << flowing;
+    }
     QTest::newRow("offline, nothing probed") << false << true << true << int(Connectivity::NoNetworkConnexion)
-                                             << int(QtCriticalMsg) << "No network connexion available !";
+                                             << int(QtCriticalMsg) << "No network connexion available !"
+                                             << false;
 }
 
 void TestConnectivity::checkConnexionStatus()
@@ -242,6 +251,7 @@ void TestConnectivity::checkConnexionStatus()
     QFETCH(int, expected);
     QFETCH(int, logType);
     QFETCH(QString, logText);
+    QFETCH(bool, keepEventsFlowing);
 
     Connectivity *connectivity = Connectivity::instance();
     connectivity->setOnlineStateOverride(online);
@@ -252,14 +262,34 @@ void TestConnectivity::checkConnexionStatus()
     Globals::instance()->setServerReachable(expected != Connectivity::ServerReachable);
 
     LogCapture log;
-    QCOMPARE(int(connectivity->checkConnexionStatus()), expected);
+    QCOMPARE(int(connectivity->checkConnexionStatus(keepEventsFlowing)), expected);
     QCOMPARE(Globals::instance()->isServerReachable(), expected == Connectivity::ServerReachable);
     QCOMPARE(log.getLines(), QStringList(
-        QStringLiteral("[ Connectivity::ConnexionStatus Connectivity::checkConnexionStatus() ] ")
+        QStringLiteral("[ Connectivity::ConnexionStatus Connectivity::checkConnexionStatus(bool) ] ")
         + logText.replace(QLatin1String("%1"), connectivity->getHostname())));
     QCOMPARE(int(log.getEntries().first().type), logType);
+    // A check that kept events flowing may already have had its connection
+    // accepted.
     if (expected == Connectivity::ServerReachable)
-        QVERIFY(m_service.waitForNewConnection(30000));
+        QVERIFY(m_service.hasPendingConnections() || m_service.waitForNewConnection(30000));
+}
+
+// The probe only ends once a timer of this thread has run: with the attempts
+// on the calling thread it would wait for nothing and the check would fail.
+void TestConnectivity::slowProbeKeepsEventsFlowing()
+{
+    QSemaphore released;
+    QStringList probed;
+    Connectivity::setHostProbe([&released, &probed](const QString &host, quint16 port) {
+        probed << host + QLatin1Char(':') + QString::number(port);
+        return released.tryAcquire(1, 10000);
+    });
+    QTimer::singleShot(20, [&released] { released.release(); });
+
+    Connectivity *connectivity = Connectivity::instance();
+    QCOMPARE(connectivity->checkConnexionStatus(true), Connectivity::ServerReachable);
+    Connectivity::setHostProbe({});
+    QCOMPARE(probed, QStringList(connectivity->getHostname()));
 }
 
 void TestConnectivity::networkChangesRunACheck()
@@ -285,6 +315,20 @@ void TestConnectivity::networkChangesRunACheck()
     QVERIFY(debug[0].endsWith(QLatin1String("] Network accessibility changed to Accessible.")));
     QVERIFY(debug[1].endsWith(QLatin1String("] Network accessibility changed to UnknownAccessibility.")));
     QVERIFY(debug[2].endsWith(QLatin1String("] Network is online.")));
+}
+
+// Tests run with the system's network notices off, so the system counts as
+// offline here, as it does on a machine whose only interface is loopback.
+void TestConnectivity::loopbackServiceNeedsNoNetwork()
+{
+    Connectivity *connectivity = Connectivity::instance();
+    connectivity->setOnlineStateOverride(std::nullopt);
+    QVERIFY(connectivity->isOnline());
+    QCOMPARE(connectivity->checkConnexionStatus(false), Connectivity::ServerReachable);
+
+    connectivity->setHostname(QStringLiteral("www.prizmora.test"));
+    QVERIFY(!connectivity->isOnline());
+    QCOMPARE(connectivity->checkConnexionStatus(false), Connectivity::NoNetworkConnexion);
 }
 
 void TestConnectivity::finishReply(Outcome outcome)

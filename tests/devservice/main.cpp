@@ -8,11 +8,19 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSet>
 
 #include <cstdio>
+
+// Outside any namespace, as the resource compiler's registration requires.
+static void initScriptLibraries()
+{
+    Q_INIT_RESOURCE(tolvi_scripts);
+}
 
 namespace {
 
@@ -54,6 +62,38 @@ FakeService::Reply loginReply(const FakeService::Request &request, const QString
     return FakeService::Reply::json(FakeService::envelope(0, {}, identity));
 }
 
+// The client's settings as the service hands them out: the client's own
+// defaults, as texts.
+FakeService::Reply configReply()
+{
+    const QJsonObject settings{
+        {QStringLiteral("enable_contest_timing_statistics"), QStringLiteral("true")},
+        {QStringLiteral("enable_statistics"), QStringLiteral("true")},
+        {QStringLiteral("enable_chat"), QStringLiteral("false")},
+        {QStringLiteral("app_update_check_interval"), QStringLiteral("720")},
+        {QStringLiteral("userdata_update_interval"), QStringLiteral("240")},
+        {QStringLiteral("delay_before_autoconnexion"), QStringLiteral("10")},
+        {QStringLiteral("disable_server_scripts_usage"), QStringLiteral("true")},
+        {QStringLiteral("use_autofill_button"), QStringLiteral("false")},
+        {QStringLiteral("use_autofill_disabling_rules"), QStringLiteral("false")},
+        {QStringLiteral("quiet_autofill_disabling_rules"), QStringLiteral("false")},
+        {QStringLiteral("autofill_tries_limit"), QStringLiteral("2")},
+        {QStringLiteral("autofill_tries_reset_interval"), QStringLiteral("5000")},
+    };
+    return FakeService::Reply::json(FakeService::envelope(0, {}, settings));
+}
+
+// A first run is handed the demo member, so that it can log in at once.
+FakeService::Reply credentialReply()
+{
+    const QJsonObject credentials{
+        {QStringLiteral("login"), kDemoName},
+        {QStringLiteral("password"), kDemoPassword},
+    };
+    return FakeService::Reply::json(FakeService::envelope(0, QStringLiteral("Identifiants de démonstration."),
+                                                          credentials));
+}
+
 // Secrets in the query never reach the terminal.
 QByteArray maskedQuery(const QByteArray &rawQuery)
 {
@@ -79,13 +119,30 @@ void logRequest(const FakeService::Request &request, const FakeService::Reply &r
     std::fflush(stdout);
 }
 
+// The script libraries on the update channel, enciphered as the program
+// embeds them, so that a run with downloaded copies finds them.
+void addScriptLibraries(FakeService &service)
+{
+    initScriptLibraries();
+    const QDir libraries(QStringLiteral(":/scripts/resources"));
+    for (const QString &name : libraries.entryList(QDir::Files)) {
+        QFile file(libraries.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            service.setReply(QStringLiteral("/tolvi/v2/" TOLVI_VERSION "/JSLibraries/") + name,
+                             FakeService::Reply::text(file.readAll(), 200, "application/octet-stream"));
+    }
+}
+
 void addPages(FakeService &service)
 {
     service.setReply(QStringLiteral("/"), FakeService::Reply::text("<html><body>Prizmora</body></html>"));
+    service.setReply(QStringLiteral("/app_config.php"), configReply());
+    service.setReply(QStringLiteral("/app_credential.php"), credentialReply());
     const QString authKey = newAuthKey();
     service.setHandler(QStringLiteral("/member_login.php"), [authKey](const FakeService::Request &request) {
         return loginReply(request, authKey);
     });
+    addScriptLibraries(service);
 }
 
 } // namespace

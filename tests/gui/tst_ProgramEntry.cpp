@@ -52,6 +52,9 @@ QProcessEnvironment childEnvironment(QProcessEnvironment environment)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The message log on standard error, whatever the terminal.
     environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    // A primary asks the platform whether it is online before probing its
+    // (loopback) service.
+    environment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
     return environment;
 }
 
@@ -74,6 +77,14 @@ public:
                                            | QFileDevice::ReadUser | QFileDevice::WriteUser
                                            | QFileDevice::ExeUser);
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_service.start();
+    }
+
+    // A primary checks that its service is reachable at start-up: this one,
+    // never one outside the machine.
+    QStringList primaryArguments(const QStringList &options = {}) const
+    {
+        return QStringList{QStringLiteral("-s"), m_service.host()} + options;
     }
 
     const QProcessEnvironment &environment() const { return m_environment; }
@@ -95,6 +106,7 @@ public:
 private:
     QTemporaryDir m_root;
     QProcessEnvironment m_environment;
+    FakeService m_service;
 };
 
 // One run of the real executable. Every wait turns the event loop, so that
@@ -332,7 +344,7 @@ void TestProgramEntry::malformedClientsDroppedThenNextStartAnswered()
 void TestProgramEntry::stoppedPrimary()
 {
     Locations locations;
-    Run primary({}, locations.environment());
+    Run primary(locations.primaryArguments(), locations.environment());
     QVERIFY(!primary.waitForListening().isEmpty());
 
     primary.signal(SIGSTOP);
@@ -361,7 +373,7 @@ void TestProgramEntry::killedPrimaryReplaced()
     Locations locations;
     QString socket;
     {
-        Run killed({}, locations.environment());
+        Run killed(locations.primaryArguments(), locations.environment());
         socket = killed.waitForListening();
         QVERIFY(!socket.isEmpty());
         killed.signal(SIGKILL);
@@ -371,7 +383,7 @@ void TestProgramEntry::killedPrimaryReplaced()
     QVERIFY(QFileInfo::exists(socket));
     QCOMPARE(QDir(locations.runtimeDirectory()).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 1);
 
-    Run replacement({}, locations.environment());
+    Run replacement(locations.primaryArguments(), locations.environment());
     QCOMPARE(replacement.waitForListening(), socket);
     QVERIFY(replacement.isRunning());
 
@@ -391,7 +403,7 @@ void TestProgramEntry::killedPrimaryReplaced()
 void TestProgramEntry::messageHoldingHelpDoesNotEndThePrimary()
 {
     Locations locations;
-    Run primary({}, locations.environment());
+    Run primary(locations.primaryArguments(), locations.environment());
     const QString socket = primary.waitForListening();
     QVERIFY(!socket.isEmpty());
 
@@ -413,7 +425,7 @@ void TestProgramEntry::messageHoldingHelpDoesNotEndThePrimary()
 void TestProgramEntry::debugOptionOfASecondStart()
 {
     Locations locations;
-    Run primary({QStringLiteral("-d")}, locations.environment());
+    Run primary(locations.primaryArguments({QStringLiteral("-d")}), locations.environment());
     QVERIFY(!primary.waitForListening().isEmpty());
     // Once a second start is answered, the primary is in its event loop, past
     // the watcher's start.
@@ -453,7 +465,7 @@ void TestProgramEntry::debugOptionOfASecondStart()
 void TestProgramEntry::normalEnd()
 {
     Locations locations;
-    Run primary({}, locations.environment());
+    Run primary(locations.primaryArguments(), locations.environment());
     QVERIFY(!primary.waitForListening().isEmpty());
     terminate(primary);
     QCOMPARE(primary.output(), kTerminationLine);

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkDiskCache>
@@ -16,7 +17,10 @@
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUrl>
+
+#include <memory>
 
 // The bearer API is deprecated in Qt 5.15 but is the only source of the
 // online state and the bearer type that the service is told about.
@@ -241,6 +245,10 @@ bool Connectivity::isOnline() const
 {
     if (m_onlineOverride)
         return *m_onlineOverride;
+    // A service on this machine (the development service) is reached without
+    // any network interface, whatever the system thinks of its connection.
+    if (isLoopbackName(getServiceHostName()))
+        return true;
     return m_configurationManager->isOnline();
 }
 
@@ -264,6 +272,8 @@ QString Connectivity::getLocalIPAddress()
 
 bool Connectivity::isHostReachable(const QString &host, quint16 port)
 {
+    if (hostProbe())
+        return hostProbe()(host, port);
     QTcpSocket socket;
     socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     const bool connected = socket.waitForConnected(kProbeTimeoutMs);
@@ -271,20 +281,48 @@ bool Connectivity::isHostReachable(const QString &host, quint16 port)
     return connected;
 }
 
-Connectivity::ConnexionStatus Connectivity::checkConnexionStatus()
+Connectivity::HostProbe &Connectivity::hostProbe()
+{
+    static HostProbe probe;
+    return probe;
+}
+
+void Connectivity::setHostProbe(HostProbe probe)
+{
+    hostProbe() = std::move(probe);
+}
+
+bool Connectivity::probeHost(const QString &host, quint16 port, bool keepEventsFlowing)
+{
+    if (!keepEventsFlowing)
+        return isHostReachable(host, port);
+    bool reachable = false;
+    const std::unique_ptr<QThread> worker(QThread::create([&reachable, host, port] {
+        reachable = isHostReachable(host, port);
+    }));
+    QEventLoop loop;
+    // Queued to this thread, so the quit cannot come before the loop runs.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    return reachable;
+}
+
+Connectivity::ConnexionStatus Connectivity::checkConnexionStatus(bool keepEventsFlowing)
 {
     if (!isOnline()) {
         qCritical() << "[" << Q_FUNC_INFO << "] No network connexion available !";
         Globals::instance()->setServerReachable(false);
         return NoNetworkConnexion;
     }
-    if (isHostReachable(getServiceHostName(), getServicePort())) {
+    if (probeHost(getServiceHostName(), getServicePort(), keepEventsFlowing)) {
         qDebug() << "[" << Q_FUNC_INFO << "] " << m_host << " is reachable !";
         Globals::instance()->setServerReachable(true);
         return ServerReachable;
     }
     Globals::instance()->setServerReachable(false);
-    if (isHostReachable(m_referenceSite, m_referencePort)) {
+    if (probeHost(m_referenceSite, m_referencePort, keepEventsFlowing)) {
         qWarning() << "[" << Q_FUNC_INFO << "] " << m_host << " server is not reachable, but "
                    << m_referenceSite << " server are responding !";
         return ServerUnreachable;

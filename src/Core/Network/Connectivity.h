@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The accessibility notice of the manager is deprecated in Qt 5.15 but is
@@ -114,8 +115,12 @@ public:
     bool isOnline() const;
     static QString getLocalIPAddress();
 
+    // Safe on any thread.
     static bool isHostReachable(const QString &host, quint16 port);
-    ConnexionStatus checkConnexionStatus();
+    // Blocks for up to two connection attempts of 30 s each. With
+    // keepEventsFlowing the attempts run on a worker thread while this
+    // thread's event loop goes on, so that a window shown meanwhile paints.
+    ConnexionStatus checkConnexionStatus(bool keepEventsFlowing = false);
 
     // The well-known public site probed when the service is silent; tests put
     // a loopback address here so that no check leaves the machine. The
@@ -127,6 +132,11 @@ public:
     // Test seam: forces the system's online state that the check reads first;
     // std::nullopt gives the platform's answer back.
     void setOnlineStateOverride(std::optional<bool> online);
+
+    // Test seam: stands for the connection attempts of the check (it may be
+    // called on a worker thread); an empty one gives the sockets back.
+    using HostProbe = std::function<bool(const QString &host, quint16 port)>;
+    static void setHostProbe(HostProbe probe);
 
 signals:
     void sig_connexionStatus(Connectivity::ConnexionStatus status);
@@ -143,6 +153,8 @@ private:
     QString getServiceHostName() const;
     quint16 getServicePort() const;
     void checkAndAnnounce();
+    static bool probeHost(const QString &host, quint16 port, bool keepEventsFlowing);
+    static HostProbe &hostProbe();
 
     QString m_host;
     NetworkAccessManager *m_networkAccessManager;

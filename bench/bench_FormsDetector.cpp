@@ -1,0 +1,202 @@
+// Forms detection in a real page: 200 fields in 10 forms across three
+// same-origin frames, loaded once. (a) FormsDetector::execute until the
+// page's detection document is read into a DDS (library injected in each
+// frame, notifiers, the document assembled, then DDS::fromJSON) against
+// (b) one evaluateJavaScript that describes the same documents with the
+// same library function, its JSON read by JsonCpp. Both run in every
+// iteration, timed on the wall clock (the script engine compiles on threads
+// of its own). Counters: a_ms, b_ms, a/b (should stay at 2 or below; a_ms
+// under 50 on an idle core). Run: build/bench/tolvi_bench
+// --benchmark_filter=FormsDetector.
+
+#include "DDS.h"
+#include "FakeService.h"
+#include "FormsDetector.h"
+#include "ScriptLibraries.h"
+#include "TestSandbox.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
+
+#include <benchmark/benchmark.h>
+
+#include <json/json.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kFieldsPerForm = 20;
+
+QString options(int first, int last)
+{
+    QString html = QStringLiteral("<option value=\"\">--</option>");
+    for (int value = first; value <= last; ++value)
+        html += QStringLiteral("<option value=\"%1\">%1</option>").arg(value);
+    return html;
+}
+
+// One entry form of 20 fields in a table, as contest organisers write them.
+QString entryForm(int number)
+{
+    const QString row = QStringLiteral("<tr><td><label for=\"%1-%2\">%3</label></td><td>%4</td></tr>\n");
+    const auto text = [&](const QString &name, const QString &label) {
+        return row.arg(name).arg(number).arg(label,
+                                             QStringLiteral("<input type=\"text\" id=\"%1-%2\" name=\"%1\">").arg(name).arg(number));
+    };
+    QString html = QStringLiteral("<form id=\"form%1\"><table>\n").arg(number);
+    html += QStringLiteral("<tr><td>Civilit\u00e9</td><td><input type=\"radio\" name=\"civ\" id=\"mme-%1\" value=\"mme\">"
+                           "<label for=\"mme-%1\">Madame</label><input type=\"radio\" name=\"civ\" id=\"m-%1\" value=\"m\">"
+                           "<label for=\"m-%1\">Monsieur</label></td></tr>\n").arg(number);
+    const QList<QPair<QString, QString>> texts{
+        {"prenom", "Pr\u00e9nom"}, {"nom", "Nom"}, {"email", "Adresse e-mail"}, {"tel", "T\u00e9l\u00e9phone"},
+        {"cp", "Code postal"}, {"ville", "Ville"}, {"numero", "Num\u00e9ro"}, {"boite", "Bo\u00eete"},
+        {"age", "Quel \u00e2ge avez-vous ?"}, {"question", "Combien de participants ?"}, {"pseudo", "Pseudo"}};
+    for (const auto &field : texts)
+        html += text(field.first, field.second);
+    html += QStringLiteral("<tr><td>Date de naissance</td><td><select name=\"jour\">%1</select>"
+                           "<select name=\"mois\">%2</select><select name=\"annee\">%3</select></td></tr>\n")
+                .arg(options(1, 31), options(1, 12), options(1920, 2010));
+    html += QStringLiteral("<tr><td><label for=\"pays-%1\">Pays</label></td><td><select id=\"pays-%1\" name=\"pays\">"
+                           "<option value=\"BE\">Belgique</option><option value=\"FR\">France</option>"
+                           "<option value=\"LU\">Luxembourg</option><option value=\"CH\">Suisse</option>"
+                           "<option value=\"CA\">Canada</option></select></td></tr>\n").arg(number);
+    html += QStringLiteral("<tr><td><label for=\"rue-%1\">Rue</label></td><td><textarea id=\"rue-%1\" name=\"rue\">"
+                           "</textarea></td></tr>\n").arg(number);
+    html += QStringLiteral("<tr><td colspan=\"2\"><label><input type=\"checkbox\" name=\"ok\" value=\"1\"> "
+                           "J'accepte le r\u00e8glement</label></td></tr>\n");
+    html += QStringLiteral("</table><input type=\"submit\" value=\"Participer\"></form>\n");
+    return html;
+}
+
+QByteArray page(int firstForm, int forms, const QString &frames)
+{
+    QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>\n");
+    for (int form = firstForm; form < firstForm + forms; ++form)
+        html += entryForm(form);
+    return (html + frames + QStringLiteral("</body></html>\n")).toUtf8();
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The page and the program state, made once for the whole run.
+class DetectionBench
+{
+public:
+    DetectionBench()
+    {
+        m_service.start();
+        m_service.setReply("/main.html", FakeService::Reply::text(page(0, 4, "<iframe src=\"/first.html\"></iframe>"
+                                                                          "<iframe src=\"/second.html\"></iframe>")));
+        m_service.setReply("/first.html", FakeService::Reply::text(page(4, 3, QString())));
+        m_service.setReply("/second.html", FakeService::Reply::text(page(7, 3, QString())));
+        m_view.resize(1024, 768);
+        QSignalSpy loaded(&m_view, &QWebView::loadFinished);
+        m_view.load(QUrl(m_service.baseUrl() + QStringLiteral("main.html")));
+        if (!loaded.wait(10000))
+            std::abort();
+        m_detector = std::make_unique<FormsDetector>(&m_view);
+        QString notifier;
+        QString detector;
+        FormsDetector::loadLibrary(notifier, ScriptLibraries::DetectorNotifier, true);
+        FormsDetector::loadLibrary(detector, ScriptLibraries::Detector, true);
+        m_view.page()->mainFrame()->evaluateJavaScript(notifier + detector);
+    }
+
+    // (a): the detector's own way, to the document in a DDS.
+    size_t detect()
+    {
+        m_detector->execute(QString());
+        while (m_detector->isRunning() && m_detector->getDetectionJSON().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        DDS dds(0);
+        dds.fromJSON(m_detector->getDetectionJSON().toStdString());
+        // The analysis waits for the next turn of the event loop: none of it
+        // is counted here, which the fields counter (0 otherwise) shows.
+        const bool analysed = !m_detector->getAnalysisJSON().isEmpty();
+        m_detector->interrupt(true);
+        if (analysed)
+            return 0;
+        size_t fields = 0;
+        for (const DDSFrame &frame : dds.getFrames()) {
+            for (const DDSForm &form : frame.getForms())
+                fields += form.getFields().size();
+        }
+        return fields;
+    }
+
+    // (b): one script over the same documents, read by JsonCpp.
+    size_t describe()
+    {
+        static const QString script = QStringLiteral(
+            "JSON.stringify([document, frames[0].document, frames[1].document].map(function (doc) {"
+            "  return TolviDetector.describe(doc);"
+            "}))");
+        const std::string json = m_view.page()->mainFrame()->evaluateJavaScript(script).toString().toStdString();
+        Json::CharReaderBuilder builder;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        Json::Value root;
+        reader->parse(json.data(), json.data() + json.size(), &root, nullptr);
+        size_t fields = 0;
+        for (const Json::Value &frame : root) {
+            for (const Json::Value &form : frame["forms"])
+                fields += form["fields"].size();
+        }
+        return fields;
+    }
+
+private:
+    // Other benchmarks of the run may have made it already.
+    static QCoreApplication *application()
+    {
+        static int argc = 1;
+        static char name[] = "tolvi_bench";
+        static char *argv[] = {name, nullptr};
+        if (QCoreApplication::instance())
+            return QCoreApplication::instance();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }
+
+    // Before the application object, as everything that follows.
+    TestSandbox m_sandbox;
+    QCoreApplication *m_application = application();
+    FakeService m_service;
+    QWebView m_view;
+    std::unique_ptr<FormsDetector> m_detector;
+};
+
+void BM_FormsDetectorExecute(benchmark::State &state)
+{
+    static DetectionBench *bench = new DetectionBench;
+    double detecting = 0;
+    double describing = 0;
+    size_t fields = 0;
+    for (auto _ : state) {
+        const double start = wallSeconds();
+        fields = bench->detect();
+        const double middle = wallSeconds();
+        benchmark::DoNotOptimize(bench->describe());
+        const double end = wallSeconds();
+        detecting += middle - start;
+        describing += end - middle;
+        state.SetIterationTime(middle - start);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["a_ms"] = 1000 * detecting / iterations;
+    state.counters["b_ms"] = 1000 * describing / iterations;
+    state.counters["a/b"] = detecting / describing;
+    state.counters["fields"] = static_cast<double>(fields);
+}
+BENCHMARK(BM_FormsDetectorExecute)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace

@@ -1,0 +1,944 @@
+#include "FormsDetector.h"
+
+#include "BlowfishCipher.h"
+#include "BuiltinAnalyzer.h"
+#include "Clock.h"
+#include "DDS.h"
+#include "DetectorNotifier.h"
+#include "Evaluator.h"
+#include "FieldPurpose.h"
+#include "FrameWalk.h"
+#include "Globals.h"
+#include "RemoteLog.h"
+#include "ScriptLibraries.h"
+#include "ScriptText.h"
+#include "ServerRequest.h"
+#include "ServerResponse.h"
+#include "Statistics.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QTextCodec>
+#include <QTimer>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
+
+#include <set>
+#include <string>
+
+// Outside any namespace, as the resource compiler's registration requires.
+static void initScriptResources()
+{
+    static bool done = false;
+    if (done)
+        return;
+    Q_INIT_RESOURCE(tolvi_scripts);
+    done = true;
+}
+
+namespace {
+
+const char *const kSourceFile = "Core/FormsDetector/FormsDetector";
+constexpr int kRequestReportLine = 87;
+constexpr int kLogReportLine = 863;
+const QString kNotifierObject = QStringLiteral("TolviDetectorNotifier");
+const QString kEmbeddedLocation = QStringLiteral(":/scripts/resources/");
+
+// The texts of the four libraries and the flags that make each ask for, and
+// report, its version once: shared by every detector of the process.
+struct LibraryCache {
+    QString detectorNotifierLibrary;
+    QString detectorLibrary;
+    QString autofillLibrary;
+    QString formsCheckerLibrary;
+    bool librariesLoaded = false;
+    bool detectorVersionRequested = false;
+    bool autofillVersionRequested = false;
+    bool detectorVersionSent = false;
+    bool autofillVersionSent = false;
+};
+
+LibraryCache &libraries()
+{
+    static LibraryCache cache;
+    return cache;
+}
+
+struct LibrarySource {
+    QString LibraryCache::*text;
+    const QString &name;
+    Log::ErrorType errorType;
+    uint errorNumber;
+    const char *message;
+    int line;
+};
+
+// A deciphered library is script text: UTF-8 without control bytes but the
+// usual blanks. Anything else (a wrong key gives bytes at random) is not run.
+bool readScriptText(const QByteArray &bytes, QString &text)
+{
+    if (bytes.isEmpty())
+        return false;
+    for (const char byte : bytes) {
+        const auto value = static_cast<uchar>(byte);
+        if ((value < 0x20 && value != '\t' && value != '\r' && value != '\n') || value == 0x7f)
+            return false;
+    }
+    QTextCodec::ConverterState state;
+    text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+QString delayText(int milliseconds)
+{
+    return QString::number(qMax(0, milliseconds));
+}
+
+FormsDetector::DetectionStatus statusOfAutofillCode(uint code)
+{
+    static const FormsDetector::DetectionStatus statuses[] = {
+        FormsDetector::NoError,
+        FormsDetector::UserInterruption,
+        FormsDetector::AutofillScriptExecutionTimedOut,
+        FormsDetector::AutofillScriptExecutionInvalidData,
+        FormsDetector::AutofillScriptExecutionFormNotFound,
+        FormsDetector::AutofillScriptExecutionFieldNotFound,
+    };
+    if (code < sizeof(statuses) / sizeof(statuses[0]))
+        return statuses[code];
+    return static_cast<FormsDetector::DetectionStatus>(FormsDetector::UnknownStatus);
+}
+
+void appendTexts(std::string &summary, const char *title, const DDSField::Texts &texts)
+{
+    summary += title + std::to_string(texts.size()) + "): ";
+    for (const std::string &text : texts)
+        summary += "(" + text + "), ";
+    summary += "\n";
+}
+
+void appendPairs(std::string &summary, const std::map<std::string, std::string> &pairs)
+{
+    for (const auto &pair : pairs)
+        summary += "(" + pair.first + ":" + pair.second + "), ";
+    summary += "\n";
+}
+
+void appendField(std::string &summary, const DDSField &field)
+{
+    summary += "    Field #" + std::to_string(field.getIndex()) + " : \n      - Type: "
+               + DDSField::typeToString(field.getType()) + "\n      - Name: " + field.getNameAttribute() + "\n";
+    appendTexts(summary, "      - Texts (", field.getAssociatedTexts());
+    appendTexts(summary, "      - Probable texts (", field.getProbableAssociatedTexts());
+    summary += "      - Values (" + std::to_string(field.getValues().size()) + "): ";
+    appendPairs(summary, field.getValues());
+    if (field.getDetections().empty()) {
+        summary += "    D\xc3\xa9tections: Ind\xc3\xa9termin\xc3\xa9\n";
+        return;
+    }
+    summary += "    D\xc3\xa9tections:\n";
+    for (const auto &entry : field.getDetections()) {
+        const Detection &detection = entry.second;
+        summary += "      [" + FieldPurpose::toString(static_cast<uint>(entry.first)) + "]\n        - Score: "
+                   + std::to_string(detection.getScore()) + "\n        - Links ("
+                   + std::to_string(detection.getLinks().size()) + "): ";
+        appendPairs(summary, detection.getLinks());
+    }
+    summary += "\n";
+}
+
+// One frame of the detection document. A frame that gave no usable
+// description is kept, skippable and without forms, so that frame numbers
+// stay places in the walk.
+QJsonObject frameDocument(const DetectorNotifier *notifier)
+{
+    if (notifier && notifier->getAnswer() == DetectorNotifier::Answer::Succeeded) {
+        const QJsonDocument document = QJsonDocument::fromJson(notifier->getDetectionJSON().toUtf8());
+        if (document.isObject())
+            return document.object();
+    }
+    return {};
+}
+
+QJsonObject silentFrameDocument()
+{
+    return {
+        {QStringLiteral("forms_count"), 0},
+        {QStringLiteral("forms"), QJsonArray()},
+        {QStringLiteral("is_skippable"), true},
+    };
+}
+
+} // namespace
+
+enum class FormsDetector::LoadResult {
+    Loaded,
+    Failed,
+    NotText
+};
+
+// What one field gets from rule generation.
+struct FormsDetector::Rule {
+    QString type;
+    QString value;
+};
+
+FormsDetector::FormsDetector(QWebView *view, QObject *parent)
+    : QObject(parent),
+      m_view(view),
+      m_watchdog(new QTimer(this)),
+      m_analysisTimer(new QTimer(this))
+{
+    // Handlers may be queued, and tests spy on it.
+    qRegisterMetaType<FormsDetector::DetectionStatus>("FormsDetector::DetectionStatus");
+    m_watchdog->setSingleShot(true);
+    connect(m_watchdog, &QTimer::timeout, this, &FormsDetector::slot_watchdogTimeout);
+    m_analysisTimer->setSingleShot(true);
+    connect(m_analysisTimer, &QTimer::timeout, this, &FormsDetector::slot_analysisTimeout);
+    loadLibraries();
+}
+
+// Nothing is evaluated in the page: the view may already be going.
+FormsDetector::~FormsDetector()
+{
+    abortAnalysis();
+    deleteNotifiers(m_notifiers);
+    deleteNotifiers(m_reportingNotifiers);
+}
+
+QString FormsDetector::detectionStatusToString(DetectionStatus status)
+{
+    static const char *const names[] = {
+        "NoError", "NoWebView", "DetectionFailed", "AnalyzeFailed", "AutofillScriptGenerationFailed",
+        "AutofillScriptExecutionTimedOut", "AutofillScriptExecutionInvalidData",
+        "AutofillScriptExecutionFormNotFound", "AutofillScriptExecutionFieldNotFound", "UserInterruption",
+        "ScriptsCrashed", "JSCacheEmpty", "JSCacheInvalid",
+    };
+    const int value = status;
+    if (value < 0 || value >= int(sizeof(names) / sizeof(names[0])))
+        return QStringLiteral("Unknow");
+    return QString::fromLatin1(names[value]);
+}
+
+QString FormsDetector::getDetectionSummary() const
+{
+    DDS dds(0);
+    dds.fromJSON(m_analysisJSON.toStdString());
+    std::string summary;
+    for (const DDSFrame &frame : dds.getFrames()) {
+        for (const DDSForm &form : frame.getForms()) {
+            for (const DDSField &field : form.getFields()) {
+                summary += "Frame #" + std::to_string(frame.getIndex()) + " :\n  Form #"
+                           + std::to_string(form.getIndex()) + " :\n";
+                appendField(summary, field);
+            }
+        }
+    }
+    return QString::fromStdString(summary);
+}
+
+// ---------------------------------------------------------------------------
+// Run control
+
+bool FormsDetector::execute(const QString &cache)
+{
+    if (m_running) {
+        qWarning() << "[" << Q_FUNC_INFO << "] A process is already running !";
+        return true;
+    }
+    m_executionLogs.clear();
+    m_logLines = 0;
+    m_onlineReports = 0;
+    m_running = true;
+    m_phase = Phase::Starting;
+    const quint64 runId = ++m_runId;
+    m_watchdog->start(Clock::interval(QStringLiteral("formsDetectorWatchdog"), WatchdogInterval));
+    emit sig_processStarted();
+    if (!isCurrent(runId, Phase::Starting))
+        return true;
+
+    if (!m_view) {
+        endRun(NoWebView);
+        return false;
+    }
+    m_detectionJSON.clear();
+    m_analysisJSON.clear();
+    m_detectionScript.clear();
+    m_autofillScript.clear();
+    m_autofillRules.clear();
+    deleteNotifiers(m_reportingNotifiers);
+    m_frames.clear();
+    for (QWebFrame *frame : FrameWalk::frames(m_view->page()))
+        m_frames.append(frame);
+    exposeNotifiers(m_notifiers);
+
+    if (cache.isEmpty()) {
+        startDetection();
+        return true;
+    }
+    qDebug() << "[" << Q_FUNC_INFO << "] Using detection cache ...";
+    m_analysisJSON = cache;
+    return generateAndFill(true);
+}
+
+void FormsDetector::interrupt(bool force)
+{
+    if (!m_view)
+        return;
+    evaluateInRunFrames(QStringLiteral("TolviAutofill.interrupt();"));
+    if (force) {
+        qDebug() << "[" << Q_FUNC_INFO << "] Forced stop !";
+        if (m_running)
+            endRun();
+        return;
+    }
+    // Nothing in the page would answer yet.
+    if (m_running && m_phase != Phase::Autofilling)
+        endRun(UserInterruption);
+}
+
+void FormsDetector::enableErrorReporting(bool enabled)
+{
+    if (!m_view)
+        return;
+    // The run's own notifiers are gone once it ended: the fields the member
+    // points at need one in each frame for as long as reporting is on.
+    if (enabled && !m_running) {
+        deleteNotifiers(m_reportingNotifiers);
+        exposeNotifiers(m_reportingNotifiers);
+    }
+    evaluateInRunFrames(QStringLiteral("TolviAutofill.enableErrorReporting(")
+                        + (enabled ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(");\n"));
+    if (!enabled)
+        deleteNotifiers(m_reportingNotifiers);
+}
+
+void FormsDetector::slot_watchdogTimeout()
+{
+    if (!m_running)
+        return;
+    qWarning() << "[" << Q_FUNC_INFO << "] The scripts did not answer in time !";
+    endRun();
+    emit sig_scriptsSeemsCrashed();
+}
+
+bool FormsDetector::isCurrent(quint64 runId, Phase phase) const
+{
+    return m_running && m_runId == runId && m_phase == phase;
+}
+
+void FormsDetector::endRun()
+{
+    m_running = false;
+    m_phase = Phase::Idle;
+    m_watchdog->stop();
+    abortAnalysis();
+    deleteNotifiers(m_notifiers);
+    m_frameScripts.clear();
+}
+
+void FormsDetector::endRun(DetectionStatus status)
+{
+    endRun();
+    emit sig_processEnded(status);
+}
+
+// ---------------------------------------------------------------------------
+// Frames and notifiers
+
+QWebFrame *FormsDetector::frameAt(uint frameIndex) const
+{
+    return frameIndex < uint(m_frames.size()) ? m_frames.at(int(frameIndex)).data() : nullptr;
+}
+
+// The frames of the last run (null where one is gone), or of the page as it
+// is when no run took place yet.
+QList<QWebFrame *> FormsDetector::runFrames() const
+{
+    if (m_frames.isEmpty())
+        return m_view ? FrameWalk::frames(m_view->page()) : QList<QWebFrame *>();
+    QList<QWebFrame *> frames;
+    for (const QPointer<QWebFrame> &frame : m_frames)
+        frames.append(frame.data());
+    return frames;
+}
+
+void FormsDetector::exposeNotifiers(QList<DetectorNotifier *> &notifiers)
+{
+    const QList<QWebFrame *> frames = runFrames();
+    for (int index = 0; index < frames.size(); ++index) {
+        auto *notifier = new DetectorNotifier(this, m_runId, uint(index));
+        notifiers.append(notifier);
+        if (frames.at(index))
+            frames.at(index)->addToJavaScriptWindowObject(kNotifierObject, notifier);
+    }
+}
+
+void FormsDetector::deleteNotifiers(QList<DetectorNotifier *> &notifiers)
+{
+    qDeleteAll(notifiers);
+    notifiers.clear();
+}
+
+void FormsDetector::evaluateInRunFrames(const QString &script)
+{
+    // Guarded: page script run here may remove the frames after it.
+    QList<QPointer<QWebFrame>> frames;
+    for (QWebFrame *frame : runFrames())
+        frames.append(frame);
+    for (const QPointer<QWebFrame> &frame : qAsConst(frames)) {
+        if (frame)
+            frame->evaluateJavaScript(script);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Detection
+
+void FormsDetector::startDetection()
+{
+    qDebug() << "[" << Q_FUNC_INFO << "] Executing detection script ...";
+    LibraryCache &cache = libraries();
+    QString script = cache.detectorNotifierLibrary + cache.detectorLibrary
+                     + QStringLiteral("TolviDetector.debug = true;\n");
+    if (Globals::instance()->getAccount()->isAdmin())
+        script += QStringLiteral("TolviDetector.minimumFieldsCountRequired = 1;\n");
+    script += QStringLiteral("TolviDetector.execute();\n");
+    m_detectionScript = script;
+    if (!cache.detectorVersionRequested) {
+        cache.detectorVersionRequested = true;
+        m_detectionScript += QStringLiteral("TolviDetector.sendScriptVersion();\n");
+    }
+
+    m_phase = Phase::Detecting;
+    const quint64 runId = m_runId;
+    for (int index = 0; index < m_frames.size(); ++index) {
+        // Page script may remove frames, or a nested loop end the run.
+        QWebFrame *frame = frameAt(uint(index));
+        if (frame)
+            frame->evaluateJavaScript(index == 0 ? m_detectionScript : script);
+        if (!isCurrent(runId, Phase::Detecting))
+            return;
+    }
+    QMetaObject::invokeMethod(this, [this, runId] { collectDetection(runId); }, Qt::QueuedConnection);
+}
+
+void FormsDetector::collectDetection(quint64 runId)
+{
+    if (!isCurrent(runId, Phase::Detecting))
+        return;
+    for (DetectorNotifier *notifier : qAsConst(m_notifiers))
+        notifier->closeDetection();
+    const QString document = assembleDetectionDocument();
+    if (document.isEmpty()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] The page could not be described !";
+        endRun(DetectionFailed);
+        return;
+    }
+    m_detectionJSON = document;
+    m_phase = Phase::Analysing;
+    // Kept apart from the analysis, so that the document is there for
+    // whoever looks between the two.
+    QMetaObject::invokeMethod(this, [this, runId] { analyse(runId); }, Qt::QueuedConnection);
+}
+
+// Empty when the main frame gave no description or the whole is too large.
+QString FormsDetector::assembleDetectionDocument() const
+{
+    QJsonArray frames;
+    for (int index = 0; index < m_notifiers.size(); ++index) {
+        const DetectorNotifier *notifier = m_notifiers.at(index);
+        if (notifier->getAnswer() == DetectorNotifier::Answer::TooLarge)
+            return {};
+        QJsonObject frame = frameDocument(notifier);
+        if (frame.isEmpty()) {
+            if (index == 0)
+                return {};
+            frame = silentFrameDocument();
+        }
+        const QWebFrame *webFrame = frameAt(uint(index));
+        const QString address = webFrame ? FrameWalk::address(webFrame) : QString();
+        frame.insert(QStringLiteral("index"), index);
+        frame.insert(QStringLiteral("url"), QString::fromLatin1(address.toUtf8().toBase64()));
+        frames.append(frame);
+    }
+    const QWebFrame *mainFrame = frameAt(0);
+    const QByteArray mainUrl = mainFrame ? FrameWalk::address(mainFrame).toUtf8() : QByteArray();
+    const QJsonObject document{
+        {QStringLiteral("frame_count"), frames.size()},
+        {QStringLiteral("frames"), frames},
+        {QStringLiteral("main_url"), QString::fromLatin1(mainUrl.toBase64())},
+        {QStringLiteral("create_unit_test"), false},
+        {QStringLiteral("base_unit_test_id"), 0},
+        {QStringLiteral("unit_test_id"), 0},
+        {QStringLiteral("unit_test_device"), QStringLiteral("desktop")},
+    };
+    const QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    if (text.size() > MaxDetectionBytes)
+        return {};
+    return QString::fromUtf8(text);
+}
+
+// ---------------------------------------------------------------------------
+// Analysis
+
+void FormsDetector::analyse(quint64 runId)
+{
+    if (!isCurrent(runId, Phase::Analysing))
+        return;
+    if (!executeAnalyse()) {
+        endRun(AnalyzeFailed);
+        return;
+    }
+    if (!m_analysisReply)
+        generateAndFill(false);
+}
+
+bool FormsDetector::executeAnalyse()
+{
+    if (m_detectionJSON.isEmpty()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] No initial JSON !";
+        return false;
+    }
+    if (m_builtinAnalyser) {
+        qDebug() << "[" << Q_FUNC_INFO << "] Using the built-in analyzer ...";
+        std::string analysed;
+        if (!BuiltinAnalyzer().analyse(m_detectionJSON.toStdString(), analysed)) {
+            qWarning() << "[" << Q_FUNC_INFO << "] Built-in analyzer failed !";
+            return false;
+        }
+        m_analysisJSON = QString::fromStdString(analysed);
+        return true;
+    }
+
+    qDebug() << "[" << Q_FUNC_INFO << "] Using the online analyzer ...";
+    ServerRequest request(Connectivity::FormsDetectorAnalyzer, false);
+    request.addPOSTVariable(QStringLiteral("data"), m_detectionJSON, true);
+    QNetworkReply *reply = request.generateRequest();
+    if (!reply) {
+        RemoteLog::instance()->send(Log::GeneralError, 1028, QStringLiteral("Unable to generate the request !"),
+                                    kSourceFile, kRequestReportLine);
+        return false;
+    }
+    m_analysisReply = reply;
+    connect(reply, &QNetworkReply::finished, this, &FormsDetector::slot_analysisFinished);
+    m_analysisTimer->start(Clock::interval(QStringLiteral("formsDetectorAnalyzer"), AnalyzerTimeout));
+    return true;
+}
+
+void FormsDetector::slot_analysisFinished()
+{
+    QNetworkReply *reply = m_analysisReply;
+    if (!reply || sender() != reply)
+        return;
+    m_analysisReply = nullptr;
+    m_analysisTimer->stop();
+    disconnect(reply, nullptr, this, nullptr);
+
+    ServerResponse response(true);
+    const ServerResponse::ParseResult result = response.parse(reply);
+    if (result == ServerResponse::NetworkError)
+        reply->deleteLater();
+    if (result != ServerResponse::Parsed) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Unable to parse raw response !";
+        endRun(AnalyzeFailed);
+        return;
+    }
+    if (response.getError() >= 1) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Response get error : " << response.getMessage();
+        endRun(AnalyzeFailed);
+        return;
+    }
+    const QJsonValue data = response.getCustomVariable(QStringLiteral("data"));
+    m_analysisJSON = data.isString() ? data.toString() : QString();
+    if (m_analysisJSON.isEmpty()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Online analyzer return an empty json string !";
+        endRun(AnalyzeFailed);
+        return;
+    }
+    generateAndFill(false);
+}
+
+// The abort finishes the reply: its end is read as a failed analysis.
+void FormsDetector::slot_analysisTimeout()
+{
+    if (m_analysisReply)
+        m_analysisReply->abort();
+}
+
+void FormsDetector::abortAnalysis()
+{
+    m_analysisTimer->stop();
+    QNetworkReply *reply = m_analysisReply;
+    m_analysisReply = nullptr;
+    if (!reply)
+        return;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+// ---------------------------------------------------------------------------
+// Rules
+
+bool FormsDetector::generateAndFill(bool withNotifierLibrary)
+{
+    executeScriptGeneration();
+    if (executeJavascript(withNotifierLibrary))
+        return true;
+    endRun(AutofillScriptGenerationFailed);
+    return false;
+}
+
+bool FormsDetector::executeScriptGeneration()
+{
+    qDebug() << "[" << Q_FUNC_INFO << "] Generating javascript rules for autofill.lib.js ...";
+    DDS dds(0);
+    dds.fromJSON(m_analysisJSON.toStdString());
+    m_autofillRules.clear();
+    for (const DDSFrame &frame : dds.getFrames()) {
+        if (frame.isSkippable())
+            continue;
+        for (const DDSForm &form : frame.getForms()) {
+            if (!form.isSkippable())
+                generateFormRules(uint(frame.getIndex()), form);
+        }
+    }
+    return true;
+}
+
+void FormsDetector::generateFormRules(uint frameIndex, const DDSForm &form)
+{
+    const uint formIndex = uint(form.getIndex());
+    m_autofillRules[FormKey(frameIndex, formIndex)].first
+        = QStringLiteral("TolviAutofill.newForm(%1, %2, %3);\n")
+              .arg(frameIndex)
+              .arg(formIndex)
+              .arg(form.getFields().size());
+    std::set<int> textPurposes;
+    for (const DDSField &field : form.getFields()) {
+        Rule rule;
+        if (field.isSkippable() || !ruleOf(field, textPurposes, rule))
+            continue;
+        formatAddField(rule.type, frameIndex, formIndex, uint(field.getIndex()),
+                       QString::fromStdString(field.getNameAttribute()), rule.value, field.getDelayAfterFocus(),
+                       field.getDelayBeforeBlurring(), field.getDelayBeforeNextField());
+    }
+}
+
+// False when the field gets no rule: a TEXT field whose purpose an earlier
+// TEXT field of its form took.
+bool FormsDetector::ruleOf(const DDSField &field, std::set<int> &textPurposes, Rule &rule) const
+{
+    const int purpose = field.getBestPurpose();
+    const FieldType type = field.getType();
+    const bool isBoolean = type == FieldType::RADIO || type == FieldType::CHECKBOX;
+    if (purpose == FieldPurpose::Javascript) {
+        rule = {QStringLiteral("javascript"), QString::fromStdString(field.getDetection(purpose).getCustomValue())};
+        return true;
+    }
+    if (purpose == FieldPurpose::Custom) {
+        const std::string custom = field.getDetection(purpose).getCustomValue();
+        if (type == FieldType::TEXT)
+            rule = {QStringLiteral("regular"), QString::fromStdString(Evaluator::eval(custom))};
+        else
+            rule = {isBoolean ? QStringLiteral("boolean")
+                    : type == FieldType::SELECT ? QStringLiteral("select")
+                                                : QStringLiteral("undetermined"),
+                    QString::fromStdString(custom)};
+        return true;
+    }
+    if (purpose == FieldPurpose::Undetermined) {
+        rule = {QStringLiteral("undetermined"), QStringLiteral("false")};
+        return true;
+    }
+    if (m_detectionMode == Normal) {
+        if (purpose == FieldPurpose::Useless) {
+            rule = {QStringLiteral("useless"), QStringLiteral("false")};
+            return true;
+        }
+        if (m_uniqueTextPurposePerForm && type == FieldType::TEXT && !textPurposes.insert(purpose).second)
+            return false;
+    }
+    const std::string value = field.getAutofillValue(purpose);
+    if (isBoolean)
+        rule = {QStringLiteral("boolean"), value == field.getValue("0") ? QStringLiteral("true") : QStringLiteral("false")};
+    else if (type == FieldType::SELECT)
+        rule = {QStringLiteral("select"), QString::fromStdString(value)};
+    else if (purpose == FieldPurpose::Email && Globals::instance()->getAccount()->isAdmin())
+        rule = {QStringLiteral("regular"), adminTestAddress()};
+    else
+        rule = {QStringLiteral("regular"), QString::fromStdString(value)};
+    return true;
+}
+
+QString FormsDetector::adminTestAddress() const
+{
+    return QStringLiteral(TOLVI_ADMIN_TEST_EMAIL_PREFIX) + QString::number(m_contestID)
+           + QStringLiteral(TOLVI_ADMIN_TEST_EMAIL_DOMAIN);
+}
+
+void FormsDetector::formatAddField(const QString &type, uint frameIndex, uint formIndex, uint fieldIndex,
+                                   const QString &nameAttribute, const QString &value, int delayAfterFocus,
+                                   int delayBeforeBlurring, int delayBeforeNextField)
+{
+    static const QString line = QStringLiteral(
+        "TolviAutofill.addField({type:'%1', fieldIndex:%2, variableName:'%3'}, '%4', "
+        "{delayAfterFocus:%5, delayBeforeBlurring:%6, delayBeforeNextField:%7});\n");
+    // One pass: a "%1" inside a name or a value stays as it is.
+    m_autofillRules[FormKey(frameIndex, formIndex)].second.insert(
+        fieldIndex, line.arg(ScriptText::escaped(type), QString::number(fieldIndex), ScriptText::escaped(nameAttribute),
+                             ScriptText::escaped(value), delayText(delayAfterFocus), delayText(delayBeforeBlurring),
+                             delayText(delayBeforeNextField)));
+}
+
+// ---------------------------------------------------------------------------
+// Autofill
+
+bool FormsDetector::executeJavascript(bool withNotifierLibrary)
+{
+    qDebug() << "[" << Q_FUNC_INFO << "] Executing autofill script...";
+    if (m_autofillRules.isEmpty()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] No autofill rule. Cancelling javascript execution.";
+        return false;
+    }
+    m_frameScripts.clear();
+    m_autofillScript.clear();
+    for (auto entry = m_autofillRules.cbegin(); entry != m_autofillRules.cend(); ++entry) {
+        const uint frameIndex = entry.key().first;
+        if (!m_frameScripts.contains(frameIndex)) {
+            m_frameScripts.insert(frameIndex, buildAutofillScript(frameIndex, withNotifierLibrary));
+            m_autofillScript += m_frameScripts.value(frameIndex);
+        }
+    }
+    m_phase = Phase::Autofilling;
+    startNextAutofillFrame();
+    return true;
+}
+
+QString FormsDetector::buildAutofillScript(uint frameIndex, bool withNotifierLibrary)
+{
+    LibraryCache &cache = libraries();
+    QString script;
+    if (withNotifierLibrary)
+        script += cache.detectorNotifierLibrary;
+    script += cache.autofillLibrary + QStringLiteral("TolviAutofill.debug = true;\n");
+    if (m_focusingDisabled)
+        script += QStringLiteral("TolviAutofill.enableFocusing = false;\n");
+    if (m_eventsGenerationDisabled)
+        script += QStringLiteral("TolviAutofill.enableEventsGeneration = false;\n");
+    script += QStringLiteral("TolviAutofill.automaticInterruptDelay = %1;\n").arg(AutomaticInterruptDelay);
+    for (auto entry = m_autofillRules.cbegin(); entry != m_autofillRules.cend(); ++entry) {
+        if (entry.key().first != frameIndex)
+            continue;
+        script += entry.value().first;
+        for (const QString &fieldLine : entry.value().second)
+            script += fieldLine;
+    }
+    script += QStringLiteral("TolviAutofill.execute();\n");
+    if (!cache.autofillVersionRequested) {
+        cache.autofillVersionRequested = true;
+        script += QStringLiteral("TolviAutofill.sendScriptVersion();\n");
+    }
+    return script;
+}
+
+void FormsDetector::startNextAutofillFrame()
+{
+    if (m_frameScripts.isEmpty()) {
+        endRun(NoError);
+        return;
+    }
+    const uint frameIndex = m_frameScripts.firstKey();
+    const QString script = m_frameScripts.take(frameIndex);
+    QWebFrame *frame = frameAt(frameIndex);
+    if (!frame || frameIndex >= uint(m_notifiers.size())) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Frame #" << frameIndex << " is gone !";
+        endRun(AutofillScriptExecutionFormNotFound);
+        return;
+    }
+    m_autofillFrame = frameIndex;
+    // Again: the frame may have loaded another document since detection.
+    frame->addToJavaScriptWindowObject(kNotifierObject, m_notifiers.at(int(frameIndex)));
+    frame->evaluateJavaScript(script);
+}
+
+// ---------------------------------------------------------------------------
+// Callbacks of the page, from the event loop
+
+void FormsDetector::handleSimulationEnded(quint64 runId, uint frameIndex, uint statusCode, const QString &message)
+{
+    if (!isCurrent(runId, Phase::Autofilling) || frameIndex != m_autofillFrame) {
+        qDebug() << "[" << Q_FUNC_INFO << "] An autofill answer nobody waits for is ignored.";
+        return;
+    }
+    if (statusCode == 0 && !m_frameScripts.isEmpty()) {
+        startNextAutofillFrame();
+        return;
+    }
+    endRun(statusOfAutofillCode(statusCode));
+    if (statusCode != 0)
+        qWarning() << "[" << Q_FUNC_INFO << "] Error during autofill : " << message;
+}
+
+void FormsDetector::handleReport(quint64 runId, uint frameIndex, uint formIndex, uint fieldIndex)
+{
+    if (runId == m_runId)
+        emit sig_report(frameIndex, formIndex, fieldIndex);
+}
+
+void FormsDetector::handleLog(quint64 runId, const QString &tagName, const QString &message,
+                              bool shouldDoOnlineReport)
+{
+    if (runId != m_runId || m_logLines >= MaxLogLines)
+        return;
+    ++m_logLines;
+    const QString line = (QStringLiteral("[") + tagName + QStringLiteral("] ") + message).left(MaxLogLineChars);
+    m_executionLogs.append(line);
+    qDebug() << "[" << Q_FUNC_INFO << "]" << line;
+    if (!shouldDoOnlineReport || m_onlineReports >= MaxOnlineReports)
+        return;
+    ++m_onlineReports;
+    RemoteLog::instance()->send(Log::GeneralError, 7000, line, kSourceFile, kLogReportLine);
+}
+
+// Any page can call this as often as it likes: only the two libraries'
+// names count, each once per process.
+void FormsDetector::handleScriptVersion(const QString &scriptName, int maj, int min, int rev)
+{
+    LibraryCache &cache = libraries();
+    bool *sent = nullptr;
+    Statistics::StatId statistic;
+    if (scriptName == ScriptLibraries::Detector) {
+        sent = &cache.detectorVersionSent;
+        statistic = Statistics::DetectorLibVersion;
+    } else if (scriptName == ScriptLibraries::Autofill) {
+        sent = &cache.autofillVersionSent;
+        statistic = Statistics::AutofillLibVersion;
+    } else {
+        return;
+    }
+    const QString version = QStringLiteral("%1.%2.%3").arg(maj).arg(min).arg(rev);
+    qDebug() << "[" << Q_FUNC_INFO << "]" << scriptName << " version : " << version;
+    if (*sent)
+        return;
+    *sent = true;
+    Statistics statistics(Globals::instance()->getAccount()->getID());
+    statistics.set(statistic, version);
+    statistics.send();
+}
+
+// ---------------------------------------------------------------------------
+// Libraries
+
+const QString &FormsDetector::getFormsCheckerLibrary()
+{
+    return libraries().formsCheckerLibrary;
+}
+
+void FormsDetector::unloadLibraries()
+{
+    libraries() = LibraryCache();
+}
+
+void FormsDetector::loadLibraries()
+{
+    LibraryCache &cache = libraries();
+    if (cache.librariesLoaded)
+        return;
+    const bool embedded = isEmbeddedLibrariesUse();
+    qDebug() << "[" << Q_FUNC_INFO << "] Scripts loading ...";
+    const LibrarySource sources[] = {
+        {&LibraryCache::detectorNotifierLibrary, ScriptLibraries::DetectorNotifier, Log::NotifierScriptError,
+         4003, "Unable to load the detector notifier library.", 596},
+        {&LibraryCache::detectorLibrary, ScriptLibraries::Detector, Log::GeneralError, 4004,
+         "Unable to load the detector library script !", 599},
+        {&LibraryCache::autofillLibrary, ScriptLibraries::Autofill, Log::GeneralError, 4005,
+         "Unable to load the autofill library script !", 602},
+        {&LibraryCache::formsCheckerLibrary, ScriptLibraries::FormsChecker, Log::GeneralError, 4006,
+         "Unable to load the forms checker library script !", 605},
+    };
+    for (const LibrarySource &source : sources) {
+        if (!loadLibrary(cache.*source.text, source.name, embedded))
+            RemoteLog::instance()->send(source.errorType, source.errorNumber, QString::fromLatin1(source.message),
+                                        kSourceFile, source.line);
+    }
+    cache.librariesLoaded = true;
+}
+
+// Downloaded copies come from the update channel, which is https for every
+// service but one on this machine, with certificates checked: they are used
+// when the service allows them and the updater found them all.
+bool FormsDetector::isEmbeddedLibrariesUse()
+{
+    Globals *globals = Globals::instance();
+    if (globals->getServerSettings()->isServerScriptsUsageDisabled()) {
+        qDebug() << "[" << Q_FUNC_INFO << "] ServerSettings forces the usage of embedded scripts.";
+        return true;
+    }
+    if (!globals->isLocalScriptsAvailable()) {
+        qDebug() << "[" << Q_FUNC_INFO << "] Local scripts not available, using embedded scripts instead.";
+        return true;
+    }
+    qDebug() << "[" << Q_FUNC_INFO << "] Using local scripts.";
+    return false;
+}
+
+bool FormsDetector::loadLibrary(QString &target, const QString &name, bool embedded)
+{
+    initScriptResources();
+    QString path = embedded ? kEmbeddedLocation + name : Globals::instance()->getLocalDataLocation() + name;
+    if (!embedded && !QFile::exists(path)) {
+        qDebug() << "[" << Q_FUNC_INFO << "] File " << path << " doesn't exists ! Using embedded one.";
+        path = kEmbeddedLocation + name;
+        embedded = true;
+    }
+    switch (readLibrary(path, name, target)) {
+    case LoadResult::Loaded:
+        return true;
+    case LoadResult::NotText:
+        if (embedded)
+            return false;
+        qWarning() << "[" << Q_FUNC_INFO << "] Using the embedded copy of " << name << " instead.";
+        return loadLibrary(target, name, true);
+    case LoadResult::Failed:
+        break;
+    }
+    return false;
+}
+
+FormsDetector::LoadResult FormsDetector::readLibrary(const QString &path, const QString &name, QString &target)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Unable to load " << path << ".";
+        return LoadResult::Failed;
+    }
+    const QByteArray enciphered = file.readAll();
+    if (enciphered.isEmpty()) {
+        qDebug() << "[" << Q_FUNC_INFO << "] Crypted content " << path << " is empty !";
+        return LoadResult::Failed;
+    }
+    BlowfishCipher cipher(Globals::instance()->getCipherKey());
+    QByteArray clearText = cipher.decrypt(enciphered);
+    if (clearText.isEmpty()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Unable to decrypt file " << path << " !";
+        return LoadResult::Failed;
+    }
+    const int zero = clearText.indexOf('\0');
+    if (zero >= 0)
+        clearText.truncate(zero);
+    QString text;
+    if (!readScriptText(clearText, text)) {
+        qWarning() << "[" << Q_FUNC_INFO << "] The content of " << path << " is not a script !";
+        return LoadResult::NotText;
+    }
+    target = text;
+    qDebug() << "[" << Q_FUNC_INFO << "] Script " << name << " loaded !";
+    return LoadResult::Loaded;
+}

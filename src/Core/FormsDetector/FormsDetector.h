@@ -1,0 +1,269 @@
+#ifndef FORMSDETECTOR_H
+#define FORMSDETECTOR_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <set>
+
+class DDSField;
+class DDSForm;
+class DetectorNotifier;
+class QNetworkReply;
+class QTimer;
+class QWebFrame;
+class QWebView;
+
+// Fills the entry forms shown in one web view, through the script libraries
+// it injects into the page's frames.
+//
+// A run, started by execute() and always closed by exactly one of
+// sig_processEnded or sig_scriptsSeemsCrashed (or by a forced interrupt,
+// which ends it silently):
+//  1. execute("") walks the page's frames (FrameWalk: main frame, then
+//     children depth first; the index of a frame is its place in the walk),
+//     gives each frame a DetectorNotifier as "TolviDetectorNotifier" and
+//     evaluates the detection script in it (the version request only in the
+//     main frame). Each frame's detector library describes the frame before
+//     the script returns. A frame that said nothing by then (sandboxed, no
+//     script) or that failed is kept as a skippable frame without forms; a
+//     main frame that said nothing or failed ends the run with
+//     DetectionFailed.
+//  2. From the event loop, the frames' descriptions become one detection
+//     document (getDetectionJSON), then the analysed one (getAnalysisJSON):
+//     built in, or asked of the service's analyser page without blocking
+//     (30 s at most, "formsDetectorAnalyzer" for Clock; an answer that
+//     comes after its run ended is dropped).
+//  3. Rules are made per (frame, form) and the autofill script is evaluated
+//     frame after frame, each frame with its own rules only; the next frame
+//     starts when the previous one reported 0. The run ends with the first
+//     non-zero status, NoError after the last frame, or
+//     AutofillScriptExecutionFormNotFound when a frame with rules is gone.
+// execute(cache) starts at step 3 from an analysed document (a step's cached
+// rules); its autofill scripts bring the notifier library along. Frame
+// numbers in a cache are places in the walk of the page it was made on.
+//
+// Page callbacks never run program logic inside the page's call: the
+// notifiers record and hand over through the event loop, so sig_processEnded
+// and everything else reaches handlers from the event loop (or from
+// execute()/interrupt() themselves), never from inside page script.
+// Answers from an ended run, repeated answers and answers from a frame the
+// run is not waiting for are ignored.
+//
+// The watchdog (20 s from execute, "formsDetectorWatchdog" for Clock) ends a
+// run that is still under way: notifiers deleted, an analysis request
+// aborted, isRunning() false, then sig_scriptsSeemsCrashed(); the contest
+// view then reports ScriptsCrashed and may start a new run from its handler.
+// sig_processEnded is not emitted for that run.
+//
+// The contest view also runs the forms checker library in each frame of the
+// walk after a load: getFormsCheckerLibrary(), then
+// "TolviFormsChecker.frameIndex = N;\n" and "TolviFormsChecker.execute();",
+// as one script, with its "TolviFormsCheckerHost" exposed in that frame
+// (evaluating it again replaces the frame's earlier checker). The checker
+// numbers forms as the detector does and calls declareForm, contentChanged
+// and urlChanged; the view declares the frames count from the walk itself.
+class FormsDetector : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum DetectionMode {
+        Normal = 0,
+        Encoder = 1,
+        UnitTests = 2
+    };
+    Q_ENUM(DetectionMode)
+
+    // 13 is also emitted, without a name: an autofill status the program
+    // does not know. 10 to 12 are the contest view's own.
+    enum DetectionStatus {
+        NoError = 0,
+        NoWebView = 1,
+        DetectionFailed = 2,
+        AnalyzeFailed = 3,
+        AutofillScriptGenerationFailed = 4,
+        AutofillScriptExecutionTimedOut = 5,
+        AutofillScriptExecutionInvalidData = 6,
+        AutofillScriptExecutionFormNotFound = 7,
+        AutofillScriptExecutionFieldNotFound = 8,
+        UserInterruption = 9,
+        ScriptsCrashed = 10,
+        JSCacheEmpty = 11,
+        JSCacheInvalid = 12
+    };
+    Q_ENUM(DetectionStatus)
+
+    static constexpr int UnknownStatus = 13;
+    static constexpr int WatchdogInterval = 20000;
+    static constexpr int AnalyzerTimeout = 30000;
+    static constexpr int AutomaticInterruptDelay = 15;
+    // What one run takes from the page, whatever the page sends.
+    static constexpr int MaxDetectionBytes = 8 * 1024 * 1024;
+    static constexpr int MaxLogLines = 200;
+    static constexpr int MaxLogLineChars = 1000;
+    static constexpr int MaxOnlineReports = 10;
+
+    // (frame index, form index) to (form line, field index to rule line).
+    using FormKey = QPair<uint, uint>;
+    using FormRules = QPair<QString, QMap<uint, QString>>;
+    using AutofillRules = QMap<FormKey, FormRules>;
+
+    // The libraries are loaded by the first detector of the process.
+    explicit FormsDetector(QWebView *view, QObject *parent = nullptr);
+    ~FormsDetector() override;
+
+    void setDetectionMode(DetectionMode mode) { m_detectionMode = mode; }
+    DetectionMode getDetectionMode() const { return m_detectionMode; }
+    void setBuiltinAnalyser(bool builtin) { m_builtinAnalyser = builtin; }
+    bool isBuiltinAnalyser() const { return m_builtinAnalyser; }
+    void setUniqueTextPurposePerForm(bool unique) { m_uniqueTextPurposePerForm = unique; }
+    bool isUniqueTextPurposePerForm() const { return m_uniqueTextPurposePerForm; }
+    void setFocusingDisabled(bool disabled) { m_focusingDisabled = disabled; }
+    void setEventsGenerationDisabled(bool disabled) { m_eventsGenerationDisabled = disabled; }
+    void setContestID(uint contestID) { m_contestID = contestID; }
+    uint getContestID() const { return m_contestID; }
+    void setActionNumber(uint actionNumber) { m_actionNumber = actionNumber; }
+    uint getActionNumber() const { return m_actionNumber; }
+    bool isRunning() const { return m_running; }
+
+    // The last run's results, kept until the next execute().
+    const QString &getDetectionJSON() const { return m_detectionJSON; }
+    const QString &getAnalysisJSON() const { return m_analysisJSON; }
+    // The main frame's detection script.
+    const QString &getDetectionScript() const { return m_detectionScript; }
+    // Every frame's autofill script, one after the other.
+    const QString &getAutofillScript() const { return m_autofillScript; }
+    const QStringList &getExecutionLogs() const { return m_executionLogs; }
+    const AutofillRules &getAutofillRules() const { return m_autofillRules; }
+    // A text of every field of the analysed document, for the test bench.
+    QString getDetectionSummary() const;
+
+    static QString detectionStatusToString(DetectionStatus status);
+
+    // Starts a run; refused (true, nothing changes) while one is under way.
+    // False when the run ended at once: no view, or cached rules without a
+    // rule.
+    bool execute(const QString &cache);
+    // Asks the autofill in every frame of the run to stop. Before the
+    // autofill has started, a run ends at once with UserInterruption. With
+    // force the run ends here, silently: no signal, watchdog stopped.
+    void interrupt(bool force);
+    // Switches the autofill's error reporting in every frame of the last run;
+    // while it is on, a field the member clicks is relayed by sig_report,
+    // also after the run ended.
+    void enableErrorReporting(bool enabled);
+
+    // Reads and deciphers one library into target (left alone on failure):
+    // the embedded copy, or the downloaded one in the local data directory
+    // (the embedded one when there is none, or when it is not a text).
+    static bool loadLibrary(QString &target, const QString &name, bool embedded);
+    static const QString &getFormsCheckerLibrary();
+    // Test seam: forgets the loaded libraries and the version flags, so that
+    // the next detector built loads them again.
+    static void unloadLibraries();
+
+    // The steps of a run, in order; public for the test bench and tests.
+    bool executeAnalyse();
+    bool executeScriptGeneration();
+    bool executeJavascript(bool withNotifierLibrary);
+    void formatAddField(const QString &type, uint frameIndex, uint formIndex, uint fieldIndex,
+                        const QString &nameAttribute, const QString &value, int delayAfterFocus,
+                        int delayBeforeBlurring, int delayBeforeNextField);
+
+signals:
+    void sig_processStarted();
+    void sig_processEnded(FormsDetector::DetectionStatus status);
+    void sig_report(uint frameIndex, uint formIndex, uint fieldIndex);
+    void sig_scriptsSeemsCrashed();
+
+private slots:
+    void slot_watchdogTimeout();
+    void slot_analysisFinished();
+    void slot_analysisTimeout();
+
+private:
+    friend class DetectorNotifier;
+
+    enum class Phase {
+        Idle,
+        Starting,
+        Detecting,
+        Analysing,
+        Autofilling
+    };
+    enum class LoadResult;
+    struct Rule;
+
+    static void loadLibraries();
+    static bool isEmbeddedLibrariesUse();
+    static LoadResult readLibrary(const QString &path, const QString &name, QString &target);
+
+    // From the notifiers, through the event loop.
+    void handleSimulationEnded(quint64 runId, uint frameIndex, uint statusCode, const QString &message);
+    void handleReport(quint64 runId, uint frameIndex, uint formIndex, uint fieldIndex);
+    void handleLog(quint64 runId, const QString &tagName, const QString &message, bool shouldDoOnlineReport);
+    void handleScriptVersion(const QString &scriptName, int maj, int min, int rev);
+
+    bool isCurrent(quint64 runId, Phase phase) const;
+    // Ends the run silently; with a status, then tells it.
+    void endRun();
+    void endRun(DetectionStatus status);
+
+    void startDetection();
+    void collectDetection(quint64 runId);
+    QString assembleDetectionDocument() const;
+    void analyse(quint64 runId);
+    void abortAnalysis();
+    // False when the run ended for want of a rule.
+    bool generateAndFill(bool withNotifierLibrary);
+    void generateFormRules(uint frameIndex, const DDSForm &form);
+    bool ruleOf(const DDSField &field, std::set<int> &textPurposes, Rule &rule) const;
+    QString adminTestAddress() const;
+    QString buildAutofillScript(uint frameIndex, bool withNotifierLibrary);
+    void startNextAutofillFrame();
+
+    QWebFrame *frameAt(uint frameIndex) const;
+    QList<QWebFrame *> runFrames() const;
+    // One notifier per frame of the run, index for index.
+    void exposeNotifiers(QList<DetectorNotifier *> &notifiers);
+    static void deleteNotifiers(QList<DetectorNotifier *> &notifiers);
+    void evaluateInRunFrames(const QString &script);
+
+    QPointer<QWebView> m_view;
+    DetectionMode m_detectionMode = Normal;
+    bool m_builtinAnalyser = true;
+    bool m_uniqueTextPurposePerForm = true;
+    bool m_focusingDisabled = false;
+    bool m_eventsGenerationDisabled = false;
+    QString m_detectionJSON;
+    QString m_analysisJSON;
+    QString m_detectionScript;
+    QString m_autofillScript;
+    AutofillRules m_autofillRules;
+    QStringList m_executionLogs;
+    bool m_running = false;
+    QTimer *m_watchdog;
+    uint m_contestID = 0;
+    uint m_actionNumber = 0;
+
+    // The run under way or last run.
+    quint64 m_runId = 0;
+    Phase m_phase = Phase::Idle;
+    QList<QPointer<QWebFrame>> m_frames;
+    QList<DetectorNotifier *> m_notifiers;
+    QList<DetectorNotifier *> m_reportingNotifiers;
+    QMap<uint, QString> m_frameScripts;
+    uint m_autofillFrame = 0;
+    QPointer<QNetworkReply> m_analysisReply;
+    QTimer *m_analysisTimer;
+    int m_logLines = 0;
+    int m_onlineReports = 0;
+};
+
+#endif // FORMSDETECTOR_H

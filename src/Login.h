@@ -1,0 +1,101 @@
+#ifndef LOGIN_H
+#define LOGIN_H
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class Arguments;
+class BusyIconThread;
+class QNetworkReply;
+class ServerResponse;
+class Ui_Login;
+
+// The window in which the member logs in, and the one place that performs
+// the login exchange with the service, for the window's own form and for
+// the application's automatic logins alike.
+class Login : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The reply codes of the login exchange ("ERROR").
+    enum LoginError {
+        Success = 0,
+        DatabaseDown = 1,
+        AccountSuspended = 2,
+        BadPassword = 3,
+        UnknownAccount = 4,
+        BadParameters = 5
+    };
+
+    // The arguments must outlive the window. Connectivity must exist first:
+    // a first run asks the service for temporary credentials at once.
+    explicit Login(const Arguments &arguments);
+    ~Login() override;
+
+    // Waits up to 30 s for the service; true only when the member is logged
+    // in, and then sig_userConnected has been handled before it returns.
+    // silent hides the boxes of the service's refusals, not the network
+    // error's. A call while another login waits is refused at once.
+    bool connexion(const QString &login, const QString &password, bool silent);
+    bool isLoginPending() const;
+
+    static bool hasRememberedCredentials();
+    static void clearRememberedCredentials();
+
+    // Puts the credentials into the form with both remember boxes ticked;
+    // stores nothing until the member confirms.
+    void fillCredentials(const QString &login, const QString &password);
+    void setBusy(bool busy);
+
+signals:
+    void sig_userConnected();
+    void sig_openProxyDialog();
+
+private slots:
+    void slot_processServerResponse();
+    void slot_updateInputs();
+    void slot_checkInputs();
+    void slot_openRegistrationDialog();
+    void slot_openLostCredentialsDialog();
+    void slot_keepLoginChanged(bool state);
+    void slot_keepPasswordChanged(bool state);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The lost-credentials dialog's modes.
+    enum LostCredentialsMode { LostPassword = 0, LostLogin = 1, ChooseProblem = 2 };
+
+    void applyStyleSheet();
+    void applyFonts();
+    void prefillForm();
+    void fillLabels();
+    void connectForm();
+    void storeRememberChoices(const QString &login, const QString &password) const;
+    void retrieveTemporaryCredentials();
+
+    // Sends one remote report of a login failure: its number, what failed.
+    using Reporter = std::function<void(uint number, const QString &what, int line)>;
+    bool readLoginAnswer(const ServerResponse &response, const QString &login, const QString &password,
+                         bool silent, const Reporter &report);
+    void acceptLogin(const ServerResponse &response, const QString &login, const QString &password);
+    void askAfterBadPassword();
+    void askAfterUnknownAccount();
+    void openLostCredentialsDialog(LostCredentialsMode mode);
+
+    Ui_Login *ui;
+    const Arguments &arguments;
+    BusyIconThread *busyIconThread;
+    QPointer<QNetworkReply> credentialsReply;
+    bool loginPending = false;
+};
+
+#endif // LOGIN_H

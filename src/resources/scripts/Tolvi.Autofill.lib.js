@@ -1,0 +1,344 @@
+/*
+ * Fills this frame's forms from the program's rules, one field after the
+ * other with a member's pauses, and tells the program how it ended:
+ * 0 done, 1 interrupted, 2 out of time, 3 a rule that cannot be applied,
+ * 4 a form that is not there, 5 a field that is not there (or is another).
+ * Values are never logged nor reported.
+ */
+(function (window, document) {
+    'use strict';
+
+    var NAME = 'Tolvi.Autofill.lib.js';
+    var VERSION = [1, 0, 0];
+    var TAG = 'TolviAutofill';
+    var RULE_TYPES = { regular: 1, boolean: 1, select: 1, javascript: 1, useless: 1, undetermined: 1 };
+    var Status = { Done: 0, Interrupted: 1, TimedOut: 2, InvalidData: 3, FormNotFound: 4, FieldNotFound: 5 };
+
+    var model = window.TolviPageModel;
+    var notifier = window.TolviNotifier;
+
+    if (window.TolviAutofill && typeof window.TolviAutofill.stop === 'function')
+        window.TolviAutofill.stop();
+
+    // The page was replaced since its detection: none of its forms is known.
+    if (!model || !notifier) {
+        var nothing = function () {};
+        window.TolviAutofill = {
+            newForm: nothing, addField: nothing, interrupt: nothing, enableErrorReporting: nothing,
+            sendScriptVersion: nothing, stop: nothing,
+            execute: function () {
+                try {
+                    window.TolviDetectorNotifier.simulationEnded(Status.FormNotFound,
+                                                                 'The page changed since its detection.');
+                } catch (error) {
+                    // Nobody is listening any more.
+                }
+            }
+        };
+        return;
+    }
+
+    var declaredForms = [];
+    var invalidRule = '';
+    var running = false;
+    var timers = [];
+    var reporting = false;
+    var frameIndex = 0;
+
+    function later(action, delay) {
+        timers.push(window.setTimeout(action, Math.max(0, delay | 0)));
+    }
+
+    function clearTimers() {
+        while (timers.length)
+            window.clearTimeout(timers.pop());
+    }
+
+    function finish(code, message) {
+        if (!running)
+            return;
+        running = false;
+        clearTimers();
+        notifier.simulationEnded(code, message);
+    }
+
+    function newEvent(Kind, type) {
+        try {
+            return new Kind(type, { bubbles: true, cancelable: true });
+        } catch (error) {
+            var event = document.createEvent('Event');
+            event.initEvent(type, true, true);
+            return event;
+        }
+    }
+
+    function dispatch(element, type) {
+        element.dispatchEvent(newEvent(Event, type));
+    }
+
+    // This engine builds keyboard events without key codes; pages read them.
+    function dispatchKey(element, type, character) {
+        var code = character.charCodeAt(0);
+        var event = newEvent(window.KeyboardEvent || Event, type);
+        var keys = { key: character, keyCode: code, which: code, charCode: type === 'keypress' ? code : 0 };
+        Object.keys(keys).forEach(function (name) {
+            try {
+                Object.defineProperty(event, name, { value: keys[name] });
+            } catch (error) {
+                // The page still gets the event, without that member.
+            }
+        });
+        element.dispatchEvent(event);
+    }
+
+    function isTypable(element) {
+        if (element.tagName === 'TEXTAREA')
+            return true;
+        return element.tagName === 'INPUT' && model.fieldType(element) !== 'SUBMIT'
+            && !/^(button|reset|file|radio|checkbox)$/i.test(element.type);
+    }
+
+    function typeText(element, text, withEvents) {
+        if (!isTypable(element))
+            return;
+        if (!withEvents) {
+            element.value = text;
+            return;
+        }
+        element.value = '';
+        for (var i = 0; i < text.length; ++i) {
+            var character = text.charAt(i);
+            dispatchKey(element, 'keydown', character);
+            dispatchKey(element, 'keypress', character);
+            element.value += character;
+            dispatch(element, 'input');
+            dispatchKey(element, 'keyup', character);
+        }
+        dispatch(element, 'change');
+    }
+
+    function choose(element, key, withEvents) {
+        var options = element.options;
+        var found = -1;
+        for (var i = 0; i < options.length && found < 0; ++i) {
+            if (options[i].value === key)
+                found = i;
+        }
+        if (found < 0)
+            return false;
+        element.selectedIndex = found;
+        if (withEvents) {
+            dispatch(element, 'input');
+            dispatch(element, 'change');
+        }
+        return true;
+    }
+
+    function tick(element, value, withEvents) {
+        var wanted = value === 'true';
+        if (element.checked === wanted || (!wanted && element.type === 'radio'))
+            return;
+        if (withEvents)
+            element.click();
+        else
+            element.checked = wanted;
+    }
+
+    // Applies one rule; a text when it cannot be applied.
+    function apply(step) {
+        var element = step.element;
+        var withEvents = api.enableEventsGeneration !== false;
+        switch (step.type) {
+        case 'regular':
+            typeText(element, step.value, withEvents);
+            return '';
+        case 'select':
+            return choose(element, step.value, withEvents) ? '' : 'no such option';
+        case 'boolean':
+            tick(element, step.value, withEvents);
+            return '';
+        case 'javascript':
+            try {
+                new Function(step.value).call(element);
+            } catch (error) {
+                return 'script failed';
+            }
+            return '';
+        default:
+            return '';
+        }
+    }
+
+    function describeStep(step) {
+        return 'form #' + step.form + ', field #' + step.field;
+    }
+
+    function isApplied(step) {
+        return step.type !== 'useless' && step.type !== 'undetermined';
+    }
+
+    function run(steps, at) {
+        if (!running)
+            return;
+        while (at < steps.length && !isApplied(steps[at]))
+            ++at;
+        if (at >= steps.length) {
+            finish(Status.Done, '');
+            return;
+        }
+        var step = steps[at];
+        var focusing = api.enableFocusing !== false;
+        if (focusing && typeof step.element.focus === 'function')
+            step.element.focus();
+        later(function () {
+            if (!running)
+                return;
+            var failure;
+            try {
+                failure = apply(step);
+            } catch (error) {
+                failure = 'the page refused it';
+            }
+            if (failure) {
+                finish(Status.InvalidData, 'Rule of ' + describeStep(step) + ': ' + failure + '.');
+                return;
+            }
+            later(function () {
+                if (!running)
+                    return;
+                if (focusing && typeof step.element.blur === 'function')
+                    step.element.blur();
+                later(function () { run(steps, at + 1); }, step.delays.delayBeforeNextField);
+            }, step.delays.delayBeforeBlurring);
+        }, step.delays.delayAfterFocus);
+    }
+
+    // Every rule finds its element before anything is typed, so that a
+    // page that changed is left as it was.
+    function resolve() {
+        var entries = model.forms(document);
+        var steps = [];
+        for (var i = 0; i < declaredForms.length; ++i) {
+            var declared = declaredForms[i];
+            var entry = entries[declared.form];
+            if (!entry)
+                return { code: Status.FormNotFound, message: 'Form #' + declared.form + ' not found.' };
+            for (var j = 0; j < declared.rules.length; ++j) {
+                var rule = declared.rules[j];
+                var element = entry.fields[rule.field];
+                var step = { form: declared.form, field: rule.field };
+                if (!element || String(element.name || '') !== rule.variableName)
+                    return { code: Status.FieldNotFound, message: 'Field of ' + describeStep(step) + ' not found.' };
+                step.element = element;
+                step.type = rule.type;
+                step.value = rule.value;
+                step.delays = rule.delays;
+                steps.push(step);
+            }
+        }
+        return { steps: steps };
+    }
+
+    function isIndex(value) {
+        return typeof value === 'number' && value >= 0 && value % 1 === 0;
+    }
+
+    function delaysOf(delays) {
+        delays = delays || {};
+        return {
+            delayAfterFocus: delays.delayAfterFocus | 0,
+            delayBeforeBlurring: delays.delayBeforeBlurring | 0,
+            delayBeforeNextField: delays.delayBeforeNextField | 0
+        };
+    }
+
+    function onReportClick(event) {
+        var place = model.locate(model.forms(document), event.target);
+        if (!place)
+            return;
+        event.preventDefault();
+        event.stopPropagation();
+        notifier.report(frameIndex, place.form, place.field);
+    }
+
+    var api = {
+        debug: false,
+        enableFocusing: true,
+        enableEventsGeneration: true,
+        automaticInterruptDelay: 15,
+        newForm: function (frame, form, fieldsCount) {
+            if (!isIndex(frame) || !isIndex(form) || !isIndex(fieldsCount)) {
+                invalidRule = invalidRule || 'Invalid form declaration.';
+                return;
+            }
+            frameIndex = frame;
+            declaredForms.push({ form: form, rules: [] });
+        },
+        addField: function (field, value, delays) {
+            var current = declaredForms[declaredForms.length - 1];
+            if (!current || !field || !RULE_TYPES[field.type] || !isIndex(field.fieldIndex)
+                || typeof value !== 'string') {
+                invalidRule = invalidRule || 'Invalid rule after ' + declaredForms.length + ' form(s).';
+                return;
+            }
+            current.rules.push({
+                type: field.type,
+                field: field.fieldIndex,
+                variableName: String(field.variableName || ''),
+                value: value,
+                delays: delaysOf(delays)
+            });
+        },
+        execute: function () {
+            if (running)
+                return;
+            running = true;
+            notifier.simulationStarted();
+            if (invalidRule) {
+                finish(Status.InvalidData, invalidRule);
+                return;
+            }
+            var resolved;
+            try {
+                resolved = resolve();
+            } catch (error) {
+                notifier.error(TAG, 'The page could not be read', error);
+                finish(Status.FormNotFound, 'The page could not be read.');
+                return;
+            }
+            if (!resolved.steps) {
+                finish(resolved.code, resolved.message);
+                return;
+            }
+            if (this.debug)
+                notifier.log(TAG, resolved.steps.length + ' rule(s) to apply.', false);
+            later(function () { finish(Status.TimedOut, 'Autofill timed out.'); },
+                  Number(this.automaticInterruptDelay) * 1000);
+            run(resolved.steps, 0);
+        },
+        interrupt: function () {
+            finish(Status.Interrupted, 'Interrupted.');
+        },
+        enableErrorReporting: function (enabled) {
+            enabled = !!enabled;
+            if (enabled === reporting)
+                return;
+            reporting = enabled;
+            if (enabled)
+                document.addEventListener('click', onReportClick, true);
+            else
+                document.removeEventListener('click', onReportClick, true);
+        },
+        sendScriptVersion: function () {
+            notifier.sendScriptVersion(NAME, VERSION);
+        },
+        // A newer instance takes over the page: this one goes quiet.
+        stop: function () {
+            running = false;
+            clearTimers();
+            this.enableErrorReporting(false);
+        }
+    };
+
+    window.TolviAutofill = api;
+})(window, document);

@@ -1,0 +1,103 @@
+/*
+ * Tells the contest view which forms this frame holds, counted as the
+ * detector counts them, and afterwards when they change or when the frame's
+ * address changes without a load. The view sets frameIndex before execute().
+ */
+(function (window, document) {
+    'use strict';
+
+    var HOST = 'TolviFormsCheckerHost';
+    var SETTLE_DELAY = 250;
+
+    var model = window.TolviPageModel;
+
+    if (window.TolviFormsChecker && typeof window.TolviFormsChecker.stop === 'function')
+        window.TolviFormsChecker.stop();
+
+    var observer = null;
+    var settleTimer = 0;
+    var shape = '';
+    var originalPushState = null;
+
+    function call(method, args) {
+        model.callHost(HOST, method, args);
+    }
+
+    // What the view knows of the frame: forms and their field counts.
+    function currentShape(forms) {
+        return forms.map(function (form) { return form.fields.length; }).join(',');
+    }
+
+    // A page that breaks the model's reading declares nothing; the checker
+    // never throws into it.
+    function readForms() {
+        try {
+            return model.forms(document);
+        } catch (error) {
+            return [];
+        }
+    }
+
+    function declare(forms) {
+        for (var i = 0; i < forms.length; ++i)
+            call('declareForm', [checker.frameIndex >>> 0, i, forms[i].fields.length]);
+        shape = currentShape(forms);
+    }
+
+    function settle() {
+        settleTimer = 0;
+        var forms = readForms();
+        if (currentShape(forms) === shape)
+            return;
+        declare(forms);
+        call('contentChanged', [checker.frameIndex >>> 0]);
+    }
+
+    function onMutation() {
+        if (settleTimer)
+            window.clearTimeout(settleTimer);
+        settleTimer = window.setTimeout(settle, SETTLE_DELAY);
+    }
+
+    function onUrlChange() {
+        call('urlChanged', [checker.frameIndex >>> 0]);
+    }
+
+    function wrappedPushState() {
+        var result = originalPushState.apply(window.history, arguments);
+        onUrlChange();
+        return result;
+    }
+
+    var checker = {
+        frameIndex: 0,
+        execute: function () {
+            this.stop();
+            declare(readForms());
+            observer = new MutationObserver(onMutation);
+            observer.observe(document.documentElement, {
+                childList: true, subtree: true, attributes: true,
+                attributeFilter: ['type', 'name', 'form', 'disabled']
+            });
+            window.addEventListener('hashchange', onUrlChange, false);
+            window.addEventListener('popstate', onUrlChange, false);
+            originalPushState = window.history.pushState;
+            window.history.pushState = wrappedPushState;
+        },
+        stop: function () {
+            if (observer)
+                observer.disconnect();
+            observer = null;
+            if (settleTimer)
+                window.clearTimeout(settleTimer);
+            settleTimer = 0;
+            window.removeEventListener('hashchange', onUrlChange, false);
+            window.removeEventListener('popstate', onUrlChange, false);
+            if (originalPushState && window.history.pushState === wrappedPushState)
+                window.history.pushState = originalPushState;
+            originalPushState = null;
+        }
+    };
+
+    window.TolviFormsChecker = checker;
+})(window, document);

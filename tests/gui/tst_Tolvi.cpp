@@ -1,0 +1,508 @@
+#include "TolviGuiTest.h"
+
+#include "Arguments.h"
+#include "BrowserSeam.h"
+#include "Clock.h"
+#include "DialogSeam.h"
+#include "Globals.h"
+#include "LogCapture.h"
+#include "NetworkCookieJar.h"
+#include "Login.h"
+#include "Screenshots.h"
+#include "ServiceFixture.h"
+#include "Tolvi.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkCookie>
+#include <QStandardPaths>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace {
+
+const QString LoginPage = QStringLiteral("/member_login.php");
+const QString ConfigPage = QStringLiteral("/app_config.php");
+const QString CredentialPage = QStringLiteral("/app_credential.php");
+const QString InitFunction = QStringLiteral("[ bool Tolvi::init() ] ");
+const QString NoNetworkTitle = QStringLiteral("Problème de connexion à Internet");
+const QString ServiceDownTitle = QStringLiteral("Impossible de contacter le serveur Prizmora");
+const QString ConnexionErrorTitle = QStringLiteral("Problèmes de connexion à Internet");
+
+const QJsonObject Identity{
+    {QStringLiteral("user_id"), 1001},
+    {QStringLiteral("profile_id"), 2001},
+    {QStringLiteral("authkey"), QStringLiteral("key-1001")},
+    {QStringLiteral("level"), 1},
+};
+
+Login *loginWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *login = qobject_cast<Login *>(widget))
+            return login;
+    }
+    return nullptr;
+}
+
+QDialog *visibleWaitingBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(widget);
+        if (dialog && dialog->isVisible() && dialog->windowTitle() == QLatin1String("Chargement"))
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestTolvi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startModes_data();
+    void startModes();
+    void firstRunAsksForCredentialsOnce();
+    void newcomerAgainstTheDevelopmentService();
+    void fontsAreRegistered();
+    void clearingOptions();
+    void startUpCheck_data();
+    void startUpCheck();
+    void slowCheckShowsTheWaitingBox_data();
+    void slowCheckShowsTheWaitingBox();
+    void connexionErrorDialog_data();
+    void connexionErrorDialog();
+    void lostConnexionLogsOut();
+    void intervalsFitATimer_data();
+    void intervalsFitATimer();
+
+private:
+    Tolvi *start(const QString &options);
+    void remember(const QString &login, const QString &password) const;
+    LocalSettings *settings() const;
+
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<DialogSeam> m_dialogs;
+    std::unique_ptr<BrowserSeam> m_browser;
+    std::unique_ptr<Tolvi> m_tolvi;
+};
+
+void TestTolvi::init()
+{
+    TestSandbox::current()->reset();
+    m_service = startServiceForClient();
+    QVERIFY(m_service);
+    m_service->setReply(ConfigPage, FakeService::Reply::json(FakeService::envelope(0)));
+    // A later run unless a test says otherwise: no temporary credentials.
+    settings()->setValue(LocalSettings::KeyAppExecutionsCount, 5);
+    m_dialogs = std::make_unique<DialogSeam>();
+    m_browser = std::make_unique<BrowserSeam>();
+}
+
+void TestTolvi::cleanup()
+{
+    // Takes the login window, Connectivity and Globals with it, when it ran.
+    m_tolvi.reset();
+    Connectivity::destroy();
+    Globals::destroy();
+    Connectivity::setHostProbe({});
+    Clock::clearIntervals();
+    m_browser.reset();
+    m_dialogs.reset();
+    m_service.reset();
+}
+
+LocalSettings *TestTolvi::settings() const
+{
+    return Globals::instance()->getLocalSettings();
+}
+
+void TestTolvi::remember(const QString &login, const QString &password) const
+{
+    settings()->setRememberUsername(true);
+    settings()->setUsername(login);
+    settings()->setRememberPassword(!password.isEmpty());
+    settings()->setPassword(password);
+}
+
+Tolvi *TestTolvi::start(const QString &options)
+{
+    m_tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + m_service->host() + QLatin1Char(' ') + options));
+    m_tolvi->init();
+    return m_tolvi.get();
+}
+
+void TestTolvi::startModes_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<int>("loginError");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("logins");
+    QTest::addColumn<bool>("windowShown");
+
+    const QString hidden = QStringLiteral("Hidden auto connexion mode");
+    const QString contest = QStringLiteral("Auto start contest (# 42 ) mode");
+    const QString automatic = QStringLiteral("Auto connexion mode");
+    const QString classic = QStringLiteral("Classic mode");
+    QTest::newRow("quiet, remembered") << "-a" << true << 0 << hidden << 0 << false;
+    QTest::newRow("quiet, nothing remembered") << "-a" << false << 0 << classic << 0 << true;
+    QTest::newRow("quiet with a contest, remembered") << "-a -c 42" << true << 0 << hidden << 0 << false;
+    QTest::newRow("contest, remembered") << "-c 42" << true << 0 << contest << 1 << false;
+    QTest::newRow("contest, nothing remembered") << "-c 42" << false << 0 << classic << 0 << true;
+    QTest::newRow("auto, remembered") << "-x" << true << 0 << automatic << 1 << false;
+    QTest::newRow("auto, remembered, refused") << "-x" << true << 3 << automatic << 1 << true;
+    QTest::newRow("auto, nothing remembered") << "-x" << false << 0 << classic << 0 << true;
+    QTest::newRow("plain, remembered") << "" << true << 0 << classic << 0 << true;
+    QTest::newRow("plain") << "" << false << 0 << classic << 0 << true;
+}
+
+// Which window the member sees and what crosses the wire, by start mode.
+void TestTolvi::startModes()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, remembered);
+    QFETCH(int, loginError);
+    QFETCH(QString, mode);
+    QFETCH(int, logins);
+    QFETCH(bool, windowShown);
+
+    if (remembered)
+        remember("demo", "demo-pw");
+    m_service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(loginError, {}, Identity)));
+    LogCapture log;
+    start(options);
+
+    QVERIFY(log.contains(QtDebugMsg, InitFunction + mode));
+    Login *login = loginWindow();
+    QVERIFY(login);
+    QCOMPARE(login->isVisible(), windowShown);
+    QCOMPARE(Globals::instance()->isMinimized(), options.contains("-a"));
+    QCOMPARE(Globals::instance()->getAccount()->isConnected(), logins == 1 && loginError == 0);
+    // A refusal at start-up is explained like any other.
+    QCOMPARE(m_dialogs->boxes().size(), loginError ? 1 : 0);
+
+    QVERIFY(m_service->waitForRequests(1 + logins));
+    QCOMPARE(m_service->getRequests(ConfigPage).size(), 1);
+    const QList<FakeService::Request> requests = m_service->getRequests(LoginPage);
+    QCOMPARE(requests.size(), logins);
+    if (logins) {
+        QCOMPARE(requests.first().formValue("name"), QString("demo"));
+        QCOMPARE(requests.first().formValue("password"), QString("demo-pw"));
+    }
+    int served = 0;
+    for (const FakeService::Request &request : m_service->getRequests())
+        served += request.path != QLatin1String("/app_logger.php");
+    QCOMPARE(served, 1 + logins);
+    if (windowShown && options.isEmpty() && !remembered) {
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        QVERIFY(!Screenshots::grab(login, QStringLiteral("login-at-start")).isEmpty());
+    }
+}
+
+void TestTolvi::firstRunAsksForCredentialsOnce()
+{
+    settings()->setValue(LocalSettings::KeyAppExecutionsCount, 0);
+    m_service->setReply(CredentialPage, FakeService::Reply::json(
+                                            FakeService::envelope(0, {}, {{"login", "invite42"}, {"password", "pw"}})));
+    start(QString());
+    auto *username = loginWindow()->findChild<QLineEdit *>("m_inputUsername");
+    QTRY_COMPARE(username->text(), QString("invite42"));
+    QCOMPARE(m_service->getRequests(CredentialPage).size(), 1);
+
+    m_tolvi.reset();
+    m_service->clearRequests();
+    start(QString());
+    QVERIFY(!m_service->waitForRequests(2, 300));
+    QVERIFY(m_service->getRequests(CredentialPage).isEmpty());
+    QVERIFY(loginWindow()->findChild<QLineEdit *>("m_inputUsername")->text().isEmpty());
+}
+
+// The development program, as scripts/run starts it: a first run is handed
+// its demo member and logs in with it.
+void TestTolvi::newcomerAgainstTheDevelopmentService()
+{
+    QProcess service;
+    service.start(QStringLiteral(TOLVI_DEV_SERVICE), {"--port", "0"});
+    QVERIFY(service.waitForStarted());
+    QVERIFY(service.waitForReadyRead(10000));
+    const QRegularExpressionMatch listening =
+        QRegularExpression("^Listening on http://(127\\.0\\.0\\.1:\\d+)/").match(QString::fromUtf8(service.readLine()));
+    QVERIFY(listening.hasMatch());
+    settings()->setValue(LocalSettings::KeyAppExecutionsCount, 0);
+    m_tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + listening.captured(1)));
+    m_tolvi->init();
+
+    Login *login = loginWindow();
+    QVERIFY(login->isVisible());
+    auto *username = login->findChild<QLineEdit *>("m_inputUsername");
+    QTRY_COMPARE(username->text(), QString("demo"));
+    QCOMPARE(login->findChild<QLineEdit *>("m_inputPassword")->text(), QString("demo"));
+    QTest::mouseClick(login->findChild<QPushButton *>("m_inputConnect"), Qt::LeftButton);
+
+    QVERIFY(Globals::instance()->getAccount()->isConnected());
+    QVERIFY(!Globals::instance()->getAccount()->getAuthKey().isEmpty());
+    QVERIFY(m_dialogs->boxes().isEmpty());
+    QVERIFY(Login::hasRememberedCredentials());
+    service.kill();
+    service.waitForFinished();
+}
+
+void TestTolvi::fontsAreRegistered()
+{
+    LogCapture log;
+    start(QString());
+    QCOMPARE(log.count(QtWarningMsg), 0);
+    const QStringList families = QFontDatabase().families();
+    for (const char *family : {"Liberation Sans", "DSEG7 Classic", "Icons", "DejaVu Sans"})
+        QVERIFY2(families.contains(QLatin1String(family)), family);
+    QVERIFY(log.contains(QtDebugMsg, InitFunction + " \"Icons.ttf\"  font loaded."));
+}
+
+// Both options erase before the service's host is set; the member's
+// remembered name is not browsing data.
+void TestTolvi::clearingOptions()
+{
+    remember("demo", QString());
+    QNetworkCookie cookie("session", "1");
+    cookie.setDomain("127.0.0.1");
+    cookie.setExpirationDate(QDateTime::currentDateTime().addDays(1));
+    QVERIFY(Connectivity::instance()->getCookieJar()->insertCookie(cookie));
+    const QString storage = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/LocalStorage/http_127.0.0.1_0.localstorage");
+    QVERIFY(QDir().mkpath(QFileInfo(storage).path()));
+    QFile file(storage);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    LogCapture log;
+    start("--clear-cache --clear-user-data");
+
+    QVERIFY(Connectivity::instance()->getCookieJar()->cookiesForUrl(QUrl(m_service->baseUrl())).isEmpty());
+    QVERIFY(!QFile::exists(storage));
+    QCOMPARE(settings()->getUsername(), QString("demo"));
+    const QStringList lines = log.getLines(QtDebugMsg);
+    const auto lineOf = [&lines](const QString &text) {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(text))
+                return i;
+        }
+        return -1;
+    };
+    const int cache = lineOf("Clear browser cache on startup requested ...");
+    const int userData = lineOf("Clear browser user data on startup requested ...");
+    QVERIFY(cache >= 0);
+    QVERIFY(cache < userData);
+    QVERIFY(userData < lineOf("cookie deleted !"));
+    QVERIFY(lineOf("cookie deleted !") < lineOf("Server in use"));
+}
+
+void TestTolvi::startUpCheck_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("serviceUp");
+    QTest::addColumn<bool>("referenceUp");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("reachable") << true << true << false << "" << "";
+    QTest::newRow("service down") << true << false << true << "" << ServiceDownTitle;
+    QTest::newRow("no Internet") << true << false << false << "" << NoNetworkTitle;
+    QTest::newRow("offline") << false << true << true << "" << NoNetworkTitle;
+    QTest::newRow("quiet, service down") << true << false << true << "-a" << "";
+    QTest::newRow("quiet, offline") << false << true << true << "-a" << "";
+}
+
+// The check probes the service at the port the command line names; its
+// answer is shown unless started quietly, and start-up goes on either way.
+void TestTolvi::startUpCheck()
+{
+    QFETCH(bool, online);
+    QFETCH(bool, serviceUp);
+    QFETCH(bool, referenceUp);
+    QFETCH(QString, options);
+    QFETCH(QString, box);
+
+    const quint16 servicePort = m_service->port();
+    QStringList probed;
+    Connectivity::setHostProbe([&probed, servicePort, serviceUp, referenceUp](const QString &host, quint16 port) {
+        probed << host + QLatin1Char(':') + QString::number(port);
+        return port == servicePort ? serviceUp : referenceUp;
+    });
+    Connectivity::instance()->setOnlineStateOverride(online);
+    start(options);
+
+    QStringList titles;
+    for (const Dialogs::Box &shown : m_dialogs->boxes())
+        titles << shown.title;
+    QCOMPARE(titles, box.isEmpty() ? QStringList() : QStringList(box));
+    if (!box.isEmpty())
+        QCOMPARE(m_dialogs->boxes().first().buttonRoles, QList<QMessageBox::ButtonRole>{QMessageBox::AcceptRole});
+    QCOMPARE(Globals::instance()->isServerReachable(), online && serviceUp);
+    if (online)
+        QCOMPARE(probed.first(), m_service->host());
+    QVERIFY(m_service->waitForRequests(1));
+    QCOMPARE(m_service->getRequests(ConfigPage).size(), 1);
+    QVERIFY(loginWindow());
+}
+
+void TestTolvi::slowCheckShowsTheWaitingBox_data()
+{
+    QTest::addColumn<bool>("serviceUp");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("service answers late") << true << "";
+    QTest::newRow("service silent") << false << ServiceDownTitle;
+}
+
+// The probe ends only once the test has seen the waiting box painted, so it
+// is slow by construction, without a fixed sleep.
+void TestTolvi::slowCheckShowsTheWaitingBox()
+{
+    QFETCH(bool, serviceUp);
+    QFETCH(QString, box);
+
+    Clock::setInterval(QStringLiteral("connexionCheckNotice"), 20);
+    QSemaphore released;
+    const quint16 servicePort = m_service->port();
+    Connectivity::setHostProbe([&released, servicePort, serviceUp](const QString &, quint16 port) {
+        if (port != servicePort)
+            return true;
+        released.tryAcquire(1, 10000);
+        return serviceUp;
+    });
+    bool waitingBoxSeen = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        QDialog *waitingBox = visibleWaitingBox();
+        if (!waitingBox || waitingBoxSeen)
+            return;
+        waitingBoxSeen = true;
+        QVERIFY(QTest::qWaitForWindowExposed(waitingBox));
+        QVERIFY(!Screenshots::grab(waitingBox, QStringLiteral("connexion-check")).isEmpty());
+        released.release();
+    });
+    watcher.start(5);
+    QStringList boxesWithWaitingBox;
+    Dialogs::setBoxHandler([&boxesWithWaitingBox](const Dialogs::Box &shown) {
+        boxesWithWaitingBox << shown.title + (visibleWaitingBox() ? " (waiting box still up)" : "");
+        return QMessageBox::AcceptRole;
+    });
+    start(QString());
+    Dialogs::setBoxHandler({});
+
+    QVERIFY(waitingBoxSeen);
+    QVERIFY(!visibleWaitingBox());
+    QCOMPARE(boxesWithWaitingBox, box.isEmpty() ? QStringList() : QStringList(box));
+}
+
+void TestTolvi::connexionErrorDialog_data()
+{
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("OK") << "" << int(QMessageBox::AcceptRole) << "type=tolvi&auth_key=key%2B1&os_type=windows";
+    QTest::newRow("OK, with an error") << "Login failed" << int(QMessageBox::AcceptRole)
+                                       << "type=tolvi&auth_key=key%2B1&os_type=windows&errorstr=TG9naW4gZmFpbGVk";
+    QTest::newRow("OK, error whose code holds a plus")
+        << QString::fromUtf8("û") << int(QMessageBox::AcceptRole)
+        << "type=tolvi&auth_key=key%2B1&os_type=windows&errorstr=%2Bw%3D%3D";
+    QTest::newRow("Cancel") << "Login failed" << int(QMessageBox::RejectRole) << "";
+    QTest::newRow("closed") << "Login failed" << int(QMessageBox::InvalidRole) << "";
+}
+
+void TestTolvi::connexionErrorDialog()
+{
+    QFETCH(QString, errorText);
+    QFETCH(int, role);
+    QFETCH(QString, opened);
+
+    Connectivity::instance()->setHostname(m_service->host());
+    Globals::instance()->getAccount()->setIdentity(1, 1, QStringLiteral("key+1"), 1);
+    m_dialogs->answerBoxes({QMessageBox::ButtonRole(role)});
+    Tolvi::showConnexionErrorDialog(errorText);
+
+    QCOMPARE(m_dialogs->boxes().size(), 1);
+    const Dialogs::Box &shown = m_dialogs->boxes().first();
+    QCOMPARE(shown.title, ConnexionErrorTitle);
+    QVERIFY(shown.text.startsWith("Une erreur réseau perturbe temporairement la connexion"));
+    QCOMPARE(shown.buttonRoles, (QList<QMessageBox::ButtonRole>{QMessageBox::AcceptRole, QMessageBox::RejectRole}));
+    if (opened.isEmpty()) {
+        QVERIFY(m_browser->getOpened().isEmpty());
+        return;
+    }
+    QCOMPARE(m_browser->getOpened().size(), 1);
+    const QUrl url = m_browser->getOpened().first();
+    QCOMPARE(url.toString(QUrl::RemoveQuery), m_service->baseUrl() + "page_contact.php");
+    QCOMPARE(url.query(QUrl::FullyEncoded), opened);
+}
+
+// Logged out first, then told; the box's contact page no longer carries a
+// key.
+void TestTolvi::lostConnexionLogsOut()
+{
+    remember("demo", "demo-pw");
+    m_service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(0, {}, Identity)));
+    start("-x");
+    Login *login = loginWindow();
+    QVERIFY(!login->isVisible());
+    QVERIFY(Globals::instance()->getAccount()->isConnected());
+
+    bool loggedOutFirst = false;
+    Dialogs::setBoxHandler([&loggedOutFirst, login](const Dialogs::Box &) {
+        loggedOutFirst = login->isVisible() && !Globals::instance()->getAccount()->isConnected();
+        return QMessageBox::AcceptRole;
+    });
+    LogCapture log;
+    emit Connectivity::instance()->sig_connexionStatus(Connectivity::ServerReachable);
+    QVERIFY(!loggedOutFirst && !login->isVisible());
+    emit Connectivity::instance()->sig_connexionStatus(Connectivity::NoInternetConnexion);
+    Dialogs::setBoxHandler({});
+
+    QVERIFY(loggedOutFirst);
+    QVERIFY(log.contains(QtWarningMsg, "[ void Tolvi::slot_setConnexionStatus(Connectivity::ConnexionStatus) ] "
+                                       "Internet connexion lost ! Disconnecting the user ..."));
+    QCOMPARE(m_browser->getOpened().size(), 1);
+    QCOMPARE(m_browser->getOpened().first().query(), QString("type=tolvi&auth_key=&os_type=windows"));
+
+    // Nobody logged in: nothing more to say.
+    emit Connectivity::instance()->sig_connexionStatus(Connectivity::NoInternetConnexion);
+    QCOMPARE(m_browser->getOpened().size(), 1);
+}
+
+void TestTolvi::intervalsFitATimer_data()
+{
+    QTest::addColumn<quint32>("minutes");
+    QTest::addColumn<int>("milliseconds");
+
+    QTest::newRow("zero: one minute") << 0u << 60000;
+    QTest::newRow("ten minutes") << 10u << 600000;
+    QTest::newRow("24 days") << 34560u << 2073600000;
+    QTest::newRow("beyond 24 days") << 34561u << 2073600000;
+    QTest::newRow("largest") << 4294967295u << 2073600000;
+}
+
+void TestTolvi::intervalsFitATimer()
+{
+    QFETCH(quint32, minutes);
+    QFETCH(int, milliseconds);
+    QCOMPARE(Tolvi::intervalFromMinutes(minutes), milliseconds);
+}
+
+TOLVI_TEST_GUI_MAIN(TestTolvi)
+#include "tst_Tolvi.moc"

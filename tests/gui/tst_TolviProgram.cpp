@@ -1,0 +1,177 @@
+#include "TolviGuiTest.h"
+
+#include "Globals.h"
+
+#include <QProcess>
+
+#include <memory>
+
+namespace {
+
+const QString LoginPage = QStringLiteral("/member_login.php");
+const QString ConfigPage = QStringLiteral("/app_config.php");
+const QString CredentialPage = QStringLiteral("/app_credential.php");
+const QString WindowShown = QStringLiteral("[ virtual void Login::showEvent(QShowEvent*) ] Login window shown.");
+// Long enough for a request that should not come to have come.
+const int QuietMs = 500;
+
+} // namespace
+
+// The real program, started as the member starts it, against the fake
+// service; settings and the credential store are the test's own.
+class TestTolviProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startModes_data();
+    void startModes();
+    void firstRunIsGivenCredentials();
+
+private:
+    void runTolvi(const QStringList &options);
+    bool waitForOutput(const QString &text, int timeoutMs = 10000);
+    QStringList servedPaths() const;
+    LocalSettings *settings() const;
+
+    FakeService m_service;
+    std::unique_ptr<QProcess> m_tolvi;
+    QString m_output;
+};
+
+void TestTolviProgram::init()
+{
+    TestSandbox::current()->reset();
+    QVERIFY(m_service.start());
+    m_service.clearRequests();
+    m_service.setReply(ConfigPage, FakeService::Reply::json(FakeService::envelope(0)));
+    m_service.setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(
+                                      0, {}, {{"user_id", 7}, {"profile_id", 8}, {"authkey", "k"}, {"level", 1}})));
+    m_service.setReply(CredentialPage, FakeService::Reply::json(
+                                           FakeService::envelope(0, "ok", {{"login", "demo"}, {"password", "pw"}})));
+    settings()->setValue(LocalSettings::KeyAppExecutionsCount, 5);
+}
+
+void TestTolviProgram::cleanup()
+{
+    if (m_tolvi) {
+        m_tolvi->kill();
+        m_tolvi->waitForFinished();
+        m_tolvi.reset();
+    }
+    m_output.clear();
+    m_service.stop();
+    Globals::destroy();
+}
+
+LocalSettings *TestTolviProgram::settings() const
+{
+    return Globals::instance()->getLocalSettings();
+}
+
+void TestTolviProgram::runTolvi(const QStringList &options)
+{
+    // The program reads the settings store itself.
+    settings()->sync();
+    m_tolvi = std::make_unique<QProcess>();
+    // The program asks the platform whether it is online before probing the
+    // service (which is on loopback): the platform's answer, not the test's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
+    m_tolvi->setProcessEnvironment(environment);
+    m_tolvi->setProcessChannelMode(QProcess::MergedChannels);
+    connect(m_tolvi.get(), &QProcess::readyRead, this, [this] {
+        m_output += QString::fromUtf8(m_tolvi->readAll());
+    });
+    m_tolvi->start(QStringLiteral(TOLVI_EXECUTABLE), QStringList{"-s", m_service.host()} + options);
+    QVERIFY(m_tolvi->waitForStarted());
+}
+
+bool TestTolviProgram::waitForOutput(const QString &text, int timeoutMs)
+{
+    return QTest::qWaitFor([this, &text] { return m_output.contains(text); }, timeoutMs);
+}
+
+QStringList TestTolviProgram::servedPaths() const
+{
+    QStringList paths;
+    for (const FakeService::Request &request : m_service.getRequests())
+        paths << request.path;
+    paths.sort();
+    return paths;
+}
+
+void TestTolviProgram::startModes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<bool>("windowShown");
+
+    const QStringList configOnly{ConfigPage};
+    const QStringList withLogin{ConfigPage, LoginPage};
+    QTest::newRow("quiet, remembered") << QStringList{"-a"} << true << "Hidden auto connexion mode" << configOnly
+                                       << false;
+    QTest::newRow("quiet, nothing remembered") << QStringList{"-a"} << false << "Classic mode" << configOnly << true;
+    QTest::newRow("contest, remembered") << QStringList{"-c", "42"} << true << "Auto start contest (# 42 ) mode"
+                                         << withLogin << false;
+    QTest::newRow("auto, remembered") << QStringList{"-x"} << true << "Auto connexion mode" << withLogin << false;
+    QTest::newRow("plain, remembered") << QStringList() << true << "Classic mode" << configOnly << true;
+}
+
+void TestTolviProgram::startModes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, remembered);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, requests);
+    QFETCH(bool, windowShown);
+
+    if (remembered) {
+        settings()->setRememberUsername(true);
+        settings()->setUsername("demo");
+        settings()->setRememberPassword(true);
+        settings()->setPassword("demo-pw");
+    }
+    runTolvi(options);
+    QVERIFY2(waitForOutput("[ bool Tolvi::init() ] " + mode), qPrintable(m_output));
+    QVERIFY(m_service.waitForRequests(requests.size(), 10000));
+    QTest::qWait(QuietMs);
+
+    QVERIFY2(servedPaths() == requests, qPrintable(servedPaths().join(' ')));
+    QCOMPARE(m_output.contains(WindowShown), windowShown);
+    if (requests.contains(LoginPage)) {
+        const FakeService::Request login = m_service.getRequests(LoginPage).first();
+        QCOMPARE(login.formValue("name"), QString("demo"));
+        QCOMPARE(login.formValue("password"), QString("demo-pw"));
+    }
+    QVERIFY2(!m_output.contains("demo-pw"), "a password in the log");
+    QCOMPARE(m_tolvi->state(), QProcess::Running);
+}
+
+void TestTolviProgram::firstRunIsGivenCredentials()
+{
+    settings()->remove(LocalSettings::KeyAppExecutionsCount);
+    runTolvi({});
+    QVERIFY(waitForOutput("Server response :  \"ok\""));
+    QVERIFY(waitForOutput(WindowShown));
+    QVERIFY(m_service.waitForRequests(2, 10000));
+    QCOMPARE(servedPaths(), (QStringList{ConfigPage, CredentialPage}));
+
+    m_tolvi->kill();
+    m_tolvi->waitForFinished();
+    m_service.clearRequests();
+    m_output.clear();
+    runTolvi({});
+    QVERIFY(waitForOutput(WindowShown));
+    QVERIFY(m_service.waitForRequests(1, 10000));
+    QTest::qWait(QuietMs);
+    QCOMPARE(servedPaths(), QStringList(ConfigPage));
+}
+
+TOLVI_TEST_GUI_MAIN(TestTolviProgram)
+#include "tst_TolviProgram.moc"

@@ -1,0 +1,53 @@
+#include "FormPages.h"
+
+#include "FakeService.h"
+#include "FrameWalk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QWebFrame>
+#include <QWebView>
+
+void FormPages::serve(FakeService &service, const QString &otherOrigin)
+{
+    const QDir directory(QStringLiteral(TOLVI_TEST_DATA_DIR "/forms/pages"));
+    for (const QString &name : directory.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+        QFile file(directory.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray page = file.readAll();
+        page.replace("{{OTHER_ORIGIN}}", otherOrigin.toUtf8());
+        service.setReply(QStringLiteral("/forms/") + name, FakeService::Reply::text(page));
+    }
+}
+
+bool FormPages::load(QWebView &view, const QUrl &url, int timeoutMs)
+{
+    QSignalSpy finished(&view, &QWebView::loadFinished);
+    view.load(url);
+    return finished.wait(timeoutMs) && finished.first().first().toBool();
+}
+
+QVariant FormPages::evaluate(QWebView &view, int frameIndex, const QString &script)
+{
+    QWebFrame *frame = FrameWalk::frames(view.page()).value(frameIndex);
+    return frame ? frame->evaluateJavaScript(script) : QVariant();
+}
+
+QJsonObject FormPages::fieldStates(QWebView &view, int frameIndex)
+{
+    static const QString script = QStringLiteral(
+        "(function () {"
+        "  var states = {};"
+        "  var fields = document.querySelectorAll('input, select, textarea');"
+        "  for (var i = 0; i < fields.length; ++i) {"
+        "    var field = fields[i];"
+        "    var boolean = field.type === 'checkbox' || field.type === 'radio';"
+        "    states[field.id || field.name] = boolean ? field.checked : field.value;"
+        "  }"
+        "  return JSON.stringify(states);"
+        "})()");
+    return QJsonDocument::fromJson(evaluate(view, frameIndex, script).toString().toUtf8()).object();
+}

@@ -1,0 +1,32 @@
+#ifndef FORMPAGES_H
+#define FORMPAGES_H
+
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+class FakeService;
+class QWebFrame;
+class QWebView;
+
+// The entry pages of tests/data/forms/pages/, served as "/forms/<file>", and
+// what the forms tests do with them in a real view.
+class FormPages
+{
+public:
+    FormPages() = delete;
+
+    // "{{OTHER_ORIGIN}}" in a page becomes otherOrigin ("http://127.0.0.1:PORT/").
+    static void serve(FakeService &service, const QString &otherOrigin = QString());
+    // Loads the address and waits until the page and its frames finished.
+    static bool load(QWebView &view, const QUrl &url, int timeoutMs = 10000);
+    // Evaluates in the frame of that place in the walk (null: nothing).
+    static QVariant evaluate(QWebView &view, int frameIndex, const QString &script);
+    // What the frame's fields hold, read by the page's own script: each
+    // field under its id (its name without one), boxes and radios as
+    // booleans, the others as text.
+    static QJsonObject fieldStates(QWebView &view, int frameIndex);
+};
+
+#endif // FORMPAGES_H

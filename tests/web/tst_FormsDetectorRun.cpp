@@ -1,0 +1,521 @@
+// The forms detector's run control on a real page: refused and missing-view
+// runs, the watchdog, interrupts, the answers it must ignore, the page's
+// calls of the notifier (logs, versions, reports) with their caps, and the
+// scripts it assembles.
+
+#include "Clock.h"
+#include "DDS.h"
+#include "DeliveredReports.h"
+#include "FakeService.h"
+#include "FieldPurpose.h"
+#include "FormPages.h"
+#include "FormsDetector.h"
+#include "Globals.h"
+#include "LogCapture.h"
+#include "PurposeReplacements.h"
+#include "RemoteLog.h"
+#include "ServiceFixture.h"
+#include "TolviGuiTest.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QWebView>
+
+#include <memory>
+
+namespace {
+
+const QString kStatisticsPage = QStringLiteral("/app_statistics.php");
+const QString kWatchdog = QStringLiteral("formsDetectorWatchdog");
+
+// Rules for the first field of the page, which wait before typing: the
+// run stays in the autofill for as long as a test needs.
+QString cacheWaiting(int delayAfterFocus)
+{
+    DDS dds(0);
+    DDSField &field = dds.addFrame(0).addForm(0).addField(0);
+    field.setType(FieldType::TEXT);
+    field.setNameAttribute("prenom");
+    field.addDetection(FieldPurpose::FirstName, 10);
+    field.setDelayAfterFocus(delayAfterFocus);
+    return QString::fromStdString(dds.toJSON(false));
+}
+
+const QString kLongWait = cacheWaiting(60000);
+const QString kNoWait = cacheWaiting(0);
+
+} // namespace
+
+class TestFormsDetectorRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void noWebView();
+    void secondRunRefused();
+    void watchdogEndsRun();
+    void forcedInterruptIsSilent();
+    void interrupt_data();
+    void interrupt();
+    void failingFrames_data();
+    void failingFrames();
+    void autofillCodes_data();
+    void autofillCodes();
+    void ignoredAnswers();
+    void staleAnswerOfEndedRun();
+    void pageDeleteLater();
+    void executionLog();
+    void logCaps();
+    void scriptVersions();
+    void detectionScript_data();
+    void detectionScript();
+    void autofillScript();
+    void errorReporting();
+    void statusNames_data();
+    void statusNames();
+    void summary();
+
+private:
+    void openPage(const QString &page = QStringLiteral("run.html"));
+    QVariant evaluate(int frameIndex, const QString &script);
+
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<QWebView> m_view;
+    std::unique_ptr<FormsDetector> m_detector;
+    std::unique_ptr<QSignalSpy> m_started;
+    std::unique_ptr<QSignalSpy> m_ended;
+    std::unique_ptr<QSignalSpy> m_crashed;
+};
+
+void TestFormsDetectorRun::initTestCase()
+{
+    m_service = startServiceForClient();
+    QVERIFY(m_service);
+    FormPages::serve(*m_service);
+    m_service->setReply(kStatisticsPage, FakeService::Reply::json(FakeService::envelope(0)));
+    Globals::instance()->getAccount()->setIdentity(1001, 2001, QStringLiteral("key"), 1);
+    PurposeReplacements::setValue(FieldPurpose::FirstName, "Zo\xc3\xa9");
+}
+
+void TestFormsDetectorRun::init()
+{
+    // Each test starts as a new process would.
+    FormsDetector::unloadLibraries();
+    openPage();
+}
+
+void TestFormsDetectorRun::openPage(const QString &page)
+{
+    m_detector.reset();
+    m_view = std::make_unique<QWebView>();
+    m_view->resize(800, 600);
+    QVERIFY(FormPages::load(*m_view, QUrl(m_service->baseUrl() + QStringLiteral("forms/") + page)));
+    m_detector = std::make_unique<FormsDetector>(m_view.get());
+    m_started = std::make_unique<QSignalSpy>(m_detector.get(), &FormsDetector::sig_processStarted);
+    m_ended = std::make_unique<QSignalSpy>(m_detector.get(), &FormsDetector::sig_processEnded);
+    m_crashed = std::make_unique<QSignalSpy>(m_detector.get(), &FormsDetector::sig_scriptsSeemsCrashed);
+}
+
+void TestFormsDetectorRun::cleanup()
+{
+    Clock::clearIntervals();
+    m_detector.reset();
+    m_view.reset();
+    m_service->clearRequests();
+    Globals::instance()->getAccount()->setIdentity(1001, 2001, QStringLiteral("key"), 1);
+}
+
+void TestFormsDetectorRun::cleanupTestCase()
+{
+    m_service.reset();
+}
+
+QVariant TestFormsDetectorRun::evaluate(int frameIndex, const QString &script)
+{
+    return FormPages::evaluate(*m_view, frameIndex, script);
+}
+
+// Started, then ended at once, and idle again for the next run.
+void TestFormsDetectorRun::noWebView()
+{
+    FormsDetector detector(nullptr);
+    QSignalSpy started(&detector, &FormsDetector::sig_processStarted);
+    QSignalSpy ended(&detector, &FormsDetector::sig_processEnded);
+    connect(&detector, &FormsDetector::sig_processStarted, this, [&] { QVERIFY(detector.isRunning()); });
+
+    QVERIFY(!detector.execute(QString()));
+    QVERIFY(!detector.isRunning());
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::NoWebView);
+
+    QVERIFY(!detector.execute(kNoWait));
+    QCOMPARE(ended.count(), 2);
+}
+
+void TestFormsDetectorRun::secondRunRefused()
+{
+    QVERIFY(m_detector->execute(kLongWait));
+    LogCapture log;
+    QVERIFY(m_detector->execute(QString()));
+    QVERIFY(log.contains(QtWarningMsg,
+                         QStringLiteral("[ bool FormsDetector::execute(const QString&) ] A process is already running !")));
+    QCOMPARE(m_started->count(), 1);
+    QVERIFY(m_detector->isRunning());
+    QVERIFY(!m_detector->getAutofillScript().isEmpty());
+    QTest::qWait(20);
+    QCOMPARE(m_ended->count(), 0);
+}
+
+// The watchdog ends the run before it tells: the contest view may start the
+// next one from its handler, and the page can no longer reach the old run.
+void TestFormsDetectorRun::watchdogEndsRun()
+{
+    Clock::setInterval(kWatchdog, 100);
+    bool runningInHandler = true;
+    connect(m_detector.get(), &FormsDetector::sig_scriptsSeemsCrashed, this,
+            [&] { runningInHandler = m_detector->isRunning(); });
+    m_detector->execute(kLongWait);
+    QVERIFY(m_crashed->wait(5000));
+    QVERIFY(!runningInHandler);
+
+    evaluate(0, QStringLiteral("TolviDetectorNotifier.simulationEnded(0, '');"));
+    QTest::qWait(20);
+    QCOMPARE(m_ended->count(), 0);
+
+    Clock::clearIntervals();
+    QVERIFY(m_detector->execute(kNoWait));
+    QVERIFY(m_ended->wait(5000));
+    QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::NoError);
+    QCOMPARE(m_crashed->count(), 1);
+}
+
+void TestFormsDetectorRun::forcedInterruptIsSilent()
+{
+    Clock::setInterval(kWatchdog, 100);
+    m_detector->execute(kLongWait);
+    LogCapture log;
+    m_detector->interrupt(true);
+    QVERIFY(!m_detector->isRunning());
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ void FormsDetector::interrupt(bool) ] Forced stop !")));
+    QTest::qWait(300);
+    QCOMPARE(m_crashed->count(), 0);
+    QCOMPARE(m_ended->count(), 0);
+    QVERIFY(m_detector->execute(kNoWait));
+}
+
+// Before the autofill nothing in the page would answer an interrupt: the
+// run ends at once. During it, the autofill answers.
+void TestFormsDetectorRun::interrupt_data()
+{
+    QTest::addColumn<QString>("cache");
+    QTest::addColumn<bool>("endsAtOnce");
+
+    QTest::newRow("during detection") << QString() << true;
+    QTest::newRow("during autofill") << kLongWait << false;
+}
+
+void TestFormsDetectorRun::interrupt()
+{
+    QFETCH(QString, cache);
+    QFETCH(bool, endsAtOnce);
+
+    m_detector->execute(cache);
+    m_detector->interrupt(false);
+    QCOMPARE(m_ended->count(), endsAtOnce ? 1 : 0);
+    QTRY_COMPARE(m_ended->count(), 1);
+    QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::UserInterruption);
+    QTest::qWait(20);
+    QCOMPARE(m_ended->count(), 1);
+    QVERIFY(!m_detector->isRunning());
+}
+
+// A failing main frame fails the detection; a failing child frame is only
+// left out. The size cap holds whatever the page makes of the library.
+void TestFormsDetectorRun::failingFrames_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<FormsDetector::DetectionStatus>("status");
+
+    QTest::newRow("main frame") << "broken.html" << FormsDetector::DetectionFailed;
+    QTest::newRow("child frame") << "broken-frame.html" << FormsDetector::NoError;
+    QTest::newRow("too large") << "huge.html" << FormsDetector::DetectionFailed;
+}
+
+void TestFormsDetectorRun::failingFrames()
+{
+    QFETCH(QString, page);
+    QFETCH(FormsDetector::DetectionStatus, status);
+
+    openPage(page);
+    QVERIFY(m_detector->execute(QString()));
+    QVERIFY(m_ended->wait(10000));
+    QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), status);
+    if (status == FormsDetector::DetectionFailed) {
+        QVERIFY(m_detector->getDetectionJSON().isEmpty());
+        return;
+    }
+    const QJsonObject frame = QJsonDocument::fromJson(m_detector->getDetectionJSON().toUtf8())
+                                  .object().value("frames").toArray().at(1).toObject();
+    QVERIFY(frame.value("is_skippable").toBool());
+    QCOMPARE(frame.value("forms_count").toInt(), 0);
+}
+
+void TestFormsDetectorRun::autofillCodes_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("0") << 0 << int(FormsDetector::NoError);
+    QTest::newRow("1") << 1 << int(FormsDetector::UserInterruption);
+    QTest::newRow("2") << 2 << int(FormsDetector::AutofillScriptExecutionTimedOut);
+    QTest::newRow("3") << 3 << int(FormsDetector::AutofillScriptExecutionInvalidData);
+    QTest::newRow("4") << 4 << int(FormsDetector::AutofillScriptExecutionFormNotFound);
+    QTest::newRow("5") << 5 << int(FormsDetector::AutofillScriptExecutionFieldNotFound);
+    QTest::newRow("7") << 7 << FormsDetector::UnknownStatus;
+}
+
+void TestFormsDetectorRun::autofillCodes()
+{
+    QFETCH(int, code);
+    QFETCH(int, status);
+
+    m_detector->execute(kLongWait);
+    LogCapture log;
+    evaluate(0, QStringLiteral("TolviDetectorNotifier.simulationEnded(%1, 'it went so');").arg(code));
+    QVERIFY2(m_ended->isEmpty(), "nothing runs inside the page's call");
+    QVERIFY(m_ended->wait(5000));
+    QCOMPARE(int(m_ended->first().first().value<FormsDetector::DetectionStatus>()), status);
+    QVERIFY(!m_detector->isRunning());
+    const QString warning = QStringLiteral("[ void FormsDetector::handleSimulationEnded(quint64, uint, uint, const "
+                                           "QString&) ] Error during autofill :  \"it went so\"");
+    QCOMPARE(log.contains(QtWarningMsg, warning), code != 0);
+}
+
+// Only the frame being filled ends the autofill, once; a description after
+// the detection counts for nothing.
+void TestFormsDetectorRun::ignoredAnswers()
+{
+    m_detector->execute(kLongWait);
+    evaluate(1, QStringLiteral("TolviDetectorNotifier.simulationEnded(0, '');"));
+    evaluate(0, QStringLiteral("TolviDetectorNotifier.detectionEnded(false, '');"));
+    QTest::qWait(20);
+    QVERIFY(m_detector->isRunning());
+
+    evaluate(0, QStringLiteral("TolviDetectorNotifier.simulationEnded(5, 'first');"
+                               "TolviDetectorNotifier.simulationEnded(0, 'second');"));
+    QVERIFY(m_ended->wait(5000));
+    QTest::qWait(20);
+    QCOMPARE(m_ended->count(), 1);
+    QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(),
+             FormsDetector::AutofillScriptExecutionFieldNotFound);
+}
+
+// An answer still on its way when its run ended is not the next run's.
+void TestFormsDetectorRun::staleAnswerOfEndedRun()
+{
+    m_detector->execute(kLongWait);
+    evaluate(0, QStringLiteral("TolviDetectorNotifier.simulationEnded(5, 'late');"));
+    m_detector->interrupt(true);
+    m_detector->execute(kLongWait);
+    QTest::qWait(50);
+    QVERIFY(m_detector->isRunning());
+    QCOMPARE(m_ended->count(), 0);
+}
+
+// The page may ask any exposed object to delete itself: the run goes on.
+void TestFormsDetectorRun::pageDeleteLater()
+{
+    m_detector->execute(cacheWaiting(200));
+    evaluate(0, QStringLiteral("TolviDetectorNotifier.deleteLater();"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_ended->wait(5000));
+    QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::NoError);
+}
+
+void TestFormsDetectorRun::executionLog()
+{
+    const int queued = RemoteLog::instance()->getQueueSize();
+    m_detector->execute(kLongWait);
+    evaluate(0, QStringLiteral("TolviDetectorNotifier.log('Page', 'two fields', false);"));
+    QTRY_COMPARE(m_detector->getExecutionLogs().value(1), QStringLiteral("[Page] two fields"));
+    QCOMPARE(RemoteLog::instance()->getQueueSize(), queued);
+
+    m_detector->interrupt(true);
+    m_detector->execute(kLongWait);
+    QVERIFY(m_detector->getExecutionLogs().isEmpty());
+}
+
+// Whatever the page sends: 200 lines of 1,000 characters, 10 reports.
+void TestFormsDetectorRun::logCaps()
+{
+    DeliveredReports reports(*m_service);
+    m_detector->execute(kLongWait);
+    evaluate(0, QStringLiteral("var line = new Array(5001).join('x');"
+                               "for (var i = 0; i < 250; ++i)"
+                               "  TolviDetectorNotifier.log('Page', line, i < 15);"));
+    QTRY_COMPARE(m_detector->getExecutionLogs().size(), FormsDetector::MaxLogLines);
+    QCOMPARE(m_detector->getExecutionLogs().last().size(), FormsDetector::MaxLogLineChars);
+
+    // Every report is queued by now; other tests' reports may be there too.
+    QList<DeliveredReports::Report> fromPage;
+    for (const DeliveredReports::Report &report : reports.take()) {
+        if (report.message.startsWith(QStringLiteral("[Page] ")))
+            fromPage << report;
+    }
+    QCOMPARE(fromPage.size(), FormsDetector::MaxOnlineReports);
+    QCOMPARE(fromPage.first().code, 7000u);
+    QCOMPARE(fromPage.first().file, QStringLiteral("Core/FormsDetector/FormsDetector"));
+}
+
+// One statistic per library and process, under the exact name only.
+void TestFormsDetectorRun::scriptVersions()
+{
+    m_detector->execute(kLongWait);
+    evaluate(0, QStringLiteral("TolviDetectorNotifier.sendScriptVersion('tolvi.detector.lib.js', 9, 9, 9);"
+                               "TolviDetectorNotifier.sendScriptVersion('Tolvi.Detector.lib.js', 2, 1, 0);"
+                               "TolviDetectorNotifier.sendScriptVersion('Tolvi.Detector.lib.js', 3, 0, 0);"));
+    const auto detectorVersions = [this] {
+        QStringList versions;
+        for (const FakeService::Request &request : m_service->getRequests(kStatisticsPage)) {
+            const QJsonObject statistics
+                = QJsonDocument::fromJson(request.formValue(QStringLiteral("statistics")).toUtf8()).object();
+            if (statistics.contains(QStringLiteral("31")))
+                versions << statistics.value(QStringLiteral("31")).toString();
+        }
+        return versions;
+    };
+    QTRY_VERIFY(!detectorVersions().isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(detectorVersions(), QStringList({QStringLiteral("2.1.0")}));
+}
+
+void TestFormsDetectorRun::detectionScript_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("minimumLine");
+
+    QTest::newRow("member") << 1 << false;
+    QTest::newRow("administrator") << 255 << true;
+}
+
+// The version request only in the first detection script of the process.
+void TestFormsDetectorRun::detectionScript()
+{
+    QFETCH(int, level);
+    QFETCH(bool, minimumLine);
+
+    Globals::instance()->getAccount()->setIdentity(1001, 2001, QStringLiteral("key"), level);
+    const QString expectedEnd = QStringLiteral("TolviDetector.debug = true;\n")
+                                + (minimumLine ? QStringLiteral("TolviDetector.minimumFieldsCountRequired = 1;\n")
+                                               : QString())
+                                + QStringLiteral("TolviDetector.execute();\n");
+    for (const bool first : {true, false}) {
+        QVERIFY(m_detector->execute(QString()));
+        m_detector->interrupt(true);
+        const QString script = m_detector->getDetectionScript();
+        QVERIFY(script.contains(QStringLiteral("window.TolviNotifier")));
+        QVERIFY(script.endsWith(expectedEnd + (first ? QStringLiteral("TolviDetector.sendScriptVersion();\n")
+                                                     : QString())));
+    }
+}
+
+void TestFormsDetectorRun::autofillScript()
+{
+    m_detector->setFocusingDisabled(true);
+    m_detector->setEventsGenerationDisabled(true);
+    for (const bool first : {true, false}) {
+        QVERIFY(m_detector->execute(kLongWait));
+        m_detector->interrupt(true);
+        const QString script = m_detector->getAutofillScript();
+        QVERIFY2(script.startsWith(QStringLiteral("/*")), "cached rules bring the notifier library");
+        QVERIFY(script.contains(QStringLiteral("window.TolviAutofill = api;")));
+        const QString tail = QStringLiteral(
+            "TolviAutofill.debug = true;\n"
+            "TolviAutofill.enableFocusing = false;\n"
+            "TolviAutofill.enableEventsGeneration = false;\n"
+            "TolviAutofill.automaticInterruptDelay = 15;\n"
+            "TolviAutofill.newForm(0, 0, 1);\n"
+            "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, 'Zo\u00e9', "
+            "{delayAfterFocus:60000, delayBeforeBlurring:0, delayBeforeNextField:0});\n"
+            "TolviAutofill.execute();\n");
+        QVERIFY(script.endsWith(tail + (first ? QStringLiteral("TolviAutofill.sendScriptVersion();\n") : QString())));
+    }
+}
+
+// While reporting is on, also after the run, the field the member clicks
+// is reported, with the frame of the notifier that heard it.
+void TestFormsDetectorRun::errorReporting()
+{
+    QSignalSpy reported(m_detector.get(), &FormsDetector::sig_report);
+    m_detector->execute(kNoWait);
+    QVERIFY(m_ended->wait(5000));
+
+    m_detector->enableErrorReporting(true);
+    evaluate(0, QStringLiteral("document.getElementById('ville').click();"));
+    evaluate(1, QStringLiteral("TolviDetectorNotifier.report(9, 0, 1);"));
+    QTRY_COMPARE(reported.count(), 2);
+    QCOMPARE(reported.at(0), QVariantList({0u, 0u, 1u}));
+    QCOMPARE(reported.at(1), QVariantList({1u, 0u, 1u}));
+
+    m_detector->enableErrorReporting(false);
+    evaluate(0, QStringLiteral("document.getElementById('ville').click();"));
+    QTest::qWait(20);
+    QCOMPARE(reported.count(), 2);
+}
+
+void TestFormsDetectorRun::statusNames_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("0") << 0 << "NoError";
+    QTest::newRow("4") << 4 << "AutofillScriptGenerationFailed";
+    QTest::newRow("9") << 9 << "UserInterruption";
+    QTest::newRow("12") << 12 << "JSCacheInvalid";
+    QTest::newRow("13") << 13 << "Unknow";
+    QTest::newRow("-1") << -1 << "Unknow";
+}
+
+void TestFormsDetectorRun::statusNames()
+{
+    QFETCH(int, status);
+    QFETCH(QString, name);
+
+    QCOMPARE(FormsDetector::detectionStatusToString(static_cast<FormsDetector::DetectionStatus>(status)), name);
+}
+
+void TestFormsDetectorRun::summary()
+{
+    const QString analysis = QStringLiteral(
+        "{\"frames\":[{\"index\":0,\"forms_count\":1,\"forms\":[{\"index\":2,\"fields_count\":2,\"fields\":["
+        "{\"index\":0,\"type\":\"SELECT\",\"name\":\"pays\",\"values\":{\"BE\":\"Belgique\",\"FR\":\"France\"},"
+        "\"associated_texts\":[\"Pays\"],\"probable_associated_texts\":[\"pays\",\"Votre pays\"],"
+        "\"detections\":{\"Country\":{\"score\":15,\"links\":{\"be\":\"BE\"}},\"Sexe\":{\"score\":10}}},"
+        "{\"index\":1,\"type\":\"TEXT\",\"name\":\"x\"}]}]}]}");
+    m_detector->execute(analysis);
+    m_detector->interrupt(true);
+    QCOMPARE(m_detector->getDetectionSummary(),
+             QStringLiteral("Frame #0 :\n  Form #2 :\n    Field #0 : \n"
+                            "      - Type: SELECT\n      - Name: pays\n"
+                            "      - Texts (1): (Pays), \n"
+                            "      - Probable texts (2): (pays), (Votre pays), \n"
+                            "      - Values (2): (BE:Belgique), (FR:France), \n"
+                            "    D\u00e9tections:\n"
+                            "      [Sexe]\n        - Score: 10\n        - Links (0): \n"
+                            "      [Country]\n        - Score: 15\n        - Links (1): (be:BE), \n"
+                            "\n"
+                            "Frame #0 :\n  Form #2 :\n    Field #1 : \n"
+                            "      - Type: TEXT\n      - Name: x\n"
+                            "      - Texts (0): \n      - Probable texts (0): \n      - Values (0): \n"
+                            "    D\u00e9tections: Ind\u00e9termin\u00e9\n"));
+}
+
+TOLVI_TEST_GUI_MAIN(TestFormsDetectorRun)
+#include "tst_FormsDetectorRun.moc"

@@ -1,0 +1,243 @@
+// The autofill and forms checker libraries on their own, in a real page,
+// with a recorder standing for the program's window objects: what the
+// detector does not drive (time limit, switches, a newer instance, a page
+// replaced since detection) and the forms checker's declarations and
+// notices.
+
+#include "FakeService.h"
+#include "FormPages.h"
+#include "FormsDetector.h"
+#include "ScriptLibraries.h"
+#include "ServiceFixture.h"
+#include "TolviGuiTest.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebFrame>
+#include <QWebView>
+
+#include <memory>
+
+namespace {
+
+// Records the autofill's calls as the program's notifier would receive them.
+const QString kRecorder = QStringLiteral(
+    "window.calls = [];"
+    "window.TolviDetectorNotifier = {"
+    "  simulationStarted: function () {},"
+    "  simulationEnded: function (code, message) { calls.push('ended ' + code); },"
+    "  report: function (frame, form, field) { calls.push('report ' + form + ' ' + field); },"
+    "  log: function () {},"
+    "  sendScriptVersion: function () {}"
+    "};"
+    "window.events = [];"
+    "['focus', 'blur', 'keydown', 'input', 'change'].forEach(function (type) {"
+    "  document.getElementById('prenom').addEventListener(type, function () { events.push(type); });"
+    "});");
+
+QString library(const QString &name)
+{
+    QString text;
+    FormsDetector::loadLibrary(text, name, true);
+    return text;
+}
+
+QString rule(int delayAfterFocus)
+{
+    return QStringLiteral("TolviAutofill.newForm(0, 0, 2);"
+                          "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, 'Zo', "
+                          "{delayAfterFocus:%1, delayBeforeBlurring:0, delayBeforeNextField:0});")
+        .arg(delayAfterFocus);
+}
+
+} // namespace
+
+// The contest view's host object, as the forms checker sees it.
+class CheckerHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList calls;
+
+    Q_INVOKABLE void declareForm(uint frameIndex, uint formIndex, uint count)
+    {
+        calls << QStringLiteral("form %1 %2 %3").arg(frameIndex).arg(formIndex).arg(count);
+    }
+    Q_INVOKABLE void contentChanged(uint frameIndex) { calls << QStringLiteral("content %1").arg(frameIndex); }
+    Q_INVOKABLE void urlChanged(uint frameIndex) { calls << QStringLiteral("url %1").arg(frameIndex); }
+};
+
+class TestScriptLibraries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void timeLimit();
+    void switches_data();
+    void switches();
+    void newerInstanceTakesOver();
+    void invalidRules_data();
+    void invalidRules();
+    void pageReplacedSinceDetection();
+    void formsChecker();
+
+private:
+    QVariant evaluate(const QString &script, int frameIndex = 0);
+    QStringList calls(const QString &name = QStringLiteral("calls"));
+    void startAutofill(const QString &options, const QString &rules);
+
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<QWebView> m_view;
+};
+
+void TestScriptLibraries::initTestCase()
+{
+    m_service = startServiceForClient();
+    QVERIFY(m_service);
+    FormPages::serve(*m_service);
+}
+
+void TestScriptLibraries::init()
+{
+    m_view = std::make_unique<QWebView>();
+    QVERIFY(FormPages::load(*m_view, QUrl(m_service->baseUrl() + QStringLiteral("forms/run.html"))));
+    evaluate(kRecorder);
+}
+
+void TestScriptLibraries::cleanup()
+{
+    m_view.reset();
+}
+
+void TestScriptLibraries::cleanupTestCase()
+{
+    m_service.reset();
+}
+
+QVariant TestScriptLibraries::evaluate(const QString &script, int frameIndex)
+{
+    return FormPages::evaluate(*m_view, frameIndex, script);
+}
+
+QStringList TestScriptLibraries::calls(const QString &name)
+{
+    QStringList list;
+    const QJsonArray array = QJsonDocument::fromJson(evaluate("JSON.stringify(window." + name + ")").toString().toUtf8()).array();
+    for (const QJsonValue &value : array)
+        list << value.toString();
+    return list;
+}
+
+void TestScriptLibraries::startAutofill(const QString &options, const QString &rules)
+{
+    evaluate(library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Autofill) + options + rules
+             + QStringLiteral("TolviAutofill.execute();"));
+}
+
+void TestScriptLibraries::timeLimit()
+{
+    startAutofill(QStringLiteral("TolviAutofill.automaticInterruptDelay = 0.05;"), rule(5000));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 2")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QString());
+}
+
+// Focusing and events are the step's to switch off; the value goes in
+// either way.
+void TestScriptLibraries::switches_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QStringList>("events");
+
+    QTest::newRow("both") << QString()
+                          << QStringList{"focus", "keydown", "input", "keydown", "input", "change", "blur"};
+    QTest::newRow("no focusing") << "TolviAutofill.enableFocusing = false;"
+                                 << QStringList{"keydown", "input", "keydown", "input", "change"};
+    QTest::newRow("no events") << "TolviAutofill.enableEventsGeneration = false;" << QStringList{"focus", "blur"};
+}
+
+void TestScriptLibraries::switches()
+{
+    QFETCH(QString, options);
+    QFETCH(QStringList, events);
+
+    startAutofill(options, rule(0));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QStringLiteral("Zo"));
+    QCOMPARE(calls(QStringLiteral("events")), events);
+}
+
+// The library evaluated again in the same page: the first instance goes
+// quiet, only the second answers.
+void TestScriptLibraries::newerInstanceTakesOver()
+{
+    startAutofill(QString(), rule(300));
+    startAutofill(QString(), rule(0));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
+    QTest::qWait(400);
+    QCOMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
+}
+
+void TestScriptLibraries::invalidRules_data()
+{
+    QTest::addColumn<QString>("rules");
+
+    QTest::newRow("unknown type") << "TolviAutofill.newForm(0, 0, 2);"
+                                     "TolviAutofill.addField({type:'magic', fieldIndex:0, variableName:'prenom'}, 'x', {});";
+    QTest::newRow("field before form") << "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, 'x', {});";
+    QTest::newRow("bad index") << "TolviAutofill.newForm(0, -1, 2);";
+}
+
+void TestScriptLibraries::invalidRules()
+{
+    QFETCH(QString, rules);
+
+    startAutofill(QString(), rules);
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 3")}));
+}
+
+// Without the page model (the frame loaded another document since the
+// detection), nothing is typed and the form is reported missing.
+void TestScriptLibraries::pageReplacedSinceDetection()
+{
+    evaluate(library(ScriptLibraries::Autofill) + rule(0) + QStringLiteral("TolviAutofill.execute();"));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 4")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QString());
+}
+
+// Run in a child frame as the contest view runs it: that frame's forms,
+// counted as the detector counts them; then changes of forms (once they
+// settled) and of address, from the newest instance only.
+void TestScriptLibraries::formsChecker()
+{
+    CheckerHost host;
+    QWebFrame *frame = m_view->page()->mainFrame()->childFrames().value(0);
+    QVERIFY(frame);
+    const QString script = library(ScriptLibraries::FormsChecker);
+    for (int run = 0; run < 2; ++run) {
+        frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), &host);
+        frame->evaluateJavaScript(script + QStringLiteral("TolviFormsChecker.frameIndex = 1;\n"
+                                                          "TolviFormsChecker.execute();"));
+    }
+    QCOMPARE(host.calls, QStringList({"form 1 0 2", "form 1 0 2"}));
+    host.calls.clear();
+
+    frame->evaluateJavaScript(QStringLiteral("document.body.className = 'busy';"));
+    frame->evaluateJavaScript(QStringLiteral("var extra = document.createElement('input');"
+                                             "document.body.appendChild(extra);"
+                                             "document.getElementById('cp').name = 'zip';"));
+    QTRY_COMPARE(host.calls, QStringList({"form 1 0 2", "form 1 1 1", "content 1"}));
+    host.calls.clear();
+
+    frame->evaluateJavaScript(QStringLiteral("location.hash = '#step2';"));
+    frame->evaluateJavaScript(QStringLiteral("history.pushState({}, '', '#step3');"));
+    QTRY_COMPARE(host.calls, QStringList({"url 1", "url 1"}));
+}
+
+TOLVI_TEST_GUI_MAIN(TestScriptLibraries)
+#include "tst_ScriptLibraries.moc"
