@@ -121,7 +121,12 @@ void FormsDetectorWebView::slot_executeDetection()
 
 void FormsDetectorWebView::slot_interruptProcess()
 {
+    // A forced stop ends the detection without telling: the page it ran on
+    // is ready for the next one.
+    const bool wasRunning = m_detector->isRunning();
     m_detector->interrupt(true);
+    if (wasRunning)
+        m_pageReady = true;
 }
 
 void FormsDetectorWebView::slot_processEnded(FormsDetector::DetectionStatus status)
@@ -134,8 +139,9 @@ void FormsDetectorWebView::slot_processEnded(FormsDetector::DetectionStatus stat
                      + QStringLiteral("\n\n"));
     emit sig_message(QStringLiteral("JSON après analyse : \n") + m_detector->getAnalysisJSON()
                      + QStringLiteral("\n\n"));
-    emit sig_message(QStringLiteral("Résumé de la détection : \n") + m_detector->getDetectionSummary()
-                     + QStringLiteral("\n\n"));
+    // A detection that ended before its analysis has nothing to sum up.
+    const QString summary = m_detector->getAnalysisJSON().isEmpty() ? QString() : m_detector->getDetectionSummary();
+    emit sig_message(QStringLiteral("Résumé de la détection : \n") + summary + QStringLiteral("\n\n"));
     m_pageReady = true;
 }
 
