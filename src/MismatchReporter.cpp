@@ -217,6 +217,7 @@ void MismatchReporter::buildWindow()
 
     auto *pagesHolder = new QWidget(this);
     m_editorPages = new QStackedLayout(pagesHolder);
+    m_editorPages->setObjectName(QStringLiteral("m_editorPages"));
     const QString keyLabel = QStringLiteral("La clé correspondant à \"%1\"");
     addEditorPage({});
     addEditorPage({newLabel(QStringLiteral("Quel civilité ce champ représente t'il ?")), m_civilityBox});
