@@ -451,7 +451,6 @@ void MismatchReporter::slot_openDialog(uint frameIndex, uint formIndex, uint fie
         }
     }
     show();
-    raise();
 
     const int row = m_purposeBox->findData(field->getBestPurpose());
     if (row >= 0) {
