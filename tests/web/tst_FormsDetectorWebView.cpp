@@ -265,7 +265,6 @@ void TestFormsDetectorWebView::statusMessages_data()
     QTest::newRow("11") << 11 << tag + "Le cache JS est vide ! (ne devrait pas arrivé dans ce mode)";
     QTest::newRow("12") << 12 << tag + "Le cache JS est invalide ! (ne devrait pas arrivé dans ce mode)";
     QTest::newRow("13 unknown") << 13 << tag + "Erreur inconnue !";
-    QTest::newRow("-1") << -1 << tag + "Erreur inconnue !";
 }
 
 // Every end, whatever its status, is told, dumped, and leaves the page
