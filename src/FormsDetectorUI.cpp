@@ -12,7 +12,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -70,8 +73,8 @@ FormsDetectorUI::FormsDetectorUI(QWidget *parent)
     connect(m_loadButton, &QPushButton::pressed, this, &FormsDetectorUI::slot_loadURL);
     connect(m_refreshButton, &QPushButton::pressed, this, &FormsDetectorUI::slot_updateContestsList);
     connect(m_openNormallyButton, &QPushButton::pressed, this, &FormsDetectorUI::slot_switchOpeningMode);
-    m_log->append(QStringLiteral("Initialisation ...\n"));
-    connect(m_testBench, &FormsDetectorWebView::sig_message, m_log, &QTextEdit::append);
+    appendToLog(QStringLiteral("Initialisation ...\n"));
+    connect(m_testBench, &FormsDetectorWebView::sig_message, this, &FormsDetectorUI::appendToLog);
     // Activation, not a change of selection: the same entry chosen again
     // loads again.
     connect(m_contestsCombo, QOverload<int>::of(&QComboBox::activated), this, &FormsDetectorUI::slot_loadContest);
@@ -131,10 +134,25 @@ void FormsDetectorUI::slot_loadURL()
 {
     const QUrl url(m_urlEdit->text(), QUrl::TolerantMode);
     if (!url.isValid()) {
-        m_log->append(QStringLiteral("L'URL n'est pas valide !\n"));
+        appendToLog(QStringLiteral("L'URL n'est pas valide !\n"));
         return;
     }
     m_testBench->load(url);
+}
+
+void FormsDetectorUI::appendToLog(const QString &text)
+{
+    // Pages and the service write in here: their text is never read as
+    // markup, as QTextEdit::append would when it looks like some.
+    QScrollBar *scrollBar = m_log->verticalScrollBar();
+    const bool atBottom = scrollBar->value() == scrollBar->maximum();
+    QTextCursor cursor(m_log->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!m_log->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(text);
+    if (atBottom)
+        scrollBar->setValue(scrollBar->maximum());
 }
 
 void FormsDetectorUI::slot_loadContest(int index)

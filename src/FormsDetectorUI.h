@@ -40,6 +40,7 @@ private slots:
 
 private:
     static bool isWorthTesting(const DataContest &contest);
+    void appendToLog(const QString &text);
     void addFunctionKeys();
 
     QLineEdit *m_urlEdit;

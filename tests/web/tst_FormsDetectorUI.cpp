@@ -74,6 +74,7 @@ private slots:
     void functionKeys_data();
     void functionKeys();
     void clearLogOnly();
+    void logIsPlainText();
     void loadAddress();
     void openingModes();
     void defaultPageOnDevelopmentService();
@@ -233,6 +234,15 @@ void TestFormsDetectorUI::clearLogOnly()
     QTRY_VERIFY(detector->isRunning());
     QTest::keyClick(m_page.get(), Qt::Key_F8);
     QVERIFY(!detector->isRunning());
+}
+
+// What the service or a page says is shown as it was written.
+void TestFormsDetectorUI::logIsPlainText()
+{
+    m_page = std::make_unique<FormsDetectorUI>();
+    const QString line = QStringLiteral("<b>Acc\u00e8s</b> refus\u00e9 <img src=x>\n  indent\u00e9");
+    emit m_page->getTestBench()->sig_message(line);
+    QCOMPARE(log(), QStringLiteral("Initialisation ...\n\n") + line);
 }
 
 void TestFormsDetectorUI::loadAddress()

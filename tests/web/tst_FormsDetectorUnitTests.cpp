@@ -265,9 +265,8 @@ void TestFormsDetectorUnitTests::requestNotMade()
     QVERIFY(!fetched);
     QVERIFY(m_bench->getUnitTests().isEmpty());
     QCOMPARE(messages(), QStringList{"Unable to generate the request !"});
-    QVERIFY(log.contains(QtCriticalMsg,
-                         QStringLiteral("[ bool FormsDetectorWebView::getUnitTestsFromServer() ] Unable to generate the "
-                                        "request !")));
+    QVERIFY(log.contains(QtCriticalMsg, QStringLiteral("[ bool FormsDetectorWebView::getUnitTestsFromServer() ] "
+                                                       "Unable to generate the request !")));
 }
 
 // Three pages, one whose scripts never answer. The first is judged good;

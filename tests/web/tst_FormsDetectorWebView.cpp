@@ -208,7 +208,8 @@ void TestFormsDetectorWebView::options()
         if (slot == "slot_switchAnalyser")
             return QString(m_detector->isBuiltinAnalyser() ? "builtin" : "online");
         if (slot == "slot_switchDetectionMode")
-            return QString(QMetaEnum::fromType<FormsDetector::DetectionMode>().valueToKey(m_detector->getDetectionMode()));
+            return QString(QMetaEnum::fromType<FormsDetector::DetectionMode>().valueToKey(
+                m_detector->getDetectionMode()));
         return QString(m_bench->settings()->testAttribute(QWebSettings::JavascriptEnabled) ? "on" : "off");
     };
     for (int call = 0; call < said.size(); ++call) {
