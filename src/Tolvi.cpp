@@ -4,6 +4,10 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "Login.h"
+#include "ProxyDialog.h"
+#include "RemoteLog.h"
+#include "ServerRequest.h"
+#include "ServerResponse.h"
 #include "WebView.h"
 
 #include <QCoreApplication>
@@ -12,6 +16,7 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -32,6 +37,7 @@ const char *const kFonts[] = {
 
 const int kCheckNoticeDelayMs = 2500;
 const quint32 kMaxIntervalMinutes = 24 * 24 * 60;
+const int kReconnectTimeoutSeconds = 30;
 
 const char *const kFirewallNote =
     "\n\nNote : Si vous possèdez un logiciel pare-feu (firewall) ou un antivirus, il faut autoriser Tolvi à "
@@ -90,6 +96,8 @@ bool Tolvi::init()
 
     globals = Globals::instance();
     globals->getLocalSettings()->varDump();
+    // Before the first request, the reachability probe included.
+    ProxyDialog::installProxy();
 
     connectivity = Connectivity::instance();
     connectivity->setHostname(arguments.getServerName());
@@ -271,4 +279,45 @@ void Tolvi::slot_disconnectUser()
     login->show();
     login->activateWindow();
     emit sig_gotoFrame(FrameType::Blank);
+}
+
+bool Tolvi::tryToReconnectUser()
+{
+    const char *const function = Q_FUNC_INFO;
+    const auto report = [function](uint code, const QString &text, int line) {
+        RemoteLog::instance()->sendError(code, function, text, "Tolvi", line);
+    };
+    Account *account = Globals::instance()->getAccount();
+    ServerRequest request(Connectivity::MemberLoginExpress, false);
+    request.addPOSTVariable(QStringLiteral("mode"), QStringLiteral("log"), true);
+    request.addPOSTVariable(QStringLiteral("name"), account->getLogin(), true);
+    request.addPOSTVariable(QStringLiteral("password"), account->getPassword(), true);
+    QNetworkReply *reply = request.generateRequest(false);
+    if (!reply) {
+        report(1015, QStringLiteral("Unable to generate the request !"), __LINE__);
+        return false;
+    }
+
+    ServerResponse response(true);
+    const ServerResponse::ParseResult result = response.waitForReply(reply, kReconnectTimeoutSeconds);
+    // The parser leaves a reply that failed to its sender.
+    if (result == ServerResponse::NetworkError)
+        reply->deleteLater();
+    if (result != ServerResponse::Parsed) {
+        report(1016, QStringLiteral("Unable to read the response : ") + response.getLastError(), __LINE__);
+        return false;
+    }
+    if (response.getError() >= 1) {
+        report(2011, QStringLiteral("Response has an error : ") + response.getMessage(), __LINE__);
+        return false;
+    }
+
+    // A value of another JSON type reads as 0 or as an empty text.
+    account->setIdentity(uint(response.getCustomVariable(QStringLiteral("user_id")).toInt()),
+                         response.getCustomVariable(QStringLiteral("profile_id")).toInt(),
+                         response.getCustomVariable(QStringLiteral("authkey")).toString(),
+                         response.getCustomVariable(QStringLiteral("level")).toInt());
+    account->setConnected(true);
+    account->varDump();
+    return true;
 }

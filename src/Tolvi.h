@@ -38,6 +38,11 @@ public:
     // from one minute to 24 days, so that the product fits a timer's int.
     static int intervalFromMinutes(quint32 minutes);
 
+    // Logs the account held in memory in again, silently, waiting up to 30 s
+    // for the service; true when the account got its new identity and key.
+    // A failure is reported to the service and leaves the account as it was.
+    static bool tryToReconnectUser();
+
 signals:
     void sig_gotoFrame(FrameType frame);
     void sig_openContest(uint contestID);
