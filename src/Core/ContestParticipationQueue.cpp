@@ -51,6 +51,23 @@ bool ContestParticipationQueue::flush()
     return ContestParticipation::send(packable);
 }
 
+void ContestParticipationQueue::holdBack(uint contestId)
+{
+    m_heldBack.insert(contestId);
+}
+
+void ContestParticipationQueue::release(uint contestId, int set, bool delivered)
+{
+    m_heldBack.remove(contestId);
+    if (delivered)
+        return;
+    for (const ContestParticipation *participation : qAsConst(m_participations)) {
+        if (participation->getContestId() == contestId)
+            return;
+    }
+    add(contestId, set);
+}
+
 const QList<ContestParticipation *> &ContestParticipationQueue::getParticipations() const
 {
     return m_participations;
@@ -67,6 +84,8 @@ bool ContestParticipationQueue::hasPending() const
 
 bool ContestParticipationQueue::hasPending(uint contestId) const
 {
+    if (m_heldBack.contains(contestId))
+        return true;
     for (const ContestParticipation *participation : m_participations) {
         if (participation->getContestId() == contestId && participation->isPending())
             return true;

@@ -2,6 +2,7 @@
 #define CONTESTPARTICIPATIONQUEUE_H
 
 #include <QList>
+#include <QSet>
 
 class ContestParticipation;
 
@@ -31,6 +32,14 @@ public:
     // request. Returns whether that request succeeded (or was not needed).
     bool flush();
 
+    // A report of the contest that travels outside the queue (sent at once
+    // and awaited by its sender) counts as in flight: the contest's queued
+    // reports wait behind it, in the periodic sends and in the flush alike.
+    void holdBack(uint contestId);
+    // The outside report came back. When it failed, its status joins the
+    // queue, unless a newer status of the contest already waits there.
+    void release(uint contestId, int set, bool delivered);
+
     const QList<ContestParticipation *> &getParticipations() const;
 
 private:
@@ -41,6 +50,7 @@ private:
     void waitForPending() const;
 
     QList<ContestParticipation *> m_participations;
+    QSet<uint> m_heldBack;
 };
 
 #endif // CONTESTPARTICIPATIONQUEUE_H
