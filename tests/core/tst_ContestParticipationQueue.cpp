@@ -59,6 +59,8 @@ private slots:
     void newerStatusWaitsForTheOneInFlight();
     void failedReportIsSentAgain();
     void flush_waitsThenPacksTheRest();
+    void heldBackContestWaitsForItsOutsideReport_data();
+    void heldBackContestWaitsForItsOutsideReport();
 
 private:
     FakeService m_service;
@@ -164,6 +166,46 @@ void TestContestParticipationQueue::flush_waitsThenPacksTheRest()
     QCOMPARE(requests.at(1).method, QStringLiteral("POST"));
     QCOMPARE(requests.at(1).formValues(QStringLiteral("cid[]")), (QStringList{"5", "8"}));
     QCOMPARE(requests.at(1).formValues(QStringLiteral("set[]")), (QStringList{"2", "3"}));
+}
+
+void TestContestParticipationQueue::heldBackContestWaitsForItsOutsideReport_data()
+{
+    QTest::addColumn<bool>("newerMeanwhile");
+    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<Statuses>("queuedAfter");
+
+    const Statuses newer{{5, DataContestStatus::Played}};
+    QTest::newRow("delivered, newer status queued") << true << true << newer;
+    // The newer decision stands: the failed older one must not come back.
+    QTest::newRow("failed, newer status queued") << true << false << newer;
+    QTest::newRow("failed, nothing newer") << false << false
+                                           << Statuses{{5, DataContestStatus::Bookmarked}};
+    QTest::newRow("delivered, nothing newer") << false << true << Statuses();
+}
+
+void TestContestParticipationQueue::heldBackContestWaitsForItsOutsideReport()
+{
+    QFETCH(bool, newerMeanwhile);
+    QFETCH(bool, delivered);
+    QFETCH(Statuses, queuedAfter);
+
+    ContestParticipationQueue queue;
+    queue.holdBack(5);
+    if (newerMeanwhile)
+        queue.add(5, DataContestStatus::Played);
+    queue.add(8, DataContestStatus::Ignored);
+    queue.sendWaiting();
+    waitWhilePending(queue);
+    QVERIFY(queue.flush());
+    // Only the other contest went, on its own: the flush found nothing to pack.
+    QCOMPARE(singleReports(m_service), (Statuses{{8, DataContestStatus::Ignored}}));
+    QCOMPARE(m_service.getRequests(kPage).size(), 1);
+
+    queue.release(5, DataContestStatus::Bookmarked, delivered);
+    queue.sendWaiting();
+    QCOMPARE(statusesOf(queue), queuedAfter);
+    waitWhilePending(queue);
+    QCOMPARE(singleReports(m_service).mid(1), queuedAfter);
 }
 
 TOLVI_TEST_MAIN(TestContestParticipationQueue)
