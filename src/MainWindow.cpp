@@ -148,6 +148,10 @@ void MainWindow::initLoadingBar()
     m_loadingBar->setMinimumWidth(350);
     m_loadingLabel = new QLabel(Globals::legalNotice, m_loadingArea);
     m_loadingLabel->setMaximumSize(350, 10);
+    // The notice lives in a strip 10 pixels high.
+    QFont small = m_loadingLabel->font();
+    small.setPixelSize(9);
+    m_loadingLabel->setFont(small);
     m_loadingArea->addWidget(m_loadingBar);
     m_loadingArea->addWidget(m_loadingLabel);
     m_loadingArea->setCurrentWidget(m_loadingBar);
