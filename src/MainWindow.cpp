@@ -385,7 +385,7 @@ void MainWindow::timerEvent(QTimerEvent *event)
     if (event->timerId() == m_participationTimerId)
         deliverStatuses();
     else if (event->timerId() == m_reminderTimerId)
-        remindContestsLeft();
+        remindContestsLeft(Q_FUNC_INFO);
 }
 
 void MainWindow::closeSession()
@@ -542,10 +542,10 @@ void MainWindow::deliverStatuses()
     m_outbox.sendWaiting();
 }
 
-void MainWindow::remindContestsLeft()
+void MainWindow::remindContestsLeft(const char *function)
 {
     if (isVisible()) {
-        qDebug() << "[" << Q_FUNC_INFO << "] Recall notification aborted, main window is opened.";
+        qDebug() << "[" << function << "] Recall notification aborted, main window is opened.";
         return;
     }
     const Profile &profile = *Globals::instance()->getAccount()->getProfile();

@@ -124,7 +124,7 @@ private:
     bool flushContestStatusList();
     void followStatusChange(uint contestID);
     void deliverStatuses();
-    void remindContestsLeft();
+    void remindContestsLeft(const char *function);
 
     // Contests, addresses and page commands.
     bool checkIncompleteProfile();

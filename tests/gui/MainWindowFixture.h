@@ -27,9 +27,9 @@ class MainWindowFixture
 public:
     static constexpr uint MemberId = 1001;
 
+    // Timer periods set before (Clock::setInterval) apply to the window.
     bool start(const QString &arguments = QString())
     {
-        Clock::clearIntervals();
         if (!m_sites.start())
             return false;
         service().setDefaultReply(FakeService::Reply::text("<html><body>page</body></html>"));
