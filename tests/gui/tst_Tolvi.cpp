@@ -179,7 +179,7 @@ void TestTolvi::firstRunAsksForCredentialsOnce()
 }
 
 // The development program, as scripts/run starts it: a first run is handed
-// its demo member and logs in with it.
+// its demo member, logs in with it and loads the member's data.
 void TestTolvi::newcomerAgainstTheDevelopmentService()
 {
     QProcess service;
@@ -202,6 +202,11 @@ void TestTolvi::newcomerAgainstTheDevelopmentService()
 
     QVERIFY(Globals::instance()->getAccount()->isConnected());
     QVERIFY(!Globals::instance()->getAccount()->getAuthKey().isEmpty());
+    // The member's data arrived, and the program waits in the tray.
+    const Profile *profile = Globals::instance()->getAccount()->getProfile();
+    QCOMPARE(profile->getFirstname(), QString("Camille"));
+    QCOMPARE(profile->getContests().size(), 2);
+    QVERIFY(login->isHidden());
     QVERIFY(m_fixture.dialogs->boxes().isEmpty());
     QVERIFY(Login::hasRememberedCredentials());
     service.kill();

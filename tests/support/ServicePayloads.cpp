@@ -8,10 +8,15 @@
 
 QJsonObject ServicePayloads::userData(const QJsonObject &options, const QJsonObject &profile)
 {
+    // Prizes go to contests: a set without any is read, but counts as failed.
+    const QJsonObject contest{{"id", 1}, {"title", "Concours"}, {"prize_id", "1"}, {"type_id", 1},
+                              {"manager_id", 1}, {"participation_type_id", 1}};
     QJsonObject data{{QStringLiteral("pz_users"), QJsonArray{options}},
-                     {QStringLiteral("pz_users_profiles"), QJsonArray{profile}}};
-    for (const char *table : {"pz_contests_types", "pz_prizes_categories", "pz_countries", "pz_contests",
-                              "pz_prizes", "pz_actions_list", "pz_quiquoi", "pz_keyring"})
+                     {QStringLiteral("pz_users_profiles"), QJsonArray{profile}},
+                     {QStringLiteral("pz_contests"), QJsonArray{contest}},
+                     {QStringLiteral("pz_prizes"), QJsonArray{QJsonObject{{"id", 1}, {"title", "Lot"}}}}};
+    for (const char *table : {"pz_contests_types", "pz_prizes_categories", "pz_countries", "pz_actions_list",
+                              "pz_quiquoi", "pz_keyring"})
         data.insert(QLatin1String(table), QJsonArray());
     return data;
 }

@@ -13,7 +13,8 @@ class ServicePayloads
 {
 public:
     // A whole user-data set: the account's options as given (the service
-    // sends them as texts), the profile's row, every other table empty.
+    // sends them as texts), the profile's row, one contest with its prize,
+    // every other table empty.
     static QJsonObject userData(const QJsonObject &options = {}, const QJsonObject &profile = {});
     // The user-data page's answer, its payload sent as it is (no flag set).
     static FakeService::Reply userDataReply(const QJsonObject &userData = ServicePayloads::userData());
