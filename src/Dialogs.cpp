@@ -2,10 +2,14 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDebug>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -89,6 +93,7 @@ QAbstractButton *Dialogs::exec(QMessageBox &box)
 {
     if (boxHandler())
         return answer(box);
+    guardLinks(box);
     box.exec();
     return box.clickedButton();
 }
@@ -151,11 +156,35 @@ void Dialogs::open(QMessageBox *box, QObject *context, std::function<void(QAbstr
         });
         return;
     }
+    guardLinks(*box);
     QObject::connect(box, &QMessageBox::finished, context, [guard, done]() {
         if (guard && done)
             done(guard->clickedButton());
     });
     box->open();
+}
+
+void Dialogs::guardLinks(QMessageBox &box)
+{
+    // The toolkit's box hands every link of its text to the desktop as it is.
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        if (!label->openExternalLinks())
+            continue;
+        label->setOpenExternalLinks(false);
+        QObject::connect(label, &QLabel::linkActivated, &openLink);
+    }
+}
+
+bool Dialogs::openLink(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Refused to open a link that is not a web address :"
+                   << url.scheme();
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
 }
 
 QString Dialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &path,

@@ -99,6 +99,12 @@ public:
     static QString getItem(QWidget *parent, const QString &title, const QString &label,
                            const QStringList &items, int current, bool *ok);
 
+    // Links in a box's rich text lead to the member's browser, web
+    // addresses only: any other address is refused with a warning. Every
+    // box shown through here is guarded so.
+    static void guardLinks(QMessageBox &box);
+    static bool openLink(const QString &link);
+
     // Test seams; an empty handler gives the toolkit's dialogs back.
     static void setBoxHandler(BoxHandler handler);
     static void setFileHandler(FileHandler handler);

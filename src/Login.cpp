@@ -4,6 +4,8 @@
 #include "BusyIconThread.h"
 #include "Dialogs.h"
 #include "Globals.h"
+#include "LostCredentialsForm.h"
+#include "RegistrationForm.h"
 #include "RemoteLog.h"
 #include "SecretMask.h"
 #include "ServerRequest.h"
@@ -306,7 +308,7 @@ void Login::askAfterBadPassword()
     box.addButton(tr("Recommencer"), QMessageBox::AcceptRole);
     QPushButton *lostPassword = box.addButton(tr("J'ai perdu mon passe"), QMessageBox::NoRole);
     if (Dialogs::exec(box) == lostPassword)
-        openLostCredentialsDialog(LostPassword);
+        openLostCredentialsDialog(LostCredentialsForm::LostPassword);
 }
 
 void Login::askAfterUnknownAccount()
@@ -318,7 +320,7 @@ void Login::askAfterUnknownAccount()
     QPushButton *signUp = box.addButton(tr("Je souhaite m'inscrire"), QMessageBox::YesRole);
     QAbstractButton *pressed = Dialogs::exec(box);
     if (pressed == lostLogin)
-        openLostCredentialsDialog(LostLogin);
+        openLostCredentialsDialog(LostCredentialsForm::LostLogin);
     else if (pressed == signUp)
         slot_openRegistrationDialog();
 }
@@ -337,21 +339,24 @@ void Login::setBusy(bool busy)
         widget->setEnabled(!busy);
 }
 
-// The account dialogs come with their own forms; until then the openers only
-// say that they were asked for.
+// A new member logs in with the usual form, filled with the new account.
 void Login::slot_openRegistrationDialog()
 {
-    qDebug() << "[" << Q_FUNC_INFO << "] Registration dialog asked for.";
+    RegistrationForm dialog(this);
+    dialog.exec();
+    if (dialog.isRegistered())
+        fillCredentials(dialog.getLogin(), dialog.getPassword());
 }
 
 void Login::slot_openLostCredentialsDialog()
 {
-    openLostCredentialsDialog(ChooseProblem);
+    openLostCredentialsDialog(LostCredentialsForm::ChooseProblem);
 }
 
-void Login::openLostCredentialsDialog(LostCredentialsMode mode)
+void Login::openLostCredentialsDialog(int mode)
 {
-    qDebug() << "[" << Q_FUNC_INFO << "] Lost credentials dialog asked for, mode" << int(mode);
+    LostCredentialsForm dialog(mode, this);
+    dialog.exec();
 }
 
 void Login::retrieveTemporaryCredentials()

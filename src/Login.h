@@ -71,8 +71,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The lost-credentials dialog's modes.
-    enum LostCredentialsMode { LostPassword = 0, LostLogin = 1, ChooseProblem = 2 };
 
     void applyStyleSheet();
     void applyFonts();
@@ -89,7 +87,8 @@ private:
     void acceptLogin(const ServerResponse &response, const QString &login, const QString &password);
     void askAfterBadPassword();
     void askAfterUnknownAccount();
-    void openLostCredentialsDialog(LostCredentialsMode mode);
+    // The lost-credentials dialog in one of its modes.
+    void openLostCredentialsDialog(int mode);
 
     Ui_Login *ui;
     const Arguments &arguments;

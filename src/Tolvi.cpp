@@ -4,7 +4,10 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "Login.h"
+#include "ProxyDialog.h"
+#include "RemoteLog.h"
 #include "ServerRequest.h"
+#include "ServerResponse.h"
 #include "SingleApplication.h"
 #include "Statistics.h"
 #include "UpdateDialogs.h"
@@ -46,6 +49,7 @@ const char *const kFonts[] = {
 
 const int kCheckNoticeDelayMs = 2500;
 const quint32 kMaxIntervalMinutes = 24 * 24 * 60;
+const int kReconnectTimeoutSeconds = 30;
 // Unforced reloads of the member's data closer together than this are dropped.
 const qint64 kUserDataThrottleSecs = 1800;
 // Failed hidden logins allowed before the program gives up.
@@ -149,6 +153,8 @@ bool Tolvi::init()
 
     globals = Globals::instance();
     globals->getLocalSettings()->varDump();
+    // Before the first request, the reachability probe included.
+    ProxyDialog::installProxy();
 
     connectivity = Connectivity::instance();
     connectivity->setHostname(arguments.getServerName());
@@ -580,9 +586,11 @@ bool Tolvi::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+// An accepted dialog stores the choice and installs it for every request;
+// a cancelled one changes nothing.
 void Tolvi::slot_openProxyDialog()
 {
-    qDebug() << "[" << Q_FUNC_INFO << "] Proxy dialog asked for.";
+    ProxyDialog::editAndInstall();
 }
 
 bool Tolvi::launchApplicationUpdater(bool interactive)
@@ -741,4 +749,45 @@ void Tolvi::setAutoStart(bool enabled)
     }
     autostartSettings.setValue(kAutostartName, value);
     autostartSettings.sync();
+}
+
+bool Tolvi::tryToReconnectUser()
+{
+    const char *const function = Q_FUNC_INFO;
+    const auto report = [function](uint code, const QString &text, int line) {
+        RemoteLog::instance()->sendError(code, function, text, "Tolvi", line);
+    };
+    Account *account = Globals::instance()->getAccount();
+    ServerRequest request(Connectivity::MemberLoginExpress, false);
+    request.addPOSTVariable(QStringLiteral("mode"), QStringLiteral("log"), true);
+    request.addPOSTVariable(QStringLiteral("name"), account->getLogin(), true);
+    request.addPOSTVariable(QStringLiteral("password"), account->getPassword(), true);
+    QNetworkReply *reply = request.generateRequest(false);
+    if (!reply) {
+        report(1015, QStringLiteral("Unable to generate the request !"), __LINE__);
+        return false;
+    }
+
+    ServerResponse response(true);
+    const ServerResponse::ParseResult result = response.waitForReply(reply, kReconnectTimeoutSeconds);
+    // The parser leaves a reply that failed to its sender.
+    if (result == ServerResponse::NetworkError)
+        reply->deleteLater();
+    if (result != ServerResponse::Parsed) {
+        report(1016, QStringLiteral("Unable to read the response : ") + response.getLastError(), __LINE__);
+        return false;
+    }
+    if (response.getError() >= 1) {
+        report(2011, QStringLiteral("Response has an error : ") + response.getMessage(), __LINE__);
+        return false;
+    }
+
+    // A value of another JSON type reads as 0 or as an empty text.
+    account->setIdentity(uint(response.getCustomVariable(QStringLiteral("user_id")).toInt()),
+                         response.getCustomVariable(QStringLiteral("profile_id")).toInt(),
+                         response.getCustomVariable(QStringLiteral("authkey")).toString(),
+                         response.getCustomVariable(QStringLiteral("level")).toInt());
+    account->setConnected(true);
+    account->varDump();
+    return true;
 }

@@ -70,6 +70,11 @@ public:
     using UpdaterPreparation = std::function<void(Updater &)>;
     static void setUpdaterPreparation(UpdaterPreparation preparation);
 
+    // Logs the account held in memory in again, silently, waiting up to 30 s
+    // for the service; true when the account got its new identity and key.
+    // A failure is reported to the service and leaves the account as it was.
+    static bool tryToReconnectUser();
+
 signals:
     void sig_gotoFrame(FrameType frame);
     void sig_openContest(uint contestID);

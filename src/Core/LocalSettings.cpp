@@ -34,6 +34,7 @@ const char ProtectedMark[] = "keychain:";
 
 // The credential store entry of the remembered password.
 const char PasswordReference[] = "UserConfig/Password";
+const char ProxyPasswordReference[] = "Proxy/ProxyAuthPassword";
 
 } // namespace
 
@@ -104,33 +105,55 @@ QString LocalSettings::getUsername() const
 
 void LocalSettings::setPassword(QString password)
 {
-    const QString key = QLatin1String(KeyPassword);
-    if (password.isEmpty()) {
+    storeSecret(QLatin1String(KeyPassword), QLatin1String(PasswordReference), password);
+}
+
+QString LocalSettings::getPassword()
+{
+    return readSecret(QLatin1String(KeyPassword), QLatin1String(PasswordReference), &decodeOldPassword);
+}
+
+void LocalSettings::setProxyPassword(const QString &password)
+{
+    storeSecret(QLatin1String(KeyProxyPassword), QLatin1String(ProxyPasswordReference), password);
+}
+
+QString LocalSettings::getProxyPassword()
+{
+    // Older versions kept it in clear.
+    const auto asStored = [](const QString &stored) { return stored; };
+    return readSecret(QLatin1String(KeyProxyPassword), QLatin1String(ProxyPasswordReference), asStored);
+}
+
+void LocalSettings::storeSecret(const QString &key, const QString &reference, const QString &secret)
+{
+    if (secret.isEmpty()) {
         forgetProtectedPassword(value(key).toString());
         setValue(key, QString());
         return;
     }
     CredentialStore store(getCredentialService());
-    if (!store.write(QLatin1String(PasswordReference), password)) {
+    if (!store.write(reference, secret)) {
         qWarning() << "[" << Q_FUNC_INFO
                    << "] No usable credential store, the password is not remembered :"
                    << store.getLastError();
         setValue(key, QString());
         return;
     }
-    setValue(key, QLatin1String(ProtectedMark) + QLatin1String(PasswordReference));
+    setValue(key, QLatin1String(ProtectedMark) + reference);
 }
 
-QString LocalSettings::getPassword()
+QString LocalSettings::readSecret(const QString &key, const QString &reference,
+                                  QString (*decodeLegacy)(const QString &))
 {
-    const QString stored = value(QLatin1String(KeyPassword)).toString();
+    const QString stored = value(key).toString();
     if (stored.isEmpty())
         return QString();
     if (isProtected(stored))
         return readProtectedPassword(stored);
-    const QString password = decodeOldPassword(stored);
-    setPassword(password);
-    return password;
+    const QString secret = decodeLegacy(stored);
+    storeSecret(key, reference, secret);
+    return secret;
 }
 
 void LocalSettings::setRememberUsername(bool remember)

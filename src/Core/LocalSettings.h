@@ -42,6 +42,11 @@ public:
     // store by its first read.
     QString getPassword();
 
+    // The proxy's password, kept like the remembered one; a clear value left
+    // by older versions is moved into the credential store by its first read.
+    void setProxyPassword(const QString &password);
+    QString getProxyPassword();
+
     void setRememberUsername(bool remember);
     bool isRememberUsername() const;
     void setRememberPassword(bool remember);
@@ -64,6 +69,13 @@ private:
     static bool isProtected(const QString &stored);
     static QString getReference(const QString &stored);
 
+    // A secret of the credential store under reference, marked in the store
+    // under key; an empty secret forgets it.
+    void storeSecret(const QString &key, const QString &reference, const QString &secret);
+    // The secret that key refers to; a value of an older version, turned
+    // into the secret by decodeLegacy, is moved into the credential store.
+    QString readSecret(const QString &key, const QString &reference,
+                       QString (*decodeLegacy)(const QString &));
     static QString readProtectedPassword(const QString &stored);
     static void forgetProtectedPassword(const QString &stored);
 };

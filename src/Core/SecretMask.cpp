@@ -157,8 +157,14 @@ QString SecretMask::maskText(const QString &text)
     static const QRegularExpression pattern(
         QStringLiteral("(^|[?&;\\s\"'])((?:auth_key|password|pwd|pwd_check)(?:\\[\\]|%5B%5D)?=)[^&\\s\"'#]*"),
         QRegularExpression::CaseInsensitiveOption);
+    // A reply of the service quoted whole (one that did not parse is put in
+    // the error report as it came) carries the key as a JSON member.
+    static const QRegularExpression member(
+        QStringLiteral("(\"(?:authkey|auth_key|password|pwd|pwd_check)\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*\"?"),
+        QRegularExpression::CaseInsensitiveOption);
     QString result(text);
-    return result.replace(pattern, QStringLiteral("\\1\\2") + mask());
+    result.replace(pattern, QStringLiteral("\\1\\2") + mask());
+    return result.replace(member, QStringLiteral("\\1") + mask() + QStringLiteral("\""));
 }
 
 QString SecretMask::maskText(const QString &text, const QUrl &url)

@@ -24,14 +24,20 @@ private slots:
     void migration_data();
     void migration();
     void migrationLog();
+    void passwordRoundTrip_data();
     void passwordRoundTrip();
+    void emptyPasswordForgetsStoredOne_data();
     void emptyPasswordForgetsStoredOne();
+    void clearProxyPasswordMovesToCredentialStore();
     void oldFormPasswordMovesToCredentialStore_data();
     void oldFormPasswordMovesToCredentialStore();
     void varDumpMasksPasswords();
     void storeReadableByOwnerOnly();
 
 private:
+    static void secretColumns();
+    static void setSecret(LocalSettings &settings, bool proxy, const QString &secret);
+    static QString getSecret(LocalSettings &settings, bool proxy);
     static void fill(QSettings &store, const QVariantMap &values);
     static QMap<QString, QString> contents(const QSettings &store);
     static QByteArray readStoreFile(const QSettings &store);
@@ -60,6 +66,28 @@ void TestLocalSettings::init()
 void TestLocalSettings::cleanup()
 {
     CredentialStore(QStringLiteral("Dunmarel/Tolvi")).remove(QStringLiteral("UserConfig/Password"));
+    CredentialStore(QStringLiteral("Dunmarel/Tolvi")).remove(QStringLiteral("Proxy/ProxyAuthPassword"));
+}
+
+void TestLocalSettings::secretColumns()
+{
+    QTest::addColumn<bool>("proxy");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("remembered password") << false << QStringLiteral("UserConfig/Password");
+    QTest::newRow("proxy password") << true << QStringLiteral("Proxy/ProxyAuthPassword");
+}
+
+void TestLocalSettings::setSecret(LocalSettings &settings, bool proxy, const QString &secret)
+{
+    if (proxy)
+        settings.setProxyPassword(secret);
+    else
+        settings.setPassword(secret);
+}
+
+QString TestLocalSettings::getSecret(LocalSettings &settings, bool proxy)
+{
+    return proxy ? settings.getProxyPassword() : settings.getPassword();
 }
 
 void TestLocalSettings::fill(QSettings &store, const QVariantMap &values)
@@ -244,32 +272,67 @@ void TestLocalSettings::migrationLog()
     QCOMPARE(capture.getLines(), QStringList());
 }
 
+// The remembered password and the proxy's are kept alike, each under its
+// own key.
+void TestLocalSettings::passwordRoundTrip_data()
+{
+    secretColumns();
+}
+
 void TestLocalSettings::passwordRoundTrip()
 {
+    QFETCH(bool, proxy);
+    QFETCH(QString, key);
+
     const QString password = QStringLiteral("s3cr&t ü");
     {
         LocalSettings settings;
         LogCapture capture;
-        settings.setPassword(password);
+        setSecret(settings, proxy, password);
         QCOMPARE(capture.count(QtWarningMsg), 0);
-        QVERIFY(settings.value(QStringLiteral("UserConfig/Password")).toString().startsWith(QLatin1String("keychain:")));
+        QCOMPARE(settings.value(key).toString(), QStringLiteral("keychain:") + key);
         settings.sync();
         QVERIFY(!readStoreFile(settings).contains(password.toUtf8()));
     }
     LocalSettings settings;
-    QCOMPARE(settings.getPassword(), password);
+    QCOMPARE(getSecret(settings, proxy), password);
+    QCOMPARE(getSecret(settings, !proxy), QString());
+}
+
+void TestLocalSettings::emptyPasswordForgetsStoredOne_data()
+{
+    secretColumns();
 }
 
 void TestLocalSettings::emptyPasswordForgetsStoredOne()
 {
-    LocalSettings settings;
-    settings.setPassword(QStringLiteral("first"));
-    settings.setPassword(QString());
+    QFETCH(bool, proxy);
+    QFETCH(QString, key);
 
-    QCOMPARE(settings.value(QStringLiteral("UserConfig/Password")), QVariant(QString()));
-    QCOMPARE(settings.getPassword(), QString());
+    LocalSettings settings;
+    setSecret(settings, proxy, QStringLiteral("first"));
+    setSecret(settings, proxy, QString());
+
+    QCOMPARE(settings.value(key), QVariant(QString()));
+    QCOMPARE(getSecret(settings, proxy), QString());
     QString left;
-    QVERIFY(!CredentialStore(QStringLiteral("Dunmarel/Tolvi")).read(QStringLiteral("UserConfig/Password"), &left));
+    QVERIFY(!CredentialStore(QStringLiteral("Dunmarel/Tolvi")).read(key, &left));
+}
+
+// Earlier versions wrote the proxy's password in clear.
+void TestLocalSettings::clearProxyPasswordMovesToCredentialStore()
+{
+    const QString key = QStringLiteral("Proxy/ProxyAuthPassword");
+    {
+        QSettings current;
+        fill(current, {{key, QStringLiteral("pr0xy clear")}});
+    }
+    LocalSettings settings;
+    QCOMPARE(settings.getProxyPassword(), QStringLiteral("pr0xy clear"));
+    QCOMPARE(settings.value(key).toString(), QStringLiteral("keychain:") + key);
+    settings.sync();
+    QVERIFY(!readStoreFile(settings).contains("pr0xy clear"));
+    QCOMPARE(settings.getProxyPassword(), QStringLiteral("pr0xy clear"));
 }
 
 void TestLocalSettings::oldFormPasswordMovesToCredentialStore_data()

@@ -15,6 +15,7 @@ private slots:
 
     void passwordNotRemembered();
     void oldFormPasswordDropped();
+    void clearProxyPasswordDropped();
     void protectedPasswordUnreadable();
 };
 
@@ -51,6 +52,17 @@ void TestLocalSettingsWithoutKeyring::oldFormPasswordDropped()
     QCOMPARE(settings.getPassword(), QStringLiteral("secret"));
     QCOMPARE(capture.count(QtWarningMsg), 1);
     QCOMPARE(settings.value(QStringLiteral("UserConfig/Password")), QVariant(QString()));
+}
+
+void TestLocalSettingsWithoutKeyring::clearProxyPasswordDropped()
+{
+    LocalSettings settings;
+    settings.setValue(QStringLiteral("Proxy/ProxyAuthPassword"), QStringLiteral("pr0xy"));
+
+    LogCapture capture;
+    QCOMPARE(settings.getProxyPassword(), QStringLiteral("pr0xy"));
+    QCOMPARE(capture.count(QtWarningMsg), 1);
+    QCOMPARE(settings.value(QStringLiteral("Proxy/ProxyAuthPassword")), QVariant(QString()));
 }
 
 void TestLocalSettingsWithoutKeyring::protectedPasswordUnreadable()

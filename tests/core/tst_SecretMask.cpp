@@ -39,6 +39,13 @@ void TestSecretMask::maskText_data()
     QTest::newRow("longer names untouched") << "my_pwd=1&auth_keys=2&xpassword=3"
                                             << "my_pwd=1&auth_keys=2&xpassword=3";
     QTest::newRow("no secret") << "nothing to hide" << "nothing to hide";
+    // A reply that did not parse is quoted whole in the error report.
+    QTest::newRow("reply members")
+        << "{\"ERROR\":0,\"CUSTOM_VARIABLES\":{\"authkey\" : \"a\\\"b\",\"user_id\":\"7\"},\"password\":\"\"}"
+        << "{\"ERROR\":0,\"CUSTOM_VARIABLES\":{\"authkey\" : \"********\",\"user_id\":\"7\"},\"password\":\"********\"}";
+    QTest::newRow("reply cut inside the key") << "{\"authkey\":\"abc" << "{\"authkey\":\"********\"";
+    QTest::newRow("other members untouched") << "{\"authkeys\":\"1\",\"my_pwd\":\"2\"}"
+                                             << "{\"authkeys\":\"1\",\"my_pwd\":\"2\"}";
 }
 
 void TestSecretMask::maskText()

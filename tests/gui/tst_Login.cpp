@@ -8,11 +8,13 @@
 #include "Globals.h"
 #include "LogCapture.h"
 #include "Login.h"
+#include "ModalWatcher.h"
 #include "Screenshots.h"
 #include "ServerResponse.h"
 #include "ServiceFixture.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +86,9 @@ private slots:
     void identityFromTheReply();
     void refusalBoxesLeadToTheAccountDialogs_data();
     void refusalBoxesLeadToTheAccountDialogs();
+    void linksOpenTheAccountDialogs_data();
+    void linksOpenTheAccountDialogs();
+    void registrationFillsTheForm();
     void oneLoginAtATime();
     void temporaryCredentials_data();
     void temporaryCredentials();
@@ -512,12 +517,12 @@ void TestLogin::refusalBoxesLeadToTheAccountDialogs_data()
     const QStringList unknown{"Recommencer", "J'ai perdu mon identifiant", "Je souhaite m'inscrire"};
     QTest::newRow("bad password, again") << 3 << int(QMessageBox::AcceptRole) << badPassword << "";
     QTest::newRow("bad password, lost") << 3 << int(QMessageBox::NoRole) << badPassword
-                                        << "Lost credentials dialog asked for, mode 0";
+                                        << "LostCredentialsForm: Récuperation de votre mot de passe";
     QTest::newRow("unknown, again") << 4 << int(QMessageBox::AcceptRole) << unknown << "";
     QTest::newRow("unknown, lost") << 4 << int(QMessageBox::NoRole) << unknown
-                                   << "Lost credentials dialog asked for, mode 1";
+                                   << "LostCredentialsForm: Récuperation de votre adresse email";
     QTest::newRow("unknown, register") << 4 << int(QMessageBox::YesRole) << unknown
-                                       << "Registration dialog asked for.";
+                                       << "RegistrationForm: Inscription";
 }
 
 void TestLogin::refusalBoxesLeadToTheAccountDialogs()
@@ -530,7 +535,7 @@ void TestLogin::refusalBoxesLeadToTheAccountDialogs()
     m_service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(error)));
     m_dialogs->answerBoxes({QMessageBox::ButtonRole(role)});
     Login *login = makeLogin();
-    LogCapture log;
+    ModalWatcher dialogs;
     QVERIFY(!login->connexion("membre", Password, false));
 
     QCOMPARE(m_dialogs->boxes().size(), 1);
@@ -540,14 +545,55 @@ void TestLogin::refusalBoxesLeadToTheAccountDialogs()
     shown.sort();
     buttons.sort();
     QCOMPARE(shown, buttons);
-    int openers = 0;
-    for (const QString &line : log.getLines(QtDebugMsg)) {
-        if (line.contains("dialog asked for")) {
-            ++openers;
-            QVERIFY2(line.contains(opened), qPrintable(line));
-        }
-    }
-    QCOMPARE(openers, opened.isEmpty() ? 0 : 1);
+    QCOMPARE(dialogs.getShown(), opened.isEmpty() ? QStringList() : QStringList{opened});
+}
+
+void TestLogin::linksOpenTheAccountDialogs_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("registration") << "m_registration" << "RegistrationForm: Inscription";
+    QTest::newRow("lost credentials") << "m_lostCredentials"
+                                      << "LostCredentialsForm: Récuperer vos informations de connexion";
+}
+
+void TestLogin::linksOpenTheAccountDialogs()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, opened);
+
+    Login *login = makeLogin();
+    ModalWatcher dialogs;
+    emit login->findChild<QLabel *>(link)->linkActivated("#");
+    QCOMPARE(dialogs.getShown(), QStringList{opened});
+}
+
+// The new member finds the form filled with the new account, both remember
+// boxes ticked, and nothing stored before confirming.
+void TestLogin::registrationFillsTheForm()
+{
+    m_service->setReply("/member_registration.php",
+                        FakeService::Reply::json(FakeService::envelope(
+                            0, {}, {{"user_data", QJsonObject{{"name", "Nouveau42"}}}})));
+    Login *login = makeLogin();
+    ModalWatcher dialogs([](QDialog *dialog) {
+        const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>();
+        for (QLineEdit *field : fields)
+            field->setText(field->echoMode() == QLineEdit::Password ? "n0uveau-pw" : "nouveau42@localhost");
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    login->show();
+    QTest::mouseClick(login->findChild<QLabel *>("m_registrationBanner"), Qt::LeftButton);
+
+    QCOMPARE(dialogs.getShown(), QStringList{"RegistrationForm: Inscription"});
+    QCOMPARE(m_dialogs->boxes().size(), 1);
+    QCOMPARE(m_dialogs->boxes().first().title, QString("Bienvenue"));
+    QCOMPARE(field("m_inputUsername")->text(), QString("Nouveau42"));
+    QCOMPARE(field("m_inputPassword")->text(), QString("n0uveau-pw"));
+    QVERIFY(box("m_keepLogin")->isChecked());
+    QVERIFY(box("m_keepPassword")->isChecked());
+    QCOMPARE(settings()->getUsername(), QString());
 }
 
 // Return, a second call and the banner while a login waits for the service:
@@ -560,7 +606,7 @@ void TestLogin::oneLoginAtATime()
     login->show();
     QVERIFY(QTest::qWaitForWindowActive(login));
     QSignalSpy connected(login, &Login::sig_userConnected);
-    LogCapture log;
+    ModalWatcher dialogs;
 
     bool nestedRefused = false;
     QTimer::singleShot(50, this, [&] {
@@ -576,7 +622,7 @@ void TestLogin::oneLoginAtATime()
     QCOMPARE(connected.count(), 1);
     QCOMPARE(m_service->getRequests(LoginPage).size(), 1);
     QVERIFY(m_dialogs->boxes().isEmpty());
-    QVERIFY(log.contains(QtDebugMsg, "[ void Login::slot_openRegistrationDialog() ] Registration dialog asked for."));
+    QCOMPARE(dialogs.getShown(), QStringList{"RegistrationForm: Inscription"});
     QVERIFY(!login->isLoginPending());
 }
 
@@ -669,11 +715,10 @@ void TestLogin::bannerClicks()
     QVERIFY(QTest::qWaitForWindowExposed(login));
     PressCounter window;
     login->installEventFilter(&window);
-    LogCapture log;
+    ModalWatcher dialogs;
 
     QTest::mouseClick(login->findChild<QLabel *>("m_registrationBanner"), Qt::MouseButton(button));
-    QCOMPARE(log.contains(QtDebugMsg, "[ void Login::slot_openRegistrationDialog() ] Registration dialog asked for."),
-             opens);
+    QCOMPARE(dialogs.getShown(), opens ? QStringList{"RegistrationForm: Inscription"} : QStringList());
     // Consumed by the banner: nothing reaches the window behind it.
     QCOMPARE(window.presses, 0);
 }

@@ -1,12 +1,15 @@
 #include "TolviGuiTest.h"
 
 #include "LogCapture.h"
+#include "ProxyDialog.h"
 #include "Screenshots.h"
 #include "TolviFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QPushButton>
 
@@ -57,6 +60,7 @@ private slots:
     void quitWhileABoxIsOpen();
     void closingTheLoginWindowQuits();
     void closingABoxWithNoWindowShownKeepsRunning();
+    void proxyDialogCancelled();
 
 private:
     // Builds the application object and records what it asks the windows
@@ -378,6 +382,32 @@ void TestTolviSession::closingABoxWithNoWindowShownKeepsRunning()
     QCOMPARE(result, 42);
     QCOMPARE(quits.count, 0);
     QVERIFY(m_fixture.browser->getOpened().isEmpty());
+}
+
+// Asked for by the login window's link; cancelled, it leaves the proxy in
+// use as it was.
+void TestTolviSession::proxyDialogCancelled()
+{
+    create(QString())->init();
+    const QNetworkProxy before(QNetworkProxy::HttpProxy, "127.0.0.1", 3128);
+    QNetworkProxy::setApplicationProxy(before);
+    bool shown = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&shown] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<ProxyDialog *>(widget);
+            if (dialog && dialog->isVisible()) {
+                shown = true;
+                dialog->reject();
+            }
+        }
+    });
+    watcher.start(10);
+    emit TolviFixture::loginWindow()->findChild<QLabel *>("m_configureProxy")->linkActivated("#proxy");
+
+    QVERIFY(shown);
+    QCOMPARE(QNetworkProxy::applicationProxy(), before);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 
 TOLVI_TEST_GUI_MAIN(TestTolviSession)

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -23,6 +24,8 @@ private slots:
     void openDoesNotBlock();
     void fileAndInputDialogs();
     void browser();
+    void boxLinksOpenWebAddressesOnly_data();
+    void boxLinksOpenWebAddressesOnly();
 };
 
 void TestDialogs::standardBoxes_data()
@@ -129,6 +132,39 @@ void TestDialogs::browser()
     QDesktopServices::openUrl(QUrl("file:///etc/passwd"));
     QCOMPARE(browser.getOpened(),
              QList<QUrl>({QUrl("https://127.0.0.1/x"), QUrl("file:///etc/passwd")}));
+}
+
+void TestDialogs::boxLinksOpenWebAddressesOnly_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("http") << "http://127.0.0.1:8080/page_contact.php?type=tolvi&os_type=windows" << true;
+    QTest::newRow("https, upper case") << "HTTPS://127.0.0.1/perte-infos.html" << true;
+    QTest::newRow("script") << "javascript:alert(1)" << false;
+    QTest::newRow("local file") << "file:///etc/passwd" << false;
+    QTest::newRow("mail") << "mailto:a@localhost" << false;
+    QTest::newRow("no scheme") << "perte-infos.html" << false;
+}
+
+// A box's text may hold links; the toolkit's box would hand any of them to
+// the desktop as it is.
+void TestDialogs::boxLinksOpenWebAddressesOnly()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, opened);
+
+    BrowserSeam browser;
+    QMessageBox box(QMessageBox::Warning, "T", QString("<p><a href=\"%1\">lien</a></p>").arg(link.toHtmlEscaped()));
+    Dialogs::guardLinks(box);
+    auto *label = box.findChild<QLabel *>("qt_msgbox_label");
+    QVERIFY(label);
+    QVERIFY(!label->openExternalLinks());
+    emit label->linkActivated(link);
+
+    QCOMPARE(browser.getOpened().size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(browser.getOpened().first(), QUrl(link));
 }
 
 TOLVI_TEST_GUI_MAIN(TestDialogs)

@@ -90,6 +90,19 @@ void NetworkCookieJar::varDump() const
         qDebug() << QString::fromUtf8(cookie.name()) << " = " << SecretMask::mask();
 }
 
+QList<QNetworkCookie> NetworkCookieJar::takeCookies()
+{
+    const QList<QNetworkCookie> cookies = allCookies();
+    setAllCookies({});
+    return cookies;
+}
+
+void NetworkCookieJar::putBackCookies(const QList<QNetworkCookie> &cookies)
+{
+    if (!cookies.isEmpty())
+        setAllCookies(cookies);
+}
+
 void NetworkCookieJar::load()
 {
     QFile file(m_cookieFile);

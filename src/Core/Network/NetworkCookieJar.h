@@ -33,6 +33,13 @@ public:
     const QString &getCookieFile() const;
     void varDump() const;
 
+    // For a caller that keeps a copy of its own rather than the backup slot:
+    // empties the jar and gives what it held; puts such a copy back in place
+    // of whatever the jar holds then, except that no cookies leave the jar
+    // as it is.
+    QList<QNetworkCookie> takeCookies();
+    void putBackCookies(const QList<QNetworkCookie> &cookies);
+
 private:
     void load();
     int writePersistentCookies(QIODevice &device) const;

@@ -6,6 +6,8 @@ DialogSeam::DialogSeam()
 {
     Dialogs::setBoxHandler([this](const Dialogs::Box &box) {
         m_boxes << box;
+        if (m_boxObserver)
+            m_boxObserver(box);
         if (box.checkBox && m_checkBoxAnswer >= 0)
             box.checkBox->setChecked(m_checkBoxAnswer == 1);
         return m_roles.isEmpty() ? m_defaultRole : m_roles.dequeue();
@@ -31,6 +33,11 @@ void DialogSeam::answerBoxes(const QList<QMessageBox::ButtonRole> &roles)
 {
     for (const QMessageBox::ButtonRole role : roles)
         m_roles.enqueue(role);
+}
+
+void DialogSeam::setBoxObserver(std::function<void(const Dialogs::Box &)> observer)
+{
+    m_boxObserver = std::move(observer);
 }
 
 void DialogSeam::setDefaultRole(QMessageBox::ButtonRole role)

@@ -7,6 +7,8 @@
 #include <QQueue>
 #include <QVariant>
 
+#include <functional>
+
 // Answers the program's boxes, file dialogs and input dialogs while it
 // lives, and records what they asked. Boxes are answered by the role of the
 // button to press: from the queue of answers first, then the default role.
@@ -32,6 +34,9 @@ public:
     // Ticks the check box of the next boxes that have one, before answering.
     void setCheckBoxAnswer(bool checked);
     const QList<Dialogs::Box> &boxes() const;
+    // Called as each box is asked, before it is answered: to look at the
+    // program's state while the box is up.
+    void setBoxObserver(std::function<void(const Dialogs::Box &)> observer);
 
     // File dialogs: the queued paths first, then the default (empty: cancel).
     void answerFiles(const QStringList &paths);
@@ -51,6 +56,7 @@ private:
     QMessageBox::ButtonRole m_defaultRole = QMessageBox::AcceptRole;
     int m_checkBoxAnswer = -1;
     QList<Dialogs::Box> m_boxes;
+    std::function<void(const Dialogs::Box &)> m_boxObserver;
 
     QQueue<QString> m_files;
     QString m_defaultFile;

@@ -1,0 +1,45 @@
+#include "ModalWatcher.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+ModalWatcher::ModalWatcher(Handler handler)
+    : m_handler(std::move(handler))
+{
+    qApp->installEventFilter(this);
+}
+
+ModalWatcher::~ModalWatcher()
+{
+    qApp->removeEventFilter(this);
+}
+
+const QStringList &ModalWatcher::getShown() const
+{
+    return m_shown;
+}
+
+bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Show)
+        return false;
+    auto *dialog = qobject_cast<QDialog *>(watched);
+    if (!dialog || !dialog->isModal() || qobject_cast<QMessageBox *>(dialog))
+        return false;
+    m_shown << QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(": ")
+                   + dialog->windowTitle();
+    const QPointer<QDialog> guard(dialog);
+    QTimer::singleShot(0, this, [this, guard] {
+        if (!guard)
+            return;
+        if (m_handler)
+            m_handler(guard);
+        else
+            guard->reject();
+    });
+    return false;
+}

@@ -1,0 +1,37 @@
+#ifndef MODALWATCHER_H
+#define MODALWATCHER_H
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QDialog;
+
+// Stands for the member in front of the program's own modal dialogs (not
+// its message boxes, which DialogSeam answers) while it lives: records each
+// dialog shown, as "ClassName: window title", then hands it to the handler
+// from the dialog's event loop. Without a handler the dialog is cancelled.
+//
+//     ModalWatcher dialogs;
+//     ... run the code that opens a dialog ...
+//     QCOMPARE(dialogs.getShown(), QStringList{"RegistrationForm: Inscription"});
+class ModalWatcher : public QObject
+{
+public:
+    using Handler = std::function<void(QDialog *)>;
+
+    explicit ModalWatcher(Handler handler = {});
+    ~ModalWatcher() override;
+
+    const QStringList &getShown() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Handler m_handler;
+    QStringList m_shown;
+};
+
+#endif // MODALWATCHER_H
