@@ -165,6 +165,11 @@ bool Tolvi::init()
     globals->getServerSettings()->load();
     globals->getServerSettings()->varDump();
 
+    // The check waits in a nested loop, where the program may have been
+    // asked to end.
+    if (shuttingDown)
+        return true;
+
     registerFonts(Q_FUNC_INFO);
     createSystemTrayIcon();
 

@@ -68,8 +68,12 @@ private:
     Tolvi *create(const QString &options);
     void clickConnect(const QString &login, const QString &password);
     void invoke(const char *slot, QGenericArgument argument = QGenericArgument());
+    // Runs action once, from the event loop (a nested one included), as soon
+    // as the service has received a request for path.
+    void whenRequested(const QString &path, const std::function<void()> &action);
 
     TolviFixture m_fixture;
+    QTimer m_requestWatcher;
     QList<int> m_frames;
     QList<uint> m_opened;
 };
@@ -83,7 +87,20 @@ void TestTolviSession::init()
 
 void TestTolviSession::cleanup()
 {
+    m_requestWatcher.stop();
+    m_requestWatcher.disconnect();
     m_fixture.tearDown();
+}
+
+void TestTolviSession::whenRequested(const QString &path, const std::function<void()> &action)
+{
+    connect(&m_requestWatcher, &QTimer::timeout, this, [this, path, action] {
+        if (m_fixture.service->getRequests(path).isEmpty())
+            return;
+        m_requestWatcher.stop();
+        action();
+    });
+    m_requestWatcher.start(5);
 }
 
 Tolvi *TestTolviSession::create(const QString &options)
@@ -174,7 +191,7 @@ void TestTolviSession::completionStopsAfterALogout()
     m_fixture.service->setReply(TolviFixture::UserDataPage, ServicePayloads::userDataReply().withDelay(500));
     m_fixture.remember();
     Tolvi *tolvi = create("-x");
-    QTimer::singleShot(100, tolvi, [this] { invoke("slot_disconnectUser"); });
+    whenRequested(TolviFixture::UserDataPage, [this] { invoke("slot_disconnectUser"); });
     tolvi->init();
 
     QVERIFY(!TolviFixture::account()->isConnected());
@@ -299,7 +316,7 @@ void TestTolviSession::quitWhileALoginWaits()
     m_fixture.service->setReply(TolviFixture::LoginPage, TolviFixture::loginReply().withDelay(10000));
     m_fixture.remember();
     Tolvi *tolvi = create("-x");
-    QTimer::singleShot(100, tolvi, [this] { invoke("slot_shutdown"); });
+    whenRequested(TolviFixture::LoginPage, [this] { invoke("slot_shutdown"); });
     QElapsedTimer clock;
     clock.start();
     tolvi->init();

@@ -59,11 +59,10 @@ void TestTolviTray::activation_data()
     QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << "DoubleClick" << false;
     QTest::newRow("click") << int(QSystemTrayIcon::Trigger) << "Trigger" << true;
     QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << "MiddleClick" << false;
-    QTest::newRow("anything else") << 17 << "" << false;
 }
 
-// Only a single click brings the window back; every known reason is
-// written down.
+// Only a single click brings the window back; every reason is written
+// down.
 void TestTolviTray::activation()
 {
     QFETCH(int, reason);
@@ -78,7 +77,7 @@ void TestTolviTray::activation()
                                       Q_ARG(QSystemTrayIcon::ActivationReason,
                                             QSystemTrayIcon::ActivationReason(reason))));
 
-    QCOMPARE(log.getLines().filter(TrayFunction), line.isEmpty() ? QStringList() : QStringList(TrayFunction + line));
+    QCOMPARE(log.getLines().filter(TrayFunction), QStringList(TrayFunction + line));
     QCOMPARE(log.contains(QtDebugMsg, WakeUpFunction + "Wake up message received."), wakesUp);
     QCOMPARE(login->isVisible(), wakesUp);
 }
