@@ -180,8 +180,9 @@ void TestTolviSession::statisticsCanBeOff()
     m_fixture.remember();
     m_fixture.start("-x");
     QTRY_COMPARE(m_fixture.servedPaths().size(), 4);
-    QVERIFY(!m_fixture.service->waitForRequests(5, 300));
-    QVERIFY(m_fixture.service->getRequests(TolviFixture::StatisticsPage).isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(m_fixture.servedPaths(), (QStringList{TolviFixture::ConfigPage, TolviFixture::LoginPage,
+                                                   TolviFixture::UserDataPage, TolviFixture::VersionFile}));
 }
 
 // A logout while the member's data loads: the rest of that login's
@@ -197,7 +198,7 @@ void TestTolviSession::completionStopsAfterALogout()
     QVERIFY(!TolviFixture::account()->isConnected());
     QVERIFY(TolviFixture::loginWindow()->isVisible());
     QCOMPARE(m_frames, QList<int>{int(FrameType::Blank)});
-    QVERIFY(!m_fixture.service->waitForRequests(m_fixture.service->requestCount() + 1, 300));
+    QTest::qWait(300);
     QCOMPARE(m_fixture.servedPaths(),
              (QStringList{TolviFixture::ConfigPage, TolviFixture::LoginPage, TolviFixture::UserDataPage}));
 }
