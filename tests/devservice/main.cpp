@@ -208,6 +208,20 @@ FakeService::Reply userDataReply(const FakeService::Request &request, const QStr
     return FakeService::Reply::json(FakeService::envelope(0, QString(), variables));
 }
 
+// The forms detector's test pages, for the detector page of administrators.
+// The frame that the tests serve from another site comes from this one here.
+void addFormsDetectorPages(FakeService &service)
+{
+    const QDir pages(QStringLiteral(":/forms"));
+    for (const QString &name : pages.entryList(QDir::Files)) {
+        QFile file(pages.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray page = file.readAll().replace("{{OTHER_ORIGIN}}", "/");
+        service.setReply(QStringLiteral("/forms/") + name, FakeService::Reply::text(page));
+    }
+}
+
 void addPages(FakeService &service)
 {
     service.setReply(QStringLiteral("/"), FakeService::Reply::text("<html><body>Prizmora</body></html>"));
@@ -225,6 +239,7 @@ void addPages(FakeService &service)
     service.setReply(QStringLiteral("/app_logger.php"), accepted);
     service.setReply(QStringLiteral("/tolvi/v2/versionTolvi_win.txt"), versionFileReply());
     addScriptLibraries(service);
+    addFormsDetectorPages(service);
 }
 
 } // namespace
