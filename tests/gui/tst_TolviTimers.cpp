@@ -7,8 +7,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 
-Q_DECLARE_METATYPE(DataLoader::SetType)
-
 namespace {
 
 const QString TimerFunction = QStringLiteral("[ virtual void Tolvi::timerEvent(QTimerEvent*) ] ");
