@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "Login.h"
+#include "MainWindow.h"
 #include "ProxyDialog.h"
 #include "RemoteLog.h"
 #include "ServerRequest.h"
@@ -101,10 +102,12 @@ Tolvi::Tolvi(const Arguments &arguments, QObject *parent)
 
 Tolvi::~Tolvi()
 {
-    // Windows go before the singletons they used. Main window: retired first
-    // by the shutdown, so deleted ahead of the login window.
+    // Windows go before the singletons they used. The main window, retired
+    // first by the shutdown, goes ahead of the login window: its end still
+    // sends the member's statuses.
     for (const QPointer<QWidget> &window : qAsConst(closedWindows))
         delete window.data();
+    delete mainWindow;
     delete login;
     trayMenu.reset();
     if (connectivity) {
@@ -457,8 +460,9 @@ void Tolvi::slot_userConnected()
     if (overtaken())
         return;
 
-    // Main window: created here on the first login, without parent, with its
-    // nine connections; then refreshed from the new account (slot_updateGUI).
+    if (!mainWindow)
+        createMainWindow();
+    mainWindow->slot_updateGUI();
     sendStatistics();
     showAfterLogin();
     if (pendingContestID != 0) {
@@ -477,18 +481,41 @@ void Tolvi::sendStatistics()
     statistics.send();
 }
 
+void Tolvi::createMainWindow()
+{
+    mainWindow = new MainWindow(arguments);
+    mainWindow->setTrayAvailable(trayIcon != nullptr);
+    connect(mainWindow, &MainWindow::sig_notify, this, &Tolvi::slot_notify);
+    connect(mainWindow, &MainWindow::sig_disconnectUser, this, &Tolvi::slot_disconnectUser);
+    connect(mainWindow, &MainWindow::sig_quit, this, &Tolvi::slot_shutdown);
+    connect(mainWindow, &MainWindow::sig_updateUserData, this, &Tolvi::slot_updateUserData);
+    connect(mainWindow, &MainWindow::sig_openProxyDialog, this, &Tolvi::slot_openProxyDialog);
+    connect(mainWindow, &MainWindow::sig_fullReload, this, &Tolvi::slot_fullReload);
+    connect(this, &Tolvi::sig_userDataUpdated, mainWindow, &MainWindow::slot_updateGUI);
+    connect(this, &Tolvi::sig_openContest, mainWindow, qOverload<uint>(&MainWindow::slot_openContestDisplay));
+    connect(this, &Tolvi::sig_gotoFrame, mainWindow, &MainWindow::slot_gotoFrame);
+}
+
 // What the member sees after a login depends on whether they were looking
-// at the login window.
+// at the login window: the main window on the home page, or (after a hidden
+// start) only the tray, unless a contest waits to be opened.
 void Tolvi::showAfterLogin()
 {
     const bool fromLoginWindow = login && !login->isHidden();
-    // Main window: shown maximized, raised and activated when fromLoginWindow
-    // or a contest is pending; otherwise it stays hidden, the program in the
-    // tray. Until it exists, the program always waits in the tray.
+    if (fromLoginWindow || pendingContestID != 0)
+        showMainWindow();
     if (fromLoginWindow || pendingContestID == 0)
         emit sig_gotoFrame(FrameType::Index);
     if (login)
         login->hide();
+}
+
+void Tolvi::showMainWindow()
+{
+    if (mainWindow->isMinimized() || mainWindow->isHidden())
+        mainWindow->showMaximized();
+    mainWindow->raise();
+    mainWindow->activateWindow();
 }
 
 void Tolvi::slot_messageFromDupplicatedInstance(const QString &argumentsString)
@@ -506,8 +533,8 @@ void Tolvi::slot_messageFromDupplicatedInstance(const QString &argumentsString)
     qDebug() << "[" << Q_FUNC_INFO << "] Message " << argumentsString << " received from another instance !";
     const uint contestID = message.getContestID();
     if (userConnected) {
-        // Main window: shown maximized when minimized or hidden, then raised
-        // and activated.
+        if (mainWindow)
+            showMainWindow();
         if (contestID != 0)
             emit sig_openContest(contestID);
         return;
@@ -546,15 +573,19 @@ void Tolvi::slot_disconnectUser()
         qCritical() << "[" << Q_FUNC_INFO << "] Login or main window is not allocated !";
         return;
     }
-    // Main window: an open contest is closed and the queued statuses sent
-    // before the account is cleared, so that none goes under the next member.
+    // Before the account is cleared: the open contest is closed and the
+    // queued statuses go under this member's key, or wait for their return.
+    // (A logout during the first login's completion has no window yet.)
+    if (mainWindow)
+        mainWindow->closeSession();
     ++connexionSerial;
     globals->getAccount()->clear();
     userConnected = false;
     login->show();
     login->activateWindow();
     emit sig_gotoFrame(FrameType::Blank);
-    // Main window: hidden here, kept for the next login.
+    if (mainWindow)
+        mainWindow->hide();
 }
 
 // May run inside a nested wait (a login, a load, an update check, a box):
@@ -568,7 +599,11 @@ void Tolvi::slot_shutdown()
         trayIcon->deleteLater();
         trayIcon = nullptr;
     }
-    // Main window: hidden and retired here, ahead of the login window.
+    if (mainWindow) {
+        mainWindow->hide();
+        closedWindows.append(mainWindow.data());
+        mainWindow = nullptr;
+    }
     if (login) {
         login->hide();
         closedWindows.append(login.data());
@@ -725,8 +760,10 @@ void Tolvi::slot_wakeUp()
     qDebug() << "[" << Q_FUNC_INFO << "] Wake up message received.";
     globals->setMinimized(false);
     if (userConnected) {
-        // Main window: shown maximized, raised and activated.
-        qCritical() << "[" << Q_FUNC_INFO << "] Fatal error, MainWindow object is not allocated !";
+        if (mainWindow)
+            showMainWindow();
+        else
+            qCritical() << "[" << Q_FUNC_INFO << "] Fatal error, MainWindow object is not allocated !";
         return;
     }
     if (!login) {

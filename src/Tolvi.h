@@ -19,6 +19,7 @@
 
 class Globals;
 class Login;
+class MainWindow;
 class QMenu;
 class Updater;
 
@@ -110,7 +111,9 @@ private:
     void checkForUpdate(const char *function);
 
     void sendStatistics();
+    void createMainWindow();
     void showAfterLogin();
+    void showMainWindow();
     void showLoginWindow();
     void handleEarlyMessages();
 
@@ -123,7 +126,8 @@ private:
     Globals *globals = nullptr;
     Connectivity *connectivity = nullptr;
     QPointer<Login> login;
-    // Main window: its pointer goes here, created at the first login.
+    // Created at the first login, kept (hidden) across logouts.
+    QPointer<MainWindow> mainWindow;
     // Null where the system offers no tray.
     QSystemTrayIcon *trayIcon = nullptr;
     std::unique_ptr<QMenu> trayMenu;

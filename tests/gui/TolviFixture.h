@@ -7,6 +7,7 @@
 #include "DialogSeam.h"
 #include "Globals.h"
 #include "Login.h"
+#include "MainWindow.h"
 #include "ServiceFixture.h"
 #include "ServicePayloads.h"
 #include "TestSandbox.h"
@@ -34,6 +35,8 @@ public:
     static inline const QString StatisticsPage = QStringLiteral("/app_statistics.php");
     static inline const QString VersionFile = QStringLiteral("/tolvi/v2/versionTolvi_win.txt");
     static inline const QString LoggerPage = QStringLiteral("/app_logger.php");
+    static inline const QString ContestDataPage = QStringLiteral("/app_contest_data.php");
+    static inline const QString HomePage = QStringLiteral("/index.php");
 
     static QJsonObject identity()
     {
@@ -60,6 +63,8 @@ public:
         service->setReply(UserDataPage, ServicePayloads::userDataReply());
         service->setReply(VersionFile, ServicePayloads::versionFileReply(Globals::appVersion));
         service->setReply(StatisticsPage, FakeService::Reply::json(FakeService::envelope(0)));
+        service->setHandler(ContestDataPage, ServicePayloads::anyContestHandler());
+        service->setReply(HomePage, FakeService::Reply::text("<html><body>Accueil</body></html>"));
         // A later run unless a test says otherwise: no temporary credentials.
         settings()->setValue(LocalSettings::KeyAppExecutionsCount, 5);
         dialogs = std::make_unique<DialogSeam>();
@@ -119,6 +124,15 @@ public:
         return nullptr;
     }
 
+    static MainWindow *mainWindow()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<MainWindow *>(widget))
+                return window;
+        }
+        return nullptr;
+    }
+
     static QMessageBox *visibleBox()
     {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -144,6 +158,23 @@ public:
         if (tolvi)
             QCoreApplication::removePostedEvents(tolvi.get(), QEvent::MetaCall);
         return result;
+    }
+
+    // Every page the service served, in order, the error log's aside. What
+    // the main window asks for once the login is complete (the home page, a
+    // contest) comes in its own time: it closes the list, sorted.
+    QStringList servedPathsWithWindowsLast() const
+    {
+        QStringList paths = servedPaths();
+        QStringList windows;
+        for (const QString &path : {HomePage, ContestDataPage})
+            windows += paths.filter(path);
+        paths.erase(std::remove_if(paths.begin(), paths.end(), [](const QString &path) {
+                        return path == HomePage || path == ContestDataPage;
+                    }),
+                    paths.end());
+        windows.sort();
+        return paths + windows;
     }
 
     // Every page the service served, in order, the error log's aside.

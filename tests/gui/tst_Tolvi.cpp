@@ -143,9 +143,10 @@ void TestTolvi::startModes()
     // A refusal at start-up is explained like any other.
     QCOMPARE(m_fixture.dialogs->boxes().size(), loginError ? 1 : 0);
 
-    // A login is followed by the member's data, the update check and the
-    // statistics.
-    const int completions = logins == 1 && loginError == 0 ? 3 : 0;
+    // A login is followed by the member's data, the update check, the
+    // statistics and the main window's page (the home page, or the contest
+    // asked for).
+    const int completions = logins == 1 && loginError == 0 ? 4 : 0;
     QTRY_COMPARE(m_fixture.servedPaths().size(), 1 + logins + completions);
     QCOMPARE(m_fixture.service->getRequests(ConfigPage).size(), 1);
     const QList<FakeService::Request> requests = m_fixture.service->getRequests(LoginPage);

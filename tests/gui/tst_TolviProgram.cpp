@@ -18,6 +18,8 @@ const QString UserDataPage = QStringLiteral("/app_user_data.php");
 const QString VersionFile = QStringLiteral("/tolvi/v2/versionTolvi_win.txt");
 const QString StatisticsPage = QStringLiteral("/app_statistics.php");
 const QString LoggerPage = QStringLiteral("/app_logger.php");
+const QString ContestDataPage = QStringLiteral("/app_contest_data.php");
+const QString HomePage = QStringLiteral("/index.php");
 const QString WindowShown = QStringLiteral("[ virtual void Login::showEvent(QShowEvent*) ] Login window shown.");
 // Long enough for a request that should not come to have come.
 const int QuietMs = 500;
@@ -61,6 +63,11 @@ void TestTolviProgram::init()
                                       0, {}, {{"user_id", 7}, {"profile_id", 8}, {"authkey", "k"}, {"level", 1}})));
     m_service.setReply(CredentialPage, FakeService::Reply::json(
                                            FakeService::envelope(0, "ok", {{"login", "demo"}, {"password", "pw"}})));
+    m_service.setReply(UserDataPage, ServicePayloads::userDataReply());
+    m_service.setReply(VersionFile, ServicePayloads::versionFileReply(Globals::appVersion));
+    m_service.setReply(StatisticsPage, FakeService::Reply::json(FakeService::envelope(0)));
+    m_service.setHandler(ContestDataPage, ServicePayloads::anyContestHandler());
+    m_service.setReply(HomePage, FakeService::Reply::text("<html><body>Accueil</body></html>"));
     settings()->setValue(LocalSettings::KeyAppExecutionsCount, 5);
 }
 
@@ -132,15 +139,17 @@ void TestTolviProgram::startModes_data()
     QTest::addColumn<bool>("windowShown");
 
     const QStringList configOnly{ConfigPage};
-    // Sorted: a login brings the member's data, the update check and the
-    // statistics along.
-    const QStringList withLogin{ConfigPage, StatisticsPage, UserDataPage, LoginPage, VersionFile};
+    // Sorted: a login brings the member's data, the update check, the
+    // statistics and the main window's page along: the contest asked for,
+    // else the home page.
+    const QStringList withContest{ConfigPage, ContestDataPage, StatisticsPage, UserDataPage, LoginPage, VersionFile};
+    const QStringList withHome{ConfigPage, StatisticsPage, UserDataPage, HomePage, LoginPage, VersionFile};
     QTest::newRow("quiet, remembered") << QStringList{"-a"} << true << "Hidden auto connexion mode" << configOnly
                                        << false;
     QTest::newRow("quiet, nothing remembered") << QStringList{"-a"} << false << "Classic mode" << configOnly << true;
     QTest::newRow("contest, remembered") << QStringList{"-c", "42"} << true << "Auto start contest (# 42 ) mode"
-                                         << withLogin << false;
-    QTest::newRow("auto, remembered") << QStringList{"-x"} << true << "Auto connexion mode" << withLogin << false;
+                                         << withContest << false;
+    QTest::newRow("auto, remembered") << QStringList{"-x"} << true << "Auto connexion mode" << withHome << false;
     QTest::newRow("plain, remembered") << QStringList() << true << "Classic mode" << configOnly << true;
 }
 
@@ -203,9 +212,6 @@ void TestTolviProgram::connectedLife()
                        FakeService::Reply::json(FakeService::envelope(
                                                     0, {}, {{"user_id", 7}, {"profile_id", 8}, {"authkey", "k"}, {"level", 1}}))
                            .withHeader("Set-Cookie", "session=kept; Path=/; Expires=" + expires.toLatin1()));
-    m_service.setReply(UserDataPage, ServicePayloads::userDataReply());
-    m_service.setReply(VersionFile, ServicePayloads::versionFileReply(Globals::appVersion));
-    m_service.setReply(StatisticsPage, FakeService::Reply::json(FakeService::envelope(0)));
     settings()->setRememberUsername(true);
     settings()->setUsername("demo");
     settings()->setRememberPassword(true);
@@ -213,9 +219,15 @@ void TestTolviProgram::connectedLife()
     const QString cookieFile = Globals::instance()->getLocalDataLocation() + "Cookies.txt";
 
     runTolvi({"-x", "-d"});
-    const QStringList completion{ConfigPage, LoginPage, UserDataPage, VersionFile, StatisticsPage};
-    QVERIFY2(QTest::qWaitFor([this, &completion] { return servedInOrder() == completion; }, 15000),
-             qPrintable(servedInOrder().join(' ')));
+    // The statistics and the hidden main window's home page go together.
+    const QStringList completion{ConfigPage, LoginPage, UserDataPage, VersionFile};
+    const auto completed = [this, &completion] {
+        const QStringList served = servedInOrder();
+        QStringList last = served.mid(completion.size());
+        last.sort();
+        return served.mid(0, completion.size()) == completion && last == QStringList{StatisticsPage, HomePage};
+    };
+    QVERIFY2(QTest::qWaitFor(completed, 15000), qPrintable(servedInOrder().join(' ')));
     // With the debug option the message log goes to the debug log.
     const QString debugLog = Globals::instance()->getLocalDataLocation() + "debug.log";
     const auto logged = [&debugLog](const QByteArray &text) {

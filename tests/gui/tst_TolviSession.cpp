@@ -156,9 +156,14 @@ void TestTolviSession::loginCompletion()
         clickConnect("demo", "demo-pw");
     }
 
-    const QStringList expected{TolviFixture::ConfigPage, TolviFixture::LoginPage, TolviFixture::UserDataPage,
-                               TolviFixture::VersionFile, TolviFixture::StatisticsPage};
-    QTRY_COMPARE(m_fixture.servedPaths(), expected);
+    // Then the main window's page: the home page, or the contest that waits.
+    QStringList expected{TolviFixture::ConfigPage, TolviFixture::LoginPage, TolviFixture::UserDataPage,
+                         TolviFixture::VersionFile, TolviFixture::StatisticsPage};
+    if (!opened.isEmpty())
+        expected << TolviFixture::ContestDataPage;
+    if (!frames.isEmpty())
+        expected << TolviFixture::HomePage;
+    QTRY_COMPARE(m_fixture.servedPathsWithWindowsLast(), expected);
     QCOMPARE(m_fixture.service->getRequests(TolviFixture::UserDataPage).first().queryValue("type"), QString("all"));
     const QString statistics = m_fixture.service->getRequests(TolviFixture::StatisticsPage).first().formValue("statistics");
     QVERIFY2(statistics.contains("\"21\":\"" + Connectivity::instance()->getNetworkType() + "\""),
@@ -169,7 +174,8 @@ void TestTolviSession::loginCompletion()
     QCOMPARE(m_frames, frames);
     QCOMPARE(m_opened, opened);
     QVERIFY(m_fixture.dialogs->boxes().isEmpty());
-    QCOMPARE(TolviFixture::account()->getProfile()->getContests().size(), 1);
+    // A contest asked for comes from the service, beside the member's own.
+    QCOMPARE(TolviFixture::account()->getProfile()->getContests().size(), 1 + opened.size());
 }
 
 void TestTolviSession::statisticsCanBeOff()
@@ -179,10 +185,11 @@ void TestTolviSession::statisticsCanBeOff()
                                 FakeService::Reply::json(FakeService::envelope(0, {}, settings)));
     m_fixture.remember();
     m_fixture.start("-x");
-    QTRY_COMPARE(m_fixture.servedPaths().size(), 4);
+    QTRY_COMPARE(m_fixture.servedPaths().size(), 5);
     QTest::qWait(300);
-    QCOMPARE(m_fixture.servedPaths(), (QStringList{TolviFixture::ConfigPage, TolviFixture::LoginPage,
-                                                   TolviFixture::UserDataPage, TolviFixture::VersionFile}));
+    QCOMPARE(m_fixture.servedPathsWithWindowsLast(),
+             (QStringList{TolviFixture::ConfigPage, TolviFixture::LoginPage, TolviFixture::UserDataPage,
+                          TolviFixture::VersionFile, TolviFixture::HomePage}));
 }
 
 // A logout while the member's data loads: the rest of that login's

@@ -90,7 +90,7 @@ void TestTolviTray::wakeUp_data()
 
     QTest::newRow("nobody, window hidden") << "hidden" << true << "";
     QTest::newRow("nobody, window minimized") << "minimized" << true << "";
-    QTest::newRow("member") << "member" << false << "Fatal error, MainWindow object is not allocated !";
+    QTest::newRow("member") << "member" << false << "";
     QTest::newRow("program ending") << "ending" << false << "Fatal error, Login object is not allocated !";
 }
 
@@ -125,6 +125,11 @@ void TestTolviTray::wakeUp()
     }
     QCOMPARE(log.getLines(QtCriticalMsg),
              critical.isEmpty() ? QStringList() : QStringList(WakeUpFunction + critical));
+    // A member gets the main window, brought forward.
+    MainWindow *window = TolviFixture::mainWindow();
+    QCOMPARE(window && window->isVisible(), state == "member");
+    if (state == "member")
+        QVERIFY(window->isMaximized());
 }
 
 // Balloons are written down; with no tray there is nothing more to show.

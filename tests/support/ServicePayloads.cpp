@@ -28,6 +28,22 @@ FakeService::Reply ServicePayloads::userDataReply(const QJsonObject &userData)
     return FakeService::Reply::json(FakeService::envelope(0, QString(), variables));
 }
 
+FakeService::Reply ServicePayloads::contestDataReply(const QJsonObject &contest)
+{
+    const QJsonObject variables{
+        {QStringLiteral("contest_data"), QString::fromUtf8(QJsonDocument(contest).toJson(QJsonDocument::Compact))}};
+    return FakeService::Reply::json(FakeService::envelope(0, QString(), variables));
+}
+
+FakeService::Handler ServicePayloads::anyContestHandler()
+{
+    return [](const FakeService::Request &request) {
+        const int id = request.queryValue(QStringLiteral("id")).toInt();
+        return contestDataReply({{"id", id}, {"title", QStringLiteral("Concours %1").arg(id)}, {"type_id", 1},
+                                 {"manager_id", 1}, {"prizes", QJsonArray()}, {"actions", QJsonArray()}});
+    };
+}
+
 QByteArray ServicePayloads::encipherVersionFile(const QByteArray &clearText)
 {
     QByteArray data = clearText;

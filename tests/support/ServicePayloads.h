@@ -19,6 +19,12 @@ public:
     // The user-data page's answer, its payload sent as it is (no flag set).
     static FakeService::Reply userDataReply(const QJsonObject &userData = ServicePayloads::userData());
 
+    // The contest-data page's answer: the contest (its record, with "prizes"
+    // and "actions" lists when it has any), sent as it is.
+    static FakeService::Reply contestDataReply(const QJsonObject &contest);
+    // Answers every contest id asked for with a small contest of that id.
+    static FakeService::Handler anyContestHandler();
+
     // The version file as the update channel publishes it: enciphered whole
     // under the key derived from the build's pass phrase, zero bytes filling
     // the last block.
