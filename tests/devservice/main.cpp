@@ -133,6 +133,20 @@ void addScriptLibraries(FakeService &service)
     }
 }
 
+// The forms detector's test pages, for the detector page of administrators.
+// The frame that the tests serve from another site comes from this one here.
+void addFormsDetectorPages(FakeService &service)
+{
+    const QDir pages(QStringLiteral(":/forms"));
+    for (const QString &name : pages.entryList(QDir::Files)) {
+        QFile file(pages.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray page = file.readAll().replace("{{OTHER_ORIGIN}}", "/");
+        service.setReply(QStringLiteral("/forms/") + name, FakeService::Reply::text(page));
+    }
+}
+
 void addPages(FakeService &service)
 {
     service.setReply(QStringLiteral("/"), FakeService::Reply::text("<html><body>Prizmora</body></html>"));
@@ -143,6 +157,7 @@ void addPages(FakeService &service)
         return loginReply(request, authKey);
     });
     addScriptLibraries(service);
+    addFormsDetectorPages(service);
 }
 
 } // namespace
