@@ -11,6 +11,7 @@
 #include "FormsCheckerHost.h"
 #include "FrameWalk.h"
 #include "Globals.h"
+#include "MismatchReporter.h"
 #include "Profile.h"
 #include "RemoteLog.h"
 #include "SecretMask.h"
@@ -655,7 +656,13 @@ void ContestWebView::startMismatchReporting()
     if (encoderMode)
         return;
     encoderMode = true;
+    if (!mismatchReporter) {
+        mismatchReporter = new MismatchReporter(this);
+        connect(mismatchReporter, &MismatchReporter::sig_reported, this, &ContestWebView::sig_mismatchReported);
+    }
     formsDetector->setDetectionMode(FormsDetector::Encoder);
+    m_reportConnection = connect(formsDetector, &FormsDetector::sig_report, mismatchReporter,
+                                 &MismatchReporter::slot_openDialog);
 }
 
 void ContestWebView::stopMismatchReporting()
@@ -664,6 +671,9 @@ void ContestWebView::stopMismatchReporting()
         return;
     encoderMode = false;
     formsDetector->setDetectionMode(FormsDetector::Normal);
+    disconnect(m_reportConnection);
+    // The page's fields answer clicks as usual again.
+    formsDetector->enableErrorReporting(false);
 }
 
 void ContestWebView::slot_printActionInformations()
@@ -1039,6 +1049,12 @@ void ContestWebView::handOverToReporter()
     case DataContestStep::KeyboardSimulation:
     case DataContestStep::OnlineDetection:
     case DataContestStep::OfflineDetection:
+        if (!encoderMode)
+            return;
+        mismatchReporter->setContestData(formsDetector->getAnalysisJSON(), currentStep.getContestID(),
+                                         currentStep.getNumber());
+        // The fields of the analysis are now known: a click on one reports it.
+        formsDetector->enableErrorReporting(true);
         return;
     case DataContestStep::AutofillLibJSCache:
         return;
