@@ -347,6 +347,8 @@ void ContestWebView::showLoadingPage()
     stopTriesResetTimer();
     abandonKeyboardRun();
     formsDetector->interrupt(false);
+    // The closed contest's script has nothing to do on the loading page.
+    injectJavascript.clear();
     stop();
     setHtml(QStringLiteral("<html><head></head><body><p>") + tr("Chargement...")
                 + QStringLiteral("</p></body></html>"),

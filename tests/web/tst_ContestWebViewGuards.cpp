@@ -12,7 +12,10 @@
 #include "TolviGuiTest.h"
 #include "WebFixture.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -74,6 +77,7 @@ private slots:
     void triesResetMeanwhile();
     void nothingDuringARun();
     void unknownMode();
+    void viewClosedDuringQuestion();
     void forcedDetections_data();
     void forcedDetections();
 
@@ -390,6 +394,31 @@ void TestContestWebViewGuards::unknownMode()
     m_view->slot_autofill();
     QCOMPARE(log.getLines(QtWarningMsg), QStringList{"[ void ContestWebView::slot_autofill() ] Should never happens !"});
     QCOMPARE(m_started->count(), 0);
+}
+
+// The member's answer comes from a nested event loop, during which the
+// contest may be closed and its view deleted: nothing of the view is
+// touched afterwards.
+void TestContestWebViewGuards::viewClosedDuringQuestion()
+{
+    applyRules(QStringLiteral("on"));
+    QVERIFY(open(QStringLiteral("blank.html"), DataContestStep::OfflineDetection));
+    autofill();
+    autofill();
+    // The real box, shown and waiting.
+    m_dialogs.reset();
+    m_started.reset();
+    QPointer<QMessageBox> shown;
+    bool wasShown = false;
+    QTimer::singleShot(100, this, [&] {
+        shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        wasShown = !shown.isNull();
+        m_view.reset();
+    });
+    m_view->slot_autofill();
+    QVERIFY(!m_view);
+    QVERIFY(wasShown);
+    QVERIFY(shown.isNull());
 }
 
 // The developers' detections run whatever the step, without rule or count,

@@ -61,6 +61,7 @@ private slots:
     void viewNotification();
     void entryAddress_data();
     void entryAddress();
+    void entryNotWebAddress();
     void referer_data();
     void referer();
     void triesTimer_data();
@@ -246,6 +247,18 @@ void TestContestWebViewLoading::entryAddress()
     QVERIFY(!log.getLines().join('\n').contains(kAuthKey));
 }
 
+// Only web pages are loaded as a contest's entry page.
+void TestContestWebViewLoading::entryNotWebAddress()
+{
+    QSignalSpy started(m_view.get(), &QWebView::loadStarted);
+    LogCapture log;
+    m_view->loadContestPage(contest(7, QStringLiteral("file:///etc/hostname")));
+    QTest::qWait(100);
+    QCOMPARE(started.size(), 0);
+    QVERIFY(log.contains(QtWarningMsg, QLatin1String(kLoadSignature) + QStringLiteral("Contest #7 has no web page to load !")));
+    QVERIFY(m_view->getContestURL().isEmpty());
+}
+
 void TestContestWebViewLoading::referer_data()
 {
     QTest::addColumn<bool>("onService");
@@ -401,14 +414,17 @@ void TestContestWebViewLoading::emptyCache()
 void TestContestWebViewLoading::loadingPage()
 {
     Clock::setInterval(kTriesTimer, kTriesInterval);
-    QVERIFY(openContest(*m_view, contest(7, otherPage(QStringLiteral("forms/run.html"))),
-                        step(7, 1, DataContestStep::OfflineDetection)));
+    DataContest withScript = contest(7, otherPage(QStringLiteral("forms/run.html")));
+    withScript.setInjectJavascript(QStringLiteral("window.injected = 1;"));
+    QVERIFY(openContest(*m_view, withScript, step(7, 1, DataContestStep::OfflineDetection)));
     QSignalSpy ended(m_view.get(), &ContestWebView::sig_processEnded);
     m_view->slot_autofill();
     QVERIFY(m_view->getFormsDetector()->isRunning());
 
     m_view->showLoadingPage();
     QTRY_COMPARE(m_view->page()->mainFrame()->toPlainText(), QStringLiteral("Chargement..."));
+    QCOMPARE(m_view->page()->mainFrame()->evaluateJavaScript(QStringLiteral("typeof window.injected")).toString(),
+             QStringLiteral("undefined"));
     QCOMPARE(m_view->page()->mainFrame()->baseUrl(), QUrl(QStringLiteral("about:blank")));
     QCOMPARE(timersOf(m_view.get(), kTriesInterval), 0);
     QTRY_COMPARE(ended.size(), 1);
