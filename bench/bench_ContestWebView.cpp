@@ -8,6 +8,7 @@
 // --benchmark_filter=ContestWebView; "a/b" is the ratio of the load times
 // (1.5 at most), "forms" what the checker declared (20).
 
+#include "BenchApplication.h"
 #include "Connectivity.h"
 #include "ContestWebView.h"
 #include "DataContest.h"
@@ -16,7 +17,6 @@
 #include "Globals.h"
 #include "TestSandbox.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -141,23 +141,9 @@ private:
         return m_service.baseUrl() + QStringLiteral("main.html?n=") + QString::number(++m_loads);
     }
 
-    // Other benchmarks of the run may have made it already.
-    static QCoreApplication *application()
-    {
-        static int argc = 1;
-        static char name[] = "tolvi_bench";
-        static char *argv[] = {name, nullptr};
-        if (QCoreApplication::instance())
-            return QCoreApplication::instance();
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_EXCLUDE_GENERIC_BEARER", "1");
-        return new QApplication(argc, argv);
-    }
-
     // Before the application object, as everything that follows.
     TestSandbox m_sandbox;
-    QCoreApplication *m_application = application();
+    QCoreApplication *m_application = benchApplication();
     FakeService m_service;
     QNetworkAccessManager m_plainManager;
     std::unique_ptr<ContestWebView> m_contestView;

@@ -2,11 +2,9 @@
 #define CONTESTVIEWTEST_H
 
 #include "ContestWebView.h"
-#include "DDS.h"
 #include "DataContest.h"
 #include "DataContestStep.h"
 #include "FakeService.h"
-#include "FieldPurpose.h"
 #include "Globals.h"
 #include "ServerSettings.h"
 
@@ -73,20 +71,6 @@ inline bool openContest(ContestWebView &view, const DataContest &contest, const 
     view.loadContestPage(contest);
     view.loadStep(step, contest.getManagerID());
     return loaded.wait(10000);
-}
-
-// Cached rules for the first field of the test pages' entry form ("prenom"),
-// which wait before typing: a run from them stays in the autofill for as
-// long as a test needs, until the page or the test ends it.
-inline QString waitingCache(int delayAfterFocus = 60000)
-{
-    DDS dds(0);
-    DDSField &field = dds.addFrame(0).addForm(0).addField(0);
-    field.setType(FieldType::TEXT);
-    field.setNameAttribute("prenom");
-    field.addDetection(FieldPurpose::FirstName, 10);
-    field.setDelayAfterFocus(delayAfterFocus);
-    return QString::fromStdString(dds.toJSON(false));
 }
 
 // The autofill statistics the service received.

@@ -142,7 +142,7 @@ void TestContestWebViewGuards::applyRules(const QString &rules, const QString &r
 bool TestContestWebViewGuards::open(const QString &page, DataContestStep::AutofillMode mode)
 {
     return openContest(*m_view, contest(7, m_sites.otherSite().baseUrl() + page),
-                       step(7, 2, mode, QString(), waitingCache(0)));
+                       step(7, 2, mode, QString(), FormPages::waitingCache(0)));
 }
 
 void TestContestWebViewGuards::autofill()
@@ -373,7 +373,7 @@ void TestContestWebViewGuards::nothingDuringARun()
 {
     applyRules(QStringLiteral("on"));
     QVERIFY(openContest(*m_view, contest(7, m_sites.otherSite().baseUrl() + QStringLiteral("blank.html")),
-                        step(7, 2, DataContestStep::AutofillLibJSCache, QString(), waitingCache())));
+                        step(7, 2, DataContestStep::AutofillLibJSCache, QString(), FormPages::waitingCache(60000))));
     FormPages::evaluate(*m_view, 0, QStringLiteral("TolviFormsCheckerHost.declareForm(0, 0, 1);"));
     m_view->slot_autofill();
     QCOMPARE(m_started->count(), 1);

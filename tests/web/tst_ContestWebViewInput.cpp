@@ -198,7 +198,7 @@ void TestContestWebViewInput::emptyStepClicks()
 // for nothing; afterwards all is as before.
 void TestContestWebViewInput::swallowedDuringRun()
 {
-    QVERIFY(open(DataContestStep::AutofillLibJSCache, false, false, waitingCache()));
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, false, false, FormPages::waitingCache(60000)));
     QSignalSpy started(m_view.get(), &ContestWebView::sig_processStarted);
     m_view->slot_autofill();
     QVERIFY(m_view->isInputBlocked());

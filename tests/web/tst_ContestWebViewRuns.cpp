@@ -10,6 +10,7 @@
 #include "DeliveredReports.h"
 #include "DialogSeam.h"
 #include "EventsSimulator.h"
+#include "FieldPurpose.h"
 #include "FormPages.h"
 #include "LogCapture.h"
 #include "Profile.h"
@@ -229,7 +230,7 @@ void TestContestWebViewRuns::failedRuns()
 
     m_sites.service().setReply(kAnalyzerPage,
                                FakeService::Reply::json(FakeService::envelope(1, QStringLiteral("Non"))).withDelay(300));
-    QVERIFY(open(DataContestStep::AutofillMode(stepMode), waitingCache()));
+    QVERIFY(open(DataContestStep::AutofillMode(stepMode), FormPages::waitingCache(60000)));
     m_view->getFormsDetector()->setDetectionMode(FormsDetector::DetectionMode(detectionMode));
     DeliveredReports reports(m_sites.service());
     DialogSeam dialogs;
@@ -309,7 +310,7 @@ void TestContestWebViewRuns::watchdog()
     QFETCH(int, detectionMode);
 
     Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 100);
-    QVERIFY(open(DataContestStep::AutofillLibJSCache, waitingCache()));
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(60000)));
     m_view->getFormsDetector()->setDetectionMode(FormsDetector::DetectionMode(detectionMode));
     DeliveredReports reports(m_sites.service());
     DialogSeam dialogs;
@@ -355,7 +356,7 @@ void TestContestWebViewRuns::interrupt()
 {
     QFETCH(bool, force);
 
-    QVERIFY(open(DataContestStep::AutofillLibJSCache, waitingCache()));
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(60000)));
     evaluate(QStringLiteral("window.TolviAutofillInterrupted = 0;"));
     m_view->slot_autofill();
     QVERIFY(m_view->isInputBlocked());
@@ -477,7 +478,7 @@ void TestContestWebViewRuns::contestZeroSendsNothing()
 
     // A whole run of such a step, failed, too.
     QVERIFY(openContest(*m_view, contest(0, m_sites.otherSite().baseUrl() + QStringLiteral("hooked.html")),
-                        step(0, 2, DataContestStep::AutofillLibJSCache, QString(), waitingCache())));
+                        step(0, 2, DataContestStep::AutofillLibJSCache, QString(), FormPages::waitingCache(60000))));
     DialogSeam dialogs;
     m_view->getFormsDetector()->setDetectionMode(FormsDetector::UnitTests);
     m_view->slot_autofill();
