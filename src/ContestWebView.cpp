@@ -435,7 +435,6 @@ void ContestWebView::installFormsChecker()
     for (QWebFrame *frame : FrameWalk::frames(page()))
         frames.append(frame);
     declareFramesCount(uint(frames.size()));
-    const QString script = library + QStringLiteral("TolviFormsChecker.execute();");
     for (int index = 0; index < frames.size(); ++index) {
         // A page's own script may take a frame away meanwhile.
         QWebFrame *frame = frames.at(index);
@@ -444,7 +443,10 @@ void ContestWebView::installFormsChecker()
         auto *host = new FormsCheckerHost(this, frame, uint(index));
         m_checkerHosts.append(host);
         frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), host);
-        frame->evaluateJavaScript(script);
+        // The host puts its own index in every call; the checker's only
+        // names the frame to whoever reads the page.
+        frame->evaluateJavaScript(library + QStringLiteral("TolviFormsChecker.frameIndex = ") + QString::number(index)
+                                  + QStringLiteral(";\nTolviFormsChecker.execute();"));
     }
 }
 
