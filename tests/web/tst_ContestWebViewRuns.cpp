@@ -21,9 +21,9 @@
 #include <QJsonArray>
 #include <QWebFrame>
 
-#include <chrono>
+#include <condition_variable>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 using namespace ContestViewTest;
 
@@ -72,6 +72,7 @@ private slots:
     void contestZeroSendsNothing();
     void typingStopsWithItsContest_data();
     void typingStopsWithItsContest();
+    void strayEndsDropped();
 
 private:
     bool open(DataContestStep::AutofillMode mode, const QString &cache = QString(),
@@ -504,35 +505,52 @@ void TestContestWebViewRuns::typingStopsWithItsContest()
 {
     QFETCH(bool, closed);
 
-    const QString program = QLatin1Char('"') + QString(200, QLatin1Char('x')) + QLatin1Char('"');
+    // The simulator stops in its sixth pause until the test lets it go on
+    // with the rest of its text.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int pauses = 0;
+    bool released = false;
+    const QString program = QLatin1Char('"') + QString(40, QLatin1Char('x')) + QLatin1Char('"');
     QVERIFY(open(DataContestStep::KeyboardSimulation, QString(), program));
-    m_view->getEventsSimulator()->setPauseFunction(
-        [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+    m_view->getEventsSimulator()->setPauseFunction([&](int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (++pauses == 6)
+            changed.wait(lock, [&] { return released; });
+    });
     evaluate(QStringLiteral("document.getElementById('prenom').focus();"));
     m_view->slot_autofill();
-    QTRY_VERIFY(FormPages::fieldStates(*m_view, 0).value("prenom").toString().size() > 3);
+    QTRY_COMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("xxxxxx"));
 
     LogCapture log;
+    QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
     if (closed) {
         m_view->showLoadingPage();
     } else {
         m_view->loadContestPage(contest(8, m_sites.otherSite().baseUrl() + QStringLiteral("hooked.html")));
-        m_view->loadStep(step(8, 1, DataContestStep::OnlineDetection), 1);
+        m_view->loadStep(step(8, 1, DataContestStep::KeyboardSimulation, QStringLiteral("\"z\"")), 1);
     }
     QCOMPARE(m_ended->size(), 1);
     QCOMPARE(m_ended->first().first().toBool(), false);
     QVERIFY(!m_view->isInputBlocked());
-
-    if (!closed) {
-        QTRY_COMPARE(evaluate(QStringLiteral("typeof window.hooks")).toString(), QStringLiteral("object"));
+    QTRY_VERIFY(loaded.size() > 0);
+    if (!closed)
         evaluate(QStringLiteral("document.getElementById('prenom').focus();"));
+
+    // The stopped thread still runs: the next run waits for it.
+    m_view->slot_autofill();
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ bool ContestWebView::startKeyboardRun(const ActionsList&) ] "
+                                                       "The keyboard simulator is busy, run refused !")));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        released = true;
     }
+    changed.notify_all();
     // What the simulator still had on its way is dropped with its end.
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtDebugMsg, QStringLiteral("[ void ContestWebView::slot_processEnded(bool) ] "
                                                                       "End of a stopped keyboard run dropped.")),
                              10000);
-    if (!closed)
-        QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QString());
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QString());
     QCOMPARE(m_ended->size(), 1);
 
     // The simulator is free for the next run.
@@ -540,6 +558,21 @@ void TestContestWebViewRuns::typingStopsWithItsContest()
     m_view->slot_autofill();
     QVERIFY(m_ended->wait(5000));
     QCOMPARE(m_ended->last().first().toBool(), true);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), closed ? QString() : QStringLiteral("z"));
+}
+
+// Ends that no run of the view waits for are dropped: the contest page hears
+// of each run once.
+void TestContestWebViewRuns::strayEndsDropped()
+{
+    LogCapture log;
+    emit m_view->getFormsDetector()->sig_processEnded(FormsDetector::AnalyzeFailed);
+    emit m_view->getFormsDetector()->sig_scriptsSeemsCrashed();
+    emit m_view->getEventsSimulator()->sig_processEnded(true);
+    QTest::qWait(50);
+    QCOMPARE(m_ended->size(), 0);
+    QVERIFY(stats(m_sites.service()).isEmpty());
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral(" in progress, ")).size(), 3);
 }
 
 TOLVI_TEST_GUI_MAIN(TestContestWebViewRuns)
