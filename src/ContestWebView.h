@@ -30,7 +30,8 @@ class MismatchReporter;
 //    and showLoadingPage() when the contest is closed;
 //  - slot_autofill() (triple click in the page, autofill shortcut or
 //    button), slot_autofillRandomEmailAddress(), slot_interruptProcess()
-//    (force: when it resets the contest's page), and for administrators the
+//    (overloaded: qOverload<>() for the shortcut, qOverload<bool>() with
+//    force when it resets the contest's page), and for administrators the
 //    forced detections, slot_printActionInformations() and the encoder mode
 //    (startMismatchReporting / stopMismatchReporting).
 // What a caller connects to:
