@@ -3,12 +3,17 @@
 // prize filter set (copies, sort by quality, filter) and the first visible
 // page painted through the delegate; (b) the same rows in a nine-column
 // QStandardItemModel under a plain QTableView, sorted by the same column,
-// first page painted, both as a full refill and as sort and paint alone.
+// first page painted, both as a full refill and as sort and paint alone;
+// (c) one bookmark given to the main window's status sink while it shows
+// the same list (record, queue, badge, list refresh, first page painted).
 
+#include "Arguments.h"
+#include "BenchApplication.h"
 #include "ContestModel.h"
 #include "ContestsList.h"
 #include "ContestsTable.h"
 #include "Globals.h"
+#include "MainWindow.h"
 #include "TolviResources.h"
 
 #include <benchmark/benchmark.h>
@@ -107,10 +112,7 @@ void setUpOnce()
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    static int argc = 1;
-    static char name[] = "tolvi_bench";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives to the end of the process
+    benchApplication();
     QCoreApplication::setOrganizationName(QStringLiteral("Dunmarel"));
     QCoreApplication::setApplicationName(QStringLiteral("TolviBench"));
     TolviResources::init();
@@ -219,5 +221,37 @@ void BM_StandardModelSortAndPaint(benchmark::State &state)
     state.counters["rows"] = model.rowCount();
 }
 BENCHMARK(BM_StandardModelSortAndPaint)->Unit(benchmark::kMillisecond);
+
+void BM_MainWindowBookmark(benchmark::State &state)
+{
+    setUpOnce();
+    Account *account = Globals::instance()->getAccount();
+    account->setIdentity(1001, 1001, QStringLiteral("bench-key"), 1);
+    const Arguments arguments(QString{});
+    MainWindow window(arguments);
+    window.resize(ListSize);
+    window.show();
+    window.slot_updateGUI();
+    window.slot_gotoFrame(FrameType::PlayByDetailedList);
+    auto *prizes = window.findChild<QComboBox *>(QStringLiteral("comboPrizes"));
+    prizes->setCurrentIndex(prizes->findText(FilterTitle));
+    auto *table = window.findChild<ContestsTable *>(QStringLiteral("tableWidgetNew"));
+    const uint contestID = qobject_cast<const ContestModel *>(table->model())->getContest(0)->getID();
+    // Bookmarked and back: the list keeps its rows from one pass to the next.
+    bool bookmark = true;
+    for (auto _ : state) {
+        bool taken = false;
+        QMetaObject::invokeMethod(&window, "slot_setContestStatus", Q_RETURN_ARG(bool, taken),
+                                  Q_ARG(uint, contestID),
+                                  Q_ARG(DataContestStatus::Type,
+                                        bookmark ? DataContestStatus::Bookmarked : DataContestStatus::New));
+        bookmark = !bookmark;
+        paintFirstPage(table);
+        benchmark::DoNotOptimize(taken);
+    }
+    state.counters["rows"] = table->model()->rowCount();
+    account->clear();
+}
+BENCHMARK(BM_MainWindowBookmark)->Unit(benchmark::kMillisecond);
 
 } // namespace
