@@ -8,6 +8,7 @@
 // build/bench/tolvi_bench --benchmark_filter=PageLoad; "a/b" is the ratio of
 // the load times, "cpu_a/b" that of the GUI thread's processor time.
 
+#include "AppWebView.h"
 #include "Connectivity.h"
 #include "FakeService.h"
 #include "Globals.h"
@@ -85,12 +86,12 @@ FakeService &site(int view)
     return sites[view];
 }
 
-void loadPage(QWebView &view, const FakeService &from, int load)
+void loadPage(QWebView &view, const FakeService &from, int load, const QString &page = QStringLiteral("page.html"))
 {
     QEventLoop loop;
     QObject::connect(&view, &QWebView::loadFinished, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    view.load(QUrl(from.baseUrl() + QStringLiteral("page.html?n=") + QString::number(load)));
+    view.load(QUrl(from.baseUrl() + page + QStringLiteral("?n=") + QString::number(load)));
     loop.exec();
 }
 
@@ -106,12 +107,13 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-void timeLoad(QWebView &view, const FakeService &from, int load, LoadTimes &times)
+void timeLoad(QWebView &view, const FakeService &from, int load, LoadTimes &times,
+              const QString &page = QStringLiteral("page.html"))
 {
     QWebSettings::clearMemoryCaches();
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuSeconds();
-    loadPage(view, from, load);
+    loadPage(view, from, load, page);
     times.cpu += threadCpuSeconds() - cpuStart;
     times.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -147,6 +149,60 @@ void BM_PageLoad(benchmark::State &state)
     state.counters["manager/b"] = times[2].wall / times[1].wall;
 }
 
+// A service page of 1 MiB: text, and 1,000 comment commands spread through
+// it. The application view also checks the login and reads the commands of
+// every service page it loads.
+QByteArray bigServicePage()
+{
+    constexpr int Size = 1024 * 1024;
+    constexpr int Commands = 1000;
+    const QByteArray row = "<p class=\"row\">Un concours, un lot, une date de fin.</p>\n";
+    QByteArray page = "<html><body>";
+    for (int command = 0; command < Commands; ++command) {
+        while (page.size() < (command + 1) * (Size / Commands))
+            page += row;
+        page += "<!--[tolvi:xml:all]-->";
+    }
+    return page + "</body></html>";
+}
+
+// The application view against a bare QWebView on a plain access manager,
+// in turns, each on its own site; the iteration time is the application
+// view's. Run: build/bench/tolvi_bench --benchmark_filter=AppPageLoad.
+void BM_AppPageLoad(benchmark::State &state)
+{
+    const auto page = FakeService::Reply::text(bigServicePage()).withHeader("Cache-Control", "no-store");
+    site(0).setReply(QStringLiteral("/big.html"), page);
+    site(1).setReply(QStringLiteral("/big.html"), page);
+    AppWebView appView;
+    QNetworkAccessManager plainManager;
+    QWebView bareView;
+    bareView.page()->setNetworkAccessManager(&plainManager);
+
+    int commands = 0;
+    QObject::connect(&appView, &AppWebView::sig_executeHTMLAppCommand, [&commands] { ++commands; });
+    QWebView *const views[] = {&appView, &bareView};
+    LoadTimes times[2];
+    int load = 0;
+    for (auto _ : state) {
+        const double before = times[0].wall;
+        // Each view goes first every other iteration.
+        const int first = load / 2 % 2;
+        for (int turn = 0; turn < 2; ++turn) {
+            const int index = (turn + first) % 2;
+            timeLoad(*views[index], site(index), ++load, times[index], QStringLiteral("big.html"));
+        }
+        state.SetIterationTime(times[0].wall - before);
+    }
+    if (commands != 1000 * int(state.iterations()))
+        state.SkipWithError("the application view did not read every command");
+    state.counters["app_ms"] = 1000 * times[0].wall / double(state.iterations());
+    state.counters["bare_ms"] = 1000 * times[1].wall / double(state.iterations());
+    state.counters["a/b"] = times[0].wall / times[1].wall;
+    state.counters["cpu_a/b"] = times[0].cpu / times[1].cpu;
+}
+
 } // namespace
 
 BENCHMARK(BM_PageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_AppPageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);

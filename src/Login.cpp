@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "BusyIconThread.h"
 #include "Dialogs.h"
+#include "FacebookDialog.h"
 #include "Globals.h"
 #include "LostCredentialsForm.h"
 #include "RegistrationForm.h"
@@ -61,7 +62,7 @@ Login::Login(const Arguments &arguments)
         auto *shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this, &Login::slot_checkInputs);
     }
-    // The social-network login has no window to open yet.
+    // The social-network login stays out of reach: its button is never shown.
     ui->m_fblogin->hide();
     qDebug() << "[" << Q_FUNC_INFO << "] Login built !";
 }
@@ -126,6 +127,7 @@ void Login::connectForm()
     connect(ui->m_configureProxy, &QLabel::linkActivated, this, &Login::sig_openProxyDialog);
     connect(ui->m_registration, &QLabel::linkActivated, this, &Login::slot_openRegistrationDialog);
     connect(ui->m_lostCredentials, &QLabel::linkActivated, this, &Login::slot_openLostCredentialsDialog);
+    connect(ui->m_fblogin, &QPushButton::clicked, this, &Login::slot_openFacebookConnectDialog);
     connect(ui->m_inputConnect, &QPushButton::clicked, this, &Login::slot_checkInputs);
     connect(ui->m_keepLogin, &QCheckBox::toggled, this, &Login::slot_keepLoginChanged);
     connect(ui->m_keepPassword, &QCheckBox::toggled, this, &Login::slot_keepPasswordChanged);
@@ -351,6 +353,15 @@ void Login::slot_openRegistrationDialog()
 void Login::slot_openLostCredentialsDialog()
 {
     openLostCredentialsDialog(LostCredentialsForm::ChooseProblem);
+}
+
+void Login::slot_openFacebookConnectDialog()
+{
+    auto *dialog = new FacebookDialog(this);
+    connect(dialog, &FacebookDialog::sig_userConnected, this, &Login::sig_userConnected);
+    connect(dialog, &FacebookDialog::sig_userConnected, dialog, &QObject::deleteLater);
+    connect(dialog, &FacebookDialog::sig_cancelled, dialog, &QObject::deleteLater);
+    dialog->open();
 }
 
 void Login::openLostCredentialsDialog(int mode)

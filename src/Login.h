@@ -61,6 +61,7 @@ private slots:
     void slot_checkInputs();
     void slot_openRegistrationDialog();
     void slot_openLostCredentialsDialog();
+    void slot_openFacebookConnectDialog();
     void slot_keepLoginChanged(bool state);
     void slot_keepPasswordChanged(bool state);
 

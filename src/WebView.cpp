@@ -23,6 +23,8 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebFrame>
+#include <QWebSecurityOrigin>
 #include <QWebSettings>
 
 namespace {
@@ -199,6 +201,19 @@ void WebView::loadWithReferer(const QUrl &url, QString referer)
     QNetworkRequest request(url);
     request.setRawHeader("Referer", allowed);
     load(request, QNetworkAccessManager::GetOperation);
+}
+
+bool WebView::isServiceFrame(const QWebFrame *frame)
+{
+    if (!frame)
+        return false;
+    const QWebSecurityOrigin origin = frame->securityOrigin();
+    QUrl address;
+    address.setScheme(origin.scheme());
+    address.setHost(origin.host());
+    if (origin.port() > 0)
+        address.setPort(origin.port());
+    return Connectivity::instance()->isServiceOrigin(address);
 }
 
 QWebView *WebView::createWindow(QWebPage::WebWindowType type)

@@ -11,6 +11,7 @@
 class Account;
 class QNetworkReply;
 class QUrl;
+class QWebFrame;
 
 // The program's embedded browser, from which every view derives. All views
 // share one access manager (one cookie jar, one disk cache, one proxy), the
@@ -34,6 +35,10 @@ public:
     virtual void updateGUI(const Account &account);
 
     void loadWithReferer(const QUrl &url, QString referer);
+
+    // Whether the document a frame shows now has the service's origin: what
+    // every trust given to a page (the bridge, its commands) rests on.
+    static bool isServiceFrame(const QWebFrame *frame);
 
     void showCacheSettings() const;
     void showWebSettings() const;

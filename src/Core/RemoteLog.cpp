@@ -49,6 +49,12 @@ void RemoteLog::setSendInterval(int milliseconds)
     m_timerId = startTimer(milliseconds, Qt::CoarseTimer);
 }
 
+void RemoteLog::clearQueue()
+{
+    // The report in flight stays first until its reply ends.
+    m_queue.erase(m_pendingReply && !m_queue.isEmpty() ? m_queue.begin() + 1 : m_queue.begin(), m_queue.end());
+}
+
 void RemoteLog::timerEvent(QTimerEvent *event)
 {
     const Globals *globals = Globals::instance();

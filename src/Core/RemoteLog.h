@@ -35,6 +35,9 @@ public:
 
     // Test seam: restarts the sending timer with another period.
     void setSendInterval(int milliseconds);
+    // Test seam: forgets the queued reports (a fuzz run queues millions that
+    // no event loop ever sends).
+    void clearQueue();
 
 protected:
     void timerEvent(QTimerEvent *event) override;

@@ -14,8 +14,6 @@ static QJsonObject parse(const char *json)
     return QJsonDocument::fromJson(json).object();
 }
 
-Q_DECLARE_METATYPE(DataContestStatus::Type)
-
 // Builds the named record from a row and dumps it.
 static void buildAndDump(const QString &record, const QJsonObject &row)
 {

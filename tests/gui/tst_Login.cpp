@@ -5,6 +5,7 @@
 #include "BusyIconThread.h"
 #include "DeliveredReports.h"
 #include "DialogSeam.h"
+#include "FacebookDialog.h"
 #include "Globals.h"
 #include "LogCapture.h"
 #include "Login.h"
@@ -16,8 +17,11 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -97,6 +101,7 @@ private slots:
     void bannerClicks();
     void busyState();
     void centredOnEveryShow();
+    void socialNetworkLogin();
 
 private:
     Login *makeLogin(const QString &arguments = QString());
@@ -197,7 +202,7 @@ void TestLogin::form()
     QCOMPARE(login->findChild<QLabel *>("m_version")->text(), QString("Version: 0.9.20 [D]"));
     QCOMPARE(login->findChild<QLabel *>("m_copyright")->text(), Globals::legalNotice);
     QCOMPARE(field("m_inputPassword")->echoMode(), QLineEdit::Password);
-    // The social-network login has nowhere to go; the busy text waits.
+    // The social-network login stays out of reach; the busy text waits.
     QVERIFY(login->findChild<QPushButton *>("m_fblogin")->isHidden());
     QVERIFY(login->findChild<QLabel *>("m_busyNotification")->isHidden());
     for (const char *name : {"m_registration", "m_lostCredentials", "m_configureProxy"}) {
@@ -773,6 +778,37 @@ void TestLogin::centredOnEveryShow()
     login->hide();
     login->show();
     QCOMPARE(login->pos(), centred);
+}
+
+// Its button is never shown; pressed all the same, it leads to the service's
+// social-network page, whose result logs the member in like a typed login.
+void TestLogin::socialNetworkLogin()
+{
+    const QJsonObject reply = FakeService::envelope(0, QString(),
+                                                    QJsonObject{{"login", "marie"}, {"pwd_clear", Password},
+                                                                {"authkey", "key-1001"}, {"user_id", 1001},
+                                                                {"profile_id", 2001}, {"level", 0}});
+    const QByteArray page = "<html><body><script>Tolvi.processNotification("
+                            + QJsonDocument(QJsonArray{QString::fromUtf8(QJsonDocument(reply).toJson())})
+                                  .toJson(QJsonDocument::Compact)
+                            + "[0]);</script></body></html>";
+    m_service->setReply(QStringLiteral("/fblogin.php"), FakeService::Reply::text(page));
+    Login *login = makeLogin();
+    login->show();
+    QSignalSpy connected(login, &Login::sig_userConnected);
+
+    login->findChild<QPushButton *>("m_fblogin")->click();
+    QPointer<FacebookDialog> dialog = login->findChild<FacebookDialog *>();
+    QVERIFY(dialog && dialog->isVisible());
+    QTRY_COMPARE(connected.size(), 1);
+    QTRY_VERIFY(!dialog);
+    const Account *account = Globals::instance()->getAccount();
+    QVERIFY(account->isConnected());
+    QCOMPARE(account->getLogin(), QStringLiteral("marie"));
+    QCOMPARE(account->getPassword(), Password);
+    QCOMPARE(account->getAuthKey(), QStringLiteral("key-1001"));
+    QCOMPARE(m_service->getRequests(QStringLiteral("/fblogin.php")).first().queryItems,
+             (FakeService::ItemList{{"use_old_sdk", "1"}}));
 }
 
 TOLVI_TEST_GUI_MAIN(TestLogin)

@@ -4,6 +4,7 @@
 #include "DataInterface.h"
 
 #include <QJsonObject>
+#include <QMetaType>
 
 // The member's decision on one contest.
 class DataContestStatus : public DataInterface
@@ -35,5 +36,8 @@ private:
     int m_contestID = 0;
     int m_status = New;
 };
+
+// Travels in queued signals (the service pages' status requests).
+Q_DECLARE_METATYPE(DataContestStatus::Type)
 
 #endif // DATACONTESTSTATUS_H

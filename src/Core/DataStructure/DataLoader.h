@@ -3,6 +3,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMetaType>
 #include <QString>
 
 class Account;
@@ -68,5 +69,8 @@ public:
 private:
     static bool readTables(QJsonObject userData, SetType set);
 };
+
+// Travels in queued signals (the service pages' refresh requests).
+Q_DECLARE_METATYPE(DataLoader::SetType)
 
 #endif // DATALOADER_H

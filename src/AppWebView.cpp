@@ -1,0 +1,364 @@
+#include "AppWebView.h"
+
+#include "Account.h"
+#include "Globals.h"
+#include "LocalSettings.h"
+#include "Profile.h"
+#include "SecretMask.h"
+#include "ServerResponse.h"
+#include "TolviException.h"
+#include "TolviJS.h"
+#include "ToolBox.h"
+#include "WebViewDialog.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+
+namespace {
+
+const QString kInternalMarker = QStringLiteral("#tolviin");
+const QString kInternalCommand = QStringLiteral("#tolviin:");
+const QString kExternalMarker = QStringLiteral("#tolviext");
+const char *const kLinkSignature = "void AppWebView::slot_linkClicked(const QUrl&)";
+const char *const kCommandSignature = "void AppWebView::processCommandFromURL(const QString&)";
+const char *const kExternalSignature = "void AppWebView::openExternalURL(const QUrl&, bool)";
+const char *const kLoadSignature = "virtual void AppWebView::slot_loadFinished(bool)";
+// An envelope longer than this is a page, not the service's verdict.
+const int kEnvelopeMaxLength = 255;
+
+QString s_socialNetworkDomain = QStringLiteral("facebook.com");
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool isSocialNetwork(const QUrl &url)
+{
+    const QString host = url.host().toLower();
+    const QString domain = s_socialNetworkDomain.toLower();
+    return !domain.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain));
+}
+
+// Titles travel as Base64 of the system's 8-bit text: no page text is ever
+// written into the script itself.
+QString base64Of(const QString &text)
+{
+    return QString::fromLatin1(text.toLocal8Bit().toBase64());
+}
+
+// The command of an internal link: what follows the first "#tolviin:", up to
+// the next one, without any query.
+QString commandOf(const QString &address)
+{
+    const int start = address.indexOf(kInternalCommand);
+    if (start < 0)
+        return {};
+    QString command = address.mid(start + kInternalCommand.size());
+    const int next = command.indexOf(kInternalCommand);
+    if (next >= 0)
+        command.truncate(next);
+    const int query = command.indexOf(QLatin1Char('?'));
+    if (query >= 0)
+        command.truncate(query);
+    return command;
+}
+
+} // namespace
+
+AppWebView::AppWebView(QWidget *parent)
+    : WebView(parent, false)
+    , bridge(new TolviJS(this))
+    , contestToRemove(0)
+{
+    qRegisterMetaType<HTMLAppCommand>("HTMLAppCommand");
+    qRegisterMetaType<SpecialActionType>("SpecialActionType");
+    bridge->setFrame(page()->mainFrame());
+    settings()->setAttribute(QWebSettings::PluginsEnabled, true);
+
+    page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    // Queued: a click may come from a page's script, and what a link leads to
+    // (a popup, a closed dialog, a contest) must not run inside the engine.
+    connect(this, &QWebView::linkClicked, this, &AppWebView::slot_linkClicked, Qt::QueuedConnection);
+    connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
+            &AppWebView::slot_installTolviJS);
+
+    showCacheSettings();
+    showWebSettings();
+    relayBridge();
+    qDebug() << "[" << Q_FUNC_INFO << "] AppFrame built.";
+}
+
+// Queued, so that whatever the main window does with a request (a nested
+// loop, a closed window, this view deleted) happens after the page's call
+// into the bridge has returned.
+void AppWebView::relayBridge()
+{
+    const auto queued = Qt::QueuedConnection;
+    connect(bridge, &TolviJS::sig_openContest, this, &AppWebView::sig_openContest, queued);
+    connect(bridge, &TolviJS::sig_setContestStatus, this, &AppWebView::sig_setContestStatus, queued);
+    connect(bridge, &TolviJS::sig_goBack, this, &AppWebView::sig_goBack, queued);
+    connect(bridge, &TolviJS::sig_openURL, this, &AppWebView::sig_openURL, queued);
+    connect(bridge, &TolviJS::sig_openURLWithDeviceBrowser, this, &AppWebView::sig_openURLWithDeviceBrowser,
+            queued);
+    connect(bridge, &TolviJS::sig_updateUserData, this, &AppWebView::sig_updateUserData, queued);
+    connect(bridge, &TolviJS::sig_disconnect, this, &AppWebView::sig_disconnect, queued);
+    connect(bridge, &TolviJS::sig_quit, this, &AppWebView::sig_quit, queued);
+    connect(bridge, &TolviJS::sig_openFrame, this, &AppWebView::sig_gotoFrame, queued);
+}
+
+void AppWebView::setSocialNetworkDomain(const QString &domain)
+{
+    s_socialNetworkDomain = domain;
+}
+
+QString AppWebView::getSocialNetworkDomain()
+{
+    return s_socialNetworkDomain;
+}
+
+void AppWebView::setContestToRemove(uint contestID)
+{
+    contestToRemove = contestID;
+}
+
+void AppWebView::slot_installTolviJS()
+{
+    QWebFrame *frame = page()->mainFrame();
+    if (!isServiceFrame(frame))
+        return;
+    frame->addToJavaScriptWindowObject(QStringLiteral("Tolvi"), bridge);
+}
+
+// The frame whose document the service's trust goes to: the focused frame
+// when it is the service's, else the main frame; none unless the main frame
+// is the service's.
+QWebFrame *AppWebView::checkedFrame() const
+{
+    QWebFrame *main = page()->mainFrame();
+    if (!isServiceFrame(main))
+        return nullptr;
+    QWebFrame *current = page()->currentFrame();
+    return isServiceFrame(current) ? current : main;
+}
+
+bool AppWebView::isShowing(Connectivity::Page servicePage) const
+{
+    const QUrl address = url();
+    return Connectivity::instance()->isServiceOrigin(address)
+           && address.path() == QUrl(Connectivity::instance()->getURL(servicePage)).path();
+}
+
+void AppWebView::slot_linkClicked(const QUrl &target)
+{
+    const QString current = url().toString();
+    const QString targetText = target.toString();
+    qDebug().noquote() << "[" << kLinkSignature << "] Current URL : " + SecretMask::maskUrl(url()) + "\n"
+                              + QString(13, QLatin1Char(' ')) + "Target : " + SecretMask::maskUrl(target);
+    Connectivity *connectivity = Connectivity::instance();
+
+    if (targetText.contains(kInternalMarker)) {
+        QWebFrame *frame = checkedFrame();
+        if (frame && frame == page()->currentFrame())
+            processCommandFromURL(targetText);
+        else
+            qWarning() << "[" << kLinkSignature << "] Internal link refused outside the service's pages !";
+    } else if (targetText.contains(kExternalMarker)) {
+        openExternalURL(target, true);
+    } else if (connectivity->isServiceOrigin(target) && targetText.contains(QLatin1String("/forum"))) {
+        openExternalURL(target, false);
+    } else if (targetText.contains(connectivity->getURL(Connectivity::Counter))) {
+        openExternalURL(target, false);
+    } else if (isSocialNetwork(target)) {
+        // Modal to this view's window without a nested loop here; it goes
+        // when closed, or with this view.
+        auto *dialog = new WebViewDialog(target, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    } else if (isShowing(Connectivity::PageKeyring) && !connectivity->isServiceOrigin(target)) {
+        openExternalURL(target, false);
+    } else {
+        loadRegularURL(target, current);
+    }
+}
+
+void AppWebView::loadRegularURL(const QUrl &target, const QString &currentAddress)
+{
+    if (!isWebAddress(target)) {
+        qWarning().noquote() << "[" << kLinkSignature << "] Not a web address, dropped : "
+                                    + SecretMask::maskUrl(target);
+        return;
+    }
+    qDebug().noquote() << "[" << kLinkSignature << "] Opening regular URL : " + SecretMask::maskUrl(target);
+    // The referer rule keeps a service page's address (and its key) from
+    // another site: in the header and in the new document's referrer alike.
+    loadWithReferer(target, currentAddress);
+}
+
+void AppWebView::openExternalURL(const QUrl &url, bool explicitly)
+{
+    QUrl address = url;
+    if (explicitly) {
+        qDebug().noquote() << "[" << kExternalSignature << "] Opening external URL : " + SecretMask::maskUrl(url);
+        address = QUrl(url.toString().remove(kExternalMarker));
+    } else {
+        qDebug().noquote() << "[" << kExternalSignature
+                           << "] Opening external URL (Implicit) : " + SecretMask::maskUrl(url);
+    }
+    if (!isWebAddress(address)) {
+        qWarning().noquote() << "[" << kExternalSignature << "] Not a web address, refused : "
+                                    + SecretMask::maskUrl(address);
+        return;
+    }
+    QDesktopServices::openUrl(address);
+}
+
+uint AppWebView::contestIdOf(const QString &command, const char *refusal) const
+{
+    int id = 0;
+    try {
+        id = ToolBox::extractNumber(command);
+    } catch (TolviException *exception) {
+        delete exception;
+    }
+    if (id < 1) {
+        qWarning().noquote() << "[" << kCommandSignature << "] " + QLatin1String(refusal);
+        return 0;
+    }
+    return uint(id);
+}
+
+void AppWebView::processCommandFromURL(const QString &address)
+{
+    qDebug().noquote() << "[" << kCommandSignature << "] Opening internal frame : "
+                              + SecretMask::maskUrl(QUrl(address));
+    const QString command = commandOf(address);
+    auto contains = [&command](const char *word) { return command.contains(QLatin1String(word)); };
+    LocalSettings *settings = Globals::instance()->getLocalSettings();
+
+    if (contains("contest-play-")) {
+        if (const uint id = contestIdOf(command, "No contest ID ! Play cancelled !")) {
+            qDebug().noquote() << "[" << kCommandSignature << "] Playing contest : " + QString::number(id);
+            emit sig_doSpecialAction(id, SpecialActionType::PlayContest);
+        }
+    } else if (contains("contest-next") && isShowing(Connectivity::AppContestsList)) {
+        qDebug() << "[" << kCommandSignature << "] Next contest";
+        emit sig_doSpecialAction(0, SpecialActionType::NextContest);
+    } else if (contains("contest-ignore")) {
+        if (const uint id = contestIdOf(command, "No contest ID ! Ignore cancelled !"))
+            emit sig_doSpecialAction(id, SpecialActionType::IgnoreContest);
+    } else if (contains("playmode_prizes")) {
+        settings->setLastPlayMode(FrameType::PlayByPrizes);
+        emit sig_gotoFrame(FrameType::PlayByPrizes);
+    } else if (contains("playmode_contestslist")) {
+        settings->setLastPlayMode(FrameType::PlayByContestsList);
+        emit sig_gotoFrame(FrameType::PlayByContestsList);
+    } else if (contains("playmode_contest")) {
+        settings->setLastPlayMode(FrameType::PlayByContest);
+        emit sig_gotoFrame(FrameType::PlayByContest);
+    } else if (contains("playmode_applist")) {
+        emit sig_gotoFrame(FrameType::PlayByDetailedList);
+    } else if (contains("show")) {
+        back();
+    } else if (contains("hide")) {
+        emit sig_closeErrorDialog();
+    }
+}
+
+bool AppWebView::isUserDisconnected() const
+{
+    const QWebFrame *frame = checkedFrame();
+    if (!frame)
+        return false;
+    const QString text = frame->toPlainText();
+    if (!text.isEmpty() && text.size() <= kEnvelopeMaxLength
+        && (text.startsWith(QLatin1Char('[')) || text.startsWith(QLatin1Char('{')))) {
+        ServerResponse envelope(true);
+        if (envelope.parse(text.toLatin1()) == ServerResponse::Parsed
+            && envelope.getType() == QLatin1String("auth") && envelope.getError() == 1)
+            return true;
+    }
+    return text.contains(QLatin1String("NOT_CONNECTED"));
+}
+
+// True when this load asked for a re-login and must go no further. The same
+// address with the same verdict right after that is only logged: a page that
+// merely shows the words (a chat line) must not start endless re-logins.
+bool AppWebView::askReconnection()
+{
+    const QString address = url().toString();
+    if (!isUserDisconnected()) {
+        m_reconnectAddress.clear();
+        return false;
+    }
+    if (address == m_reconnectAddress) {
+        qWarning() << "[" << kLoadSignature << "] The user still seems disconnected on the same page ! "
+                   << "No new reconnection.";
+        return false;
+    }
+    m_reconnectAddress = address;
+    qWarning() << "[" << kLoadSignature << "] The user seems disconnected ! Try to reconnect him ...";
+    emit sig_reconnectUser();
+    return true;
+}
+
+void AppWebView::emitPageCommands(QWebFrame *frame)
+{
+    QList<HTMLAppCommand> commands;
+    HTMLAppCommand::parseAll(frame->toHtml(), commands);
+    const QPointer<AppWebView> alive(this);
+    for (const HTMLAppCommand &command : qAsConst(commands)) {
+        emit sig_executeHTMLAppCommand(command);
+        if (!alive)
+            return;
+    }
+}
+
+void AppWebView::slot_loadFinished(bool ok)
+{
+    WebView::slot_loadFinished(ok);
+    QWebFrame *frame = checkedFrame();
+    if (!frame)
+        return;
+    const QPointer<AppWebView> alive(this);
+    if (askReconnection())
+        return;
+    emitPageCommands(frame);
+    if (!alive || contestToRemove == 0)
+        return;
+    if (isShowing(Connectivity::AppPrizes) || isShowing(Connectivity::AppContestsList)) {
+        removeContestFromList(contestToRemove);
+        contestToRemove = 0;
+    }
+}
+
+void AppWebView::removeContestFromList(uint contestID)
+{
+    QWebFrame *frame = page()->mainFrame();
+    if (!isServiceFrame(frame)) {
+        qWarning() << "[" << Q_FUNC_INFO << "] Not a page of the service : nothing removed.";
+        return;
+    }
+    const Profile *profile = Globals::instance()->getAccount()->getProfile();
+    const auto &statuses = profile->getContestsStatus();
+    const QString status = statuses.contains(contestID)
+                               ? QString::number(int(statuses.value(contestID).getStatus()))
+                               : QStringLiteral("1");
+    QString title = QStringLiteral("Inconnu");
+    QString typeTitle;
+    const auto contest = profile->getContests().constFind(contestID);
+    if (contest != profile->getContests().constEnd()) {
+        title = contest->getTitle();
+        const auto type = profile->getContestsTypes().constFind(contest->getContestTypeID());
+        typeTitle = type != profile->getContestsTypes().constEnd() ? type->getTitle() : QStringLiteral("Inconnu");
+    }
+    frame->evaluateJavaScript(QStringLiteral("ContestsRemover.remove(") + QString::number(contestID)
+                              + QStringLiteral(", ") + status + QStringLiteral(", \"") + base64Of(title)
+                              + QStringLiteral("\", \"") + base64Of(typeTitle) + QStringLiteral("\");"));
+}

@@ -1,0 +1,594 @@
+#include "TolviGuiTest.h"
+
+#include "Account.h"
+#include "AppWebView.h"
+#include "BrowserSeam.h"
+#include "DataContest.h"
+#include "DataContestType.h"
+#include "Globals.h"
+#include "LocalSettings.h"
+#include "LogCapture.h"
+#include "Profile.h"
+#include "Screenshots.h"
+#include "WebFixture.h"
+#include "WebViewDialog.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLayout>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QWebElement>
+#include <QWebFrame>
+
+#include <memory>
+
+namespace {
+
+bool waitForLoad(QWebView *view)
+{
+    QSignalSpy finished(view, &QWebView::loadFinished);
+    return finished.wait(10000);
+}
+
+QString evaluate(QWebView *view, const QString &script)
+{
+    return view->page()->mainFrame()->evaluateJavaScript(script).toString();
+}
+
+// A page whose one link fills its top left corner.
+QByteArray linkPage(const QString &href)
+{
+    return "<html><body style='margin:0'><a id='l' href='" + href.toUtf8()
+           + "' style='display:block;width:300px;height:60px'>link</a></body></html>";
+}
+
+// Stands for the service's list pages: the removal calls reach the service,
+// so that a test sees what crossed the wire.
+const char *const kRemoverScript =
+    "<script>var ContestsRemover = { remove: function() { var request = new XMLHttpRequest();"
+    "request.open('GET', '/removed?args=' + encodeURIComponent(JSON.stringify("
+    "Array.prototype.slice.call(arguments))), false); request.send(); } };</script>";
+
+const char *const kCommand = "<!--[tolvi:xml:all]-->";
+
+} // namespace
+
+class TestAppWebView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void linkRouting_data();
+    void linkRouting();
+    void scriptLinkNeverReachesTheBrowser();
+    void fileLinksNeverReachTheBrowser();
+    void showGoesBack();
+    void popupForm();
+    void windowDeletedWhilePopupOpen();
+    void commandsInPageOrder();
+    void commandsOfTheCheckedFrame_data();
+    void commandsOfTheCheckedFrame();
+    void loginCheck_data();
+    void loginCheck();
+    void repeatedVerdictOnlyLogged();
+    void removal_data();
+    void removal();
+    void removalNeverOnAForeignPage();
+
+private:
+    QString expand(QString text) const;
+    QUrl serviceUrl(const QString &path) const { return QUrl(m_sites.service().baseUrl() + path); }
+    void show(AppWebView &view);
+    QStringList removedArguments() const;
+
+    WebFixture m_sites;
+};
+
+void TestAppWebView::initTestCase()
+{
+    // The social network's pages, for the tests: the other site under
+    // another loopback name.
+    AppWebView::setSocialNetworkDomain(QStringLiteral("localhost"));
+}
+
+void TestAppWebView::init()
+{
+    QVERIFY(m_sites.start());
+    const auto page = FakeService::Reply::text("<html><body>page</body></html>");
+    m_sites.service().setDefaultReply(page);
+    m_sites.otherSite().setDefaultReply(page);
+}
+
+void TestAppWebView::cleanup()
+{
+    m_sites.stop();
+}
+
+// "%S": the service's host and port; "%O": the other site's; "%L": the
+// other site as "localhost", the social network of these tests.
+QString TestAppWebView::expand(QString text) const
+{
+    return text.replace(QLatin1String("%S"), m_sites.service().host())
+        .replace(QLatin1String("%O"), m_sites.otherSite().host())
+        .replace(QLatin1String("%L"), QStringLiteral("localhost:%1").arg(m_sites.otherSite().port()));
+}
+
+void TestAppWebView::show(AppWebView &view)
+{
+    view.resize(640, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+QStringList TestAppWebView::removedArguments() const
+{
+    QStringList calls;
+    for (const FakeService::Request &request : m_sites.service().getRequests(QStringLiteral("/removed")))
+        calls << request.queryValue(QStringLiteral("args"));
+    return calls;
+}
+
+void TestAppWebView::linkRouting_data()
+{
+    QTest::addColumn<QString>("page");     // "other:" for the other site's
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("warning");  // the end of the one warning expected
+    QTest::addColumn<int>("lastPlayMode"); // stored afterwards; -1: none
+
+    const QString noId = QStringLiteral("] No contest ID ! Play cancelled !");
+    QTest::newRow("play") << "app.php" << "#tolviin:contest-play-1234?from=list" << "special:1234:0" << ""
+                          << -1;
+    QTest::newRow("play without digits") << "app.php" << "#tolviin:contest-play-" << "none" << noId << -1;
+    QTest::newRow("play 0") << "app.php" << "#tolviin:contest-play-0" << "none" << noId << -1;
+    QTest::newRow("play, id too long") << "app.php" << "#tolviin:contest-play-99999999999" << "none" << noId << -1;
+    QTest::newRow("ignore") << "app.php" << "#tolviin:contest-ignore-77" << "special:77:2" << "" << -1;
+    QTest::newRow("ignore without digits") << "app.php" << "#tolviin:contest-ignore"
+                                           << "none" << "] No contest ID ! Ignore cancelled !" << -1;
+    QTest::newRow("next on the list") << "app_contests_list.php" << "#tolviin:contest-next" << "special:0:1" << ""
+                                      << -1;
+    QTest::newRow("next elsewhere") << "app.php" << "#tolviin:contest-next" << "none" << "" << -1;
+    QTest::newRow("playmode_contestslist") << "app.php" << "#tolviin:playmode_contestslist" << "frame:5" << ""
+                                           << 5;
+    QTest::newRow("playmode_prizes") << "app.php" << "#tolviin:playmode_prizes" << "frame:6" << "" << 6;
+    QTest::newRow("playmode_contest") << "app.php" << "#tolviin:playmode_contest" << "frame:4" << "" << 5;
+    QTest::newRow("playmode_applist") << "app.php" << "#tolviin:playmode_applist" << "frame:7" << "" << -1;
+    QTest::newRow("hide") << "app.php" << "#tolviin:hide" << "close" << "" << -1;
+    QTest::newRow("unknown command") << "app.php" << "#tolviin:dance" << "none" << "" << -1;
+    QTest::newRow("command on another site") << "other:app.php" << "#tolviin:contest-play-5" << "none"
+                                             << "] Internal link refused outside the service's pages !" << -1;
+    QTest::newRow("forum of the service") << "app.php" << "http://%S/forum/topic?id=3"
+                                          << "browser:http://%S/forum/topic?id=3" << "" << -1;
+    QTest::newRow("forum of another site") << "app.php" << "http://%O/forum/x"
+                                           << "load:http://%O/forum/x|http://%S/" << "" << -1;
+    QTest::newRow("tolviext") << "app.php" << "http://%O/page.html#tolviext"
+                              << "browser:http://%O/page.html" << "" << -1;
+    QTest::newRow("tolviext on ftp") << "app.php" << "ftp://127.0.0.1/x#tolviext" << "none"
+                                     << "] Not a web address, refused : ftp://127.0.0.1/x" << -1;
+    QTest::newRow("counter") << "app.php" << "http://%S/counter.php?c=9" << "browser:http://%S/counter.php?c=9"
+                             << "" << -1;
+    QTest::newRow("social network") << "app.php" << "http://%L/fb.html" << "popup:http://%L/fb.html" << "" << -1;
+    QTest::newRow("keyring, another site") << "page_keyring.php" << "http://%O/shop.html"
+                                           << "browser:http://%O/shop.html" << "" << -1;
+    QTest::newRow("keyring, ftp") << "page_keyring.php" << "ftp://127.0.0.1/y" << "none"
+                                  << "] Not a web address, refused : ftp://127.0.0.1/y" << -1;
+    QTest::newRow("keyring, the service") << "page_keyring.php" << "http://%S/app.php?x=1"
+                                          << "load:http://%S/app.php?x=1|http://%S/page_keyring.php" << "" << -1;
+    QTest::newRow("another site, origin only")
+        << "app.php?auth_key=k3y" << "http://%O/shop.html" << "load:http://%O/shop.html|http://%S/" << "" << -1;
+    QTest::newRow("the service, whole referer") << "app.php?auth_key=k3y" << "/next.php"
+                                                << "load:http://%S/next.php|http://%S/app.php?auth_key=k3y" << ""
+                                                << -1;
+    QTest::newRow("not a web address") << "app.php" << "ftp://127.0.0.1/x" << "none"
+                                       << "] Not a web address, dropped : ftp://127.0.0.1/x" << -1;
+}
+
+void TestAppWebView::linkRouting()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, href);
+    QFETCH(QString, outcome);
+    QFETCH(QString, warning);
+    QFETCH(int, lastPlayMode);
+
+    outcome = expand(outcome);
+    const bool onOtherSite = page.startsWith(QLatin1String("other:"));
+    FakeService &site = onOtherSite ? m_sites.otherSite() : m_sites.service();
+    const QString pageAddress = site.baseUrl() + page.mid(onOtherSite ? 6 : 0);
+    site.setReply(QUrl(pageAddress).path(), FakeService::Reply::text(linkPage(expand(href))));
+
+    BrowserSeam browser;
+    AppWebView view;
+    show(view);
+    view.load(QUrl(pageAddress));
+    QVERIFY(waitForLoad(&view));
+    const int serviceRequests = m_sites.service().requestCount();
+    const int otherRequests = m_sites.otherSite().requestCount();
+    QSignalSpy special(&view, &AppWebView::sig_doSpecialAction);
+    QSignalSpy frames(&view, &AppWebView::sig_gotoFrame);
+    QSignalSpy closes(&view, &AppWebView::sig_closeErrorDialog);
+
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    LogCapture log;
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_VERIFY(!log.getLines(QtDebugMsg).filter(QStringLiteral("] Current URL : ")).isEmpty());
+
+    const QString kind = outcome.section(QLatin1Char(':'), 0, 0);
+    const QString detail = outcome.section(QLatin1Char(':'), 1);
+    if (kind == QLatin1String("load")) {
+        const QUrl target(detail.section(QLatin1Char('|'), 0, 0));
+        const QByteArray referer = detail.section(QLatin1Char('|'), 1).toLatin1();
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(view.url(), target);
+        FakeService &targetSite = target.port() == m_sites.service().port() ? m_sites.service()
+                                                                              : m_sites.otherSite();
+        const QList<FakeService::Request> sent = targetSite.getRequests(target.path());
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().header("Referer"), referer);
+        QTRY_COMPARE(evaluate(&view, QStringLiteral("document.referrer")).toLatin1(), referer);
+    } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(view.url(), QUrl(pageAddress));
+    }
+    if (kind == QLatin1String("popup")) {
+        QTRY_VERIFY(view.findChild<WebViewDialog *>());
+        WebViewDialog *popup = view.findChild<WebViewDialog *>();
+        QVERIFY(popup->isVisible());
+        QTRY_COMPARE(m_sites.otherSite().getRequests(QUrl(detail).path()).size(), 1);
+        QTRY_COMPARE(popup->findChild<WebView *>()->url(), QUrl(detail));
+    } else {
+        QVERIFY(!view.findChild<WebViewDialog *>());
+    }
+    if (kind == QLatin1String("none")) {
+        QCOMPARE(m_sites.service().requestCount(), serviceRequests);
+        QCOMPARE(m_sites.otherSite().requestCount(), otherRequests);
+    }
+
+    QCOMPARE(browser.getOpened(),
+             kind == QLatin1String("browser") ? QList<QUrl>{QUrl(detail)} : QList<QUrl>());
+    QCOMPARE(special.size(), kind == QLatin1String("special") ? 1 : 0);
+    if (kind == QLatin1String("special")) {
+        QCOMPARE(special.first().at(0).toUInt(), detail.section(QLatin1Char(':'), 0, 0).toUInt());
+        QCOMPARE(int(special.first().at(1).value<SpecialActionType>()), detail.section(QLatin1Char(':'), 1).toInt());
+    }
+    QCOMPARE(frames.size(), kind == QLatin1String("frame") ? 1 : 0);
+    if (kind == QLatin1String("frame"))
+        QCOMPARE(int(frames.first().first().value<FrameType>()), detail.toInt());
+    QCOMPARE(closes.size(), kind == QLatin1String("close") ? 1 : 0);
+
+    // The offscreen platform has its own warnings about windows.
+    const QStringList warnings = log.getLines(QtWarningMsg).filter(QStringLiteral("AppWebView::"));
+    QCOMPARE(warnings.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty())
+        QVERIFY2(warnings.first().endsWith(warning), qPrintable(warnings.first()));
+    const LocalSettings *settings = Globals::instance()->getLocalSettings();
+    QCOMPARE(settings->value(QStringLiteral("UserConfig/LastPlayMode"), -1).toInt(), lastPlayMode);
+    for (const QString &line : log.getLines())
+        QVERIFY2(!line.contains(QLatin1String("k3y")), qPrintable(line));
+}
+
+// "javascript:" addresses run in the page; they are no links to route.
+void TestAppWebView::scriptLinkNeverReachesTheBrowser()
+{
+    m_sites.service().setReply(QStringLiteral("/page_keyring.php"),
+                               FakeService::Reply::text(linkPage("javascript:document.title=\"ran\";void(0)")));
+    BrowserSeam browser;
+    AppWebView view;
+    show(view);
+    view.load(serviceUrl(QStringLiteral("page_keyring.php")));
+    QVERIFY(waitForLoad(&view));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_COMPARE(view.title(), QStringLiteral("ran"));
+    QCoreApplication::processEvents();
+    QVERIFY(browser.getOpened().isEmpty());
+}
+
+// The engine refuses local files to a web page before any routing; the
+// last link shows when the clicks before it were all handled.
+void TestAppWebView::fileLinksNeverReachTheBrowser()
+{
+    const QString done = m_sites.otherSite().baseUrl() + QStringLiteral("done.html");
+    m_sites.service().setReply(QStringLiteral("/page_keyring.php"),
+                               FakeService::Reply::text("<html><body style='margin:0'>"
+                                                        "<a href='file:///etc/hostname' style='display:block;height:40px'>1</a>"
+                                                        "<a href='file:///etc/hostname#tolviext' style='display:block;height:40px'>2</a>"
+                                                        "<a href='" + done.toUtf8() + "#tolviext' style='display:block;height:40px'>3</a>"
+                                                        "</body></html>"));
+    BrowserSeam browser;
+    AppWebView view;
+    show(view);
+    view.load(serviceUrl(QStringLiteral("page_keyring.php")));
+    QVERIFY(waitForLoad(&view));
+    for (int link = 0; link < 3; ++link)
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10, 20 + 40 * link));
+    QTRY_VERIFY(!browser.getOpened().isEmpty());
+    QCOMPARE(browser.getOpened(), QList<QUrl>{QUrl(done)});
+}
+
+void TestAppWebView::showGoesBack()
+{
+    m_sites.service().setReply(QStringLiteral("/second.php"), FakeService::Reply::text(linkPage("#tolviin:show")));
+    AppWebView view;
+    show(view);
+    view.load(serviceUrl(QStringLiteral("first.php")));
+    QVERIFY(waitForLoad(&view));
+    view.load(serviceUrl(QStringLiteral("second.php")));
+    QVERIFY(waitForLoad(&view));
+
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_COMPARE(view.url(), serviceUrl(QStringLiteral("first.php")));
+}
+
+void TestAppWebView::popupForm()
+{
+    QWidget owner;
+    WebViewDialog dialog(QUrl(m_sites.otherSite().baseUrl() + QStringLiteral("fb.html")), &owner);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Tolvi popup"));
+    QCOMPARE(dialog.objectName(), QStringLiteral("WebViewDialog"));
+    QCOMPARE(dialog.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(dialog.isModal());
+    QCOMPARE(dialog.size(), QSize(800, 600));
+    QVERIFY(dialog.layout());
+    QCOMPARE(dialog.layout()->contentsMargins(), QMargins());
+
+    auto *view = dialog.findChild<WebView *>();
+    QVERIFY(view);
+    QVERIFY(waitForLoad(view));
+    QCOMPARE(m_sites.otherSite().getRequests(QStringLiteral("/fb.html")).size(), 1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(view->geometry(), dialog.rect());
+    Screenshots::grab(&dialog, QStringLiteral("webviewdialog"));
+}
+
+void TestAppWebView::windowDeletedWhilePopupOpen()
+{
+    m_sites.service().setReply(QStringLiteral("/app.php"), FakeService::Reply::text(linkPage(expand("http://%L/fb.html"))));
+    auto *window = new QWidget;
+    auto *view = new AppWebView(window);
+    view->resize(640, 400);
+    window->resize(640, 400);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    view->load(serviceUrl(QStringLiteral("app.php")));
+    QVERIFY(waitForLoad(view));
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_VERIFY(view->findChild<WebViewDialog *>());
+    QPointer<WebViewDialog> popup = view->findChild<WebViewDialog *>();
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->windowModality(), Qt::WindowModal);
+    QCOMPARE(QApplication::activeModalWidget(), popup.data());
+    Screenshots::grab(popup, QStringLiteral("appwebview-social-popup"));
+
+    delete window;
+    QVERIFY(!popup);
+    QCoreApplication::processEvents();
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestAppWebView::commandsInPageOrder()
+{
+    const QByteArray page = "<html><body><!--[tolvi:xml:all]--><p>x</p><!--[+tolvi:wheel:free_game_taken]-->"
+                            "<script>var s = '<!--[tolvi:chat:open]-->';</script></body></html>";
+    m_sites.service().setReply(QStringLiteral("/app.php"), FakeService::Reply::text(page));
+    m_sites.otherSite().setReply(QStringLiteral("/app.php"), FakeService::Reply::text(page));
+    AppWebView view;
+    QSignalSpy commands(&view, &AppWebView::sig_executeHTMLAppCommand);
+
+    view.load(serviceUrl(QStringLiteral("app.php")));
+    QVERIFY(waitForLoad(&view));
+    QStringList found;
+    for (const QList<QVariant> &emitted : qAsConst(commands)) {
+        const auto command = emitted.first().value<HTMLAppCommand>();
+        found << command.getName() + '=' + command.getValue() + (command.isNotificationRequired() ? "+" : "");
+    }
+    QCOMPARE(found, QStringList({"xml=all", "wheel=free_game_taken+", "chat=open"}));
+
+    commands.clear();
+    view.load(QUrl(m_sites.otherSite().baseUrl() + QStringLiteral("app.php")));
+    QVERIFY(waitForLoad(&view));
+    QCOMPARE(commands.size(), 0);
+}
+
+// The scan reads the focused frame when it is the service's, else the main
+// frame; a foreign frame is never read.
+void TestAppWebView::commandsOfTheCheckedFrame_data()
+{
+    QTest::addColumn<bool>("serviceIframe");
+    QTest::addColumn<QString>("innerText");
+    QTest::addColumn<QString>("expected"); // the command's value; empty: none
+    QTest::addColumn<bool>("reconnect");
+
+    QTest::newRow("focused foreign iframe") << false << "NOT_CONNECTED" << "main" << false;
+    QTest::newRow("focused service iframe") << true << "" << "inner" << false;
+    QTest::newRow("focused service iframe, logged out") << true << "NOT_CONNECTED" << "" << true;
+}
+
+void TestAppWebView::commandsOfTheCheckedFrame()
+{
+    QFETCH(bool, serviceIframe);
+    QFETCH(QString, innerText);
+    QFETCH(QString, expected);
+    QFETCH(bool, reconnect);
+
+    const auto inner = FakeService::Reply::text("<html><body><!--[tolvi:from:inner]-->" + innerText.toUtf8()
+                                                + "</body></html>");
+    m_sites.service().setReply(QStringLiteral("/inner.html"), inner);
+    m_sites.otherSite().setReply(QStringLiteral("/inner.html"), inner);
+    const QString innerAddress = (serviceIframe ? m_sites.service() : m_sites.otherSite()).baseUrl() + "inner.html";
+    m_sites.service().setReply(QStringLiteral("/app.php"),
+                               FakeService::Reply::text("<html><body onload=\"document.getElementById('f')"
+                                                        ".contentWindow.focus()\"><!--[tolvi:from:main]-->"
+                                                        "<iframe id='f' src='" + innerAddress.toUtf8()
+                                                        + "'></iframe></body></html>"));
+    AppWebView view;
+    show(view);
+    QSignalSpy commands(&view, &AppWebView::sig_executeHTMLAppCommand);
+    QSignalSpy reconnects(&view, &AppWebView::sig_reconnectUser);
+    view.load(serviceUrl(QStringLiteral("app.php")));
+    QVERIFY(waitForLoad(&view));
+    QCOMPARE(view.page()->currentFrame(), view.page()->mainFrame()->childFrames().first());
+
+    QCOMPARE(commands.size(), expected.isEmpty() ? 0 : 1);
+    if (!expected.isEmpty())
+        QCOMPARE(commands.first().first().value<HTMLAppCommand>().getValue(), expected);
+    QCOMPARE(reconnects.size(), reconnect ? 1 : 0);
+}
+
+void TestAppWebView::loginCheck_data()
+{
+    QTest::addColumn<bool>("otherSite");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("disconnected");
+
+    const QString padding(300, QLatin1Char('x'));
+    QTest::newRow("auth envelope") << false << "{\"TYPE\":\"auth\",\"ERROR\":1,\"MESSAGE\":\"\"}" << true;
+    QTest::newRow("auth, no error") << false << "{\"TYPE\":\"auth\",\"ERROR\":0}" << false;
+    QTest::newRow("another type") << false << "{\"TYPE\":\"response\",\"ERROR\":1}" << false;
+    QTest::newRow("envelope naming it") << false << "{\"TYPE\":\"response\",\"ERROR\":0,\"MESSAGE\":\"NOT_CONNECTED\"}"
+                                        << true;
+    QTest::newRow("long page naming it") << false << padding + " NOT_CONNECTED" << true;
+    QTest::newRow("long auth envelope")
+        << false << "{\"TYPE\":\"auth\",\"ERROR\":1,\"MESSAGE\":\"" + padding + "\"}" << false;
+    QTest::newRow("lower case") << false << "not_connected" << false;
+    QTest::newRow("plain page") << false << "Bienvenue" << false;
+    QTest::newRow("another site") << true << "{\"TYPE\":\"auth\",\"ERROR\":1} NOT_CONNECTED" << false;
+}
+
+// A verdict of disconnection stops the load's handling: no command, and a
+// pending removal waits. Another site's page is neither checked nor read.
+void TestAppWebView::loginCheck()
+{
+    QFETCH(bool, otherSite);
+    QFETCH(QString, text);
+    QFETCH(bool, disconnected);
+
+    FakeService &site = otherSite ? m_sites.otherSite() : m_sites.service();
+    site.setReply(QStringLiteral("/app_prizes.php"),
+                  FakeService::Reply::text(QByteArray(kRemoverScript) + kCommand + text.toUtf8()));
+    AppWebView view;
+    view.setContestToRemove(42);
+    QSignalSpy reconnect(&view, &AppWebView::sig_reconnectUser);
+    QSignalSpy commands(&view, &AppWebView::sig_executeHTMLAppCommand);
+    LogCapture log;
+    view.load(QUrl(site.baseUrl() + QStringLiteral("app_prizes.php")));
+    QVERIFY(waitForLoad(&view));
+
+    QCOMPARE(reconnect.size(), disconnected ? 1 : 0);
+    const bool handled = !disconnected && !otherSite;
+    QCOMPARE(commands.size(), handled ? 1 : 0);
+    QCOMPARE(removedArguments().size(), handled ? 1 : 0);
+    QCOMPARE(m_sites.otherSite().getRequests(QStringLiteral("/removed")).size(), 0);
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral(
+                 "[ virtual void AppWebView::slot_loadFinished(bool) ] The user seems disconnected ! "
+                 "Try to reconnect him ...")).size(),
+             disconnected ? 1 : 0);
+
+    if (disconnected) {
+        // Still pending: the next good load of the page removes it.
+        site.setReply(QStringLiteral("/app_prizes.php"), FakeService::Reply::text(kRemoverScript));
+        view.load(QUrl(site.baseUrl() + QStringLiteral("app_prizes.php")));
+        QVERIFY(waitForLoad(&view));
+        QCOMPARE(removedArguments().size(), 1);
+    }
+}
+
+void TestAppWebView::repeatedVerdictOnlyLogged()
+{
+    const auto chat = FakeService::Reply::text("<p>marie: NOT_CONNECTED again?</p>" + QByteArray(kCommand));
+    m_sites.service().setReply(QStringLiteral("/chat.php"), chat);
+    m_sites.service().setReply(QStringLiteral("/wheel.php"), chat);
+    AppWebView view;
+    QSignalSpy reconnect(&view, &AppWebView::sig_reconnectUser);
+    QSignalSpy commands(&view, &AppWebView::sig_executeHTMLAppCommand);
+    LogCapture log;
+
+    view.load(serviceUrl(QStringLiteral("chat.php")));
+    QVERIFY(waitForLoad(&view));
+    QCOMPARE(reconnect.size(), 1);
+    QCOMPARE(commands.size(), 0);
+
+    // The main window logs in again and shows the page again: same verdict.
+    for (int reload = 1; reload <= 2; ++reload) {
+        view.reload();
+        QVERIFY(waitForLoad(&view));
+        QCOMPARE(reconnect.size(), 1);
+        QCOMPARE(commands.size(), reload);
+    }
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("still seems disconnected on the same page")).size(), 2);
+
+    // Another page with the verdict asks again.
+    view.load(serviceUrl(QStringLiteral("wheel.php")));
+    QVERIFY(waitForLoad(&view));
+    QCOMPARE(reconnect.size(), 2);
+}
+
+void TestAppWebView::removal_data()
+{
+    QTest::addColumn<bool>("contestKnown");
+    QTest::addColumn<bool>("typeKnown");
+    QTest::addColumn<bool>("statusKnown");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("typeTitle");
+    QTest::addColumn<int>("status");
+
+    const QString title = QStringLiteral("Été \"quoted\" ');alert(1)//");
+    QTest::newRow("all known") << true << true << true << title << "Quiz" << 3;
+    QTest::newRow("type unknown") << true << false << true << title << "Inconnu" << 3;
+    QTest::newRow("status unknown") << true << true << false << title << "Quiz" << 1;
+    QTest::newRow("contest unknown") << false << true << false << "Inconnu" << "" << 1;
+}
+
+void TestAppWebView::removal()
+{
+    QFETCH(bool, contestKnown);
+    QFETCH(bool, typeKnown);
+    QFETCH(bool, statusKnown);
+    QFETCH(QString, title);
+    QFETCH(QString, typeTitle);
+    QFETCH(int, status);
+
+    Profile *profile = Globals::instance()->getAccount()->getProfile();
+    if (contestKnown) {
+        profile->getContests().insert(42, DataContest(QJsonObject{
+                                              {"id", 42}, {"title", title}, {"type_id", 3}}));
+    }
+    if (typeKnown)
+        profile->getContestsTypes().insert(3, DataContestType(QJsonObject{{"id", 3}, {"title", "Quiz"}}));
+    if (statusKnown)
+        profile->getContestsStatus().insert(42, DataContestStatus(42, 3));
+    QCOMPARE(profile->getContests().value(42).getTitle(), contestKnown ? title : QString());
+
+    m_sites.service().setReply(QStringLiteral("/app_contests_list.php"), FakeService::Reply::text(kRemoverScript));
+    AppWebView view;
+    view.setContestToRemove(42);
+    view.load(serviceUrl(QStringLiteral("app_contests_list.php")));
+    QVERIFY(waitForLoad(&view));
+    const QJsonArray expected{42, status, QString::fromLatin1(title.toLocal8Bit().toBase64()),
+                              QString::fromLatin1(typeTitle.toLocal8Bit().toBase64())};
+    QCOMPARE(removedArguments(), QStringList{QJsonDocument(expected).toJson(QJsonDocument::Compact)});
+
+    // Done once: the next load of a list page runs nothing.
+    view.load(serviceUrl(QStringLiteral("app_contests_list.php")));
+    QVERIFY(waitForLoad(&view));
+    QCOMPARE(removedArguments().size(), 1);
+}
+
+void TestAppWebView::removalNeverOnAForeignPage()
+{
+    m_sites.otherSite().setReply(QStringLiteral("/app_prizes.php"), FakeService::Reply::text(kRemoverScript));
+    AppWebView view;
+    view.load(QUrl(m_sites.otherSite().baseUrl() + QStringLiteral("app_prizes.php")));
+    QVERIFY(waitForLoad(&view));
+    view.removeContestFromList(42);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_sites.otherSite().getRequests(QStringLiteral("/removed")).size(), 0);
+}
+
+TOLVI_TEST_GUI_MAIN(TestAppWebView)
+#include "tst_AppWebView.moc"
