@@ -8,20 +8,32 @@
 #include "RemoteLog.h"
 #include "ServerRequest.h"
 #include "ServerResponse.h"
+#include "SingleApplication.h"
+#include "Statistics.h"
+#include "UpdateDialogs.h"
+#include "Updater.h"
 #include "WebView.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QNetworkReply>
+#include <QScopedValueRollback>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -38,6 +50,11 @@ const char *const kFonts[] = {
 const int kCheckNoticeDelayMs = 2500;
 const quint32 kMaxIntervalMinutes = 24 * 24 * 60;
 const int kReconnectTimeoutSeconds = 30;
+// Unforced reloads of the member's data closer together than this are dropped.
+const qint64 kUserDataThrottleSecs = 1800;
+// Failed hidden logins allowed before the program gives up.
+const uint kMaxAutoConnexionFailures = 5;
+const QString kAutostartName = QStringLiteral("Tolvi");
 
 const char *const kFirewallNote =
     "\n\nNote : Si vous possèdez un logiciel pare-feu (firewall) ou un antivirus, il faut autoriser Tolvi à "
@@ -57,20 +74,39 @@ void addQueryItem(QUrlQuery &query, const QString &name, const QString &value)
                                              : QString::fromLatin1(QUrl::toPercentEncoding(value)));
 }
 
+QSettings::Format autostartFormat()
+{
+#ifdef Q_OS_WIN
+    return QSettings::NativeFormat;
+#else
+    return QSettings::IniFormat;
+#endif
+}
+
 } // namespace
 
 Tolvi::Tolvi(const Arguments &arguments, QObject *parent)
     : QObject(parent),
       arguments(arguments),
-      pendingContestID(arguments.getContestID())
+      pendingContestID(arguments.getContestID()),
+      autostartSettings(getAutostartLocation(), autostartFormat())
 {
+    // The program ends through slot_shutdown only: closing a box while no
+    // window is shown (a silent login's network error) must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (auto *application = qobject_cast<SingleApplication *>(QCoreApplication::instance()))
+        connect(application, &SingleApplication::messageReceived, this,
+                &Tolvi::slot_messageFromDupplicatedInstance);
 }
 
 Tolvi::~Tolvi()
 {
-    // Windows still there once the event loop has ended go before the
-    // singletons they used.
+    // Windows go before the singletons they used. Main window: retired first
+    // by the shutdown, so deleted ahead of the login window.
+    for (const QPointer<QWidget> &window : qAsConst(closedWindows))
+        delete window.data();
     delete login;
+    trayMenu.reset();
     if (connectivity) {
         Connectivity::destroy();
         connectivity = nullptr;
@@ -80,6 +116,27 @@ Tolvi::~Tolvi()
         globals = nullptr;
     }
     QFontDatabase::removeAllApplicationFonts();
+}
+
+QString Tolvi::getAutostartLocation()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QLatin1Char('/')
+        + QCoreApplication::organizationName() + QStringLiteral("/Autostart.ini");
+#endif
+}
+
+Tolvi::UpdaterPreparation &Tolvi::updaterPreparation()
+{
+    static UpdaterPreparation preparation;
+    return preparation;
+}
+
+void Tolvi::setUpdaterPreparation(UpdaterPreparation preparation)
+{
+    updaterPreparation() = std::move(preparation);
 }
 
 bool Tolvi::init()
@@ -108,14 +165,27 @@ bool Tolvi::init()
     globals->getServerSettings()->load();
     globals->getServerSettings()->varDump();
 
+    // The check waits in a nested loop, where the program may have been
+    // asked to end.
+    if (shuttingDown)
+        return true;
+
     registerFonts(Q_FUNC_INFO);
+    createSystemTrayIcon();
 
     login = new Login(arguments);
+    login->installEventFilter(this);
     connect(login, &Login::sig_userConnected, this, &Tolvi::slot_userConnected);
+    connect(login, &Login::sig_openProxyDialog, this, &Tolvi::slot_openProxyDialog);
     globals->setMinimized(arguments.isStartMinimized());
 
     startInChosenMode(Q_FUNC_INFO);
-    startTimers();
+    if (!shuttingDown)
+        startTimers();
+
+    initialised = true;
+    if (!earlyMessages.isEmpty())
+        QMetaObject::invokeMethod(this, &Tolvi::handleEarlyMessages, Qt::QueuedConnection);
     return true;
 }
 
@@ -155,10 +225,15 @@ void Tolvi::startInChosenMode(const char *function)
     login->show();
 }
 
-void Tolvi::connectRememberedMember()
+bool Tolvi::connectStoredAccount(bool silent)
 {
     LocalSettings *settings = globals->getLocalSettings();
-    if (login->connexion(settings->getUsername(), settings->getPassword(), false))
+    return login->connexion(settings->getUsername(), settings->getPassword(), silent);
+}
+
+void Tolvi::connectRememberedMember()
+{
+    if (connectStoredAccount(false))
         return;
     // Without a tray, the window is the member's only way into the program.
     if (!trayIcon && login)
@@ -176,6 +251,14 @@ void Tolvi::startTimers()
         Clock::interval(QStringLiteral("appUpdateCheck"),
                         intervalFromMinutes(serverSettings->getAppUpdateCheckInterval())),
         Qt::CoarseTimer);
+}
+
+void Tolvi::stopAutoConnexion()
+{
+    if (!autoConnexionTimer)
+        return;
+    killTimer(autoConnexionTimer);
+    autoConnexionTimer = 0;
 }
 
 int Tolvi::intervalFromMinutes(quint32 minutes)
@@ -257,28 +340,420 @@ void Tolvi::slot_setConnexionStatus(Connectivity::ConnexionStatus status)
     showConnexionErrorDialog(QString());
 }
 
-// Until the main window exists, a logged-in member waits in the tray.
+void Tolvi::timerEvent(QTimerEvent *event)
+{
+    // A tick while the service is out of reach or the system sleeps is lost,
+    // not postponed; the timers keep running.
+    if (shuttingDown || !globals->isServerReachable() || globals->isActivitySuspended())
+        return;
+    const int timer = event->timerId();
+    if (timer == autoConnexionTimer)
+        attemptAutoConnexion(Q_FUNC_INFO);
+    else if (timer == userDataUpdateTimer)
+        refreshUserData(Q_FUNC_INFO);
+    else if (timer == appUpdateTimer)
+        checkForUpdate(Q_FUNC_INFO);
+    else
+        qWarning() << "[" << Q_FUNC_INFO << "] Unhandled timer !";
+}
+
+void Tolvi::attemptAutoConnexion(const char *function)
+{
+    if (userConnected) {
+        qDebug() << "[" << function << "] Automatic connexion timer killed, user already connected !";
+        stopAutoConnexion();
+        return;
+    }
+    // A login that waits already (this cycle's own, a second start's, the
+    // member's) is not a failed attempt.
+    if (login->isLoginPending())
+        return;
+    qDebug() << "[" << function << "] Automatic connexion attempt #" << autoConnexionAttempts;
+    if (connectStoredAccount(true)) {
+        stopAutoConnexion();
+        return;
+    }
+    if (shuttingDown || ++autoConnexionAttempts <= kMaxAutoConnexionFailures)
+        return;
+    // The member who opened the login window is trying by hand: the program
+    // stays for them.
+    if (!login->isHidden()) {
+        qDebug() << "[" << function << "] No automatic connexion, the login window stays.";
+        stopAutoConnexion();
+        return;
+    }
+    qWarning() << "[" << function << "] No connexion app abort ...";
+    slot_shutdown();
+}
+
+void Tolvi::refreshUserData(const char *function)
+{
+    if (!userConnected) {
+        qWarning() << "[" << function << "] Update user data. Aborted, no user connected.";
+        return;
+    }
+    qDebug() << "[" << function << "] Update user data.";
+    slot_updateUserData(DataLoader::All, false);
+}
+
+void Tolvi::checkForUpdate(const char *function)
+{
+    qDebug() << "[" << function << "] Check for app update";
+    if (launchApplicationUpdater(false))
+        slot_shutdown();
+}
+
+void Tolvi::slot_updateUserData(DataLoader::SetType set, bool force)
+{
+    // The load waits for the service in a nested event loop, from which a
+    // timer or a page may ask again.
+    if (updatingUserData) {
+        qDebug() << "[" << Q_FUNC_INFO << "] Already on update !";
+        return;
+    }
+    if (!force && Clock::currentSecsSinceEpoch() - kUserDataThrottleSecs < qint64(lastUserDataUpdate)) {
+        qDebug() << "[" << Q_FUNC_INFO << "] Already called recently ...";
+        return;
+    }
+
+    // The loader empties the profile itself, once it holds a whole payload:
+    // a failed load leaves the member's data as it was.
+    const QScopedValueRollback<bool> updating(updatingUserData, true);
+    if (!DataLoader::getUserData(set)) {
+        qCritical() << "[" << Q_FUNC_INFO << "] Unable to load user data ...";
+        return;
+    }
+    lastUserDataUpdate = uint(Clock::currentSecsSinceEpoch());
+    if ((set == DataLoader::All || set == DataLoader::Options)
+        && globals->getLocalSettings()->getAppExecutionsCount() == 1)
+        setAutoStart(globals->getAccount()->isAppAutostart());
+    qDebug() << "[" << Q_FUNC_INFO << "] User data updated !";
+    emit sig_userDataUpdated();
+}
+
+void Tolvi::slot_fullReload(uint contestID)
+{
+    slot_updateUserData(DataLoader::All, true);
+    emit sig_openContest(contestID);
+}
+
 void Tolvi::slot_userConnected()
 {
+    // Each step below may wait for the service; a logout, another login or
+    // the end of the program meanwhile leaves nothing for this one to do.
+    const quint64 serial = ++connexionSerial;
+    const auto overtaken = [this, serial] { return shuttingDown || serial != connexionSerial; };
+
+    slot_updateUserData(DataLoader::All, true);
+    if (overtaken())
+        return;
     userConnected = true;
-    if (autoConnexionTimer) {
-        killTimer(autoConnexionTimer);
-        autoConnexionTimer = 0;
+    stopAutoConnexion();
+
+    if (launchApplicationUpdater(true)) {
+        slot_shutdown();
+        return;
     }
-    login->hide();
+    if (overtaken())
+        return;
+
+    // Main window: created here on the first login, without parent, with its
+    // nine connections; then refreshed from the new account (slot_updateGUI).
+    sendStatistics();
+    showAfterLogin();
+    if (pendingContestID != 0) {
+        emit sig_openContest(pendingContestID);
+        pendingContestID = 0;
+    }
+}
+
+void Tolvi::sendStatistics()
+{
+    if (!globals->getServerSettings()->isStatisticsEnabled())
+        return;
+    Statistics statistics(globals->getAccount()->getID());
+    statistics.addSystemInfo();
+    statistics.set(Statistics::NetworkType, connectivity->getNetworkType());
+    statistics.send();
+}
+
+// What the member sees after a login depends on whether they were looking
+// at the login window.
+void Tolvi::showAfterLogin()
+{
+    const bool fromLoginWindow = login && !login->isHidden();
+    // Main window: shown maximized, raised and activated when fromLoginWindow
+    // or a contest is pending; otherwise it stays hidden, the program in the
+    // tray. Until it exists, the program always waits in the tray.
+    if (fromLoginWindow || pendingContestID == 0)
+        emit sig_gotoFrame(FrameType::Index);
+    if (login)
+        login->hide();
+}
+
+void Tolvi::slot_messageFromDupplicatedInstance(const QString &argumentsString)
+{
+    // The start-up check can run before the login window exists: what comes
+    // meanwhile is handled once init() has returned.
+    if (!initialised) {
+        earlyMessages.append(argumentsString);
+        return;
+    }
+    if (shuttingDown)
+        return;
+
+    const Arguments message(argumentsString);
+    qDebug() << "[" << Q_FUNC_INFO << "] Message " << argumentsString << " received from another instance !";
+    const uint contestID = message.getContestID();
+    if (userConnected) {
+        // Main window: shown maximized when minimized or hidden, then raised
+        // and activated.
+        if (contestID != 0)
+            emit sig_openContest(contestID);
+        return;
+    }
+
+    showLoginWindow();
+    if (contestID != 0)
+        pendingContestID = contestID;
+    // A success runs the login completion, which opens the pending contest.
+    if (message.isAutoConnexion() && Login::hasRememberedCredentials())
+        connectStoredAccount(false);
+}
+
+void Tolvi::handleEarlyMessages()
+{
+    const QStringList messages = std::exchange(earlyMessages, QStringList());
+    for (const QString &message : messages)
+        slot_messageFromDupplicatedInstance(message);
+}
+
+void Tolvi::showLoginWindow()
+{
+    if (login->isMinimized())
+        login->showNormal();
+    else if (login->isHidden())
+        login->show();
+    login->raise();
+    login->activateWindow();
 }
 
 void Tolvi::slot_disconnectUser()
 {
+    if (shuttingDown)
+        return;
     if (!login) {
         qCritical() << "[" << Q_FUNC_INFO << "] Login or main window is not allocated !";
         return;
     }
+    // Main window: an open contest is closed and the queued statuses sent
+    // before the account is cleared, so that none goes under the next member.
+    ++connexionSerial;
     globals->getAccount()->clear();
     userConnected = false;
     login->show();
     login->activateWindow();
     emit sig_gotoFrame(FrameType::Blank);
+    // Main window: hidden here, kept for the next login.
+}
+
+// May run inside a nested wait (a login, a load, an update check, a box):
+// windows are only hidden here and deleted with this object, once the event
+// loop has returned and none of their code waits on the stack.
+void Tolvi::slot_shutdown()
+{
+    shuttingDown = true;
+    if (trayIcon) {
+        trayIcon->hide();
+        trayIcon->deleteLater();
+        trayIcon = nullptr;
+    }
+    // Main window: hidden and retired here, ahead of the login window.
+    if (login) {
+        login->hide();
+        closedWindows.append(login.data());
+        login = nullptr;
+    }
+    // Ends every loop that runs now. Before the event loop has started, the
+    // toolkit drops that request: the queued one ends the loop once it runs.
+    QCoreApplication::quit();
+    QMetaObject::invokeMethod(this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+bool Tolvi::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the login window by its title bar ends the program in order.
+    if (event->type() == QEvent::Close && watched == login.data()) {
+        event->ignore();
+        slot_shutdown();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// An accepted dialog stores the choice and installs it for every request;
+// a cancelled one changes nothing.
+void Tolvi::slot_openProxyDialog()
+{
+    ProxyDialog::editAndInstall();
+}
+
+bool Tolvi::launchApplicationUpdater(bool interactive)
+{
+    // A setup download has no time limit, and the check waits in a nested
+    // loop where the next tick or a login can come: never two at once.
+    if (checkingForUpdate) {
+        qDebug() << "[" << Q_FUNC_INFO << "] An update check is already running, this one is skipped.";
+        return false;
+    }
+    const QScopedValueRollback<bool> checking(checkingForUpdate, true);
+
+    auto updater = std::make_unique<Updater>(this);
+    updater->setUserInterface(std::make_unique<UpdateDialogs>());
+    if (updaterPreparation())
+        updaterPreparation()(*updater);
+    const Updater::Return result = updater->checkForApplicationUpdate(interactive ? login.data() : nullptr);
+    if (result == Updater::SetupLaunched) {
+        qDebug() << "[" << Q_FUNC_INFO << "] New setup executed. Exiting ...";
+        slot_shutdown();
+        return true;
+    }
+    // The program ended while the check waited.
+    if (shuttingDown)
+        return false;
+    if (result == Updater::UpdateFailed) {
+        qDebug() << "[" << Q_FUNC_INFO << "] Update search failed !";
+        if (interactive)
+            Dialogs::information(nullptr, tr("Mise à jour"),
+                                 tr("La recherche d'une mise à jour a échouée.\nVous pouvez visiter notre site à "
+                                    "l'adresse ")
+                                     + connectivity->getURL(Connectivity::Telechargement)
+                                     + tr(" pour plus d'informations."));
+    } else {
+        qDebug() << "[" << Q_FUNC_INFO << "] No update.";
+    }
+
+    if (globals->getServerSettings()->isServerScriptsUsageDisabled()) {
+        qDebug() << "[" << Q_FUNC_INFO << "] Embedded script usage forced. Check cancelled !";
+        return false;
+    }
+    refreshScriptLibraries(std::move(updater), Q_FUNC_INFO);
+    return false;
+}
+
+void Tolvi::refreshScriptLibraries(std::unique_ptr<Updater> updater, const char *function)
+{
+    qDebug() << "[" << function << "] Check scripts update ...";
+    const Account *account = globals->getAccount();
+    const bool force = account->isScriptsUpdateRequest();
+    if (force)
+        qDebug() << "[" << function << "] Scripts replacement forced.";
+
+    const uint accountID = account->getID();
+    connect(updater.get(), &Updater::sig_scriptsDownloaded, this, [accountID, function](bool complete) {
+        acknowledgeScriptsUpdate(accountID, complete, function);
+    });
+    if (!updater->checkForServerScriptsUpdate(force)) {
+        qDebug() << "[" << function << "] No script download needed.";
+        return;
+    }
+    qDebug() << "[" << function << "] Downloading scripts ...";
+    // It releases itself once the downloads have ended.
+    updater.release();
+}
+
+// Told once every library arrived: the service would otherwise stop asking
+// while the old copies are still in use.
+void Tolvi::acknowledgeScriptsUpdate(uint accountID, bool complete, const char *function)
+{
+    if (!complete) {
+        qWarning() << "[" << function << "] Scripts update incomplete, not acknowledged.";
+        return;
+    }
+    // The key that goes with the request is the current member's.
+    if (Globals::instance()->getAccount()->getID() != accountID) {
+        qDebug() << "[" << function << "] Another member is connected, scripts update not acknowledged.";
+        return;
+    }
+    ServerRequest request(Connectivity::AppSetCommandProcessed, false);
+    request.addGETVariable(QStringLiteral("user_id"), QString::number(accountID));
+    request.addGETVariable(QStringLiteral("cmd_name"), QStringLiteral("scripts_update"));
+    request.addGETVariable(QStringLiteral("cmd_value"), QStringLiteral("true"));
+    QNetworkReply *reply = request.generateRequest(false);
+    if (!reply) {
+        qCritical() << "[" << function << "] Unable to generate the request.";
+        return;
+    }
+    // Nobody reads the answer.
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+bool Tolvi::createSystemTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    trayIcon = new QSystemTrayIcon(this);
+    trayMenu = std::make_unique<QMenu>();
+    QAction *open = trayMenu->addAction(tr("Ouvrir"));
+    open->setParent(this);
+    connect(open, &QAction::triggered, this, &Tolvi::slot_wakeUp);
+    QAction *quit = trayMenu->addAction(tr("Quitter"));
+    quit->setParent(this);
+    connect(quit, &QAction::triggered, this, &Tolvi::slot_shutdown);
+    trayIcon->setContextMenu(trayMenu.get());
+
+    trayIcon->setIcon(QIcon(QStringLiteral(":/icons/resources/Tolvi.ico")));
+    trayIcon->show();
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &Tolvi::slot_fromSystemTray);
+    connect(trayIcon, &QSystemTrayIcon::messageClicked, this, &Tolvi::slot_wakeUp);
+    return true;
+}
+
+void Tolvi::slot_fromSystemTray(QSystemTrayIcon::ActivationReason reason)
+{
+    static const char *const texts[] = {"] Unknown", "] Context", "] DoubleClick", "] Trigger", "] MiddleClick"};
+    const int index = int(reason);
+    if (index < 0 || index > int(QSystemTrayIcon::MiddleClick))
+        return;
+    qDebug() << "[" << Q_FUNC_INFO << texts[index];
+    if (reason == QSystemTrayIcon::Trigger)
+        slot_wakeUp();
+}
+
+void Tolvi::slot_wakeUp()
+{
+    qDebug() << "[" << Q_FUNC_INFO << "] Wake up message received.";
+    globals->setMinimized(false);
+    if (userConnected) {
+        // Main window: shown maximized, raised and activated.
+        qCritical() << "[" << Q_FUNC_INFO << "] Fatal error, MainWindow object is not allocated !";
+        return;
+    }
+    if (!login) {
+        qCritical() << "[" << Q_FUNC_INFO << "] Fatal error, Login object is not allocated !";
+        return;
+    }
+    showLoginWindow();
+}
+
+void Tolvi::slot_notify(const QString &title, const QString &message, QSystemTrayIcon::MessageIcon icon, int delay)
+{
+    qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + title + " : " + message;
+    if (trayIcon)
+        trayIcon->showMessage(title, message, icon, delay);
+}
+
+void Tolvi::setAutoStart(bool enabled)
+{
+    QString value = QStringLiteral("");
+    if (enabled) {
+        // Quoted: unquoted, a path that holds blanks could start another
+        // program.
+        value = QLatin1Char('"') + QCoreApplication::applicationFilePath().replace(QLatin1Char('/'), QLatin1Char('\\'))
+            + QStringLiteral("\" -a");
+    }
+    autostartSettings.setValue(kAutostartName, value);
+    autostartSettings.sync();
 }
 
 bool Tolvi::tryToReconnectUser()

@@ -1,6 +1,7 @@
 #include "UpdateDialogs.h"
 
-#include <QMessageBox>
+#include "Dialogs.h"
+
 #include <QProgressDialog>
 
 UpdateDialogs::~UpdateDialogs()
@@ -10,7 +11,7 @@ UpdateDialogs::~UpdateDialogs()
 
 void UpdateDialogs::showInformation(const QString &title, const QString &text)
 {
-    QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+    Dialogs::information(nullptr, title, text);
 }
 
 void UpdateDialogs::openProgress(QWidget *parent)

@@ -416,11 +416,13 @@ void Updater::slot_scriptDownloaded(QUrl url, QString location, bool success)
 // updater can go.
 void Updater::slot_scriptDownloadFinished(uint downloaded, uint total)
 {
-    if (downloaded == total)
+    const bool complete = downloaded == total;
+    if (complete)
         Globals::instance()->setLocalScriptsAvailable(true);
     else
         report(5008, Q_FUNC_INFO,
                QStringLiteral("Unable to load every scripts ! Forcing the use of embedded scripts."), __LINE__);
+    emit sig_scriptsDownloaded(complete);
     deleteLater();
 }
 

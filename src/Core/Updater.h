@@ -75,6 +75,12 @@ public:
     bool writeTemporaryFile(const QString &fileName, const QByteArray &data, QFile &file) const;
     bool executeSetupFile(const QString &path) const;
 
+signals:
+    // The library downloads that checkForServerScriptsUpdate() started have
+    // all ended, just before the updater releases itself; complete when every
+    // one of them arrived.
+    void sig_scriptsDownloaded(bool complete);
+
 private slots:
     void slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
     void slot_scriptDownloaded(QUrl url, QString location, bool success);

@@ -1,6 +1,5 @@
 #include "TolviTest.h"
 
-#include "BlowfishCipher.h"
 #include "Connectivity.h"
 #include "FakeService.h"
 #include "Globals.h"
@@ -8,13 +7,13 @@
 #include "TestFiles.h"
 #include "RemoteLog.h"
 #include "ScriptLibraries.h"
+#include "ServicePayloads.h"
 #include "SetupLauncher.h"
 #include "SetupVerifier.h"
 #include "UpdateUserInterface.h"
 #include "Updater.h"
 
 #include <QAbstractNetworkCache>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +23,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <algorithm>
 
@@ -59,17 +59,6 @@ QString libraryPath(const QString &name)
 QString localLibrary(const QString &name)
 {
     return Globals::instance()->getLocalDataLocation() + name;
-}
-
-// The version file as the service publishes it: enciphered whole under the
-// key derived from the build's pass phrase, zero bytes filling the last block.
-QByteArray encipherVersionFile(const QByteArray &clearText)
-{
-    QByteArray data = clearText;
-    data.append(QByteArray((8 - data.size() % 8) % 8, '\0'));
-    BlowfishCipher cipher(
-        QCryptographicHash::hash(QByteArrayLiteral(TOLVI_SCRIPTS_PASSPHRASE), QCryptographicHash::Md5).toHex());
-    return cipher.encrypt(data);
 }
 
 // The messages handed to the remote error log, as it writes them out.
@@ -336,16 +325,16 @@ void TestUpdater::serverVersion_data()
 
     using Reply = FakeService::Reply;
     QTest::newRow("prefix, blank, zero bytes")
-        << Reply::text(encipherVersionFile("version: 0.9.21")) << "0.9.21" << QString();
+        << Reply::text(ServicePayloads::encipherVersionFile("version: 0.9.21")) << "0.9.21" << QString();
     QTest::newRow("white space around")
-        << Reply::text(encipherVersionFile("version:\t0.9.22 \r\n")) << "0.9.22" << QString();
-    QTest::newRow("no prefix") << Reply::text(encipherVersionFile("0.9.21")) << "0.0.0"
+        << Reply::text(ServicePayloads::encipherVersionFile("version:\t0.9.22 \r\n")) << "0.9.22" << QString();
+    QTest::newRow("no prefix") << Reply::text(ServicePayloads::encipherVersionFile("0.9.21")) << "0.0.0"
                                << "] The server version file versionTolvi_win.txt is invalid !";
-    QTest::newRow("prefix in capitals") << Reply::text(encipherVersionFile("Version: 0.9.21")) << "0.0.0"
+    QTest::newRow("prefix in capitals") << Reply::text(ServicePayloads::encipherVersionFile("Version: 0.9.21")) << "0.0.0"
                                         << "] The server version file versionTolvi_win.txt is invalid !";
-    QTest::newRow("path in the version") << Reply::text(encipherVersionFile("version: ../../0.9.21")) << "0.0.0"
+    QTest::newRow("path in the version") << Reply::text(ServicePayloads::encipherVersionFile("version: ../../0.9.21")) << "0.0.0"
                                          << "] The server version file versionTolvi_win.txt is invalid !";
-    QTest::newRow("no version") << Reply::text(encipherVersionFile("version: ")) << "" << QString();
+    QTest::newRow("no version") << Reply::text(ServicePayloads::encipherVersionFile("version: ")) << "" << QString();
     QTest::newRow("not enciphered") << Reply::text("version: 0.9.21") << "0.0.0"
                                     << "] Unable to decrypt the server version file !";
     QTest::newRow("missing") << Reply::text("Not found", 404) << "0.0.0"
@@ -424,7 +413,7 @@ void TestUpdater::decision()
     Globals::instance()->getAccount()->setForceAppVersionTo(forced);
     Globals::instance()->getAccount()->setUpdateAppTo(suggested);
     if (!published.isEmpty())
-        m_service.setReply(kVersionFile, FakeService::Reply::text(encipherVersionFile("version: " + published.toUtf8())));
+        m_service.setReply(kVersionFile, FakeService::Reply::text(ServicePayloads::encipherVersionFile("version: " + published.toUtf8())));
     m_service.setReply(kNotice, FakeService::Reply::json(FakeService::envelope(0)));
     m_service.setReply(kCurrentSetup, setupReply());
     for (const QString &version : {QStringLiteral("0.9.19"), QStringLiteral("0.9.21")})
@@ -727,9 +716,12 @@ void TestUpdater::scriptsRefresh()
         m_service.setReply(libraryPath(name), FakeService::Reply::text("new " + name.toUtf8()));
 
     Harness harness;
+    QSignalSpy ended(harness.updater.data(), &Updater::sig_scriptsDownloaded);
     LogCapture log;
     QVERIFY(harness.updater->checkForServerScriptsUpdate(force));
     QTRY_VERIFY_WITH_TIMEOUT(!harness.updater, kWaitMs);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().toBool(), true);
 
     QVERIFY(Globals::instance()->isLocalScriptsAvailable());
     QStringList requested = getUpdateRequestPaths();
@@ -754,10 +746,13 @@ void TestUpdater::scriptsOneFailure()
     m_service.setReply(libraryPath(ScriptLibraries::FormsChecker), FakeService::Reply::text("Not found", 404));
 
     Harness harness;
+    QSignalSpy ended(harness.updater.data(), &Updater::sig_scriptsDownloaded);
     LogCapture log;
     QVERIFY(harness.updater->checkForServerScriptsUpdate(true));
     QTRY_VERIFY_WITH_TIMEOUT(!harness.updater, kWaitMs);
 
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().toBool(), false);
     QVERIFY(!Globals::instance()->isLocalScriptsAvailable());
     QCOMPARE(TestFiles::read(localLibrary(ScriptLibraries::FormsChecker)), QByteArray("older copy"));
     for (const QString &name : {ScriptLibraries::DetectorNotifier, ScriptLibraries::Detector, ScriptLibraries::Autofill})

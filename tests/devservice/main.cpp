@@ -4,13 +4,18 @@
 // end to end (tolvi -s 127.0.0.1:8081). It only ever listens on a loopback
 // address. Pages are added here as the program learns to use them.
 
+#include "BlowfishCipher.h"
 #include "FakeService.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -133,6 +138,76 @@ void addScriptLibraries(FakeService &service)
     }
 }
 
+// The update channel's version file, enciphered as the program reads it: it
+// names the program's own version, so no update is offered.
+FakeService::Reply versionFileReply()
+{
+    QByteArray clearText = QByteArrayLiteral("version:" TOLVI_VERSION);
+    clearText.append(QByteArray((8 - clearText.size() % 8) % 8, '\0'));
+    BlowfishCipher cipher(
+        QCryptographicHash::hash(QByteArrayLiteral(TOLVI_SCRIPTS_PASSPHRASE), QCryptographicHash::Md5).toHex());
+    return FakeService::Reply::text(cipher.encrypt(clearText), 200, "application/octet-stream");
+}
+
+// The demo member's data: a profile, two running contests with their
+// prizes and steps, one of them already played.
+QJsonObject demoUserData()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString begun = QString::number(now - 7 * 86400);
+    const QString ending = QString::number(now + 30 * 86400);
+    const auto contest = [&](int id, const char *title, const char *prize) {
+        return QJsonObject{{"id", id}, {"title", title}, {"prize_id", prize}, {"prize_cat", "1"},
+                           {"type_id", 1}, {"manager_id", 1}, {"participation_type_id", 1},
+                           {"country", "fr"}, {"begining_date", begun}, {"ending_date", ending},
+                           {"page_url", "http://127.0.0.1/"}, {"indice", 1}};
+    };
+    return {
+        {"pz_users", QJsonArray{QJsonObject{{"app_autostart", "1"}, {"share_game_email", "0"},
+                                            {"register_key", "0"}, {"update_app_to", "0.0.0"},
+                                            {"force_app_version_to", "0.0.0"}}}},
+        {"pz_users_profiles", QJsonArray{QJsonObject{{"firstname", "Camille"}, {"lastname", "Demo"},
+                                                     {"email", "demo@127.0.0.1"}, {"country", "fr"},
+                                                     {"city", "Lyon"}, {"postal_code", "69001"},
+                                                     {"birthdate", "1990-05-17"}, {"sexe", "2"}}}},
+        {"pz_contests_types", QJsonArray{QJsonObject{{"id", 1}, {"title", "Tirage au sort"}}}},
+        {"pz_prizes_categories", QJsonArray{QJsonObject{{"id", 1}, {"title", "Voyages"}}}},
+        {"pz_countries", QJsonArray{QJsonObject{{"id", 1}, {"name", "France"}, {"iso", "fr"}, {"phone", "33"}}}},
+        {"pz_contests", QJsonArray{contest(101, "Un week-end à Lyon", "201"),
+                                   contest(102, "Une croisière", "202")}},
+        {"pz_prizes", QJsonArray{QJsonObject{{"id", 201}, {"title", "Week-end"}, {"value", 400}, {"count", 1}},
+                                 QJsonObject{{"id", 202}, {"title", "Croisière"}, {"value", 2500}, {"count", 1}}}},
+        {"pz_actions_list", QJsonArray{QJsonObject{{"contest_id", 101}, {"action_number", 1}},
+                                       QJsonObject{{"contest_id", 102}, {"action_number", 1}}}},
+        {"pz_quiquoi", QJsonArray{QJsonObject{{"contest_id", 102}, {"status", 2}}}},
+        {"pz_keyring", QJsonArray()},
+    };
+}
+
+// The member's data as the service sends it: compressed, enciphered under
+// the processed authentication key and written as Base64, with the flags
+// that say so.
+FakeService::Reply userDataReply(const FakeService::Request &request, const QString &authKey)
+{
+    if (request.queryValue(QStringLiteral("auth_key")) != authKey)
+        return FakeService::Reply::json(FakeService::envelope(1, QStringLiteral("Session inconnue.")));
+    const auto md5 = [](const QByteArray &data) {
+        return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+    };
+    const QByteArray digest = md5(authKey.toLatin1());
+    QByteArray everyOther;
+    for (int i = 0; i < digest.size(); i += 2)
+        everyOther.append(digest.at(i));
+    BlowfishCipher cipher(md5(everyOther));
+    cipher.setPaddingEnabled(true);
+    // qCompress puts the size ahead of the zlib stream.
+    const QByteArray compressed = qCompress(QJsonDocument(demoUserData()).toJson(QJsonDocument::Compact)).mid(4);
+    const QJsonObject variables{{"user_data", QString::fromLatin1(cipher.encrypt(compressed).toBase64())},
+                                {"encoded", true}, {"encrypted", true}, {"key_processed", true},
+                                {"compressed", true}};
+    return FakeService::Reply::json(FakeService::envelope(0, QString(), variables));
+}
+
 // The forms detector's test pages, for the detector page of administrators.
 // The frame that the tests serve from another site comes from this one here.
 void addFormsDetectorPages(FakeService &service)
@@ -156,6 +231,13 @@ void addPages(FakeService &service)
     service.setHandler(QStringLiteral("/member_login.php"), [authKey](const FakeService::Request &request) {
         return loginReply(request, authKey);
     });
+    service.setHandler(QStringLiteral("/app_user_data.php"), [authKey](const FakeService::Request &request) {
+        return userDataReply(request, authKey);
+    });
+    const FakeService::Reply accepted = FakeService::Reply::json(FakeService::envelope(0));
+    service.setReply(QStringLiteral("/app_statistics.php"), accepted);
+    service.setReply(QStringLiteral("/app_logger.php"), accepted);
+    service.setReply(QStringLiteral("/tolvi/v2/versionTolvi_win.txt"), versionFileReply());
     addScriptLibraries(service);
     addFormsDetectorPages(service);
 }

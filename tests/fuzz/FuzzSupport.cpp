@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace {
 
@@ -48,6 +49,10 @@ void init()
     static char *argv[] = {name, nullptr};
     static QCoreApplication application(argc, argv);
     qInstallMessageHandler(&dropMessage);
+    // The parts written with the standard library alone report on the
+    // standard error stream instead of the log: dropped alike. libFuzzer and
+    // the sanitizers write to the file itself, not through this stream.
+    std::cerr.rdbuf(nullptr);
 }
 
 void fail(const char *check, const char *file, int line, const QString &detail)

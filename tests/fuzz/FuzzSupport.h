@@ -15,8 +15,9 @@
 namespace Fuzz {
 
 // Once per process, from LLVMFuzzerInitialize: an application object, the
-// standard paths inside a private temporary folder, no D-Bus, and no log
-// (writing every line would slow the search down and tell nothing).
+// standard paths inside a private temporary folder, no D-Bus, and no log nor
+// std::cerr (writing every line would slow the search down and tell
+// nothing).
 void init();
 
 [[noreturn]] void fail(const char *check, const char *file, int line, const QString &detail);

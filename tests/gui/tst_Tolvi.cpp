@@ -1,16 +1,9 @@
 #include "TolviGuiTest.h"
 
-#include "Arguments.h"
-#include "BrowserSeam.h"
-#include "Clock.h"
-#include "DialogSeam.h"
-#include "Globals.h"
 #include "LogCapture.h"
 #include "NetworkCookieJar.h"
-#include "Login.h"
 #include "Screenshots.h"
-#include "ServiceFixture.h"
-#include "Tolvi.h"
+#include "TolviFixture.h"
 
 #include <QDialog>
 #include <QDir>
@@ -31,28 +24,19 @@
 
 namespace {
 
-const QString LoginPage = QStringLiteral("/member_login.php");
-const QString ConfigPage = QStringLiteral("/app_config.php");
+const QString LoginPage = TolviFixture::LoginPage;
+const QString ConfigPage = TolviFixture::ConfigPage;
 const QString CredentialPage = QStringLiteral("/app_credential.php");
 const QString InitFunction = QStringLiteral("[ bool Tolvi::init() ] ");
 const QString NoNetworkTitle = QStringLiteral("Problème de connexion à Internet");
 const QString ServiceDownTitle = QStringLiteral("Impossible de contacter le serveur Prizmora");
 const QString ConnexionErrorTitle = QStringLiteral("Problèmes de connexion à Internet");
 
-const QJsonObject Identity{
-    {QStringLiteral("user_id"), 1001},
-    {QStringLiteral("profile_id"), 2001},
-    {QStringLiteral("authkey"), QStringLiteral("key-1001")},
-    {QStringLiteral("level"), 1},
-};
+const QJsonObject Identity = TolviFixture::identity();
 
 Login *loginWindow()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *login = qobject_cast<Login *>(widget))
-            return login;
-    }
-    return nullptr;
+    return TolviFixture::loginWindow();
 }
 
 QDialog *visibleWaitingBox()
@@ -92,59 +76,21 @@ private slots:
     void intervalsFitATimer();
 
 private:
-    Tolvi *start(const QString &options);
-    void remember(const QString &login, const QString &password) const;
-    LocalSettings *settings() const;
+    Tolvi *start(const QString &options) { return m_fixture.start(options); }
+    void remember(const QString &login, const QString &password) { m_fixture.remember(login, password); }
+    static LocalSettings *settings() { return TolviFixture::settings(); }
 
-    std::unique_ptr<FakeService> m_service;
-    std::unique_ptr<DialogSeam> m_dialogs;
-    std::unique_ptr<BrowserSeam> m_browser;
-    std::unique_ptr<Tolvi> m_tolvi;
+    TolviFixture m_fixture;
 };
 
 void TestTolvi::init()
 {
-    TestSandbox::current()->reset();
-    m_service = startServiceForClient();
-    QVERIFY(m_service);
-    m_service->setReply(ConfigPage, FakeService::Reply::json(FakeService::envelope(0)));
-    // A later run unless a test says otherwise: no temporary credentials.
-    settings()->setValue(LocalSettings::KeyAppExecutionsCount, 5);
-    m_dialogs = std::make_unique<DialogSeam>();
-    m_browser = std::make_unique<BrowserSeam>();
+    QVERIFY(m_fixture.setUp());
 }
 
 void TestTolvi::cleanup()
 {
-    // Takes the login window, Connectivity and Globals with it, when it ran.
-    m_tolvi.reset();
-    Connectivity::destroy();
-    Globals::destroy();
-    Connectivity::setHostProbe({});
-    Clock::clearIntervals();
-    m_browser.reset();
-    m_dialogs.reset();
-    m_service.reset();
-}
-
-LocalSettings *TestTolvi::settings() const
-{
-    return Globals::instance()->getLocalSettings();
-}
-
-void TestTolvi::remember(const QString &login, const QString &password) const
-{
-    settings()->setRememberUsername(true);
-    settings()->setUsername(login);
-    settings()->setRememberPassword(!password.isEmpty());
-    settings()->setPassword(password);
-}
-
-Tolvi *TestTolvi::start(const QString &options)
-{
-    m_tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + m_service->host() + QLatin1Char(' ') + options));
-    m_tolvi->init();
-    return m_tolvi.get();
+    m_fixture.tearDown();
 }
 
 void TestTolvi::startModes_data()
@@ -184,7 +130,7 @@ void TestTolvi::startModes()
 
     if (remembered)
         remember("demo", "demo-pw");
-    m_service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(loginError, {}, Identity)));
+    m_fixture.service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(loginError, {}, Identity)));
     LogCapture log;
     start(options);
 
@@ -195,20 +141,19 @@ void TestTolvi::startModes()
     QCOMPARE(Globals::instance()->isMinimized(), options.contains("-a"));
     QCOMPARE(Globals::instance()->getAccount()->isConnected(), logins == 1 && loginError == 0);
     // A refusal at start-up is explained like any other.
-    QCOMPARE(m_dialogs->boxes().size(), loginError ? 1 : 0);
+    QCOMPARE(m_fixture.dialogs->boxes().size(), loginError ? 1 : 0);
 
-    QVERIFY(m_service->waitForRequests(1 + logins));
-    QCOMPARE(m_service->getRequests(ConfigPage).size(), 1);
-    const QList<FakeService::Request> requests = m_service->getRequests(LoginPage);
+    // A login is followed by the member's data, the update check and the
+    // statistics.
+    const int completions = logins == 1 && loginError == 0 ? 3 : 0;
+    QTRY_COMPARE(m_fixture.servedPaths().size(), 1 + logins + completions);
+    QCOMPARE(m_fixture.service->getRequests(ConfigPage).size(), 1);
+    const QList<FakeService::Request> requests = m_fixture.service->getRequests(LoginPage);
     QCOMPARE(requests.size(), logins);
     if (logins) {
         QCOMPARE(requests.first().formValue("name"), QString("demo"));
         QCOMPARE(requests.first().formValue("password"), QString("demo-pw"));
     }
-    int served = 0;
-    for (const FakeService::Request &request : m_service->getRequests())
-        served += request.path != QLatin1String("/app_logger.php");
-    QCOMPARE(served, 1 + logins);
     if (windowShown && options.isEmpty() && !remembered) {
         QVERIFY(QTest::qWaitForWindowExposed(login));
         QVERIFY(!Screenshots::grab(login, QStringLiteral("login-at-start")).isEmpty());
@@ -218,23 +163,23 @@ void TestTolvi::startModes()
 void TestTolvi::firstRunAsksForCredentialsOnce()
 {
     settings()->setValue(LocalSettings::KeyAppExecutionsCount, 0);
-    m_service->setReply(CredentialPage, FakeService::Reply::json(
+    m_fixture.service->setReply(CredentialPage, FakeService::Reply::json(
                                             FakeService::envelope(0, {}, {{"login", "invite42"}, {"password", "pw"}})));
     start(QString());
     auto *username = loginWindow()->findChild<QLineEdit *>("m_inputUsername");
     QTRY_COMPARE(username->text(), QString("invite42"));
-    QCOMPARE(m_service->getRequests(CredentialPage).size(), 1);
+    QCOMPARE(m_fixture.service->getRequests(CredentialPage).size(), 1);
 
-    m_tolvi.reset();
-    m_service->clearRequests();
+    m_fixture.tolvi.reset();
+    m_fixture.service->clearRequests();
     start(QString());
-    QVERIFY(!m_service->waitForRequests(2, 300));
-    QVERIFY(m_service->getRequests(CredentialPage).isEmpty());
+    QVERIFY(!m_fixture.service->waitForRequests(2, 300));
+    QVERIFY(m_fixture.service->getRequests(CredentialPage).isEmpty());
     QVERIFY(loginWindow()->findChild<QLineEdit *>("m_inputUsername")->text().isEmpty());
 }
 
 // The development program, as scripts/run starts it: a first run is handed
-// its demo member and logs in with it.
+// its demo member, logs in with it and loads the member's data.
 void TestTolvi::newcomerAgainstTheDevelopmentService()
 {
     QProcess service;
@@ -245,8 +190,8 @@ void TestTolvi::newcomerAgainstTheDevelopmentService()
         QRegularExpression("^Listening on http://(127\\.0\\.0\\.1:\\d+)/").match(QString::fromUtf8(service.readLine()));
     QVERIFY(listening.hasMatch());
     settings()->setValue(LocalSettings::KeyAppExecutionsCount, 0);
-    m_tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + listening.captured(1)));
-    m_tolvi->init();
+    m_fixture.tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + listening.captured(1)));
+    m_fixture.tolvi->init();
 
     Login *login = loginWindow();
     QVERIFY(login->isVisible());
@@ -257,7 +202,12 @@ void TestTolvi::newcomerAgainstTheDevelopmentService()
 
     QVERIFY(Globals::instance()->getAccount()->isConnected());
     QVERIFY(!Globals::instance()->getAccount()->getAuthKey().isEmpty());
-    QVERIFY(m_dialogs->boxes().isEmpty());
+    // The member's data arrived, and the program waits in the tray.
+    const Profile *profile = Globals::instance()->getAccount()->getProfile();
+    QCOMPARE(profile->getFirstname(), QString("Camille"));
+    QCOMPARE(profile->getContests().size(), 2);
+    QVERIFY(login->isHidden());
+    QVERIFY(m_fixture.dialogs->boxes().isEmpty());
     QVERIFY(Login::hasRememberedCredentials());
     service.kill();
     service.waitForFinished();
@@ -292,7 +242,7 @@ void TestTolvi::clearingOptions()
     LogCapture log;
     start("--clear-cache --clear-user-data");
 
-    QVERIFY(Connectivity::instance()->getCookieJar()->cookiesForUrl(QUrl(m_service->baseUrl())).isEmpty());
+    QVERIFY(Connectivity::instance()->getCookieJar()->cookiesForUrl(QUrl(m_fixture.service->baseUrl())).isEmpty());
     QVERIFY(!QFile::exists(storage));
     QCOMPARE(settings()->getUsername(), QString("demo"));
     const QStringList lines = log.getLines(QtDebugMsg);
@@ -337,7 +287,7 @@ void TestTolvi::startUpCheck()
     QFETCH(QString, options);
     QFETCH(QString, box);
 
-    const quint16 servicePort = m_service->port();
+    const quint16 servicePort = m_fixture.service->port();
     QStringList probed;
     Connectivity::setHostProbe([&probed, servicePort, serviceUp, referenceUp](const QString &host, quint16 port) {
         probed << host + QLatin1Char(':') + QString::number(port);
@@ -347,16 +297,16 @@ void TestTolvi::startUpCheck()
     start(options);
 
     QStringList titles;
-    for (const Dialogs::Box &shown : m_dialogs->boxes())
+    for (const Dialogs::Box &shown : m_fixture.dialogs->boxes())
         titles << shown.title;
     QCOMPARE(titles, box.isEmpty() ? QStringList() : QStringList(box));
     if (!box.isEmpty())
-        QCOMPARE(m_dialogs->boxes().first().buttonRoles, QList<QMessageBox::ButtonRole>{QMessageBox::AcceptRole});
+        QCOMPARE(m_fixture.dialogs->boxes().first().buttonRoles, QList<QMessageBox::ButtonRole>{QMessageBox::AcceptRole});
     QCOMPARE(Globals::instance()->isServerReachable(), online && serviceUp);
     if (online)
-        QCOMPARE(probed.first(), m_service->host());
-    QVERIFY(m_service->waitForRequests(1));
-    QCOMPARE(m_service->getRequests(ConfigPage).size(), 1);
+        QCOMPARE(probed.first(), m_fixture.service->host());
+    QVERIFY(m_fixture.service->waitForRequests(1));
+    QCOMPARE(m_fixture.service->getRequests(ConfigPage).size(), 1);
     QVERIFY(loginWindow());
 }
 
@@ -378,7 +328,7 @@ void TestTolvi::slowCheckShowsTheWaitingBox()
 
     Clock::setInterval(QStringLiteral("connexionCheckNotice"), 20);
     QSemaphore released;
-    const quint16 servicePort = m_service->port();
+    const quint16 servicePort = m_fixture.service->port();
     Connectivity::setHostProbe([&released, servicePort, serviceUp](const QString &, quint16 port) {
         if (port != servicePort)
             return true;
@@ -432,23 +382,23 @@ void TestTolvi::connexionErrorDialog()
     QFETCH(int, role);
     QFETCH(QString, opened);
 
-    Connectivity::instance()->setHostname(m_service->host());
+    Connectivity::instance()->setHostname(m_fixture.service->host());
     Globals::instance()->getAccount()->setIdentity(1, 1, QStringLiteral("key+1"), 1);
-    m_dialogs->answerBoxes({QMessageBox::ButtonRole(role)});
+    m_fixture.dialogs->answerBoxes({QMessageBox::ButtonRole(role)});
     Tolvi::showConnexionErrorDialog(errorText);
 
-    QCOMPARE(m_dialogs->boxes().size(), 1);
-    const Dialogs::Box &shown = m_dialogs->boxes().first();
+    QCOMPARE(m_fixture.dialogs->boxes().size(), 1);
+    const Dialogs::Box &shown = m_fixture.dialogs->boxes().first();
     QCOMPARE(shown.title, ConnexionErrorTitle);
     QVERIFY(shown.text.startsWith("Une erreur réseau perturbe temporairement la connexion"));
     QCOMPARE(shown.buttonRoles, (QList<QMessageBox::ButtonRole>{QMessageBox::AcceptRole, QMessageBox::RejectRole}));
     if (opened.isEmpty()) {
-        QVERIFY(m_browser->getOpened().isEmpty());
+        QVERIFY(m_fixture.browser->getOpened().isEmpty());
         return;
     }
-    QCOMPARE(m_browser->getOpened().size(), 1);
-    const QUrl url = m_browser->getOpened().first();
-    QCOMPARE(url.toString(QUrl::RemoveQuery), m_service->baseUrl() + "page_contact.php");
+    QCOMPARE(m_fixture.browser->getOpened().size(), 1);
+    const QUrl url = m_fixture.browser->getOpened().first();
+    QCOMPARE(url.toString(QUrl::RemoveQuery), m_fixture.service->baseUrl() + "page_contact.php");
     QCOMPARE(url.query(QUrl::FullyEncoded), opened);
 }
 
@@ -457,7 +407,7 @@ void TestTolvi::connexionErrorDialog()
 void TestTolvi::lostConnexionLogsOut()
 {
     remember("demo", "demo-pw");
-    m_service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(0, {}, Identity)));
+    m_fixture.service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(0, {}, Identity)));
     start("-x");
     Login *login = loginWindow();
     QVERIFY(!login->isVisible());
@@ -477,12 +427,12 @@ void TestTolvi::lostConnexionLogsOut()
     QVERIFY(loggedOutFirst);
     QVERIFY(log.contains(QtWarningMsg, "[ void Tolvi::slot_setConnexionStatus(Connectivity::ConnexionStatus) ] "
                                        "Internet connexion lost ! Disconnecting the user ..."));
-    QCOMPARE(m_browser->getOpened().size(), 1);
-    QCOMPARE(m_browser->getOpened().first().query(), QString("type=tolvi&auth_key=&os_type=windows"));
+    QCOMPARE(m_fixture.browser->getOpened().size(), 1);
+    QCOMPARE(m_fixture.browser->getOpened().first().query(), QString("type=tolvi&auth_key=&os_type=windows"));
 
     // Nobody logged in: nothing more to say.
     emit Connectivity::instance()->sig_connexionStatus(Connectivity::NoInternetConnexion);
-    QCOMPARE(m_browser->getOpened().size(), 1);
+    QCOMPARE(m_fixture.browser->getOpened().size(), 1);
 }
 
 void TestTolvi::intervalsFitATimer_data()

@@ -1,8 +1,11 @@
 #include "TolviGuiTest.h"
 
 #include "Globals.h"
+#include "ServicePayloads.h"
+#include "TestFiles.h"
 
 #include <QProcess>
+#include <QSettings>
 
 #include <memory>
 
@@ -11,6 +14,10 @@ namespace {
 const QString LoginPage = QStringLiteral("/member_login.php");
 const QString ConfigPage = QStringLiteral("/app_config.php");
 const QString CredentialPage = QStringLiteral("/app_credential.php");
+const QString UserDataPage = QStringLiteral("/app_user_data.php");
+const QString VersionFile = QStringLiteral("/tolvi/v2/versionTolvi_win.txt");
+const QString StatisticsPage = QStringLiteral("/app_statistics.php");
+const QString LoggerPage = QStringLiteral("/app_logger.php");
 const QString WindowShown = QStringLiteral("[ virtual void Login::showEvent(QShowEvent*) ] Login window shown.");
 // Long enough for a request that should not come to have come.
 const int QuietMs = 500;
@@ -30,11 +37,13 @@ private slots:
     void startModes_data();
     void startModes();
     void firstRunIsGivenCredentials();
+    void connectedLife();
 
 private:
     void runTolvi(const QStringList &options);
     bool waitForOutput(const QString &text, int timeoutMs = 10000);
     QStringList servedPaths() const;
+    QStringList servedInOrder() const;
     LocalSettings *settings() const;
 
     FakeService m_service;
@@ -104,6 +113,16 @@ QStringList TestTolviProgram::servedPaths() const
     return paths;
 }
 
+QStringList TestTolviProgram::servedInOrder() const
+{
+    QStringList paths;
+    for (const FakeService::Request &request : m_service.getRequests()) {
+        if (request.path != LoggerPage)
+            paths << request.path;
+    }
+    return paths;
+}
+
 void TestTolviProgram::startModes_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -113,7 +132,9 @@ void TestTolviProgram::startModes_data()
     QTest::addColumn<bool>("windowShown");
 
     const QStringList configOnly{ConfigPage};
-    const QStringList withLogin{ConfigPage, LoginPage};
+    // Sorted: a login brings the member's data, the update check and the
+    // statistics along.
+    const QStringList withLogin{ConfigPage, StatisticsPage, UserDataPage, LoginPage, VersionFile};
     QTest::newRow("quiet, remembered") << QStringList{"-a"} << true << "Hidden auto connexion mode" << configOnly
                                        << false;
     QTest::newRow("quiet, nothing remembered") << QStringList{"-a"} << false << "Classic mode" << configOnly << true;
@@ -171,6 +192,56 @@ void TestTolviProgram::firstRunIsGivenCredentials()
     QVERIFY(m_service.waitForRequests(1, 10000));
     QTest::qWait(QuietMs);
     QCOMPARE(servedPaths(), QStringList(ConfigPage));
+}
+
+// A remembered member logs in at start; the program then waits in the tray,
+// takes a second start's command line, and ends cleanly with the session.
+void TestTolviProgram::connectedLife()
+{
+    const QString expires = QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::RFC2822Date);
+    m_service.setReply(LoginPage,
+                       FakeService::Reply::json(FakeService::envelope(
+                                                    0, {}, {{"user_id", 7}, {"profile_id", 8}, {"authkey", "k"}, {"level", 1}}))
+                           .withHeader("Set-Cookie", "session=kept; Path=/; Expires=" + expires.toLatin1()));
+    m_service.setReply(UserDataPage, ServicePayloads::userDataReply());
+    m_service.setReply(VersionFile, ServicePayloads::versionFileReply(Globals::appVersion));
+    m_service.setReply(StatisticsPage, FakeService::Reply::json(FakeService::envelope(0)));
+    settings()->setRememberUsername(true);
+    settings()->setUsername("demo");
+    settings()->setRememberPassword(true);
+    settings()->setPassword("demo-pw");
+    const QString cookieFile = Globals::instance()->getLocalDataLocation() + "Cookies.txt";
+
+    runTolvi({"-x", "-d"});
+    const QStringList completion{ConfigPage, LoginPage, UserDataPage, VersionFile, StatisticsPage};
+    QVERIFY2(QTest::qWaitFor([this, &completion] { return servedInOrder() == completion; }, 15000),
+             qPrintable(servedInOrder().join(' ')));
+    // With the debug option the message log goes to the debug log.
+    const QString debugLog = Globals::instance()->getLocalDataLocation() + "debug.log";
+    const auto logged = [&debugLog](const QByteArray &text) {
+        return QTest::qWaitFor([&] { return TestFiles::read(debugLog).contains(text); }, 10000);
+    };
+    QVERIFY(logged("[ void Tolvi::slot_updateUserData(DataLoader::SetType, bool) ] User data updated !"));
+
+    QProcess second;
+    second.setProcessEnvironment(m_tolvi->processEnvironment());
+    second.start(QStringLiteral(TOLVI_EXECUTABLE), {"-c", "42"});
+    QVERIFY(second.waitForFinished(15000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(logged("[ void Tolvi::slot_messageFromDupplicatedInstance(const QString&) ] Message  \"-c 42\"  "
+                   "received from another instance !"));
+
+    m_tolvi->terminate();
+    QVERIFY(m_tolvi->waitForFinished(15000));
+    QCOMPARE(m_tolvi->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_tolvi->exitCode(), 0);
+    QVERIFY(waitForOutput("[qMain] Application terminated."));
+    QVERIFY(logged("] App quits without segfault."));
+    QVERIFY2(!TestFiles::read(debugLog).contains(WindowShown.toUtf8()), "the login window was shown");
+    QVERIFY(TestFiles::read(cookieFile).contains("session=kept"));
+    QSettings marks;
+    marks.sync();
+    QCOMPARE(marks.value("AppWatcher/AppRunning"), QVariant(false));
 }
 
 TOLVI_TEST_GUI_MAIN(TestTolviProgram)

@@ -157,7 +157,14 @@ void TestWebViewErase::eraseLocalStorageAfterARealPage()
     QVERIFY(writeFile(storageFolder() + QStringLiteral("/deeper/still/other.localstorage")));
     QVERIFY(writeFile(storageFolder() + QStringLiteral("/old.localstorage-journal")));
     QVERIFY(writeFile(storageFolder() + QStringLiteral("/notes.txt")));
-    const QStringList before = storageFiles();
+    // The engine's own journal of the database it still holds open comes and
+    // goes as it writes: it is none of the erase's business either way.
+    const auto withoutEngineJournals = [&engineFiles](QStringList files) {
+        for (const QString &file : engineFiles)
+            files.removeAll(file + QStringLiteral("-journal"));
+        return files;
+    };
+    const QStringList before = withoutEngineJournals(storageFiles());
 
     LogCapture log;
     QVERIFY(WebView::eraseLocalStorage());
@@ -165,7 +172,7 @@ void TestWebViewErase::eraseLocalStorageAfterARealPage()
     for (const QString &file : engineFiles)
         expected.removeAll(file);
     expected.removeAll(QStringLiteral("deeper/still/other.localstorage"));
-    QCOMPARE(storageFiles(), expected);
+    QCOMPARE(withoutEngineJournals(storageFiles()), expected);
     QVERIFY(expected.contains(QStringLiteral("old.localstorage-journal")));
     const QString count = QString::number(engineFiles.size() + 1);
     QVERIFY(log.getLines(QtDebugMsg).last().endsWith("] " + count + " local storage file(s) deleted !"));

@@ -1,0 +1,166 @@
+#ifndef TOLVIFIXTURE_H
+#define TOLVIFIXTURE_H
+
+#include "Arguments.h"
+#include "BrowserSeam.h"
+#include "Clock.h"
+#include "DialogSeam.h"
+#include "Globals.h"
+#include "Login.h"
+#include "ServiceFixture.h"
+#include "ServicePayloads.h"
+#include "TestSandbox.h"
+#include "Tolvi.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// The application object against the local fake service. Each case starts
+// from an empty sandbox and a service that answers the configuration, the
+// demo member's login and data, and the update channel's version file (the
+// running version: no update); boxes and the member's browser are answered
+// by their seams.
+class TolviFixture
+{
+public:
+    static inline const QString LoginPage = QStringLiteral("/member_login.php");
+    static inline const QString ConfigPage = QStringLiteral("/app_config.php");
+    static inline const QString UserDataPage = QStringLiteral("/app_user_data.php");
+    static inline const QString StatisticsPage = QStringLiteral("/app_statistics.php");
+    static inline const QString VersionFile = QStringLiteral("/tolvi/v2/versionTolvi_win.txt");
+    static inline const QString LoggerPage = QStringLiteral("/app_logger.php");
+
+    static QJsonObject identity()
+    {
+        return {{QStringLiteral("user_id"), 1001},
+                {QStringLiteral("profile_id"), 2001},
+                {QStringLiteral("authkey"), QStringLiteral("key-1001")},
+                {QStringLiteral("level"), 1}};
+    }
+
+    static FakeService::Reply loginReply(int error = 0)
+    {
+        return FakeService::Reply::json(FakeService::envelope(error, {}, identity()));
+    }
+
+    // Call from the test's init(); false when the service did not start.
+    bool setUp()
+    {
+        TestSandbox::current()->reset();
+        service = startServiceForClient();
+        if (!service)
+            return false;
+        service->setReply(ConfigPage, FakeService::Reply::json(FakeService::envelope(0)));
+        service->setReply(LoginPage, loginReply());
+        service->setReply(UserDataPage, ServicePayloads::userDataReply());
+        service->setReply(VersionFile, ServicePayloads::versionFileReply(Globals::appVersion));
+        service->setReply(StatisticsPage, FakeService::Reply::json(FakeService::envelope(0)));
+        // A later run unless a test says otherwise: no temporary credentials.
+        settings()->setValue(LocalSettings::KeyAppExecutionsCount, 5);
+        dialogs = std::make_unique<DialogSeam>();
+        browser = std::make_unique<BrowserSeam>();
+        return true;
+    }
+
+    // Call from the test's cleanup().
+    void tearDown()
+    {
+        // Takes the windows, Connectivity and Globals with it, when it ran.
+        tolvi.reset();
+        Connectivity::destroy();
+        Globals::destroy();
+        Connectivity::setHostProbe({});
+        Clock::clearIntervals();
+        Clock::setNowProvider({});
+        Tolvi::setUpdaterPreparation({});
+        browser.reset();
+        dialogs.reset();
+        service.reset();
+        // A quit asked outside an event loop of the test would end every
+        // later wait at once: one turn of the application's loop forgets it.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QCoreApplication::exec();
+    }
+
+    static LocalSettings *settings() { return Globals::instance()->getLocalSettings(); }
+    static Account *account() { return Globals::instance()->getAccount(); }
+
+    void remember(const QString &login = QStringLiteral("demo"), const QString &password = QStringLiteral("demo-pw"))
+    {
+        settings()->setRememberUsername(true);
+        settings()->setUsername(login);
+        settings()->setRememberPassword(!password.isEmpty());
+        settings()->setPassword(password);
+    }
+
+    Tolvi *create(const QString &options)
+    {
+        tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + service->host() + QLatin1Char(' ') + options));
+        return tolvi.get();
+    }
+
+    Tolvi *start(const QString &options)
+    {
+        create(options)->init();
+        return tolvi.get();
+    }
+
+    static Login *loginWindow()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *login = qobject_cast<Login *>(widget))
+                return login;
+        }
+        return nullptr;
+    }
+
+    static QMessageBox *visibleBox()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+    // Runs the application's event loop as the program does, with action
+    // queued into it; the loop's result, or -2 when it had not ended after
+    // timeoutMs. A quit still queued by the program is dropped afterwards.
+    int runEventLoop(const std::function<void()> &action = {}, int timeoutMs = 20000)
+    {
+        if (action)
+            QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
+        watchdog.start(timeoutMs);
+        const int result = QCoreApplication::exec();
+        if (tolvi)
+            QCoreApplication::removePostedEvents(tolvi.get(), QEvent::MetaCall);
+        return result;
+    }
+
+    // Every page the service served, in order, the error log's aside.
+    QStringList servedPaths() const
+    {
+        QStringList paths;
+        for (const FakeService::Request &request : service->getRequests()) {
+            if (request.path != LoggerPage)
+                paths << request.path;
+        }
+        return paths;
+    }
+
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<DialogSeam> dialogs;
+    std::unique_ptr<BrowserSeam> browser;
+    std::unique_ptr<Tolvi> tolvi;
+};
+
+#endif // TOLVIFIXTURE_H

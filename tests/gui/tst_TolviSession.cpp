@@ -1,0 +1,432 @@
+#include "TolviGuiTest.h"
+
+#include "LogCapture.h"
+#include "ProxyDialog.h"
+#include "Screenshots.h"
+#include "TolviFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+const QString MessageFunction = QStringLiteral("[ void Tolvi::slot_messageFromDupplicatedInstance(const QString&) ] ");
+
+// Counts the requests to end the application's event loop that reach it as
+// events (the toolkit's own, when the last window closes).
+class QuitWatcher : public QObject
+{
+public:
+    QuitWatcher() { qApp->installEventFilter(this); }
+    ~QuitWatcher() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            ++count;
+        return false;
+    }
+
+    int count = 0;
+};
+
+} // namespace
+
+// What follows a login, a second start's message, a logout and the end of
+// the program.
+class TestTolviSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loginCompletion_data();
+    void loginCompletion();
+    void statisticsCanBeOff();
+    void completionStopsAfterALogout();
+    void secondStart_data();
+    void secondStart();
+    void earlyMessageWaitsForInit();
+    void logout();
+    void quitEndsTheLoopAndSavesCookies();
+    void quitWhileALoginWaits();
+    void quitWhileABoxIsOpen();
+    void closingTheLoginWindowQuits();
+    void closingABoxWithNoWindowShownKeepsRunning();
+    void proxyDialogCancelled();
+
+private:
+    // Builds the application object and records what it asks the windows
+    // for, from its very start.
+    Tolvi *create(const QString &options);
+    void clickConnect(const QString &login, const QString &password);
+    void invoke(const char *slot, QGenericArgument argument = QGenericArgument());
+    // Runs action once, from the event loop (a nested one included), as soon
+    // as the service has received a request for path.
+    void whenRequested(const QString &path, const std::function<void()> &action);
+
+    TolviFixture m_fixture;
+    QTimer m_requestWatcher;
+    QList<int> m_frames;
+    QList<uint> m_opened;
+};
+
+void TestTolviSession::init()
+{
+    QVERIFY(m_fixture.setUp());
+    m_frames.clear();
+    m_opened.clear();
+}
+
+void TestTolviSession::cleanup()
+{
+    m_requestWatcher.stop();
+    m_requestWatcher.disconnect();
+    m_fixture.tearDown();
+}
+
+void TestTolviSession::whenRequested(const QString &path, const std::function<void()> &action)
+{
+    connect(&m_requestWatcher, &QTimer::timeout, this, [this, path, action] {
+        if (m_fixture.service->getRequests(path).isEmpty())
+            return;
+        m_requestWatcher.stop();
+        action();
+    });
+    m_requestWatcher.start(5);
+}
+
+Tolvi *TestTolviSession::create(const QString &options)
+{
+    Tolvi *tolvi = m_fixture.create(options);
+    connect(tolvi, &Tolvi::sig_gotoFrame, this, [this](FrameType frame) { m_frames << int(frame); });
+    connect(tolvi, &Tolvi::sig_openContest, this, [this](uint contestID) { m_opened << contestID; });
+    return tolvi;
+}
+
+void TestTolviSession::clickConnect(const QString &login, const QString &password)
+{
+    Login *window = TolviFixture::loginWindow();
+    window->findChild<QLineEdit *>("m_inputUsername")->setText(login);
+    window->findChild<QLineEdit *>("m_inputPassword")->setText(password);
+    QTest::mouseClick(window->findChild<QPushButton *>("m_inputConnect"), Qt::LeftButton);
+}
+
+void TestTolviSession::invoke(const char *slot, QGenericArgument argument)
+{
+    QVERIFY(QMetaObject::invokeMethod(m_fixture.tolvi.get(), slot, Qt::DirectConnection, argument));
+}
+
+void TestTolviSession::loginCompletion_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("byHand");
+    QTest::addColumn<QList<int>>("frames");
+    QTest::addColumn<QList<uint>>("opened");
+
+    const QList<int> home{int(FrameType::Index)};
+    QTest::newRow("automatic") << "-x" << false << home << QList<uint>();
+    QTest::newRow("automatic, contest pending") << "-c 42" << false << QList<int>() << QList<uint>{42};
+    QTest::newRow("from the login window") << "" << true << home << QList<uint>();
+    QTest::newRow("from the login window, contest pending") << "-c 42" << true << home << QList<uint>{42};
+}
+
+// The member's data, the update check and the statistics, in that order;
+// then the home page unless a contest waits while the login window was
+// never seen; the login window hides either way.
+void TestTolviSession::loginCompletion()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, byHand);
+    QFETCH(QList<int>, frames);
+    QFETCH(QList<uint>, opened);
+
+    if (!byHand)
+        m_fixture.remember();
+    create(options)->init();
+    if (byHand) {
+        QVERIFY(TolviFixture::loginWindow()->isVisible());
+        clickConnect("demo", "demo-pw");
+    }
+
+    const QStringList expected{TolviFixture::ConfigPage, TolviFixture::LoginPage, TolviFixture::UserDataPage,
+                               TolviFixture::VersionFile, TolviFixture::StatisticsPage};
+    QTRY_COMPARE(m_fixture.servedPaths(), expected);
+    QCOMPARE(m_fixture.service->getRequests(TolviFixture::UserDataPage).first().queryValue("type"), QString("all"));
+    const QString statistics = m_fixture.service->getRequests(TolviFixture::StatisticsPage).first().formValue("statistics");
+    QVERIFY2(statistics.contains("\"21\":\"" + Connectivity::instance()->getNetworkType() + "\""),
+             qPrintable(statistics));
+    QVERIFY(statistics.contains("\"14\":\"" + Globals::appVersion + "\""));
+
+    QVERIFY(TolviFixture::loginWindow()->isHidden());
+    QCOMPARE(m_frames, frames);
+    QCOMPARE(m_opened, opened);
+    QVERIFY(m_fixture.dialogs->boxes().isEmpty());
+    QCOMPARE(TolviFixture::account()->getProfile()->getContests().size(), 1);
+}
+
+void TestTolviSession::statisticsCanBeOff()
+{
+    const QJsonObject settings{{"enable_statistics", "false"}};
+    m_fixture.service->setReply(TolviFixture::ConfigPage,
+                                FakeService::Reply::json(FakeService::envelope(0, {}, settings)));
+    m_fixture.remember();
+    m_fixture.start("-x");
+    QTRY_COMPARE(m_fixture.servedPaths().size(), 4);
+    QTest::qWait(300);
+    QCOMPARE(m_fixture.servedPaths(), (QStringList{TolviFixture::ConfigPage, TolviFixture::LoginPage,
+                                                   TolviFixture::UserDataPage, TolviFixture::VersionFile}));
+}
+
+// A logout while the member's data loads: the rest of that login's
+// completion is left undone.
+void TestTolviSession::completionStopsAfterALogout()
+{
+    m_fixture.service->setReply(TolviFixture::UserDataPage, ServicePayloads::userDataReply().withDelay(500));
+    m_fixture.remember();
+    Tolvi *tolvi = create("-x");
+    whenRequested(TolviFixture::UserDataPage, [this] { invoke("slot_disconnectUser"); });
+    tolvi->init();
+
+    QVERIFY(!TolviFixture::account()->isConnected());
+    QVERIFY(TolviFixture::loginWindow()->isVisible());
+    QCOMPARE(m_frames, QList<int>{int(FrameType::Blank)});
+    QTest::qWait(300);
+    QCOMPARE(m_fixture.servedPaths(),
+             (QStringList{TolviFixture::ConfigPage, TolviFixture::LoginPage, TolviFixture::UserDataPage}));
+}
+
+void TestTolviSession::secondStart_data()
+{
+    QTest::addColumn<QString>("startOptions");
+    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("windowShown");
+    QTest::addColumn<int>("logins");
+    QTest::addColumn<QList<uint>>("opened");
+
+    QTest::newRow("nobody, no argument") << "" << false << "" << true << 0 << QList<uint>();
+    QTest::newRow("nobody, a contest") << "" << false << "-c 42" << true << 0 << QList<uint>();
+    QTest::newRow("nobody, a contest, remembered") << "" << true << "-c 42" << false << 1 << QList<uint>{42};
+    QTest::newRow("nobody, quiet option, remembered") << "" << true << "-a" << false << 1 << QList<uint>();
+    QTest::newRow("member, a contest") << "-x" << true << "-c  7" << false << 1 << QList<uint>{7};
+    QTest::newRow("member, no argument") << "-x" << true << "" << false << 1 << QList<uint>();
+}
+
+// The running instance takes the new start's command line: the window comes
+// forward, a contest opens now or after the login that the message may ask
+// for.
+void TestTolviSession::secondStart()
+{
+    QFETCH(QString, startOptions);
+    QFETCH(bool, remembered);
+    QFETCH(QString, message);
+    QFETCH(bool, windowShown);
+    QFETCH(int, logins);
+    QFETCH(QList<uint>, opened);
+
+    if (remembered)
+        m_fixture.remember();
+    create(startOptions)->init();
+    Login *login = TolviFixture::loginWindow();
+    login->hide();
+    m_opened.clear();
+    LogCapture log;
+    invoke("slot_messageFromDupplicatedInstance", Q_ARG(QString, message));
+
+    QVERIFY(log.contains(QtDebugMsg, MessageFunction + "Message  \"" + message + "\"  received from another instance !"));
+    QCOMPARE(login->isVisible(), windowShown);
+    QCOMPARE(m_fixture.service->getRequests(TolviFixture::LoginPage).size(), logins);
+    QCOMPARE(m_opened, opened);
+}
+
+void TestTolviSession::earlyMessageWaitsForInit()
+{
+    m_fixture.remember();
+    Tolvi *tolvi = create(QString());
+    LogCapture log;
+    invoke("slot_messageFromDupplicatedInstance", Q_ARG(QString, QString("-x -c 5")));
+    tolvi->init();
+    QVERIFY(log.getLines().filter(MessageFunction).isEmpty());
+    QVERIFY(m_fixture.service->getRequests(TolviFixture::LoginPage).isEmpty());
+
+    QTRY_COMPARE(m_opened, QList<uint>{5});
+    QCOMPARE(log.getLines().filter(MessageFunction).size(), 1);
+    QCOMPARE(m_fixture.service->getRequests(TolviFixture::LoginPage).size(), 1);
+}
+
+// The account is forgotten, the remembered credentials are not; the next
+// login completes again.
+void TestTolviSession::logout()
+{
+    m_fixture.remember();
+    create("-x")->init();
+    QVERIFY(TolviFixture::account()->isConnected());
+    m_frames.clear();
+    invoke("slot_disconnectUser");
+
+    Login *login = TolviFixture::loginWindow();
+    QVERIFY(login->isVisible());
+    QVERIFY(!TolviFixture::account()->isConnected());
+    QCOMPARE(TolviFixture::account()->getID(), 0u);
+    QVERIFY(TolviFixture::account()->getAuthKey().isEmpty());
+    QVERIFY(TolviFixture::account()->getProfile()->getContests().isEmpty());
+    QVERIFY(Login::hasRememberedCredentials());
+    QCOMPARE(m_frames, QList<int>{int(FrameType::Blank)});
+
+    clickConnect("demo", "demo-pw");
+    QVERIFY(TolviFixture::account()->isConnected());
+    QCOMPARE(m_fixture.service->getRequests(TolviFixture::UserDataPage).size(), 2);
+    QCOMPARE(m_frames, (QList<int>{int(FrameType::Blank), int(FrameType::Index)}));
+    QVERIFY(login->isHidden());
+}
+
+void TestTolviSession::quitEndsTheLoopAndSavesCookies()
+{
+    const QString expires = QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::RFC2822Date);
+    m_fixture.service->setReply(TolviFixture::LoginPage,
+                                TolviFixture::loginReply().withHeader("Set-Cookie",
+                                                                      "session=kept; Path=/; Expires=" + expires.toLatin1()));
+    m_fixture.remember();
+    create("-x")->init();
+    QVERIFY(TolviFixture::account()->isConnected());
+    const QString cookieFile = Globals::instance()->getLocalDataLocation() + "Cookies.txt";
+
+    QCOMPARE(m_fixture.runEventLoop([this] { invoke("slot_shutdown"); }), 0);
+    QPointer<Login> login = TolviFixture::loginWindow();
+    QVERIFY(login && login->isHidden());
+    m_fixture.tolvi.reset();
+    QVERIFY(!login);
+    QFile file(cookieFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("session=kept"));
+}
+
+// "Quitter" from the tray while the start-up login waits for a slow reply:
+// the wait ends at once, the loop ends as soon as it starts, and the window
+// whose code was waiting goes only afterwards.
+void TestTolviSession::quitWhileALoginWaits()
+{
+    m_fixture.service->setReply(TolviFixture::LoginPage, TolviFixture::loginReply().withDelay(10000));
+    m_fixture.remember();
+    Tolvi *tolvi = create("-x");
+    whenRequested(TolviFixture::LoginPage, [this] { invoke("slot_shutdown"); });
+    QElapsedTimer clock;
+    clock.start();
+    tolvi->init();
+    QVERIFY(clock.elapsed() < 10000);
+
+    QPointer<Login> login = TolviFixture::loginWindow();
+    QVERIFY(login && login->isHidden());
+    QVERIFY(!TolviFixture::account()->isConnected());
+    QCOMPARE(m_fixture.runEventLoop(), 0);
+    m_fixture.tolvi.reset();
+    QVERIFY(!login);
+    QCOMPARE(m_fixture.servedPaths(), (QStringList{TolviFixture::ConfigPage, TolviFixture::LoginPage}));
+}
+
+// The connection lost while a member is logged in: logged out, then told in
+// a real box, from which "Quitter" ends the program.
+void TestTolviSession::quitWhileABoxIsOpen()
+{
+    m_fixture.remember();
+    create("-x")->init();
+    QVERIFY(TolviFixture::account()->isConnected());
+    m_fixture.dialogs.reset();
+
+    QString boxTitle;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        QMessageBox *box = TolviFixture::visibleBox();
+        if (!box || !boxTitle.isEmpty())
+            return;
+        boxTitle = box->windowTitle();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(!Screenshots::grab(box, QStringLiteral("connexion-error")).isEmpty());
+        invoke("slot_shutdown");
+    });
+    watcher.start(10);
+    const int result = m_fixture.runEventLoop([] {
+        emit Connectivity::instance()->sig_connexionStatus(Connectivity::NoInternetConnexion);
+    });
+
+    QCOMPARE(result, 0);
+    QCOMPARE(boxTitle, QString("Problèmes de connexion à Internet"));
+    QVERIFY(!TolviFixture::account()->isConnected());
+    QVERIFY(TolviFixture::loginWindow()->isHidden());
+    QVERIFY(m_fixture.browser->getOpened().isEmpty());
+}
+
+void TestTolviSession::closingTheLoginWindowQuits()
+{
+    create(QString())->init();
+    Login *login = TolviFixture::loginWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(login));
+    QCOMPARE(m_fixture.runEventLoop([login] { login->close(); }), 0);
+    QVERIFY(login->isHidden());
+    QCOMPARE(TolviFixture::loginWindow(), login);
+}
+
+// A silent login's network failure is told even with no window on screen;
+// closing that box is no reason to end the program.
+void TestTolviSession::closingABoxWithNoWindowShownKeepsRunning()
+{
+    m_fixture.remember();
+    create("-a")->init();
+    QVERIFY(TolviFixture::loginWindow()->isHidden());
+    m_fixture.dialogs.reset();
+    QuitWatcher quits;
+
+    bool closed = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&closed] {
+        QMessageBox *box = TolviFixture::visibleBox();
+        if (!box || closed)
+            return;
+        closed = box->close();
+        QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(42); });
+    });
+    watcher.start(10);
+    const int result = m_fixture.runEventLoop([] { Tolvi::showConnexionErrorDialog(QStringLiteral("Login failed")); });
+
+    QVERIFY(closed);
+    QCOMPARE(result, 42);
+    QCOMPARE(quits.count, 0);
+    QVERIFY(m_fixture.browser->getOpened().isEmpty());
+}
+
+// Asked for by the login window's link; cancelled, it leaves the proxy in
+// use as it was.
+void TestTolviSession::proxyDialogCancelled()
+{
+    create(QString())->init();
+    const QNetworkProxy before(QNetworkProxy::HttpProxy, "127.0.0.1", 3128);
+    QNetworkProxy::setApplicationProxy(before);
+    bool shown = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&shown] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<ProxyDialog *>(widget);
+            if (dialog && dialog->isVisible()) {
+                shown = true;
+                dialog->reject();
+            }
+        }
+    });
+    watcher.start(10);
+    emit TolviFixture::loginWindow()->findChild<QLabel *>("m_configureProxy")->linkActivated("#proxy");
+
+    QVERIFY(shown);
+    QCOMPARE(QNetworkProxy::applicationProxy(), before);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+}
+
+TOLVI_TEST_GUI_MAIN(TestTolviSession)
+#include "tst_TolviSession.moc"
