@@ -9,13 +9,13 @@
 // under 50 on an idle core). Run: build/bench/tolvi_bench
 // --benchmark_filter=FormsDetector.
 
+#include "BenchApplication.h"
 #include "DDS.h"
 #include "FakeService.h"
 #include "FormsDetector.h"
 #include "ScriptLibraries.h"
 #include "TestSandbox.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QWebFrame>
@@ -155,21 +155,9 @@ public:
     }
 
 private:
-    // Other benchmarks of the run may have made it already.
-    static QCoreApplication *application()
-    {
-        static int argc = 1;
-        static char name[] = "tolvi_bench";
-        static char *argv[] = {name, nullptr};
-        if (QCoreApplication::instance())
-            return QCoreApplication::instance();
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }
-
     // Before the application object, as everything that follows.
     TestSandbox m_sandbox;
-    QCoreApplication *m_application = application();
+    QCoreApplication *m_application = benchApplication();
     FakeService m_service;
     QWebView m_view;
     std::unique_ptr<FormsDetector> m_detector;

@@ -94,8 +94,10 @@ QAbstractButton *Dialogs::exec(QMessageBox &box)
     if (boxHandler())
         return answer(box);
     guardLinks(box);
+    // The box goes with its parent when that is deleted during the wait.
+    const QPointer<QMessageBox> alive(&box);
     box.exec();
-    return box.clickedButton();
+    return alive ? box.clickedButton() : nullptr;
 }
 
 QMessageBox::StandardButton Dialogs::showStandardBox(QMessageBox::Icon icon, QWidget *parent,

@@ -56,7 +56,8 @@ public:
     using InputHandler = std::function<QVariant(const InputRequest &)>;
 
     // Modal boxes. exec returns the button pressed, or null when the box was
-    // closed without one (its escape button, when it has one).
+    // closed without one (its escape button, when it has one), or deleted
+    // meanwhile with its parent (then the caller must not touch it again).
     static QAbstractButton *exec(QMessageBox &box);
     static QMessageBox::StandardButton information(QWidget *parent, const QString &title,
                                                    const QString &text,

@@ -4,7 +4,6 @@
 // scripts it assembles.
 
 #include "Clock.h"
-#include "DDS.h"
 #include "DeliveredReports.h"
 #include "FakeService.h"
 #include "FieldPurpose.h"
@@ -29,21 +28,8 @@ namespace {
 const QString kStatisticsPage = QStringLiteral("/app_statistics.php");
 const QString kWatchdog = QStringLiteral("formsDetectorWatchdog");
 
-// Rules for the first field of the page, which wait before typing: the
-// run stays in the autofill for as long as a test needs.
-QString cacheWaiting(int delayAfterFocus)
-{
-    DDS dds(0);
-    DDSField &field = dds.addFrame(0).addForm(0).addField(0);
-    field.setType(FieldType::TEXT);
-    field.setNameAttribute("prenom");
-    field.addDetection(FieldPurpose::FirstName, 10);
-    field.setDelayAfterFocus(delayAfterFocus);
-    return QString::fromStdString(dds.toJSON(false));
-}
-
-const QString kLongWait = cacheWaiting(60000);
-const QString kNoWait = cacheWaiting(0);
+const QString kLongWait = FormPages::waitingCache(60000);
+const QString kNoWait = FormPages::waitingCache(0);
 
 } // namespace
 
@@ -332,7 +318,7 @@ void TestFormsDetectorRun::staleAnswerOfEndedRun()
 // The page may ask any exposed object to delete itself: the run goes on.
 void TestFormsDetectorRun::pageDeleteLater()
 {
-    m_detector->execute(cacheWaiting(200));
+    m_detector->execute(FormPages::waitingCache(200));
     evaluate(0, QStringLiteral("TolviDetectorNotifier.deleteLater();"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(m_ended->wait(5000));

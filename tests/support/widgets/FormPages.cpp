@@ -1,6 +1,8 @@
 #include "FormPages.h"
 
+#include "DDS.h"
 #include "FakeService.h"
+#include "FieldPurpose.h"
 #include "FrameWalk.h"
 
 #include <QDir>
@@ -50,4 +52,15 @@ QJsonObject FormPages::fieldStates(QWebView &view, int frameIndex)
         "  return JSON.stringify(states);"
         "})()");
     return QJsonDocument::fromJson(evaluate(view, frameIndex, script).toString().toUtf8()).object();
+}
+
+QString FormPages::waitingCache(int delayAfterFocus)
+{
+    DDS dds(0);
+    DDSField &field = dds.addFrame(0).addForm(0).addField(0);
+    field.setType(FieldType::TEXT);
+    field.setNameAttribute("prenom");
+    field.addDetection(FieldPurpose::FirstName, 10);
+    field.setDelayAfterFocus(delayAfterFocus);
+    return QString::fromStdString(dds.toJSON(false));
 }

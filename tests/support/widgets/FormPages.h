@@ -27,6 +27,10 @@ public:
     // field under its id (its name without one), boxes and radios as
     // booleans, the others as text.
     static QJsonObject fieldStates(QWebView &view, int frameIndex);
+    // Cached rules for the first field of the pages' entry form ("prenom"),
+    // which wait that long after focusing it before typing: a run from them
+    // stays in the autofill until the page or the test ends it.
+    static QString waitingCache(int delayAfterFocus);
 };
 
 #endif // FORMPAGES_H

@@ -1,0 +1,579 @@
+// The contest view's autofill runs from start to end: the page's hooks, the
+// statistics and error reports the service receives, the boxes, the retry
+// of failed cached rules, the watchdog, interruptions, the shared e-mail,
+// and typing that must stop with its contest. Runs end as the libraries end
+// them: the real libraries on a real form, or the page's own script calling
+// its notifier.
+
+#include "Clock.h"
+#include "ContestViewTest.h"
+#include "DeliveredReports.h"
+#include "DialogSeam.h"
+#include "EventsSimulator.h"
+#include "FieldPurpose.h"
+#include "FormPages.h"
+#include "LogCapture.h"
+#include "Profile.h"
+#include "PurposeReplacements.h"
+#include "TolviGuiTest.h"
+#include "WebFixture.h"
+
+#include <QJsonArray>
+#include <QWebFrame>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+using namespace ContestViewTest;
+
+namespace {
+
+const QString kAnalyzerPage = QStringLiteral("/forms_detector/analyzer.php");
+const QString kSharedEmails = QStringLiteral("/w_data/shared_emails/shared_emails_FR.json");
+const QString kTechnicalBox = QStringLiteral(
+    "Oops, Tolvi a rencontré un petit souci technique.\nMerci de bien suivre les instructions affichées en haut de "
+    "l'écran ou de remplir le formulaire à la main si cela ne fonctionne pas.");
+const QString kShortBox = QStringLiteral("L'auto-remplissage n'a pas fonctionné.");
+const QString kProcessEnded = QStringLiteral("[void ContestWebView::slot_processEnded(FormsDetector::DetectionStatus)] ");
+
+// The entry form, with the hooks a page may define to learn of runs.
+const QByteArray kHookedPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body>
+<form id="entry"><input id="prenom" name="prenom" autocomplete="off"> <input id="ville" name="ville"></form>
+<script>
+window.hooks = [];
+function TolviEventsSimulatorStarted() { window.hooks.push('started'); }
+function TolviEventsSimulatorEnded(success) { window.hooks.push('ended:' + success); }
+</script>
+</body></html>)";
+
+} // namespace
+
+class TestContestWebViewRuns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void completedRun();
+    void failedRuns_data();
+    void failedRuns();
+    void watchdog_data();
+    void watchdog();
+    void interrupt_data();
+    void interrupt();
+    void keyboardRun_data();
+    void keyboardRun();
+    void sharedEmail();
+    void sharedEmailRefused();
+    void contestZeroSendsNothing();
+    void typingStopsWithItsContest_data();
+    void typingStopsWithItsContest();
+    void strayEndsDropped();
+
+private:
+    bool open(DataContestStep::AutofillMode mode, const QString &cache = QString(),
+              const QString &program = QString(), uint contestID = 7);
+    QVariant evaluate(const QString &script);
+    QStringList hooks();
+    QList<FakeService::Request> statsOf(const QString &type) const;
+
+    WebFixture m_sites;
+    std::unique_ptr<ContestWebView> m_view;
+    std::unique_ptr<QSignalSpy> m_started;
+    std::unique_ptr<QSignalSpy> m_ended;
+    qint64 m_now = 0;
+};
+
+void TestContestWebViewRuns::init()
+{
+    QVERIFY(m_sites.start());
+    logIn();
+    PurposeReplacements::setValue(FieldPurpose::FirstName, "Zo\xc3\xa9");
+    FormPages::serve(m_sites.otherSite());
+    m_sites.otherSite().setReply(QStringLiteral("/hooked.html"), FakeService::Reply::text(kHookedPage));
+    m_sites.service().setReply(kStatsPage, FakeService::Reply::json(FakeService::envelope(0)));
+    m_sites.service().setReply(kErrorPage, FakeService::Reply::json(FakeService::envelope(0)));
+    m_now = 1700000000;
+    Clock::setNowProvider([this] { return QDateTime::fromSecsSinceEpoch(m_now); });
+    m_view = std::make_unique<ContestWebView>();
+    m_view->resize(800, 600);
+    m_view->show();
+    m_started = std::make_unique<QSignalSpy>(m_view.get(), &ContestWebView::sig_processStarted);
+    m_ended = std::make_unique<QSignalSpy>(m_view.get(), &ContestWebView::sig_processEnded);
+}
+
+void TestContestWebViewRuns::cleanup()
+{
+    m_started.reset();
+    m_ended.reset();
+    m_view.reset();
+    Clock::setNowProvider(nullptr);
+    Clock::clearIntervals();
+    m_sites.stop();
+}
+
+bool TestContestWebViewRuns::open(DataContestStep::AutofillMode mode, const QString &cache, const QString &program,
+                                  uint contestID)
+{
+    return openContest(*m_view, contest(contestID, m_sites.otherSite().baseUrl() + QStringLiteral("hooked.html")),
+                       step(contestID, 2, mode, program, cache));
+}
+
+QVariant TestContestWebViewRuns::evaluate(const QString &script)
+{
+    return FormPages::evaluate(*m_view, 0, script);
+}
+
+QStringList TestContestWebViewRuns::hooks()
+{
+    return evaluate(QStringLiteral("window.hooks.join(',')")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+QList<FakeService::Request> TestContestWebViewRuns::statsOf(const QString &type) const
+{
+    QList<FakeService::Request> matching;
+    for (const FakeService::Request &request : stats(m_sites.service())) {
+        if (request.queryValue(QStringLiteral("type")) == type)
+            matching << request;
+    }
+    return matching;
+}
+
+// The real libraries fill the page's form: statistics at both ends with the
+// run's length, the page filled, the input back.
+void TestContestWebViewRuns::completedRun()
+{
+    QVERIFY(open(DataContestStep::OfflineDetection));
+    DeliveredReports reports(m_sites.service());
+    DialogSeam dialogs;
+    bool blockedWhenStarted = false;
+    connect(m_view.get(), &ContestWebView::sig_processStarted, this, [&] {
+        blockedWhenStarted = m_view->isInputBlocked();
+        m_now += 3;
+    });
+
+    m_view->slot_autofill();
+    QVERIFY(m_ended->wait(10000));
+    QVERIFY(blockedWhenStarted);
+    QCOMPARE(m_ended->size(), 1);
+    QCOMPARE(m_ended->first().first().toBool(), true);
+    QVERIFY(!m_view->isInputBlocked());
+    QCOMPARE(m_view->getAutofillJSStatus(), ContestWebView::Completed);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("Zo\u00e9"));
+    QCOMPARE(hooks(), QStringList{"started"});
+
+    QTRY_COMPARE(stats(m_sites.service()).size(), 2);
+    const FakeService::Request start = statsOf(QStringLiteral("start")).value(0);
+    QCOMPARE(start.queryValue(QStringLiteral("contest_id")), QStringLiteral("7"));
+    QCOMPARE(start.queryValue(QStringLiteral("action_number")), QStringLiteral("2"));
+    QCOMPARE(start.queryValue(QStringLiteral("auth_key")), kAuthKey);
+    const FakeService::Request end = statsOf(QStringLiteral("end")).value(0);
+    QCOMPARE(end.queryValue(QStringLiteral("status")), QStringLiteral("NoError"));
+    QCOMPARE(end.queryValue(QStringLiteral("delay")), QStringLiteral("3"));
+    QCOMPARE(end.queryValue(QStringLiteral("contest_id")), QStringLiteral("7"));
+    QCOMPARE(reports.take().size(), 0);
+    QCOMPARE(m_sites.service().getRequests(kErrorPage).size(), 0);
+    QVERIFY(dialogs.boxes().isEmpty());
+}
+
+// How a run that did not work ends, by how it failed and by the detector's
+// mode. "analyser": the service's analyser refuses an online detection;
+// "page:N": the page's script ends the autofill from cached rules with code N.
+void TestContestWebViewRuns::failedRuns_data()
+{
+    QTest::addColumn<int>("stepMode");
+    QTest::addColumn<int>("detectionMode");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("endStatuses");
+    QTest::addColumn<QStringList>("reported");
+    QTest::addColumn<QString>("errorStatus");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QList<bool>>("ends");
+
+    const int online = DataContestStep::OnlineDetection;
+    const int cache = DataContestStep::AutofillLibJSCache;
+    QTest::newRow("analyser refused, normal mode") << online << int(FormsDetector::Normal) << "analyser"
+        << QStringList{"AnalyzeFailed"} << QStringList{kProcessEnded + "Error during process with contest #7 : AnalyzeFailed"}
+        << "AnalyzeFailed" << kTechnicalBox << QList<bool>{false};
+    QTest::newRow("analyser refused, unit tests mode") << online << int(FormsDetector::UnitTests) << "analyser"
+        << QStringList{"AnalyzeFailed"} << QStringList{kProcessEnded + "Error during process with contest #7 : AnalyzeFailed"}
+        << "" << kShortBox << QList<bool>{false};
+    QTest::newRow("cached rules failed: reported invalid, one offline retry") << cache << int(FormsDetector::Normal)
+        << "page:5" << QStringList{"AutofillScriptExecutionFieldNotFound", "NoError"}
+        << QStringList{kProcessEnded + "Error during process with contest #7 : AutofillScriptExecutionFieldNotFound"}
+        << "JSCacheInvalid" << "" << QList<bool>{false, true};
+    QTest::newRow("cached rules failed, encoder mode: no retry") << cache << int(FormsDetector::Encoder) << "page:5"
+        << QStringList{"AutofillScriptExecutionFieldNotFound"}
+        << QStringList{kProcessEnded + "Error during process with contest #7 : AutofillScriptExecutionFieldNotFound"}
+        << "" << kShortBox << QList<bool>{false};
+    QTest::newRow("unknown code") << cache << int(FormsDetector::UnitTests) << "page:9" << QStringList{"Unknow"}
+        << QStringList{kProcessEnded + "Error during process with contest #7 : Unknow"} << "" << kShortBox
+        << QList<bool>{false};
+    QTest::newRow("interrupted by the page") << cache << int(FormsDetector::Normal) << "page:1"
+                                             << QStringList{"UserInterruption"} << QStringList{} << "" << ""
+                                             << QList<bool>{true};
+}
+
+void TestContestWebViewRuns::failedRuns()
+{
+    QFETCH(int, stepMode);
+    QFETCH(int, detectionMode);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, endStatuses);
+    QFETCH(QStringList, reported);
+    QFETCH(QString, errorStatus);
+    QFETCH(QString, box);
+    QFETCH(QList<bool>, ends);
+
+    m_sites.service().setReply(kAnalyzerPage,
+                               FakeService::Reply::json(FakeService::envelope(1, QStringLiteral("Non"))).withDelay(300));
+    QVERIFY(open(DataContestStep::AutofillMode(stepMode), FormPages::waitingCache(60000)));
+    m_view->getFormsDetector()->setDetectionMode(FormsDetector::DetectionMode(detectionMode));
+    DeliveredReports reports(m_sites.service());
+    DialogSeam dialogs;
+    QList<bool> blockedAtBoxes;
+    QList<int> errorsAtBoxes;
+    dialogs.setBoxObserver([&](const Dialogs::Box &) {
+        blockedAtBoxes << m_view->isInputBlocked();
+        errorsAtBoxes << m_ended->size();
+    });
+
+    m_view->slot_autofill();
+    QVERIFY(m_view->getFormsDetector()->isRunning());
+    evaluate(QStringLiteral("TolviDetectorNotifier.log('page', 'first line', false);"
+                            "TolviDetectorNotifier.log('page', 'second line', false);"));
+    if (failure.startsWith(QLatin1String("page:")))
+        evaluate(QStringLiteral("TolviDetectorNotifier.simulationEnded(%1, 'done');").arg(failure.mid(5)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_ended->size(), ends.size(), 10000);
+    QTest::qWait(50);
+
+    QList<bool> results;
+    for (const QList<QVariant> &end : *m_ended)
+        results << end.first().toBool();
+    QCOMPARE(results, ends);
+    QCOMPARE(m_started->size(), ends.size());
+    QVERIFY(!m_view->isInputBlocked());
+
+    QStringList statuses;
+    QTRY_COMPARE(statsOf(QStringLiteral("end")).size(), endStatuses.size());
+    for (const FakeService::Request &end : statsOf(QStringLiteral("end")))
+        statuses << end.queryValue(QStringLiteral("status"));
+    QCOMPARE(statuses, endStatuses);
+    QCOMPARE(statsOf(QStringLiteral("start")).size(), ends.size());
+
+    QStringList messages;
+    for (const DeliveredReports::Report &report : reports.take(reported.size())) {
+        if (report.code == 4001)
+            messages << report.message;
+    }
+    QCOMPARE(messages, reported);
+
+    QTRY_COMPARE(m_sites.service().getRequests(kErrorPage).size(), errorStatus.isEmpty() ? 0 : 1);
+    const QList<FakeService::Request> errors = m_sites.service().getRequests(kErrorPage);
+    if (!errorStatus.isEmpty()) {
+        const QString expected = QStringLiteral("Erreur automatique (auto-remplissage) avec le concours #7 à l'étape #2 : ")
+                                 + errorStatus + QStringLiteral("\nExecution logs :\n");
+        const QString errstr = errors.first().formValue(QStringLiteral("errstr"));
+        QVERIFY2(errstr.startsWith(expected), qPrintable(errstr));
+        QVERIFY2(errstr.endsWith(QStringLiteral("[page] first line\n[page] second line\n")), qPrintable(errstr));
+    }
+
+    QCOMPARE(dialogs.boxes().size(), box.isEmpty() ? 0 : 1);
+    if (!box.isEmpty()) {
+        QCOMPARE(dialogs.boxes().first().text, box);
+        QCOMPARE(dialogs.boxes().first().buttonTexts, QStringList{"OK"});
+        // Shown once the run was told ended, while the input stayed blocked.
+        QCOMPARE(blockedAtBoxes, QList<bool>{true});
+        QCOMPARE(errorsAtBoxes, QList<int>{1});
+    }
+    const bool retried = ends.size() > 1;
+    QCOMPARE(m_view->getCurrentStep().getAutofillMode(),
+             retried ? DataContestStep::OfflineDetection : DataContestStep::AutofillMode(stepMode));
+    QCOMPARE(m_view->getAutofillJSStatus(), retried ? ContestWebView::Completed : ContestWebView::InitialState);
+}
+
+// Scripts that never answer: the run ends for the view as a failure, and the
+// next run can start at once.
+void TestContestWebViewRuns::watchdog_data()
+{
+    QTest::addColumn<int>("detectionMode");
+
+    QTest::newRow("normal") << int(FormsDetector::Normal);
+    QTest::newRow("encoder") << int(FormsDetector::Encoder);
+}
+
+void TestContestWebViewRuns::watchdog()
+{
+    QFETCH(int, detectionMode);
+
+    Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 100);
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(60000)));
+    m_view->getFormsDetector()->setDetectionMode(FormsDetector::DetectionMode(detectionMode));
+    DeliveredReports reports(m_sites.service());
+    DialogSeam dialogs;
+    m_view->slot_autofill();
+    QVERIFY(m_ended->wait(5000));
+    QCOMPARE(m_ended->first().first().toBool(), false);
+    QVERIFY(!m_view->isInputBlocked());
+    QVERIFY(dialogs.boxes().isEmpty());
+
+    QTRY_COMPARE(statsOf(QStringLiteral("end")).size(), 1);
+    const FakeService::Request end = statsOf(QStringLiteral("end")).first();
+    QCOMPARE(end.queryValue(QStringLiteral("status")), QStringLiteral("ScriptsCrashed"));
+    QCOMPARE(end.queryValue(QStringLiteral("delay")), QStringLiteral("0"));
+    const QList<DeliveredReports::Report> delivered = reports.take(1);
+    QCOMPARE(delivered.size(), 1);
+    QCOMPARE(delivered.first().code, 4002u);
+    QCOMPARE(delivered.first().message, QStringLiteral("[void ContestWebView::slot_scriptsSeemsCrashed()] The script "
+                                                       "seems crashed during autofill process with contest #7"));
+    QTRY_COMPARE(m_sites.service().getRequests(kErrorPage).size(), detectionMode == FormsDetector::Normal ? 1 : 0);
+    const QList<FakeService::Request> errors = m_sites.service().getRequests(kErrorPage);
+    if (!errors.isEmpty())
+        QVERIFY(errors.first().formValue(QStringLiteral("errstr")).section(QLatin1Char('\n'), 0, 0).endsWith(
+            QStringLiteral("#7 à l'étape #2 : ScriptsCrashed")));
+
+    Clock::clearIntervals();
+    m_view->slot_autofill();
+    QCOMPARE(m_started->size(), 2);
+    QVERIFY(m_view->isInputBlocked());
+    m_view->slot_interruptProcess(true);
+}
+
+// Without force the run goes on until the page answers; with force the
+// input is back at once and the run is over for the contest page.
+void TestContestWebViewRuns::interrupt_data()
+{
+    QTest::addColumn<bool>("force");
+
+    QTest::newRow("asked") << false;
+    QTest::newRow("forced") << true;
+}
+
+void TestContestWebViewRuns::interrupt()
+{
+    QFETCH(bool, force);
+
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(60000)));
+    evaluate(QStringLiteral("window.TolviAutofillInterrupted = 0;"));
+    m_view->slot_autofill();
+    QVERIFY(m_view->isInputBlocked());
+    LogCapture log;
+    m_view->slot_interruptProcess(force);
+    QCOMPARE(m_view->isInputBlocked(), !force);
+    QCOMPARE(m_ended->size(), force ? 1 : 0);
+    QCOMPARE(log.contains(QtDebugMsg, QStringLiteral("[ void ContestWebView::slot_interruptProcess(bool) ] Forced stop !")),
+             force);
+    QTRY_VERIFY(!m_view->isInputBlocked());
+    QTest::qWait(50);
+    QCOMPARE(m_ended->size(), 1);
+    QCOMPARE(m_ended->first().first().toBool(), !force);
+    QVERIFY(!m_view->getFormsDetector()->isRunning());
+    QTRY_COMPARE(statsOf(QStringLiteral("end")).size(), force ? 0 : 1);
+    if (!force)
+        QCOMPARE(statsOf(QStringLiteral("end")).first().queryValue(QStringLiteral("status")),
+                 QStringLiteral("UserInterruption"));
+}
+
+// A keyboard run tells the page its start and end, and sends the service
+// nothing.
+void TestContestWebViewRuns::keyboardRun_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("interrupted");
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("complete") << "\"Zo\u00e9\"|{TAB}|\"Lyon\"" << false << "Zo\u00e9";
+    QTest::newRow("interrupted") << "\"ab\"|#delay(2500)#|\"cd\"" << true << "ab";
+}
+
+void TestContestWebViewRuns::keyboardRun()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, interrupted);
+    QFETCH(QString, typed);
+
+    QVERIFY(open(DataContestStep::KeyboardSimulation, QString(), program));
+    evaluate(QStringLiteral("document.getElementById('prenom').focus();"));
+    m_view->slot_autofill();
+    QVERIFY(m_started->wait(5000));
+    QVERIFY(m_view->isInputBlocked());
+    if (interrupted) {
+        QTRY_COMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), typed);
+        m_view->slot_interruptProcess();
+    }
+    QVERIFY(m_ended->wait(10000));
+    QCOMPARE(m_ended->first().first().toBool(), !interrupted);
+    QVERIFY(!m_view->isInputBlocked());
+    QCOMPARE(hooks(), (QStringList{"started", interrupted ? "ended:false" : "ended:true"}));
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), typed);
+    if (!interrupted)
+        QCOMPARE(FormPages::fieldStates(*m_view, 0).value("ville").toString(), QStringLiteral("Lyon"));
+    QCOMPARE(m_view->getAutofillJSStatus(), ContestWebView::InitialState);
+    QTest::qWait(50);
+    QVERIFY(stats(m_sites.service()).isEmpty());
+}
+
+// The next shared address is typed into the field the member is in.
+void TestContestWebViewRuns::sharedEmail()
+{
+    Account *account = Globals::instance()->getAccount();
+    account->setShareGameEmail(true);
+    Profile *profile = account->getProfile();
+    profile->setCountry(QStringLiteral("FR"));
+    m_sites.service().setReply(kSharedEmails,
+                               FakeService::Reply::json(QJsonObject{{"emails", QJsonArray{"a@x.fr", "b@x.fr"}}}));
+    profile->updateSharedEmails();
+    QTRY_COMPARE(profile->getNextSharedEmail(), QStringLiteral("a@x.fr"));
+
+    QVERIFY(open(DataContestStep::OnlineDetection));
+    evaluate(QStringLiteral("document.getElementById('ville').focus();"));
+    DialogSeam dialogs;
+    m_view->slot_autofillRandomEmailAddress();
+    QVERIFY(m_ended->wait(5000));
+    QCOMPARE(m_ended->first().first().toBool(), true);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("ville").toString(), QStringLiteral("b@x.fr"));
+    QCOMPARE(hooks(), (QStringList{"started", "ended:true"}));
+    QVERIFY(dialogs.boxes().isEmpty());
+    QVERIFY(stats(m_sites.service()).isEmpty());
+}
+
+// Sharing off: the member learns how to switch it on, nothing is typed. And
+// a run already going on is never replaced.
+void TestContestWebViewRuns::sharedEmailRefused()
+{
+    QVERIFY(open(DataContestStep::KeyboardSimulation, QString(), QStringLiteral("\"ab\"|#delay(2500)#|\"cd\"")));
+    evaluate(QStringLiteral("document.getElementById('prenom').focus();"));
+    DialogSeam dialogs;
+    m_view->slot_autofillRandomEmailAddress();
+    QCOMPARE(dialogs.boxes().size(), 1);
+    const Dialogs::Box box = dialogs.boxes().first();
+    QCOMPARE(box.title, QStringLiteral("Partage d'emails"));
+    QCOMPARE(box.text, QStringLiteral("Vous devez partager votre email de jeu pour utiliser cette fonction. Pour "
+                                      "l'activer, rendez vous sur votre profil et allez sur \"Configuration Tolvi\" et "
+                                      "cochez \"Je désire utiliser la fonction de partage des emails avec mon adresse\""));
+    QCOMPARE(box.buttonTexts, QStringList{"OK"});
+    QCOMPARE(m_started->size(), 0);
+
+    Globals::instance()->getAccount()->setShareGameEmail(true);
+    m_view->slot_autofill();
+    QVERIFY(m_started->wait(5000));
+    LogCapture log;
+    m_view->slot_autofillRandomEmailAddress();
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ void ContestWebView::slot_autofillRandomEmailAddress() ] An "
+                                                       "autofill is in progress, the shared e-mail waits !")));
+    m_view->slot_interruptProcess();
+    QVERIFY(m_ended->wait(10000));
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("ab"));
+}
+
+// No statistic and no error report for a contest the service does not know.
+void TestContestWebViewRuns::contestZeroSendsNothing()
+{
+    QVERIFY(!m_view->sendContestAutofillStartStat(0, 1));
+    QVERIFY(!m_view->sendContestAutofillEndStat(0, 1, FormsDetector::NoError, 2));
+    QVERIFY(!m_view->sendContestAutofillError(0, 1, FormsDetector::AnalyzeFailed));
+
+    // A whole run of such a step, failed, too.
+    QVERIFY(openContest(*m_view, contest(0, m_sites.otherSite().baseUrl() + QStringLiteral("hooked.html")),
+                        step(0, 2, DataContestStep::AutofillLibJSCache, QString(), FormPages::waitingCache(60000))));
+    DialogSeam dialogs;
+    m_view->getFormsDetector()->setDetectionMode(FormsDetector::UnitTests);
+    m_view->slot_autofill();
+    evaluate(QStringLiteral("TolviDetectorNotifier.simulationEnded(5, '');"));
+    QVERIFY(m_ended->wait(5000));
+    QTest::qWait(50);
+    QVERIFY(stats(m_sites.service()).isEmpty());
+    QVERIFY(m_sites.service().getRequests(kErrorPage).isEmpty());
+}
+
+// A contest closed, or another one opened, while a program is being typed:
+// the run ends for the contest page at once, and not one more key reaches
+// any page.
+void TestContestWebViewRuns::typingStopsWithItsContest_data()
+{
+    QTest::addColumn<bool>("closed");
+
+    QTest::newRow("contest closed") << true;
+    QTest::newRow("next contest opened") << false;
+}
+
+void TestContestWebViewRuns::typingStopsWithItsContest()
+{
+    QFETCH(bool, closed);
+
+    // The simulator stops in its sixth pause until the test lets it go on
+    // with the rest of its text.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int pauses = 0;
+    bool released = false;
+    const QString program = QLatin1Char('"') + QString(40, QLatin1Char('x')) + QLatin1Char('"');
+    QVERIFY(open(DataContestStep::KeyboardSimulation, QString(), program));
+    m_view->getEventsSimulator()->setPauseFunction([&](int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (++pauses == 6)
+            changed.wait(lock, [&] { return released; });
+    });
+    evaluate(QStringLiteral("document.getElementById('prenom').focus();"));
+    m_view->slot_autofill();
+    QTRY_COMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("xxxxxx"));
+
+    LogCapture log;
+    QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
+    if (closed) {
+        m_view->showLoadingPage();
+    } else {
+        m_view->loadContestPage(contest(8, m_sites.otherSite().baseUrl() + QStringLiteral("hooked.html")));
+        m_view->loadStep(step(8, 1, DataContestStep::KeyboardSimulation, QStringLiteral("\"z\"")), 1);
+    }
+    QCOMPARE(m_ended->size(), 1);
+    QCOMPARE(m_ended->first().first().toBool(), false);
+    QVERIFY(!m_view->isInputBlocked());
+    QTRY_VERIFY(loaded.size() > 0);
+    if (!closed)
+        evaluate(QStringLiteral("document.getElementById('prenom').focus();"));
+
+    // The stopped thread still runs: the next run waits for it.
+    m_view->slot_autofill();
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ bool ContestWebView::startKeyboardRun(const ActionsList&) ] "
+                                                       "The keyboard simulator is busy, run refused !")));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    // What the simulator still had on its way is dropped with its end.
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtDebugMsg, QStringLiteral("[ void ContestWebView::slot_processEnded(bool) ] "
+                                                                      "End of a stopped keyboard run dropped.")),
+                             10000);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QString());
+    QCOMPARE(m_ended->size(), 1);
+
+    // The simulator is free for the next run.
+    m_view->loadStep(step(8, 1, DataContestStep::KeyboardSimulation, QStringLiteral("\"z\"")), 1);
+    m_view->slot_autofill();
+    QVERIFY(m_ended->wait(5000));
+    QCOMPARE(m_ended->last().first().toBool(), true);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), closed ? QString() : QStringLiteral("z"));
+}
+
+// Ends that no run of the view waits for are dropped: the contest page hears
+// of each run once.
+void TestContestWebViewRuns::strayEndsDropped()
+{
+    LogCapture log;
+    emit m_view->getFormsDetector()->sig_processEnded(FormsDetector::AnalyzeFailed);
+    emit m_view->getFormsDetector()->sig_scriptsSeemsCrashed();
+    emit m_view->getEventsSimulator()->sig_processEnded(true);
+    QTest::qWait(50);
+    QCOMPARE(m_ended->size(), 0);
+    QVERIFY(stats(m_sites.service()).isEmpty());
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral(" in progress, ")).size(), 3);
+}
+
+TOLVI_TEST_GUI_MAIN(TestContestWebViewRuns)
+#include "tst_ContestWebViewRuns.moc"
