@@ -252,6 +252,14 @@ void ContestPage::setupWidgets()
                                              fourStateStyle(QStringLiteral("btn_reload"), false), QString(), this);
     m_fullReloadSubmitterLabel = makeCaption("m_fullReloadSubmitterLabel", tr("XML+Refresh"));
 
+    layoutHeader();
+    connectHeaderButtons();
+}
+
+// The step picture on the left; on its right a white band (instructions,
+// contest id, tools) above a dark one (steps, decisions, the contest's line).
+void ContestPage::layoutHeader()
+{
     auto *toolRow = box<QHBoxLayout>(nullptr, 16);
     toolRow->addItem(spacer(16, 20));
     toolRow->addLayout(captionColumn(m_encoderButton, m_encoderLabel));
@@ -296,7 +304,10 @@ void ContestPage::setupWidgets()
     grid->addWidget(upperBand, 0, 1);
     grid->addWidget(lowerBand, 1, 1);
     m_headerWidget->show();
+}
 
+void ContestPage::connectHeaderButtons()
+{
     connect(m_closeContestButton, &QPushButton::clicked, this, &ContestPage::slot_closeContest);
     connect(m_ignoreContestButton, &QPushButton::clicked, this, &ContestPage::slot_ignore);
     connect(m_nextActionButton, &QPushButton::clicked, this, &ContestPage::slot_gotoNextAction);

@@ -98,6 +98,8 @@ private slots:
 
 private:
     void setupWidgets();
+    void layoutHeader();
+    void connectHeaderButtons();
     QPushButton *makeButton(const char *name, const QSize &size, const QString &styleSheet,
                             const QString &toolTip, QWidget *parent);
     QLabel *makeCaption(const char *name, const QString &text);
