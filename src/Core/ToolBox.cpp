@@ -83,6 +83,7 @@ QByteArray ToolBox::inflate(QByteArray data, int expectedSize)
 
 void ToolBox::addEncodedQueryItem(QUrlQuery &query, const QString &name, const QString &value)
 {
-    query.addQueryItem(name, value.isEmpty() ? QStringLiteral("")
-                                             : QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(name, "[]")),
+                       value.isEmpty() ? QStringLiteral("")
+                                       : QString::fromLatin1(QUrl::toPercentEncoding(value)));
 }

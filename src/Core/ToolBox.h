@@ -22,7 +22,8 @@ public:
     // Adds an item to the query of an address meant for the service, value
     // encoded whole: left to QUrlQuery a '+' would stay as it is (read as a
     // blank by the service) and "%41" would be taken for an escape. An empty
-    // value keeps its '='.
+    // value keeps its '='. The name is encoded too, list brackets ("pwd[]")
+    // apart.
     static void addEncodedQueryItem(QUrlQuery &query, const QString &name, const QString &value);
 };
 
