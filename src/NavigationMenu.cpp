@@ -1,9 +1,10 @@
 #include "NavigationMenu.h"
 
-#include "Globals.h"
 #include "Connectivity.h"
+#include "Globals.h"
 #include "NavigationButton.h"
 #include "SecretMask.h"
+#include "ToolBox.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -244,9 +245,9 @@ QUrl NavigationMenu::getContactURL()
     if (!url.isValid())
         return url; // a query set now would clear the parse error
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("type"), QStringLiteral("tolvi"));
-    query.addQueryItem(QStringLiteral("auth_key"), Globals::instance()->getAccount()->getAuthKey());
-    query.addQueryItem(QStringLiteral("os_type"), Globals::osType);
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("type"), QStringLiteral("tolvi"));
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("auth_key"), Globals::instance()->getAccount()->getAuthKey());
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("os_type"), Globals::osType);
     url.setQuery(query);
     return url;
 }

@@ -11,6 +11,7 @@
 #include "ServerResponse.h"
 #include "SingleApplication.h"
 #include "Statistics.h"
+#include "ToolBox.h"
 #include "UpdateDialogs.h"
 #include "Updater.h"
 #include "WebView.h"
@@ -65,14 +66,6 @@ const char *const kFirewallNote =
 QString withFirewallNote(const char *context, const char *text)
 {
     return QCoreApplication::translate(context, (QByteArray(text) + kFirewallNote).constData());
-}
-
-// Encoded here: QUrlQuery would leave a '+' as it is, which the service
-// reads as a blank. An empty value still gets its '=' (a null one would not).
-void addQueryItem(QUrlQuery &query, const QString &name, const QString &value)
-{
-    query.addQueryItem(name, value.isEmpty() ? QStringLiteral("")
-                                             : QString::fromLatin1(QUrl::toPercentEncoding(value)));
 }
 
 QSettings::Format autostartFormat()
@@ -324,11 +317,11 @@ void Tolvi::showConnexionErrorDialog(const QString &errorText)
         return;
 
     QUrlQuery query;
-    addQueryItem(query, QStringLiteral("type"), QStringLiteral("tolvi"));
-    addQueryItem(query, QStringLiteral("auth_key"), Globals::instance()->getAccount()->getAuthKey());
-    addQueryItem(query, QStringLiteral("os_type"), Globals::osType);
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("type"), QStringLiteral("tolvi"));
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("auth_key"), Globals::instance()->getAccount()->getAuthKey());
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("os_type"), Globals::osType);
     if (!errorText.isEmpty())
-        addQueryItem(query, QStringLiteral("errorstr"), QString::fromLatin1(errorText.toLatin1().toBase64()));
+        ToolBox::addEncodedQueryItem(query, QStringLiteral("errorstr"), QString::fromLatin1(errorText.toLatin1().toBase64()));
     QUrl contact(Connectivity::instance()->getURL(Connectivity::PageContact), QUrl::TolerantMode);
     contact.setQuery(query);
     QDesktopServices::openUrl(contact);

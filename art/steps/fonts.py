@@ -6,7 +6,9 @@ import pathlib
 import shutil
 import sys
 
+from fontTools import subset
 from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
 
 TRUETYPE = pathlib.Path("/usr/share/fonts/truetype")
 
@@ -20,10 +22,28 @@ COPIED = {
     "Helvetica.ttf": ("fonts-dejavu-core", "dejavu/DejaVuSans.ttf"),
 }
 
-# The pictogram font is reached by its family name "Icons"; until its own
-# glyph set is built it is the Fork Awesome font under that family name.
+# The pictogram font of the contest page's instructions, reached by its
+# family name "Icons": a few Fork Awesome pictograms moved onto capital
+# letters, nothing else kept.
 ICONS = ("fonts-fork-awesome", "fork-awesome/forkawesome-webfont.ttf")
 ICONS_FAMILY = "Icons"
+# capital letter -> Fork Awesome glyph name
+ICONS_MAP = {
+    "B": "mouse-pointer",
+    "D": "lightbulb-o",
+    "E": "list-ol",
+    "G": "filter",
+    "N": "times",
+    "O": "thumbs-up",
+    "P": "comments-o",
+    "Q": "envelope-o",
+    "S": "facebook",
+    "T": "magic",
+    "U": "question",
+    "V": "check-square-o",
+    "W": "pencil",
+    "Y": "eye",
+}
 
 
 def rename_family(font, family):
@@ -36,6 +56,35 @@ def rename_family(font, family):
             record.string = family + " Regular" if record.nameID == 4 else family
         elif record.nameID == 6:
             record.string = family + "-Regular"
+
+
+def build_icons(source, target):
+    # The build stays the same from one run to the next: no new time stamp.
+    font = TTFont(source, recalcTimestamp=False)
+    glyphs = set(font.getGlyphOrder())
+    mapping = {}
+    for letter, glyph in ICONS_MAP.items():
+        if glyph not in glyphs:
+            sys.exit(f"fonts.py: no glyph {glyph} in {source}")
+        mapping[ord(letter)] = glyph
+    tables = []
+    for platform, encoding in ((0, 3), (3, 1)):
+        table = CmapSubtable.newSubtable(4)
+        table.platformID, table.platEncID, table.language = platform, encoding, 0
+        table.cmap = dict(mapping)
+        tables.append(table)
+    font["cmap"].tables = tables
+
+    options = subset.Options()
+    options.name_IDs = ["*"]
+    options.name_languages = ["*"]
+    options.notdef_outline = True
+    options.layout_features = []
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(unicodes=mapping.keys())
+    subsetter.subset(font)
+    rename_family(font, ICONS_FAMILY)
+    font.save(target)
 
 
 def main(root):
@@ -51,10 +100,7 @@ def main(root):
         print(fonts / name)
 
     package, source = ICONS
-    # The build stays the same from one run to the next: no new time stamp.
-    icons = TTFont(TRUETYPE / source, recalcTimestamp=False)
-    rename_family(icons, ICONS_FAMILY)
-    icons.save(fonts / "Icons.ttf")
+    build_icons(TRUETYPE / source, fonts / "Icons.ttf")
     packages.add(package)
     print(fonts / "Icons.ttf")
 

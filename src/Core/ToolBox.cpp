@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <zlib.h>
 
@@ -77,4 +79,11 @@ QByteArray ToolBox::inflate(QByteArray data, int expectedSize)
     inflated.resize(size);
     inflated.squeeze();
     return inflated;
+}
+
+void ToolBox::addEncodedQueryItem(QUrlQuery &query, const QString &name, const QString &value)
+{
+    query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(name, "[]")),
+                       value.isEmpty() ? QStringLiteral("")
+                                       : QString::fromLatin1(QUrl::toPercentEncoding(value)));
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QUrlQuery;
+
 class ToolBox
 {
 public:
@@ -17,6 +19,12 @@ public:
     // Inflates a zlib stream that carries no size prefix; expectedSize is only
     // a hint (0: unknown). Empty when the stream is damaged.
     static QByteArray inflate(QByteArray data, int expectedSize);
+    // Adds an item to the query of an address meant for the service, value
+    // encoded whole: left to QUrlQuery a '+' would stay as it is (read as a
+    // blank by the service) and "%41" would be taken for an escape. An empty
+    // value keeps its '='. The name is encoded too, list brackets ("pwd[]")
+    // apart.
+    static void addEncodedQueryItem(QUrlQuery &query, const QString &name, const QString &value);
 };
 
 #endif // TOOLBOX_H

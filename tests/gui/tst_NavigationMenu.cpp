@@ -398,6 +398,8 @@ void TestNavigationMenu::contactHotspotOpensTheContactPage()
     const QUrlQuery query(browser.getOpened().first());
     QCOMPARE(query.queryItems().size(), 3);
     QCOMPARE(query.queryItemValue(QStringLiteral("auth_key"), QUrl::FullyDecoded), QStringLiteral("a&b=c d+e"));
+    // The service reads a bare '+' as a blank.
+    QVERIFY(browser.getOpened().first().toEncoded().contains("auth_key=a%26b%3Dc%20d%2Be&"));
 }
 
 void TestNavigationMenu::contactHotspotRefusesAnInvalidAddress()

@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "SecretMask.h"
+#include "ToolBox.h"
 
 #include <QDebug>
 #include <QNetworkReply>
@@ -20,17 +21,6 @@ bool isReserved(const QString &name)
 QString listName(const QString &name, int valueCount)
 {
     return valueCount > 1 ? name + QStringLiteral("[]") : name;
-}
-
-// Query items go in already encoded: left to QUrlQuery a '+' would stay as it
-// is (read as a space by the service) and a '%' followed by two hexadecimal
-// digits would be taken for an escape.
-// An empty value stays "name=" (a null one would drop the '=').
-void addQueryItem(QUrlQuery &query, const QString &name, const QString &value)
-{
-    const QByteArray encodedValue = QUrl::toPercentEncoding(value);
-    query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(name, "[]")),
-                       encodedValue.isEmpty() ? QStringLiteral("") : QString::fromLatin1(encodedValue));
 }
 
 } // namespace
@@ -98,16 +88,16 @@ QNetworkReply *ServerRequest::generateRequest(bool debug) const
         qDebug() << "[" << Q_FUNC_INFO << "] Base URL : " << SecretMask::maskUrl(url);
 
     QUrlQuery query;
-    addQueryItem(query, QStringLiteral("is_app"), QStringLiteral("1"));
-    addQueryItem(query, QStringLiteral("app_api"), QStringLiteral("2"));
-    addQueryItem(query, QStringLiteral("app_version"), Globals::appVersion);
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("is_app"), QStringLiteral("1"));
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("app_api"), QStringLiteral("2"));
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("app_version"), Globals::appVersion);
     if (!m_anonymous)
-        addQueryItem(query, QStringLiteral("auth_key"), Globals::instance()->getAccount()->getAuthKey());
+        ToolBox::addEncodedQueryItem(query, QStringLiteral("auth_key"), Globals::instance()->getAccount()->getAuthKey());
 
     for (auto it = m_getVariables.cbegin(); it != m_getVariables.cend(); ++it) {
         const QString name = listName(it.key(), it.value().size());
         for (const QString &value : it.value()) {
-            addQueryItem(query, name, value);
+            ToolBox::addEncodedQueryItem(query, name, value);
             if (debug)
                 qDebug() << "[" << Q_FUNC_INFO << "] GET variable : "
                          << name + QLatin1Char('=') + SecretMask::maskValue(name, value);
