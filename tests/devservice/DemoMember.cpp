@@ -1,0 +1,138 @@
+#include "DemoMember.h"
+
+#include <QDateTime>
+
+const QString DemoMember::Login = QStringLiteral("demo");
+const QString DemoMember::Password = QStringLiteral("demo");
+
+namespace {
+
+const QString kKeyboard = QStringLiteral("KeyboardSimulation");
+// The analysis built into the program: the development service has no
+// analyser of its own.
+const QString kDetection = QStringLiteral("OfflineDetection");
+
+const QString kFillForm = QStringLiteral("Triple-Cliquez dans le formulaire : Tolvi le remplit pour vous");
+const QString kSendForm = QStringLiteral(
+    "Cochez \"J'accepte le règlement\" puis cliquez sur \"Valider ma participation\"");
+const QString kFinish = QStringLiteral("Cliquez sur \"Terminer\", en haut à droite");
+
+} // namespace
+
+const QList<DemoMember::Contest> &DemoMember::contests()
+{
+    static const QList<Contest> list{
+        {101, QStringLiteral("Un week-end à Lyon"), QStringLiteral("week-end-lyon"),
+         QStringLiteral("Escapades lyonnaises"), 201, QStringLiteral("Un week-end pour deux à Lyon"), 400, 1,
+         {{kKeyboard,
+           QStringLiteral("Triple-Cliquez dans la case \"Prénom\" : Tolvi y tape vos prénom, nom et e-mail\n"
+                          "Cliquez sur \"Continuer\""),
+           QStringLiteral("%firstname%|{TAB}|%lastname%|{TAB}|%mail%")},
+          {kDetection, kFillForm + QLatin1Char('\n') + kSendForm + QLatin1Char('\n') + kFinish, QString()}}},
+        {102, QStringLiteral("Une croisière en Méditerranée"), QStringLiteral("croisiere"),
+         QStringLiteral("Croisières du Sud"), 202, QStringLiteral("Une croisière d'une semaine"), 2500, 1,
+         {{kDetection, kFillForm + QLatin1Char('\n') + kSendForm + QLatin1Char('\n') + kFinish, QString()}}},
+        {103, QStringLiteral("Un vélo électrique"), QStringLiteral("velo"), QStringLiteral("Cycles du Rhône"), 203,
+         QStringLiteral("Un vélo à assistance électrique"), 1200, 2,
+         {{kDetection, kFillForm + QLatin1Char('\n') + kSendForm + QLatin1Char('\n') + kFinish, QString()}}},
+    };
+    return list;
+}
+
+const DemoMember::Contest *DemoMember::contest(int id)
+{
+    for (const Contest &contest : contests()) {
+        if (contest.id == id)
+            return &contest;
+    }
+    return nullptr;
+}
+
+QString DemoMember::categoryTitle(int categoryId)
+{
+    return categoryId == 1 ? QStringLiteral("Voyages") : QStringLiteral("Sport et loisirs");
+}
+
+QHash<int, int> DemoMember::initialStatuses()
+{
+    // The cruise was played on an earlier visit.
+    return {{102, 2}};
+}
+
+QJsonObject DemoMember::profile()
+{
+    return {{"firstname", "Camille"}, {"lastname", "Demo"}, {"email", "demo@127.0.0.1"}, {"country", "fr"},
+            {"city", "Lyon"}, {"postal_code", "69001"}, {"birthdate", "1990-05-17"}, {"sexe", "2"}};
+}
+
+QJsonObject DemoMember::contestRow(const Contest &contest, const QString &organiserBase)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return {{"id", contest.id}, {"title", contest.title}, {"prize_id", QString::number(contest.prizeId)},
+            {"prize_cat", QString::number(contest.categoryId)}, {"type_id", 1}, {"manager_id", 1},
+            {"participation_type_id", 1}, {"country", "fr"},
+            {"begining_date", QString::number(now - 7 * 86400)}, {"ending_date", QString::number(now + 30 * 86400)},
+            {"site_url", organiserBase}, {"page_url", organiserBase + contest.slug + QLatin1Char('/')},
+            {"indice", contest.id}};
+}
+
+QJsonObject DemoMember::prizeRow(const Contest &contest)
+{
+    return {{"id", contest.prizeId}, {"title", contest.prizeTitle}, {"value", contest.prizeValue}, {"count", 1}};
+}
+
+QJsonArray DemoMember::stepRows(const Contest &contest)
+{
+    QJsonArray rows;
+    for (int i = 0; i < contest.steps.size(); ++i) {
+        const Step &step = contest.steps.at(i);
+        QJsonObject row{{"contest_id", contest.id}, {"action_number", i + 1}, {"description", step.description},
+                        {"autofill_mode", step.autofillMode}};
+        if (!step.program.isEmpty())
+            row.insert(QStringLiteral("list"), step.program);
+        rows.append(row);
+    }
+    return rows;
+}
+
+QJsonObject DemoMember::userData(const QString &organiserBase, const QHash<int, int> &statuses)
+{
+    QJsonArray contestRows;
+    QJsonArray prizeRows;
+    QJsonArray steps;
+    for (const Contest &contest : contests()) {
+        contestRows.append(contestRow(contest, organiserBase));
+        prizeRows.append(prizeRow(contest));
+        for (const QJsonValue &step : stepRows(contest))
+            steps.append(step);
+    }
+    QJsonArray statusRows;
+    for (auto status = statuses.constBegin(); status != statuses.constEnd(); ++status)
+        statusRows.append(QJsonObject{{"contest_id", status.key()}, {"status", status.value()}});
+    return {
+        {"pz_users", QJsonArray{QJsonObject{{"app_autostart", "1"}, {"share_game_email", "0"},
+                                            {"register_key", "0"}, {"update_app_to", "0.0.0"},
+                                            {"force_app_version_to", "0.0.0"}}}},
+        {"pz_users_profiles", QJsonArray{profile()}},
+        {"pz_contests_types", QJsonArray{QJsonObject{{"id", 1}, {"title", "Tirage au sort"}}}},
+        {"pz_prizes_categories", QJsonArray{QJsonObject{{"id", 1}, {"title", categoryTitle(1)}},
+                                            QJsonObject{{"id", 2}, {"title", categoryTitle(2)}}}},
+        {"pz_countries", QJsonArray{QJsonObject{{"id", 1}, {"name", "France"}, {"iso", "fr"}, {"phone", "33"}}}},
+        {"pz_contests", contestRows},
+        {"pz_prizes", prizeRows},
+        {"pz_actions_list", steps},
+        {"pz_quiquoi", statusRows},
+        {"pz_keyring", QJsonArray()},
+    };
+}
+
+QJsonObject DemoMember::contestData(int id, const QString &organiserBase)
+{
+    const Contest *found = contest(id);
+    if (!found)
+        return {};
+    QJsonObject data = contestRow(*found, organiserBase);
+    data.insert(QStringLiteral("prizes"), QJsonArray{prizeRow(*found)});
+    data.insert(QStringLiteral("actions"), stepRows(*found));
+    return data;
+}

@@ -1,0 +1,31 @@
+#ifndef ORGANISERSITE_H
+#define ORGANISERSITE_H
+
+#include "DemoMember.h"
+#include "FakeService.h"
+
+// The sites of the demo contests' organisers, all on one origin apart from
+// the service's: for each contest, "/<slug>/" opens it (a short sign-up form
+// when its first step is typed, else the entry form), "/<slug>/formulaire"
+// takes the sign-up and shows the entry form (civilité, names, e-mail, date
+// of birth, postal code, city, the rules' box), and "/<slug>/participation"
+// takes the entry and thanks the member with what it received, or asks again
+// for the rules' box.
+class OrganiserSite
+{
+public:
+    OrganiserSite() = delete;
+
+    static void add(FakeService &site);
+
+private:
+    using Request = FakeService::Request;
+    using Reply = FakeService::Reply;
+    using Contest = DemoMember::Contest;
+
+    static Reply signUp(const Contest &contest);
+    static Reply entryForm(const Contest &contest, const Request &request, const QString &error);
+    static Reply participation(const Contest &contest, const Request &request);
+};
+
+#endif // ORGANISERSITE_H
