@@ -78,8 +78,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Cannot listen on %s (ports %u and %u).\n", qPrintable(host), port, organiserPort);
         return 1;
     }
-    std::printf("Organisers' site on %s\n", qPrintable(service.getOrganiserBase()));
     std::printf("Listening on http://%s:%u/\n", qPrintable(host), unsigned(service.getServicePort()));
+    std::printf("Organisers' site on %s\n", qPrintable(service.getOrganiserBase()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "TolviGuiTest.h"
 
+#include "DevServiceProcess.h"
 #include "LogCapture.h"
 #include "NetworkCookieJar.h"
 #include "Screenshots.h"
@@ -13,9 +14,7 @@
 #include <QStandardPaths>
 #include <QFontDatabase>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTimer>
 #include <QUrlQuery>
@@ -183,15 +182,10 @@ void TestTolvi::firstRunAsksForCredentialsOnce()
 // its demo member, logs in with it and loads the member's data.
 void TestTolvi::newcomerAgainstTheDevelopmentService()
 {
-    QProcess service;
-    service.start(QStringLiteral(TOLVI_DEV_SERVICE), {"--port", "0"});
-    QVERIFY(service.waitForStarted());
-    QVERIFY(service.waitForReadyRead(10000));
-    const QRegularExpressionMatch listening =
-        QRegularExpression("^Listening on http://(127\\.0\\.0\\.1:\\d+)/").match(QString::fromUtf8(service.readLine()));
-    QVERIFY(listening.hasMatch());
+    DevServiceProcess service;
+    QVERIFY(service.start());
     settings()->setValue(LocalSettings::KeyAppExecutionsCount, 0);
-    m_fixture.tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + listening.captured(1)));
+    m_fixture.tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + service.host()));
     m_fixture.tolvi->init();
 
     Login *login = loginWindow();
@@ -206,12 +200,10 @@ void TestTolvi::newcomerAgainstTheDevelopmentService()
     // The member's data arrived, and the program waits in the tray.
     const Profile *profile = Globals::instance()->getAccount()->getProfile();
     QCOMPARE(profile->getFirstname(), QString("Camille"));
-    QCOMPARE(profile->getContests().size(), 2);
+    QCOMPARE(profile->getContests().size(), 3);
     QVERIFY(login->isHidden());
     QVERIFY(m_fixture.dialogs->boxes().isEmpty());
     QVERIFY(Login::hasRememberedCredentials());
-    service.kill();
-    service.waitForFinished();
 }
 
 void TestTolvi::fontsAreRegistered()

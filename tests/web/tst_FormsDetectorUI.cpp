@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "DataContest.h"
 #include "DataContestStep.h"
+#include "DevServiceProcess.h"
 #include "FakeService.h"
 #include "FieldPurpose.h"
 #include "FormPages.h"
@@ -19,10 +20,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QWebSettings>
@@ -313,18 +311,9 @@ void TestFormsDetectorUI::openingModes()
 // the development service has it. Detected there, it is grabbed for review.
 void TestFormsDetectorUI::defaultPageOnDevelopmentService()
 {
-    QProcess service;
-    service.start(QStringLiteral(TOLVI_DEV_SERVICE), {"--port", "0"});
-    QVERIFY(service.waitForStarted());
-    QVERIFY(service.waitForReadyRead(10000));
-    const QRegularExpressionMatch listening =
-        QRegularExpression("^Listening on http://(127\\.0\\.0\\.1:\\d+)/").match(QString::fromUtf8(service.readLine()));
-    QVERIFY(listening.hasMatch());
-    const auto stop = qScopeGuard([&] {
-        service.kill();
-        service.waitForFinished();
-    });
-    Connectivity::instance()->setHostname(listening.captured(1));
+    DevServiceProcess service;
+    QVERIFY(service.start());
+    Connectivity::instance()->setHostname(service.host());
 
     const QList<QPair<int, std::string>> member{
         {FieldPurpose::FirstName, "Zo\xc3\xa9"}, {FieldPurpose::LastName, "Dalembert"},
@@ -338,7 +327,7 @@ void TestFormsDetectorUI::defaultPageOnDevelopmentService()
     m_page = std::make_unique<FormsDetectorUI>();
     Connectivity::instance()->setHostname(m_service->host());
     QCOMPARE(child<QLineEdit>("m_urlEdit")->text(),
-             QStringLiteral("http://") + listening.captured(1) + QStringLiteral("/forms/concours.html"));
+             QStringLiteral("http://") + service.host() + QStringLiteral("/forms/concours.html"));
     FormsDetectorWebView *bench = m_page->getTestBench();
     QSignalSpy finished(bench, &QWebView::loadFinished);
     QTest::mouseClick(child<QPushButton>("m_loadButton"), Qt::LeftButton);
