@@ -250,7 +250,8 @@ void BM_MainWindowBookmark(benchmark::State &state)
         benchmark::DoNotOptimize(taken);
     }
     state.counters["rows"] = table->model()->rowCount();
-    account->clear();
+    // The profile stays for the next run: only the member goes.
+    account->setIdentity(0, 0, QString(), 0);
 }
 BENCHMARK(BM_MainWindowBookmark)->Unit(benchmark::kMillisecond);
 

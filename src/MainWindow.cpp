@@ -3,11 +3,13 @@
 #include "AppWebView.h"
 #include "Arguments.h"
 #include "Clock.h"
+#include "ContestPage.h"
 #include "ContestsList.h"
 #include "Dialogs.h"
 #include "FormsDetectorUI.h"
 #include "Globals.h"
 #include "GotoMenuAction.h"
+#include "IncompleteProfileDialog.h"
 #include "NavigationMenu.h"
 #include "RemoteLog.h"
 #include "SecretMask.h"
@@ -48,6 +50,8 @@ constexpr int kReplyTimeoutSeconds = 30;
 constexpr qint64 kEraseWindowMs = 300000;
 constexpr quint32 kRecentRegistrationSecs = 259200;
 constexpr int kContestPageMargin = 10;
+// Room for the status bar under the contest page.
+constexpr int kContestPageBottomMargin = 28;
 
 // The administrators' referer test: a page of the service that shows the
 // Referer it receives, and a neutral address to offer as the faked one.
@@ -80,6 +84,8 @@ MainWindow::MainWindow(const Arguments &arguments)
     m_contestsList = new ContestsList(this);
 
     setUpForm();
+    m_contestPage = new ContestPage(this);
+    m_contestPage->move(kContestPageMargin, kContestPageMargin);
     m_pagesStack = new QStackedWidget(this);
     m_pagesStack->addWidget(m_appWebView);
     m_pagesStack->addWidget(m_contestsList);
@@ -109,6 +115,7 @@ MainWindow::~MainWindow()
     if (Globals::instance()->isServerReachable() && !flushContestStatusList())
         qWarning() << "[" << Q_FUNC_INFO << "] Contests participations couldn't be flushed !";
     m_appWebView->stop();
+    m_contestPage->slot_closeContest();
     // What the flush could not deliver stays with the outbox, which keeps it
     // for the member's next login.
 }
@@ -190,6 +197,9 @@ void MainWindow::connectPages()
     connect(m_contestsList, &ContestsList::sig_gotoFrame, this, &MainWindow::slot_gotoFrame);
     connect(m_contestsList, &ContestsList::sig_setContestStatus, this, &MainWindow::slot_setContestStatus);
     connect(m_contestsList, &ContestsList::sig_doSpecialAction, this, &MainWindow::slot_doSpecialAction);
+    connect(m_contestPage, &ContestPage::sig_contestClosed, this, &MainWindow::slot_contestClosed);
+    connect(m_contestPage, &ContestPage::sig_setContestStatus, this, &MainWindow::slot_setContestStatus);
+    connect(m_contestPage, &ContestPage::sig_fullReload, this, &MainWindow::sig_fullReload);
 }
 
 void MainWindow::setTrayAvailable(bool available)
@@ -328,6 +338,7 @@ void MainWindow::slot_updateGUI()
     m_navigationMenu->updateGUI(account);
     m_appWebView->updateGUI(account);
     m_contestsList->updateGUI(account);
+    m_contestPage->updateGUI(account);
     slot_gotoFrame(m_currentFrame);
     unlockInterface();
 }
@@ -336,6 +347,8 @@ void MainWindow::slot_updateGUI()
 
 void MainWindow::fitToWindow()
 {
+    m_contestPage->setGeometry(kContestPageMargin, kContestPageMargin, width() - 2 * kContestPageMargin,
+                               height() - kContestPageBottomMargin);
     m_navigationMenu->setFixedWidth(width());
 }
 
@@ -390,6 +403,7 @@ void MainWindow::timerEvent(QTimerEvent *event)
 
 void MainWindow::closeSession()
 {
+    closeOpenContest();
     if (Globals::instance()->isServerReachable())
         flushContestStatusList();
     m_outbox.close();
@@ -604,9 +618,19 @@ void MainWindow::slot_openContestDisplay(uint contestID, bool requestFromServer)
     if (!beginServiceWait(Q_FUNC_INFO, "Contest opening"))
         return;
     const auto &contests = Globals::instance()->getAccount()->getProfile()->getContests();
-    if (contests.contains(contestID)) {
+    const auto found = contests.constFind(contestID);
+    if (found != contests.constEnd()) {
         if (checkIncompleteProfile())
             return;
+        // One contest at a time: one cookie backup, one running record.
+        closeOpenContest();
+        const bool fromList = m_pagesStack->currentWidget() == m_contestsList;
+        m_contestPage->loadContest(found.value(), fromList);
+        m_contestPage->raise();
+        fitToWindow();
+        m_navigationMenu->setEnabled(false);
+        m_appWebView->setEnabled(false);
+        m_pagesStack->setEnabled(false);
         return;
     }
     if (!requestFromServer)
@@ -629,7 +653,23 @@ void MainWindow::slot_openContestDisplay(uint contestID, bool requestFromServer)
 
 bool MainWindow::checkIncompleteProfile()
 {
-    return false;
+    Globals *globals = Globals::instance();
+    if (globals->getAccount()->getProfile()->isComplete() || !globals->isIncompleteProfileWarningEnabled())
+        return false;
+    IncompleteProfileDialog dialog(this);
+    dialog.exec();
+    if (dialog.isDontShowAgain())
+        globals->setIncompleteProfileWarningEnabled(false);
+    if (!dialog.isAnswerYes())
+        return false;
+    slot_gotoFrame(FrameType::AccountSettings);
+    return true;
+}
+
+void MainWindow::closeOpenContest()
+{
+    if (m_contestPage->getContest().getID() != 0)
+        m_contestPage->slot_closeContest();
 }
 
 void MainWindow::slot_contestClosed(uint contestID)

@@ -17,6 +17,7 @@
 class Account;
 class AppWebView;
 class Arguments;
+class ContestPage;
 class ContestsList;
 class FormsDetectorUI;
 class NavigationMenu;
@@ -128,6 +129,7 @@ private:
 
     // Contests, addresses and page commands.
     bool checkIncompleteProfile();
+    void closeOpenContest();
     QUrl checkedAddress(const QString &url, const char *function);
     void loadAppPage(const QUrl &url, const QString &referer);
     void eraseOnCommand(const HTMLAppCommand &command);
@@ -156,6 +158,7 @@ private:
     NavigationMenu *m_navigationMenu = nullptr;
     AppWebView *m_appWebView = nullptr;
     FrameType m_currentFrame = FrameType::Index;
+    ContestPage *m_contestPage = nullptr;
     FormsDetectorUI *m_formsDetectorUI = nullptr;
     // The contest that the next-contest page proposes (its id), 0 for none.
     uint m_nextContestID = 0;

@@ -36,6 +36,7 @@ public:
     static inline const QString VersionFile = QStringLiteral("/tolvi/v2/versionTolvi_win.txt");
     static inline const QString LoggerPage = QStringLiteral("/app_logger.php");
     static inline const QString ContestDataPage = QStringLiteral("/app_contest_data.php");
+    static inline const QString ContestViewNotifierPage = QStringLiteral("/app_contest_view_notifier.php");
     static inline const QString HomePage = QStringLiteral("/index.php");
 
     static QJsonObject identity()
@@ -67,6 +68,9 @@ public:
         service->setReply(HomePage, FakeService::Reply::text("<html><body>Accueil</body></html>"));
         // A later run unless a test says otherwise: no temporary credentials.
         settings()->setValue(LocalSettings::KeyAppExecutionsCount, 5);
+        // The demo member's profile is incomplete: the question before each
+        // contest has tests of its own.
+        Globals::instance()->setIncompleteProfileWarningEnabled(false);
         dialogs = std::make_unique<DialogSeam>();
         browser = std::make_unique<BrowserSeam>();
         return true;
@@ -167,11 +171,11 @@ public:
     {
         QStringList paths = servedPaths();
         QStringList windows;
-        for (const QString &path : {HomePage, ContestDataPage})
+        const QStringList windowPages{HomePage, ContestDataPage, ContestViewNotifierPage};
+        for (const QString &path : windowPages)
             windows += paths.filter(path);
-        paths.erase(std::remove_if(paths.begin(), paths.end(), [](const QString &path) {
-                        return path == HomePage || path == ContestDataPage;
-                    }),
+        paths.erase(std::remove_if(paths.begin(), paths.end(),
+                                   [&windowPages](const QString &path) { return windowPages.contains(path); }),
                     paths.end());
         windows.sort();
         return paths + windows;

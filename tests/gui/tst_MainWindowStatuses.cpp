@@ -1,6 +1,8 @@
 #include "TolviGuiTest.h"
 
 #include "ContestFixtures.h"
+#include "ContestPage.h"
+#include "ContestPageTest.h"
 #include "ContestStatusFile.h"
 #include "ContestsList.h"
 #include "DialogSeam.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMutex>
+#include <QPushButton>
 #include <QStackedWidget>
 
 using namespace ContestFixtures;
@@ -164,6 +167,7 @@ private slots:
     void tutorialIsReportedAtOnce_data();
     void tutorialIsReportedAtOnce();
     void deliveryKeepsEachContestsOrder();
+    void decisionsOnTheContestPage();
     void finalFlushPacksTheRest();
     void nothingTravelsUnderAnotherMembersKey();
     void heldOverAShutdown();
@@ -415,6 +419,44 @@ void TestMainWindowStatuses::deliveryKeepsEachContestsOrder()
     QVERIFY(arrivedInOrder(m_desk->accepted(6), {1, 2}));
     for (const Seen &entry : m_desk->seen())
         QCOMPARE(entry.key, kKeyA);
+}
+
+// The member's own path: a contest bookmarked, unbookmarked and played step
+// by step to its end on the contest page, another ignored there, while the
+// service refuses the first replies.
+void TestMainWindowStatuses::decisionsOnTheContestPage()
+{
+    m_desk->script({refused(), FakeService::Reply::text("", 500)});
+    m_fixture.otherSite().setReply(ContestPageTest::kEntryPath,
+                                   FakeService::Reply::text(ContestPageTest::entryPage()));
+    add(ContestPageTest::contest(5, m_fixture.otherSite(), {"Cliquez", "Complétez", "Validez"}));
+    add(ContestPageTest::contest(6, m_fixture.otherSite(), {"Cliquez"}));
+    ContestPageTest::FrozenClock clock;
+    Globals::instance()->setIncompleteProfileWarningEnabled(false);
+    MainWindow *window = m_fixture.window();
+    window->show();
+    window->slot_gotoFrame(FrameType::PlayByDetailedList);
+    auto *page = window->findChild<ContestPage *>();
+    const auto click = [page](const char *name) { ContestPageTest::widget<QPushButton>(*page, name)->click(); };
+
+    window->slot_openContestDisplay(5);
+    click("m_favorisButton");
+    click("m_favorisButton");
+    for (int step = 0; step < 3; ++step) {
+        clock.advance(3);
+        click("m_nextActionButton");
+    }
+    QVERIFY(!page->isVisible());
+    window->slot_openContestDisplay(6);
+    click("m_ignoreContestButton");
+    QVERIFY(!page->isVisible());
+
+    QTRY_COMPARE(m_desk->accepted(6), QList<int>{3});
+    QTRY_COMPARE(m_desk->accepted(5).isEmpty() ? -1 : m_desk->accepted(5).last(), int(DataContestStatus::Played));
+    QVERIFY(arrivedInOrder(m_desk->accepted(5), {1, 0, 2}));
+    QCOMPARE(profile().getContestsStatus().value(5).getStatus(), DataContestStatus::Played);
+    QCOMPARE(profile().getContestsStatus().value(6).getStatus(), DataContestStatus::Ignored);
+    Globals::instance()->setIncompleteProfileWarningEnabled(true);
 }
 
 void TestMainWindowStatuses::finalFlushPacksTheRest()

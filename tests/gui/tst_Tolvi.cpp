@@ -145,7 +145,9 @@ void TestTolvi::startModes()
     // A login is followed by the member's data, the update check, the
     // statistics and the main window's page (the home page, or the contest
     // asked for).
-    const int completions = logins == 1 && loginError == 0 ? 4 : 0;
+    // A contest asked for also tells the service that its page was opened.
+    const int contestOpened = options.contains(QLatin1String("-c")) ? 1 : 0;
+    const int completions = logins == 1 && loginError == 0 ? 4 + contestOpened : 0;
     QTRY_COMPARE(m_fixture.servedPaths().size(), 1 + logins + completions);
     QCOMPARE(m_fixture.service->getRequests(ConfigPage).size(), 1);
     const QList<FakeService::Request> requests = m_fixture.service->getRequests(LoginPage);

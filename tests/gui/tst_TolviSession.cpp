@@ -1,6 +1,8 @@
 #include "TolviGuiTest.h"
 
+#include "ContestPage.h"
 #include "LogCapture.h"
+#include "NetworkCookieJar.h"
 #include "ProxyDialog.h"
 #include "Screenshots.h"
 #include "TolviFixture.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkCookie>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QPushButton>
@@ -68,6 +71,9 @@ private:
     Tolvi *create(const QString &options);
     void clickConnect(const QString &login, const QString &password);
     void invoke(const char *slot, QGenericArgument argument = QGenericArgument());
+    // Opens, on the main window, a contest that sets the member's cookies aside.
+    const ContestPage *playCookieDeletingContest();
+    QStringList cookieNames() const;
     // Runs action once, from the event loop (a nested one included), as soon
     // as the service has received a request for path.
     void whenRequested(const QString &path, const std::function<void()> &action);
@@ -124,6 +130,42 @@ void TestTolviSession::invoke(const char *slot, QGenericArgument argument)
     QVERIFY(QMetaObject::invokeMethod(m_fixture.tolvi.get(), slot, Qt::DirectConnection, argument));
 }
 
+const ContestPage *TestTolviSession::playCookieDeletingContest()
+{
+    QNetworkCookie member("member", "1");
+    member.setPath(QStringLiteral("/"));
+    Connectivity::instance()->getCookieJar()->setCookiesFromUrl({member}, QUrl(m_fixture.service->baseUrl()));
+    DataContest contest;
+    contest.setID(77);
+    contest.setTitle(QStringLiteral("Concours 77"));
+    contest.setPageURL(m_fixture.service->baseUrl() + QStringLiteral("contest.html"));
+    contest.setAppDeletesCookies(true);
+    TolviFixture::account()->getProfile()->getContests().insert(77, contest);
+
+    MainWindow *window = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<MainWindow *>(widget))
+            window = found;
+    }
+    if (!window)
+        return nullptr;
+    window->slot_openContestDisplay(77, false);
+    const ContestPage *page = window->findChild<ContestPage *>();
+    // The window itself stays hidden after a quiet start.
+    if (page && !page->isHidden() && page->getContest().getID() == 77 && cookieNames().isEmpty())
+        return page;
+    return nullptr;
+}
+
+QStringList TestTolviSession::cookieNames() const
+{
+    QStringList names;
+    for (const QNetworkCookie &cookie :
+         Connectivity::instance()->getCookieJar()->cookiesForUrl(QUrl(m_fixture.service->baseUrl())))
+        names << QString::fromLatin1(cookie.name());
+    return names;
+}
+
 void TestTolviSession::loginCompletion_data()
 {
     QTest::addColumn<QString>("options");
@@ -160,7 +202,7 @@ void TestTolviSession::loginCompletion()
     QStringList expected{TolviFixture::ConfigPage, TolviFixture::LoginPage, TolviFixture::UserDataPage,
                          TolviFixture::VersionFile, TolviFixture::StatisticsPage};
     if (!opened.isEmpty())
-        expected << TolviFixture::ContestDataPage;
+        expected << TolviFixture::ContestDataPage << TolviFixture::ContestViewNotifierPage;
     if (!frames.isEmpty())
         expected << TolviFixture::HomePage;
     QTRY_COMPARE(m_fixture.servedPathsWithWindowsLast(), expected);
@@ -276,8 +318,16 @@ void TestTolviSession::logout()
     m_fixture.remember();
     create("-x")->init();
     QVERIFY(TolviFixture::account()->isConnected());
+    const ContestPage *page = playCookieDeletingContest();
+    QVERIFY(page);
     m_frames.clear();
     invoke("slot_disconnectUser");
+
+    // The contest played goes with the member, and the member's cookies come back.
+    QVERIFY(page->isHidden());
+    QCOMPARE(page->getContest().getID(), 0u);
+    QCOMPARE(cookieNames(), QStringList{"member"});
+    QCOMPARE(Globals::instance()->getLocalSettings()->value("ContestWatcher/RunningContest").toInt(), 0);
 
     Login *login = TolviFixture::loginWindow();
     QVERIFY(login->isVisible());
