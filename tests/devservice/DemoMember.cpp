@@ -61,8 +61,11 @@ QHash<int, int> DemoMember::initialStatuses()
 
 QJsonObject DemoMember::profile()
 {
+    // Complete: the program asks a member whose profile lacks something to
+    // fill it in before each contest. "sexe" 0 is Madame.
     return {{"firstname", "Camille"}, {"lastname", "Demo"}, {"email", "demo@127.0.0.1"}, {"country", "fr"},
-            {"city", "Lyon"}, {"postal_code", "69001"}, {"birthdate", "1990-05-17"}, {"sexe", "2"}};
+            {"number", "12"}, {"address", "rue de la République"}, {"city", "Lyon"}, {"postal_code", "69001"},
+            {"birthdate", "1990-05-17"}, {"sexe", "0"}};
 }
 
 QJsonObject DemoMember::contestRow(const Contest &contest, const QString &organiserBase)

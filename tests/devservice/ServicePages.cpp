@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QJsonDocument>
-#include <QLocale>
 
 #include <functional>
 
@@ -29,9 +28,13 @@ bool isToPlay(int status)
     return status < 2;
 }
 
+// French style, thousands apart: "2 500 €", no-break spaces.
 QString euros(int value)
 {
-    return QLocale(QLocale::French, QLocale::France).toString(value) + QStringLiteral(" €");
+    QString digits = QString::number(value);
+    for (int i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QChar(0x00a0));
+    return digits + QChar(0x00a0) + QStringLiteral("€");
 }
 
 // The contests' closing date, as the member's data give it.
@@ -71,6 +74,13 @@ QString prizeCard(const Contest &contest, int status)
                           "href=\"#tolviin:contest-play-%1\">Participer</a></p></div>\n")
         .arg(QString::number(contest.id), escaped(contest.prizeTitle), euros(contest.prizeValue),
              escaped(contest.organiser), statusLabel(status));
+}
+
+QString civility(const QString &sexe)
+{
+    if (sexe == QLatin1String("0"))
+        return QStringLiteral("Madame");
+    return sexe == QLatin1String("1") ? QStringLiteral("Monsieur") : QStringLiteral("Non précisée");
 }
 
 // A page of the service's application, under its title.
@@ -231,13 +241,12 @@ FakeService::Reply ServicePages::account()
     const auto value = [&profile](const char *key) { return profile.value(QLatin1String(key)).toString(); };
     const QDate birthdate = QDate::fromString(value("birthdate"), Qt::ISODate);
     return Reply::text(servicePage(QStringLiteral("compte.html"), QStringLiteral("Mon compte"))
-                           .text(QStringLiteral("CIVILITY"), value("sexe") == QLatin1String("2")
-                                                                 ? QStringLiteral("Madame")
-                                                                 : QStringLiteral("Monsieur"))
+                           .text(QStringLiteral("CIVILITY"), civility(value("sexe")))
                            .text(QStringLiteral("FIRSTNAME"), value("firstname"))
                            .text(QStringLiteral("LASTNAME"), value("lastname"))
                            .text(QStringLiteral("EMAIL"), value("email"))
                            .text(QStringLiteral("BIRTHDATE"), birthdate.toString(QStringLiteral("dd/MM/yyyy")))
+                           .text(QStringLiteral("ADDRESS"), value("number") + QLatin1Char(' ') + value("address"))
                            .text(QStringLiteral("POSTAL_CODE"), value("postal_code"))
                            .text(QStringLiteral("CITY"), value("city"))
                            .page());

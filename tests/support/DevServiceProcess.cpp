@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 DevServiceProcess::DevServiceProcess()
 {
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
@@ -41,7 +43,39 @@ QStringList DevServiceProcess::logLines() const
     return m_log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-bool DevServiceProcess::waitForLog(const QString &text, int timeoutMs)
+QList<DevServiceProcess::Request> DevServiceProcess::requests() const
 {
-    return QTest::qWaitFor([this, &text] { return m_log.contains(text); }, timeoutMs);
+    static const QRegularExpression requestLine(QStringLiteral("^(.*? /[^ ?]*)(?:\\?(\\S*))? (\\d{3}|dropped)$"));
+    static const QString formPrefix = QStringLiteral("    form: ");
+    QList<Request> found;
+    for (const QString &line : logLines()) {
+        if (line.startsWith(formPrefix) && !found.isEmpty()) {
+            found.last().items += line.mid(formPrefix.size()).split(QLatin1Char('&'));
+            continue;
+        }
+        const QRegularExpressionMatch match = requestLine.match(line);
+        if (match.hasMatch())
+            found.append({match.captured(1), match.captured(2).split(QLatin1Char('&'), Qt::SkipEmptyParts),
+                          match.captured(3)});
+    }
+    return found;
+}
+
+int DevServiceProcess::indexOf(const QString &target, const QStringList &items, int from) const
+{
+    const QList<Request> all = requests();
+    for (int i = qMax(0, from); i < all.size(); ++i) {
+        const Request &request = all.at(i);
+        if (request.target != target || request.status != QLatin1String("200"))
+            continue;
+        if (std::all_of(items.cbegin(), items.cend(),
+                        [&request](const QString &item) { return request.items.contains(item); }))
+            return i;
+    }
+    return -1;
+}
+
+bool DevServiceProcess::waitForRequest(const QString &target, const QStringList &items, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return indexOf(target, items) >= 0; }, timeoutMs);
 }

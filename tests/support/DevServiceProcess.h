@@ -1,21 +1,32 @@
 #ifndef DEVSERVICEPROCESS_H
 #define DEVSERVICEPROCESS_H
 
+#include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // The development service program (prizmora-dev-service), run as a child
 // process on free loopback ports, with everything it writes (its request
-// log) kept. Waits turn the caller's event loop, so that a client in the
-// test process goes on meanwhile. Killed with the object.
+// log) kept and read back. Waits turn the caller's event loop, so that a
+// client in the test process goes on meanwhile. Killed with the object.
 //
 //     DevServiceProcess service;
 //     QVERIFY(service.start());
 //     ... point the client at service.host() ...
-//     QVERIFY(service.waitForLog("GET /index.php?"));
+//     QVERIFY(service.waitForRequest("GET /index.php", {"is_app=1", "auth_key=********"}));
 class DevServiceProcess
 {
 public:
+    // One request of the log. The client writes query and form items in no
+    // fixed order: they are kept as logged ("name=value", secrets masked),
+    // query then form.
+    struct Request {
+        QString target;   // "GET /index.php", "organiser POST /velo/participation"
+        QStringList items;
+        QString status;   // "200", "dropped"
+    };
+
     DevServiceProcess();
     ~DevServiceProcess();
 
@@ -30,8 +41,11 @@ public:
     const QString &log() const { return m_log; }
     QStringList logLines() const;
 
-    // Until some line of the log contains text.
-    bool waitForLog(const QString &text, int timeoutMs = 10000);
+    QList<Request> requests() const;
+    // The first request from index on to that target holding every item and
+    // answered 200; -1 when none.
+    int indexOf(const QString &target, const QStringList &items = {}, int from = 0) const;
+    bool waitForRequest(const QString &target, const QStringList &items = {}, int timeoutMs = 10000);
 
 private:
     QProcess m_process;

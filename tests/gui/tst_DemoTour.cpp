@@ -1,0 +1,330 @@
+// What a newcomer does with ./scripts/run, against the real development
+// service program: the demo member logs in, the main window shows the home
+// page (greeting and summary through the bridge, a command in a comment,
+// acknowledged), the contest list, and a contest played to the end on its
+// organiser's site (a typed step, then a form that the built-in analysis
+// fills); the statuses reach the service. The service's log says what crossed
+// the wire.
+
+#include "TolviGuiTest.h"
+
+#include "AppWebView.h"
+#include "ContestPage.h"
+#include "ContestWebView.h"
+#include "DevServiceProcess.h"
+#include "Screenshots.h"
+#include "TolviFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QWebFrame>
+
+#include <memory>
+
+// Waits for a request in the development service's log; prints the log when
+// it does not come.
+#define QVERIFY_REQUESTED(target, items)                                                                           \
+    QVERIFY2(m_service->waitForRequest(target, items, 20000),                                                      \
+             qPrintable(QStringLiteral("Not in the log: ") + (target) + QLatin1Char(' ')                           \
+                        + QStringList(items).join(QLatin1Char('&')) + QStringLiteral("\n") + m_service->log()))
+
+namespace {
+
+const QString kMaskedKey = QStringLiteral("auth_key=********");
+const QString kStatusPage = QStringLiteral("GET /app_send_contests_status.php");
+
+QStringList status(int contestId, int status)
+{
+    return {QStringLiteral("cid=%1").arg(contestId), QStringLiteral("set=%1").arg(status), kMaskedKey};
+}
+
+QString evaluate(QWebView *view, const QString &script)
+{
+    return view->page()->mainFrame()->evaluateJavaScript(script).toString();
+}
+
+QString quoted(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// Where the member clicks on an element of the page: its middle, scrolled
+// into sight first. A null point when the page has no such element.
+QPoint elementCentre(QWebView *view, const QString &selector)
+{
+    const QVariantList centre =
+        view->page()
+            ->mainFrame()
+            ->evaluateJavaScript(QStringLiteral("(function () { var e = document.querySelector(%1); if (!e) return [];"
+                                                " e.scrollIntoView(false); var r = e.getBoundingClientRect();"
+                                                " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                     .arg(quoted(selector)))
+            .toList();
+    if (centre.size() != 2)
+        return {};
+    return QPoint(qRound(centre.at(0).toDouble() * view->zoomFactor()),
+                  qRound(centre.at(1).toDouble() * view->zoomFactor()));
+}
+
+bool click(QWebView *view, const QString &selector, int times = 1)
+{
+    const QPoint centre = elementCentre(view, selector);
+    if (centre.isNull())
+        return false;
+    for (int i = 0; i < times; ++i)
+        QTest::mouseClick(view, Qt::LeftButton, {}, centre);
+    return true;
+}
+
+// The page's form, as its own script reads it: fields by id, boxes and
+// radios as "true" or "false".
+QJsonObject formState(QWebView *view)
+{
+    return QJsonDocument::fromJson(
+               evaluate(view, QStringLiteral("(function () { var state = {};"
+                                             " var fields = document.querySelectorAll('input, select');"
+                                             " for (var i = 0; i < fields.length; ++i) { var f = fields[i];"
+                                             " state[f.id || f.name] = (f.type === 'checkbox' || f.type === 'radio')"
+                                             " ? String(f.checked) : f.value; }"
+                                             " return JSON.stringify(state); })()"))
+                   .toUtf8())
+        .object();
+}
+
+} // namespace
+
+class TestDemoTour : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void realProgram_data();
+    void realProgram();
+    void tour();
+
+private:
+    static bool waitForPage(QWebView *view, const QString &path);
+    void nextStep(ContestPage *page);
+    void logIn();
+    void playKeyboardStep(ContestWebView *view);
+    void playDetectionStep(ContestWebView *view, MainWindow *window);
+
+    std::unique_ptr<DevServiceProcess> m_service;
+    std::unique_ptr<QProcess> m_tolvi;
+    TolviFixture m_fixture;
+    // How far the program's clock is ahead of the real one: the contest
+    // page wants its instructions read before the next step.
+    int m_clockAhead = 0;
+};
+
+void TestDemoTour::init()
+{
+    QVERIFY(m_fixture.setUp());
+    m_service = std::make_unique<DevServiceProcess>();
+    QVERIFY(m_service->start());
+}
+
+void TestDemoTour::cleanup()
+{
+    if (m_tolvi) {
+        m_tolvi->kill();
+        m_tolvi->waitForFinished();
+        m_tolvi.reset();
+    }
+    m_fixture.tearDown();
+    // Every page the program asked for exists, and no key ever shows.
+    const QStringList lines = m_service->logLines();
+    QVERIFY2(lines.filter(QRegularExpression(QStringLiteral(" 404$"))).isEmpty(), qPrintable(m_service->log()));
+    QVERIFY(!m_service->log().contains(QRegularExpression(QStringLiteral("[0-9a-f]{32}"))));
+    m_service.reset();
+    m_clockAhead = 0;
+}
+
+// The document is complete once the view has said its load finished, and
+// what the view does then is done.
+bool TestDemoTour::waitForPage(QWebView *view, const QString &path)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return view->url().path() == path
+                   && evaluate(view, QStringLiteral("document.readyState")) == QLatin1String("complete");
+        },
+        15000);
+}
+
+// The real program, remembered credentials and all: it logs in at start and
+// shows the home page, or the contest asked for on its command line.
+void TestDemoTour::realProgram_data()
+{
+    const QString version = QStringLiteral("app_version=") + Globals::appVersion;
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QList<QStringList>>("items");
+    QTest::newRow("home page") << QStringList{"-x"} << QStringList{"GET /index.php", "GET /app_home_summary.php",
+                                              "GET /app_set_command_processed.php"}
+                               << QList<QStringList>{{"is_app=1", version, kMaskedKey},
+                                                     {"user_id=1001", version, kMaskedKey},
+                                                     {"user_id=1001", "cmd_name=profil", "cmd_value=valided",
+                                                      kMaskedKey}};
+    QTest::newRow("contest") << QStringList{"-c", "101"}
+                             << QStringList{"GET /app_contest_view_notifier.php", "organiser GET /week-end-lyon/"}
+                             << QList<QStringList>{{"id=101", kMaskedKey}, {}};
+}
+
+void TestDemoTour::realProgram()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, targets);
+    QFETCH(QList<QStringList>, items);
+    m_fixture.remember(QStringLiteral("demo"), QStringLiteral("demo"));
+    // The program reads the settings store itself.
+    TolviFixture::settings()->sync();
+
+    m_tolvi = std::make_unique<QProcess>();
+    // The program asks the platform whether it is online before probing the
+    // service (which is on loopback): the platform's answer, not the test's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
+    m_tolvi->setProcessEnvironment(environment);
+    m_tolvi->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_tolvi->start(QStringLiteral(TOLVI_EXECUTABLE), QStringList{"-s", m_service->host()} + options);
+    QVERIFY(m_tolvi->waitForStarted());
+
+    QVERIFY_REQUESTED(QStringLiteral("POST /member_login.php"),
+                      (QStringList{"mode=log", "name=demo", "password=********"}));
+    QVERIFY_REQUESTED(QStringLiteral("GET /app_user_data.php"), (QStringList{"type=all", kMaskedKey}));
+    for (int i = 0; i < targets.size(); ++i)
+        QVERIFY_REQUESTED(targets.at(i), items.at(i));
+    QCOMPARE(m_tolvi->state(), QProcess::Running);
+}
+
+void TestDemoTour::logIn()
+{
+    // A first run: the service hands out the demo member.
+    TolviFixture::settings()->setValue(LocalSettings::KeyAppExecutionsCount, 0);
+    m_fixture.tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + m_service->host()));
+    m_fixture.tolvi->init();
+    Login *login = TolviFixture::loginWindow();
+    QVERIFY(login && login->isVisible());
+    QTRY_COMPARE(login->findChild<QLineEdit *>("m_inputUsername")->text(), QStringLiteral("demo"));
+    QCOMPARE(login->findChild<QLineEdit *>("m_inputPassword")->text(), QStringLiteral("demo"));
+    QTest::mouseClick(login->findChild<QPushButton *>("m_inputConnect"), Qt::LeftButton);
+    QVERIFY(TolviFixture::account()->isConnected());
+}
+
+// The contest page refuses a next step asked too soon after the last.
+void TestDemoTour::nextStep(ContestPage *page)
+{
+    m_clockAhead += 5;
+    QTest::mouseClick(page->findChild<QPushButton *>("m_nextActionButton"), Qt::LeftButton);
+}
+
+void TestDemoTour::playKeyboardStep(ContestWebView *view)
+{
+    QSignalSpy ended(view, &ContestWebView::sig_processEnded);
+    // "Triple-Cliquez dans la case Prénom".
+    QVERIFY(click(view, QStringLiteral("#prenom"), 3));
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(ended.first().first().toBool(), true);
+    const QJsonObject typed = formState(view);
+    QCOMPARE(typed.value("prenom").toString(), QStringLiteral("Camille"));
+    QCOMPARE(typed.value("nom").toString(), QStringLiteral("Demo"));
+    QCOMPARE(typed.value("email").toString(), QStringLiteral("demo@127.0.0.1"));
+
+    QVERIFY(click(view, QStringLiteral("#continuer")));
+    QVERIFY(waitForPage(view, QStringLiteral("/week-end-lyon/formulaire")));
+    QVERIFY_REQUESTED(QStringLiteral("organiser POST /week-end-lyon/formulaire"),
+                      (QStringList{"prenom=Camille", "nom=Demo", "email=demo@127.0.0.1"}));
+}
+
+void TestDemoTour::playDetectionStep(ContestWebView *view, MainWindow *window)
+{
+    QCOMPARE(view->getCurrentStep().getAutofillMode(), DataContestStep::OfflineDetection);
+    QSignalSpy ended(view, &ContestWebView::sig_processEnded);
+    QVERIFY(click(view, QStringLiteral("#ville"), 3));
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(ended.first().first().toBool(), true);
+    const QJsonObject filled = formState(view);
+    const QList<QPair<const char *, const char *>> expected{
+        {"civ-mme", "true"}, {"civ-m", "false"}, {"prenom", "Camille"}, {"nom", "Demo"},
+        {"email", "demo@127.0.0.1"}, {"jour", "17"}, {"mois", "5"}, {"annee", "1990"}, {"cp", "69001"},
+        {"ville", "Lyon"}, {"reglement", "false"}};
+    for (const auto &field : expected)
+        QCOMPARE(filled.value(QLatin1String(field.first)).toString(), QString::fromUtf8(field.second));
+
+    // The rules are the member's to accept.
+    QVERIFY(click(view, QStringLiteral("#reglement")));
+    QCOMPARE(formState(view).value("reglement").toString(), QStringLiteral("true"));
+    QVERIFY(!Screenshots::grab(window, QStringLiteral("demo-contest-form")).isEmpty());
+    QVERIFY(click(view, QStringLiteral("#valider")));
+    QVERIFY(waitForPage(view, QStringLiteral("/week-end-lyon/participation")));
+    const QStringList sent{"civilite=mme", "prenom=Camille", "nom=Demo", "email=demo@127.0.0.1", "jour=17", "mois=5",
+                           "annee=1990", "code_postal=69001", "ville=Lyon", "reglement=1"};
+    QVERIFY_REQUESTED(QStringLiteral("organiser POST /week-end-lyon/participation"), sent);
+    // The page's own form, in its own order, nothing else.
+    const QList<DevServiceProcess::Request> requests = m_service->requests();
+    QCOMPARE(requests.at(m_service->indexOf(QStringLiteral("organiser POST /week-end-lyon/participation"))).items,
+             sent);
+    QCOMPARE(evaluate(view, QStringLiteral("document.querySelector('h1').textContent")),
+             QStringLiteral("Merci Camille !"));
+}
+
+// The same path with the program's own objects, clicked as the member
+// clicks: login window, home page, list, a bookmark, a contest played.
+void TestDemoTour::tour()
+{
+    Clock::setInterval(QStringLiteral("statusDelivery"), 100);
+    Clock::setNowProvider([this] { return QDateTime::currentDateTime().addSecs(m_clockAhead); });
+    logIn();
+
+    MainWindow *window = TolviFixture::mainWindow();
+    QVERIFY(window && window->isVisible());
+    auto *app = window->findChild<AppWebView *>();
+    QVERIFY(waitForPage(app, QStringLiteral("/index.php")));
+    QTRY_COMPARE(evaluate(app, QStringLiteral("document.getElementById('resume').textContent")),
+                 QStringLiteral("Il vous reste 2 concours à jouer, pour 1\u00a0600\u00a0€ de cadeaux."));
+    QCOMPARE(evaluate(app, QStringLiteral("document.getElementById('membre').textContent")), QStringLiteral("demo"));
+    QVERIFY_REQUESTED(QStringLiteral("GET /app_set_command_processed.php"),
+                      (QStringList{"user_id=1001", "cmd_name=profil", "cmd_value=valided", kMaskedKey}));
+    QVERIFY(!Screenshots::grab(window, QStringLiteral("demo-home")).isEmpty());
+
+    QVERIFY(click(app, QStringLiteral("#liste")));
+    QVERIFY(waitForPage(app, QStringLiteral("/app_contests_list.php")));
+    QVERIFY(!Screenshots::grab(window, QStringLiteral("demo-contests-list")).isEmpty());
+
+    // A bookmark asked through the bridge shows on the list at once.
+    QVERIFY(click(app, QStringLiteral("#cote-103")));
+    QTRY_COMPARE(evaluate(app, QStringLiteral("document.querySelector('#concours-103 .etat').textContent")),
+                 QStringLiteral("Mis de côté"));
+    QVERIFY_REQUESTED(kStatusPage, status(103, 1));
+
+    QVERIFY(click(app, QStringLiteral("#jouer-101")));
+    auto *page = window->findChild<ContestPage *>();
+    QTRY_VERIFY(page->isVisible());
+    ContestWebView *view = page->getContestWebView();
+    QVERIFY(waitForPage(view, QStringLiteral("/week-end-lyon/")));
+    playKeyboardStep(view);
+    nextStep(page);
+    QCOMPARE(page->getCurrentAction(), 2u);
+    playDetectionStep(view, window);
+
+    nextStep(page);
+    QTRY_VERIFY(page->isHidden());
+    QVERIFY_REQUESTED(kStatusPage, status(101, 2));
+    QTRY_COMPARE(evaluate(app, QStringLiteral("document.getElementById('decides').textContent")).simplified(),
+                 QStringLiteral("Une croisière en Méditerranée : joué Un week-end à Lyon : joué"));
+    QVERIFY(m_fixture.dialogs->boxes().isEmpty());
+    QVERIFY(m_service->indexOf(kStatusPage, status(103, 1)) < m_service->indexOf(kStatusPage, status(101, 2)));
+}
+
+TOLVI_TEST_GUI_MAIN(TestDemoTour)
+#include "tst_DemoTour.moc"
