@@ -26,7 +26,8 @@ const QList<DemoMember::Contest> &DemoMember::contests()
          QStringLiteral("Escapades lyonnaises"), 201, QStringLiteral("Un week-end pour deux à Lyon"), 400, 1,
          {{kKeyboard,
            QStringLiteral("Triple-Cliquez dans la case \"Prénom\" : Tolvi y tape vos prénom, nom et e-mail\n"
-                          "Cliquez sur \"Continuer\""),
+                          "Cliquez sur \"Continuer\"\n"
+                          "Cliquez sur \"Étape 2\", en haut à droite"),
            QStringLiteral("%firstname%|{TAB}|%lastname%|{TAB}|%mail%")},
           {kDetection, kFillForm + QLatin1Char('\n') + kSendForm + QLatin1Char('\n') + kFinish, QString()}}},
         {102, QStringLiteral("Une croisière en Méditerranée"), QStringLiteral("croisiere"),

@@ -324,6 +324,27 @@ void TestDemoTour::tour()
                  QStringLiteral("Une croisière en Méditerranée : joué Un week-end à Lyon : joué"));
     QVERIFY(m_fixture.dialogs->boxes().isEmpty());
     QVERIFY(m_service->indexOf(kStatusPage, status(103, 1)) < m_service->indexOf(kStatusPage, status(101, 2)));
+
+    // Back home, where the command is gone once carried out, then the
+    // account page, whose button has the member's data loaded again.
+    QVERIFY(click(app, QStringLiteral("#accueil")));
+    QVERIFY(waitForPage(app, QStringLiteral("/index.php")));
+    QTRY_COMPARE(evaluate(app, QStringLiteral("document.getElementById('resume').textContent")),
+                 QStringLiteral("Il vous reste 1 concours à jouer, pour 1\u00a0200\u00a0€ de cadeaux."));
+    QVERIFY(!evaluate(app, QStringLiteral("document.documentElement.outerHTML")).contains(QStringLiteral("[+tolvi:")));
+    const QString userData = QStringLiteral("GET /app_user_data.php");
+    const int loads = m_service->requests().size();
+    QVERIFY(click(app, QStringLiteral("#compte")));
+    QVERIFY(waitForPage(app, QStringLiteral("/member_account.php")));
+    QVERIFY(click(app, QStringLiteral("#recharger")));
+    QTRY_VERIFY(m_service->indexOf(userData, {QStringLiteral("type=all"), kMaskedKey}, loads) >= 0);
+    // The reloaded data hold what the service heard.
+    QTRY_COMPARE(TolviFixture::account()->getProfile()->getContestsStatus().value(101).getStatus(),
+                 DataContestStatus::Played);
+    QCOMPARE(TolviFixture::account()->getProfile()->getContestsStatus().value(103).getStatus(),
+             DataContestStatus::Bookmarked);
+    const QString acknowledgement = QStringLiteral("GET /app_set_command_processed.php");
+    QCOMPARE(m_service->indexOf(acknowledgement, {}, m_service->indexOf(acknowledgement) + 1), -1);
 }
 
 TOLVI_TEST_GUI_MAIN(TestDemoTour)
