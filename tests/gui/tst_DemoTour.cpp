@@ -12,6 +12,7 @@
 #include "ContestPage.h"
 #include "ContestWebView.h"
 #include "DevServiceProcess.h"
+#include "FormPages.h"
 #include "Screenshots.h"
 #include "TolviFixture.h"
 
@@ -82,21 +83,6 @@ bool click(QWebView *view, const QString &selector, int times = 1)
     return true;
 }
 
-// The page's form, as its own script reads it: fields by id, boxes and
-// radios as "true" or "false".
-QJsonObject formState(QWebView *view)
-{
-    return QJsonDocument::fromJson(
-               evaluate(view, QStringLiteral("(function () { var state = {};"
-                                             " var fields = document.querySelectorAll('input, select');"
-                                             " for (var i = 0; i < fields.length; ++i) { var f = fields[i];"
-                                             " state[f.id || f.name] = (f.type === 'checkbox' || f.type === 'radio')"
-                                             " ? String(f.checked) : f.value; }"
-                                             " return JSON.stringify(state); })()"))
-                   .toUtf8())
-        .object();
-}
-
 } // namespace
 
 class TestDemoTour : public QObject
@@ -149,8 +135,8 @@ void TestDemoTour::cleanup()
     m_clockAhead = 0;
 }
 
-// The document is complete once the view has said its load finished, and
-// what the view does then is done.
+// A complete document: the view's own work at the end of its load (page
+// commands, the forms' checkers) is done by then too.
 bool TestDemoTour::waitForPage(QWebView *view, const QString &path)
 {
     return QTest::qWaitFor(
@@ -235,7 +221,7 @@ void TestDemoTour::playKeyboardStep(ContestWebView *view)
     QVERIFY(click(view, QStringLiteral("#prenom"), 3));
     QVERIFY(ended.wait(15000));
     QCOMPARE(ended.first().first().toBool(), true);
-    const QJsonObject typed = formState(view);
+    const QJsonObject typed = FormPages::fieldStates(*view, 0);
     QCOMPARE(typed.value("prenom").toString(), QStringLiteral("Camille"));
     QCOMPARE(typed.value("nom").toString(), QStringLiteral("Demo"));
     QCOMPARE(typed.value("email").toString(), QStringLiteral("demo@127.0.0.1"));
@@ -253,17 +239,15 @@ void TestDemoTour::playDetectionStep(ContestWebView *view, MainWindow *window)
     QVERIFY(click(view, QStringLiteral("#ville"), 3));
     QVERIFY(ended.wait(15000));
     QCOMPARE(ended.first().first().toBool(), true);
-    const QJsonObject filled = formState(view);
-    const QList<QPair<const char *, const char *>> expected{
-        {"civ-mme", "true"}, {"civ-m", "false"}, {"prenom", "Camille"}, {"nom", "Demo"},
-        {"email", "demo@127.0.0.1"}, {"jour", "17"}, {"mois", "5"}, {"annee", "1990"}, {"cp", "69001"},
-        {"ville", "Lyon"}, {"reglement", "false"}};
-    for (const auto &field : expected)
-        QCOMPARE(filled.value(QLatin1String(field.first)).toString(), QString::fromUtf8(field.second));
+    const QJsonObject filled = FormPages::fieldStates(*view, 0);
+    const QJsonObject expected{{"civ-mme", true}, {"civ-m", false}, {"prenom", "Camille"}, {"nom", "Demo"},
+                               {"email", "demo@127.0.0.1"}, {"jour", "17"}, {"mois", "5"}, {"annee", "1990"},
+                               {"cp", "69001"}, {"ville", "Lyon"}, {"reglement", false}};
+    QCOMPARE(filled, expected);
 
     // The rules are the member's to accept.
     QVERIFY(click(view, QStringLiteral("#reglement")));
-    QCOMPARE(formState(view).value("reglement").toString(), QStringLiteral("true"));
+    QCOMPARE(FormPages::fieldStates(*view, 0).value("reglement").toBool(), true);
     QVERIFY(!Screenshots::grab(window, QStringLiteral("demo-contest-form")).isEmpty());
     QVERIFY(click(view, QStringLiteral("#valider")));
     QVERIFY(waitForPage(view, QStringLiteral("/week-end-lyon/participation")));
