@@ -95,8 +95,11 @@ QLabel *TestMainWindowCommands::badge(int x) const
 // the marker's has come and every one sent has been answered.
 QStringList TestMainWindowCommands::acknowledged() const
 {
-    QTest::qWaitFor([this] { return !m_fixture.service().getRequests(kAckPage).isEmpty(); }, 5000);
-    QTest::qWaitFor([] { return !hasPendingReplyTo(kAckPage); }, 5000);
+    const bool answered =
+        QTest::qWaitFor([this] { return !m_fixture.service().getRequests(kAckPage).isEmpty(); }, 5000)
+        && QTest::qWaitFor([] { return !hasPendingReplyTo(kAckPage); }, 5000);
+    if (!answered)
+        return {QStringLiteral("(the acknowledgements never ended)")};
     QStringList commands;
     for (const FakeService::Request &request : m_fixture.service().getRequests(kAckPage)) {
         const QString command = request.queryValue("cmd_name") + '=' + request.queryValue("cmd_value");
