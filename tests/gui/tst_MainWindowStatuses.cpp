@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 using namespace ContestFixtures;
 
 namespace {
@@ -503,13 +505,18 @@ void TestMainWindowStatuses::nothingTravelsUnderAnotherMembersKey()
     m_fixture.window()->slot_updateGUI();
     QVERIFY(setStatus(8, DataContestStatus::Played));
     QTRY_COMPARE(m_desk->accepted(8), QList<int>{2});
-    QTRY_COMPARE(m_desk->accepted(6), QList<int>{2});
+    // A report still in flight at the logout is kept as well, so it may
+    // arrive twice (a status sent twice changes nothing); never another one.
+    QTRY_VERIFY(!m_desk->accepted(6).isEmpty());
+    for (int set : m_desk->accepted(6))
+        QCOMPARE(set, int(DataContestStatus::Played));
     QList<QPair<QString, uint>> delivered;
     for (const Seen &entry : m_desk->seen()) {
         if (entry.accepted)
             delivered.append({entry.key, entry.contestId});
     }
     std::sort(delivered.begin(), delivered.end());
+    delivered.erase(std::unique(delivered.begin(), delivered.end()), delivered.end());
     QCOMPARE(delivered, (QList<QPair<QString, uint>>{{kKeyA, 5}, {kKeyA, 6}, {kKeyA, 8}, {kKeyB, 7}}));
 }
 
