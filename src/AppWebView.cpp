@@ -33,12 +33,6 @@ const int kEnvelopeMaxLength = 255;
 
 QString s_socialNetworkDomain = QStringLiteral("facebook.com");
 
-bool isWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
 bool isSocialNetwork(const QUrl &url)
 {
     const QString host = url.host().toLower();
@@ -190,7 +184,7 @@ void AppWebView::slot_linkClicked(const QUrl &target)
 
 void AppWebView::loadRegularURL(const QUrl &target, const QString &currentAddress)
 {
-    if (!isWebAddress(target)) {
+    if (!ToolBox::isWebAddress(target)) {
         qWarning().noquote() << "[" << kLinkSignature << "] Not a web address, dropped : "
                                     + SecretMask::maskUrl(target);
         return;
@@ -211,7 +205,7 @@ void AppWebView::openExternalURL(const QUrl &url, bool explicitly)
         qDebug().noquote() << "[" << kExternalSignature
                            << "] Opening external URL (Implicit) : " + SecretMask::maskUrl(url);
     }
-    if (!isWebAddress(address)) {
+    if (!ToolBox::isWebAddress(address)) {
         qWarning().noquote() << "[" << kExternalSignature << "] Not a web address, refused : "
                                     + SecretMask::maskUrl(address);
         return;

@@ -18,6 +18,7 @@
 #include "ServerRequest.h"
 #include "ServerSettings.h"
 #include "StringAction.h"
+#include "ToolBox.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -73,12 +74,6 @@ bool isDetectionMode(DataContestStep::AutofillMode mode)
 {
     return mode == DataContestStep::OnlineDetection || mode == DataContestStep::OfflineDetection
            || mode == DataContestStep::AutofillLibJSCache;
-}
-
-bool isWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 // The engine writes an address without a path with "/".
@@ -209,7 +204,7 @@ void ContestWebView::loadContestPage(const DataContest &contest)
 
     const QString contestText = QStringLiteral("Contest #") + QString::number(contestID);
     const QUrl address(contest.getPageURL(), QUrl::TolerantMode);
-    if (!isWebAddress(address)) {
+    if (!ToolBox::isWebAddress(address)) {
         warningLine(Q_FUNC_INFO, contestText + QStringLiteral(" has no web page to load !"));
         return;
     }
@@ -648,7 +643,7 @@ void ContestWebView::slot_linkClicked(const QUrl &url)
         Dialogs::openLink(QString(address).remove(marker));
         return;
     }
-    if (!isWebAddress(url)) {
+    if (!ToolBox::isWebAddress(url)) {
         warningLine(Q_FUNC_INFO, QStringLiteral("Only web addresses are followed !"));
         return;
     }

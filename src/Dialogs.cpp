@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "ToolBox.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDebug>
@@ -180,8 +182,7 @@ void Dialogs::guardLinks(QMessageBox &box)
 bool Dialogs::openLink(const QString &link)
 {
     const QUrl url(link, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!ToolBox::isWebAddress(url)) {
         qWarning() << "[" << Q_FUNC_INFO << "] Refused to open a link that is not a web address :"
                    << url.scheme();
         return false;

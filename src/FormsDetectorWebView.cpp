@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "ServerRequest.h"
 #include "ServerResponse.h"
+#include "ToolBox.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -22,8 +23,7 @@ const int kTestListTimeoutSeconds = 30;
 
 bool isWebAddress(const QUrl &url)
 {
-    return url.isValid() && !url.host().isEmpty()
-           && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    return ToolBox::isWebAddress(url) && !url.host().isEmpty();
 }
 
 } // namespace

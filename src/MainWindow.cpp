@@ -17,6 +17,7 @@
 #include "ServerResponse.h"
 #include "SystemInfo.h"
 #include "Tolvi.h"
+#include "ToolBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,12 +60,6 @@ const char *const kRefererTestPageKey = "Administration/RefererTestPage";
 const char *const kRefererTestPagePath = "referer/referer.index.php";
 const char *const kPlaceholderRefererKey = "Administration/PlaceholderReferer";
 const char *const kPlaceholderReferer = "http://referer.invalid/";
-
-bool isWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
 
 QString statusFileName()
 {
@@ -720,7 +715,7 @@ void MainWindow::slot_openURLWithDeviceBrowser(const QString &url)
     const QUrl address = checkedAddress(url, Q_FUNC_INFO);
     if (address.isEmpty())
         return;
-    if (!isWebAddress(address)) {
+    if (!ToolBox::isWebAddress(address)) {
         qWarning() << "[" << Q_FUNC_INFO << "] Refusing to open " << SecretMask::maskUrl(address)
                    << " with an external browser: not a web address !";
         return;
@@ -864,9 +859,9 @@ void MainWindow::acknowledgeCommand(const HTMLAppCommand &command)
 QUrlQuery MainWindow::standardQuery() const
 {
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("is_app"), QStringLiteral("1"));
-    query.addQueryItem(QStringLiteral("app_version"), Globals::appVersion);
-    query.addQueryItem(QStringLiteral("auth_key"), Globals::instance()->getAccount()->getAuthKey());
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("is_app"), QStringLiteral("1"));
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("app_version"), Globals::appVersion);
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("auth_key"), Globals::instance()->getAccount()->getAuthKey());
     return query;
 }
 
@@ -946,12 +941,12 @@ void MainWindow::slot_gotoFrame(FrameType frame)
 void MainWindow::showIndex()
 {
     QUrlQuery query = standardQuery();
-    query.addQueryItem(QStringLiteral("plateform"), SystemInfo::getPlatform());
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("plateform"), SystemInfo::getPlatform());
     const QDateTime &registration = Globals::instance()->getAccount()->getProfile()->getRegistrationDate();
     // An unknown registration date counts as recent.
     const quint32 registered = registration.isValid() ? quint32(registration.toSecsSinceEpoch()) : 0xffffffffu;
     if (registered > quint32(Clock::currentSecsSinceEpoch()) - kRecentRegistrationSecs)
-        query.addQueryItem(QStringLiteral("force_user_stats_reload"), QStringLiteral("1"));
+        ToolBox::addEncodedQueryItem(query, QStringLiteral("force_user_stats_reload"), QStringLiteral("1"));
     loadServicePage(Connectivity::Index, query);
 }
 
@@ -959,8 +954,8 @@ void MainWindow::showNextContest()
 {
     m_nextContestID = findNextContest();
     QUrlQuery query = standardQuery();
-    query.addQueryItem(QStringLiteral("id"), m_nextContestID == 0 ? QStringLiteral("-1")
-                                                                  : QString::number(int(m_nextContestID)));
+    const QString id = m_nextContestID == 0 ? QStringLiteral("-1") : QString::number(m_nextContestID);
+    ToolBox::addEncodedQueryItem(query, QStringLiteral("id"), id);
     loadServicePage(Connectivity::AppContest, query);
 }
 

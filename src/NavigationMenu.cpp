@@ -47,13 +47,6 @@ bool isMouseEvent(QEvent::Type type)
     }
 }
 
-// Only web addresses go to the member's browser.
-bool isWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
 // The badges are drawn in Arial where it exists.
 QString badgeFontFamily()
 {
@@ -261,7 +254,7 @@ bool NavigationMenu::eventFilter(QObject *watched, QEvent *event)
     if (!leftPress)
         return true;
     const QUrl url = getContactURL();
-    if (!isWebAddress(url)) {
+    if (!ToolBox::isWebAddress(url)) {
         // An address that did not parse has no query yet, so no key either.
         const QString shown = url.isValid() ? SecretMask::maskUrl(url)
                                             : Connectivity::instance()->getURL(Connectivity::PageContact);

@@ -87,3 +87,9 @@ void ToolBox::addEncodedQueryItem(QUrlQuery &query, const QString &name, const Q
                        value.isEmpty() ? QStringLiteral("")
                                        : QString::fromLatin1(QUrl::toPercentEncoding(value)));
 }
+
+bool ToolBox::isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QUrl;
 class QUrlQuery;
 
 class ToolBox
@@ -25,6 +26,9 @@ public:
     // value keeps its '='. The name is encoded too, list brackets ("pwd[]")
     // apart.
     static void addEncodedQueryItem(QUrlQuery &query, const QString &name, const QString &value);
+    // A valid address of the web (http or https, in any case): the only kind
+    // the program hands to the member's browser or to another site.
+    static bool isWebAddress(const QUrl &url);
 };
 
 #endif // TOOLBOX_H

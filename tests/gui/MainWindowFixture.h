@@ -6,10 +6,15 @@
 #include "Clock.h"
 #include "Globals.h"
 #include "MainWindow.h"
+#include "NetworkCookieJar.h"
 #include "WebFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QIODevice>
+#include <QNetworkCacheMetaData>
+#include <QNetworkCookie>
+#include <QNetworkDiskCache>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QWebFrame>
@@ -80,12 +85,50 @@ public:
         return true;
     }
 
+    // A cookie of the service and a page in the disk cache: what the
+    // erases of the window must take.
+    bool plantWebData() const
+    {
+        if (!addServiceCookie())
+            return false;
+        Connectivity *connectivity = Connectivity::instance();
+        QNetworkCacheMetaData cached;
+        cached.setUrl(cachedUrl());
+        cached.setSaveToDisk(true);
+        QIODevice *entry = connectivity->getDiskCache()->prepare(cached);
+        if (!entry)
+            return false;
+        entry->write("body {}");
+        connectivity->getDiskCache()->insert(entry);
+        return connectivity->getDiskCache()->cacheSize() > 0;
+    }
+
+    static bool addServiceCookie()
+    {
+        QNetworkCookie cookie("member", "1");
+        cookie.setDomain(QStringLiteral("127.0.0.1"));
+        cookie.setPath(QStringLiteral("/"));
+        return Connectivity::instance()->getCookieJar()->insertCookie(cookie);
+    }
+
+    bool hasServiceCookies() const
+    {
+        return !Connectivity::instance()->getCookieJar()->cookiesForUrl(serviceUrl(QStringLiteral("x"))).isEmpty();
+    }
+
+    bool hasCachedPage() const
+    {
+        return Connectivity::instance()->getDiskCache()->metaData(cachedUrl()).isValid();
+    }
+
     QString evaluate(const QString &script) const
     {
         return appView()->page()->mainFrame()->evaluateJavaScript(script).toString();
     }
 
 private:
+    QUrl cachedUrl() const { return serviceUrl(QStringLiteral("cached.css")); }
+
     void createWindow()
     {
         m_window = std::make_unique<MainWindow>(*m_arguments);

@@ -5,15 +5,11 @@
 #include "LogCapture.h"
 #include "MainWindowFixture.h"
 #include "NavigationMenu.h"
-#include "NetworkCookieJar.h"
 #include "Screenshots.h"
 
-#include <QAbstractNetworkCache>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QNetworkCookie>
-#include <QNetworkDiskCache>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -401,19 +397,7 @@ void TestMainWindow::optionsErases()
     QFETCH(bool, cookiesGone);
     QFETCH(bool, cacheGone);
 
-    Connectivity *connectivity = Connectivity::instance();
-    QNetworkCookie cookie("member", "1");
-    cookie.setDomain(QStringLiteral("127.0.0.1"));
-    cookie.setPath(QStringLiteral("/"));
-    QVERIFY(connectivity->getCookieJar()->insertCookie(cookie));
-    QNetworkCacheMetaData cached;
-    cached.setUrl(m_fixture.serviceUrl(QStringLiteral("cached.css")));
-    cached.setSaveToDisk(true);
-    QIODevice *entry = connectivity->getDiskCache()->prepare(cached);
-    QVERIFY(entry);
-    entry->write("body {}");
-    connectivity->getDiskCache()->insert(entry);
-    QVERIFY(connectivity->getDiskCache()->cacheSize() > 0);
+    QVERIFY(m_fixture.plantWebData());
 
     DialogSeam dialogs;
     dialogs.answerBoxes({QMessageBox::ButtonRole(answer)});
@@ -421,8 +405,8 @@ void TestMainWindow::optionsErases()
     QCOMPARE(dialogs.boxes().size(), 1);
     QCOMPARE(dialogs.boxes().first().title, QStringLiteral("Attention"));
     QCOMPARE(dialogs.boxes().first().text, text);
-    QCOMPARE(connectivity->getCookieJar()->cookiesForUrl(m_fixture.serviceUrl(QStringLiteral("x"))).isEmpty(), cookiesGone);
-    QCOMPARE(connectivity->getDiskCache()->metaData(cached.url()).isValid(), !cacheGone);
+    QCOMPARE(!m_fixture.hasServiceCookies(), cookiesGone);
+    QCOMPARE(m_fixture.hasCachedPage(), !cacheGone);
 }
 
 void TestMainWindow::screenshotOnTheHomePage()

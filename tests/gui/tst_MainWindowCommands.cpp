@@ -5,12 +5,9 @@
 #include "LogCapture.h"
 #include "MainWindowFixture.h"
 #include "NavigationMenu.h"
-#include "NetworkCookieJar.h"
 #include "ServiceFixture.h"
 
 #include <QLabel>
-#include <QNetworkCookie>
-#include <QNetworkDiskCache>
 #include <QTimer>
 
 namespace {
@@ -149,17 +146,7 @@ void TestMainWindowCommands::commands()
     window->show();
     window->slot_updateGUI();
     QVERIFY(badge(120)->isVisibleTo(window) && badge(280)->isVisibleTo(window));
-    Connectivity *connectivity = Connectivity::instance();
-    QNetworkCookie cookie("member", "1");
-    cookie.setDomain(QStringLiteral("127.0.0.1"));
-    cookie.setPath(QStringLiteral("/"));
-    QVERIFY(connectivity->getCookieJar()->insertCookie(cookie));
-    QNetworkCacheMetaData cached;
-    cached.setUrl(m_fixture.serviceUrl(QStringLiteral("cached.css")));
-    cached.setSaveToDisk(true);
-    QIODevice *entry = connectivity->getDiskCache()->prepare(cached);
-    entry->write("body {}");
-    connectivity->getDiskCache()->insert(entry);
+    QVERIFY(m_fixture.plantWebData());
 
     QSignalSpy reloads(window, &MainWindow::sig_updateUserData);
     QSignalSpy disconnects(window, &MainWindow::sig_disconnectUser);
@@ -185,8 +172,8 @@ void TestMainWindowCommands::commands()
     }
     QCOMPARE(badge(120)->isVisibleTo(window), effect != "profile badge");
     QCOMPARE(badge(280)->isVisibleTo(window), effect != "wheel badge");
-    QCOMPARE(connectivity->getCookieJar()->cookiesForUrl(m_fixture.serviceUrl("x")).isEmpty(), effect == "cookies");
-    QCOMPARE(connectivity->getDiskCache()->metaData(cached.url()).isValid(), effect != "cache");
+    QCOMPARE(!m_fixture.hasServiceCookies(), effect == "cookies");
+    QCOMPARE(m_fixture.hasCachedPage(), effect != "cache");
     QCOMPARE(log.getLines(QtDebugMsg).filter("WebView::eraseLocalStorage()").isEmpty(), effect != "local storage");
     QCOMPARE(disconnects.size(), effect == "disconnect" ? 1 : 0);
 }
@@ -197,25 +184,17 @@ void TestMainWindowCommands::eraseGuard()
 {
     qint64 now = 1700000000000;
     Clock::setNowProvider([&now] { return QDateTime::fromMSecsSinceEpoch(now); });
-    NetworkCookieJar *jar = Connectivity::instance()->getCookieJar();
-    const auto addCookie = [jar] {
-        QNetworkCookie cookie("member", "1");
-        cookie.setDomain(QStringLiteral("127.0.0.1"));
-        cookie.setPath(QStringLiteral("/"));
-        jar->insertCookie(cookie);
-    };
-    const QUrl site = m_fixture.serviceUrl(QStringLiteral("x"));
     const QString command = QStringLiteral("<!--[+tolvi:erase:cookies]-->");
 
     for (const qint64 step : {qint64(0), qint64(100000), qint64(200001)}) {
         now += step;
-        addCookie();
+        MainWindowFixture::addServiceCookie();
         m_fixture.service().clearRequests();
         LogCapture log;
         showCommands(m_fixture.service(), command);
         QCOMPARE(acknowledged(), QStringList("erase=cookies user 1001"));
         const bool refused = step == 100000;
-        QCOMPARE(jar->cookiesForUrl(site).isEmpty(), !refused);
+        QCOMPARE(!m_fixture.hasServiceCookies(), !refused);
         QCOMPARE(log.contains(QtDebugMsg, kCommandsFunction + QStringLiteral("Cookies must be deleted, but already "
                                                                              "done 5 minutes ago ! Cancelling...")),
                  refused);
@@ -249,10 +228,7 @@ void TestMainWindowCommands::commandsOnlyFromTheService()
                                  FakeService::Reply::text("<html><body onload=\"document.getElementById('f')"
                                                           ".contentWindow.focus()\"><iframe id='f' src='"
                                                           + framed.toUtf8() + "'></iframe></body></html>"));
-    QNetworkCookie cookie("member", "1");
-    cookie.setDomain(QStringLiteral("127.0.0.1"));
-    cookie.setPath(QStringLiteral("/"));
-    Connectivity::instance()->getCookieJar()->insertCookie(cookie);
+    MainWindowFixture::addServiceCookie();
     MainWindow *window = m_fixture.window();
     window->show();
     QSignalSpy reloads(window, &MainWindow::sig_updateUserData);
@@ -271,7 +247,7 @@ void TestMainWindowCommands::commandsOnlyFromTheService()
     for (const QList<QVariant> &reload : qAsConst(reloads))
         QCOMPARE(reload.at(1).toBool(), false);
     QCOMPARE(disconnects.size(), 0);
-    QVERIFY(!Connectivity::instance()->getCookieJar()->cookiesForUrl(m_fixture.serviceUrl("x")).isEmpty());
+    QVERIFY(m_fixture.hasServiceCookies());
 }
 
 void TestMainWindowCommands::memberBrowser_data()

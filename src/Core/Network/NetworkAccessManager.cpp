@@ -1,6 +1,7 @@
 #include "NetworkAccessManager.h"
 
 #include "Connectivity.h"
+#include "ToolBox.h"
 
 #include <QNetworkRequest>
 #include <QUrl>
@@ -22,9 +23,7 @@ QByteArray NetworkAccessManager::allowedReferer(const QString &referer, const QU
     if (referer.contains(QLatin1Char('\r')) || referer.contains(QLatin1Char('\n')))
         return {};
     const QUrl source(referer);
-    const QString scheme = source.scheme().toLower();
-    if (!source.isValid() || source.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!ToolBox::isWebAddress(source) || source.host().isEmpty())
         return {};
     if (Connectivity::isSameOrigin(source, target))
         return referer.toLatin1();
