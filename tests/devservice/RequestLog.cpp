@@ -1,21 +1,8 @@
 #include "RequestLog.h"
 
-#include <QSet>
+#include "SecretMask.h"
 
 #include <cstdio>
-
-namespace {
-
-const QByteArray kMask("********");
-
-} // namespace
-
-bool RequestLog::isSecret(const QString &name)
-{
-    static const QSet<QString> secrets{QStringLiteral("auth_key"), QStringLiteral("password"),
-                                       QStringLiteral("pwd"), QStringLiteral("pwd_check")};
-    return secrets.contains(name);
-}
 
 QByteArray RequestLog::maskedQuery(const QByteArray &rawQuery)
 {
@@ -23,8 +10,8 @@ QByteArray RequestLog::maskedQuery(const QByteArray &rawQuery)
     for (QByteArray &pair : pairs) {
         const int equals = pair.indexOf('=');
         const QByteArray name = equals < 0 ? pair : pair.left(equals);
-        if (equals >= 0 && isSecret(QString::fromUtf8(QByteArray::fromPercentEncoding(name))))
-            pair = name + '=' + kMask;
+        if (equals >= 0 && SecretMask::isSecretName(QString::fromUtf8(QByteArray::fromPercentEncoding(name))))
+            pair = name + '=' + SecretMask::mask().toLatin1();
     }
     return pairs.join('&');
 }
@@ -34,7 +21,7 @@ QString RequestLog::formText(const FakeService::ItemList &items)
 {
     QStringList pairs;
     for (const auto &item : items) {
-        QString value = isSecret(item.first) ? QString::fromLatin1(kMask) : item.second;
+        QString value = SecretMask::maskValue(item.first, item.second);
         value.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
         pairs << item.first + QLatin1Char('=') + value;
     }

@@ -27,7 +27,6 @@ public:
     static QString formText(const FakeService::ItemList &items);
 
 private:
-    static bool isSecret(const QString &name);
     static QByteArray entry(const QString &siteName, const FakeService::Request &request,
                             const FakeService::Reply &reply);
 };

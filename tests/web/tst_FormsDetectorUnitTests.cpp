@@ -31,12 +31,6 @@ const QString kReportPage = QStringLiteral("/forms_detector/detection_errors_rep
 const QString kAnalyzerPage = QStringLiteral("/forms_detector/analyzer.php");
 const QString kTag = QStringLiteral("[FormsDetector:UnitTests] ");
 
-const QByteArray kSilentPage =
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-    "<script>window.setTimeout = function () { return 0; };</script></head>"
-    "<body><form><label for=\"prenom\">Prénom</label> <input type=\"text\" id=\"prenom\" name=\"prenom\">"
-    "</form></body></html>";
-
 FakeService::Reply listReply(const QJsonValue &data)
 {
     return FakeService::Reply::json(FakeService::envelope(0, QString(), {{QStringLiteral("data"), data}}));
@@ -115,7 +109,6 @@ void TestFormsDetectorUnitTests::initTestCase()
     m_service = startServiceForClient();
     QVERIFY(m_service);
     FormPages::serve(*m_service);
-    m_service->setReply(QStringLiteral("/forms/silent.html"), FakeService::Reply::text(kSilentPage));
     m_service->setReply(QStringLiteral("/app_statistics.php"), FakeService::Reply::json(FakeService::envelope(0)));
     m_service->setReply(kReportPage, FakeService::Reply::json(FakeService::envelope(0)));
     // The dictionaries are built here, before the service's thread uses them.

@@ -27,13 +27,6 @@ const QString kDone = QStringLiteral("[FormsDetector:process] Processus terminé
 const QString kCrashed = QStringLiteral("[FormsDetector:process] Le script JS a crashé !");
 const QString kNoCurrentTest = QStringLiteral("[FormsDetector:UnitTests] Aucun test en cours, rapport ignoré.");
 
-// Its autofill never answers: the page keeps every timer from running.
-const QByteArray kSilentPage =
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-    "<script>window.setTimeout = function () { return 0; };</script></head>"
-    "<body><form><label for=\"prenom\">Prénom</label> <input type=\"text\" id=\"prenom\" name=\"prenom\">"
-    "</form></body></html>";
-
 } // namespace
 
 class TestFormsDetectorWebView : public QObject
@@ -77,7 +70,6 @@ void TestFormsDetectorWebView::initTestCase()
     m_service = startServiceForClient();
     QVERIFY(m_service);
     FormPages::serve(*m_service);
-    m_service->setReply(QStringLiteral("/forms/silent.html"), FakeService::Reply::text(kSilentPage));
     m_service->setReply(QStringLiteral("/app_statistics.php"), FakeService::Reply::json(FakeService::envelope(0)));
     Globals::instance()->getAccount()->setIdentity(1001, 2001, QStringLiteral("bench-key"), 255);
     PurposeReplacements::setValue(FieldPurpose::FirstName, "Zo\xc3\xa9");
