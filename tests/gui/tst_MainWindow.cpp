@@ -277,6 +277,8 @@ void TestMainWindow::lockOverlay()
 {
     MainWindow *window = m_fixture.window();
     window->show();
+    // Laid out with its menus, as the member sees it, before the lock.
+    QVERIFY(QTest::qWaitForWindowExposed(window));
     AppWebView *view = m_fixture.appView();
     window->lockInterface();
     auto *overlay = view->findChild<QTextEdit *>();
