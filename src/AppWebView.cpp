@@ -74,7 +74,10 @@ AppWebView::AppWebView(QWidget *parent)
     qRegisterMetaType<HTMLAppCommand>("HTMLAppCommand");
     qRegisterMetaType<SpecialActionType>("SpecialActionType");
     bridge->setFrame(page()->mainFrame());
-    settings()->setAttribute(QWebSettings::PluginsEnabled, true);
+    // The service's pages ask for plug-ins, but this view also shows other
+    // sites' pages (links stay in it), and the engine would load any NPAPI
+    // plug-in installed: they stay off, the request is only noted.
+    qDebug() << "[" << Q_FUNC_INFO << "] The application requests plugins loading, left off.";
 
     page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
     // Queued: a click may come from a page's script, and what a link leads to

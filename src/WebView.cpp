@@ -118,6 +118,8 @@ void WebView::applySettings()
     viewSettings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, true);
     // Never a page reading the member's files.
     viewSettings->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
+    // Nor one starting a plug-in: no view turns them on.
+    viewSettings->setAttribute(QWebSettings::PluginsEnabled, false);
     if (Globals::instance()->getAccount()->isAdmin())
         viewSettings->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
 }

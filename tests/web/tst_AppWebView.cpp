@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebSettings>
 
 #include <memory>
 
@@ -78,6 +79,7 @@ private slots:
     void removal_data();
     void removal();
     void removalNeverOnAForeignPage();
+    void pluginsStayOff();
 
 private:
     QString expand(QString text) const;
@@ -588,6 +590,23 @@ void TestAppWebView::removalNeverOnAForeignPage()
     view.removeContestFromList(42);
     QCoreApplication::processEvents();
     QCOMPARE(m_sites.otherSite().getRequests(QStringLiteral("/removed")).size(), 0);
+}
+
+// The service's pages ask for plug-ins; the view notes it and keeps them
+// off, for the pages it shows and the windows they open.
+void TestAppWebView::pluginsStayOff()
+{
+    LogCapture log;
+    AppWebView view;
+    QVERIFY(!view.settings()->testAttribute(QWebSettings::PluginsEnabled));
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[ AppWebView::AppWebView(QWidget*) ] The application requests "
+                                                     "plugins loading, left off.")));
+
+    view.load(serviceUrl(QStringLiteral("app.php")));
+    QVERIFY(waitForLoad(&view));
+    evaluate(&view, QStringLiteral("window.open('/popup.html', 'popup'); 1"));
+    QTRY_VERIFY(view.findChild<WebView *>());
+    QVERIFY(!view.findChild<WebView *>()->settings()->testAttribute(QWebSettings::PluginsEnabled));
 }
 
 TOLVI_TEST_GUI_MAIN(TestAppWebView)
