@@ -207,7 +207,8 @@ void RegistrationForm::slot_processServerResponse()
         report(1020, Q_FUNC_INFO, QStringLiteral("Unable to read response : ") + response.getLastError(), __LINE__);
         return;
     }
-    if (response.getError() < 1) {
+    // Only 0 is an accepted registration: a negative code is a refusal too.
+    if (response.getError() == 0) {
         acceptRegistration(response.getCustomVariable(QStringLiteral("user_data")));
         return;
     }

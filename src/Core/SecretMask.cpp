@@ -7,25 +7,42 @@
 #include <QVector>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-const QStringList &secretNames()
+// The words of a variable's name, lower-cased: split at anything but a
+// letter or a digit, and where a capital follows a small letter
+// ("authKey", "ctl00$pwdNew", "pwd%5B%5D").
+QStringList wordsOf(const QString &name)
 {
-    static const QStringList names = {
-        QStringLiteral("auth_key"), QStringLiteral("password"),
-        QStringLiteral("pwd"), QStringLiteral("pwd_check")};
-    return names;
+    QStringList words;
+    QString word;
+    QChar previous;
+    for (const QChar character : name) {
+        const bool boundary = !character.isLetterOrNumber() || (character.isUpper() && previous.isLower());
+        if (boundary && !word.isEmpty())
+            words.append(std::exchange(word, QString()));
+        if (character.isLetterOrNumber())
+            word.append(character.toLower());
+        previous = character;
+    }
+    if (!word.isEmpty())
+        words.append(word);
+    return words;
 }
 
-QString baseName(const QString &name)
+bool saysPassword(const QString &word)
 {
-    static const QStringList listSuffixes = {QStringLiteral("[]"), QStringLiteral("%5B%5D")};
-    for (const QString &suffix : listSuffixes) {
-        if (name.endsWith(suffix, Qt::CaseInsensitive))
-            return name.left(name.size() - suffix.size());
-    }
-    return name;
+    return word.contains(QLatin1String("pwd")) || word.contains(QLatin1String("passw"))
+           || word.startsWith(QLatin1String("passphrase")) || word == QLatin1String("pass")
+           || word == QLatin1String("passe") || word == QLatin1String("mdp")
+           || word == QLatin1String("motdepasse");
+}
+
+bool saysKey(const QString &word)
+{
+    return word.endsWith(QLatin1String("key")) || word.endsWith(QLatin1String("keys"));
 }
 
 // One character of a known secret and the ways a line may write it.
@@ -117,6 +134,54 @@ QVector<QPair<int, int>> secretSpans(const QString &text, const QStringList &sec
     return merged;
 }
 
+// Where a variable's value ends: at the next '&', white space, quote or
+// fragment.
+int variableValueEnd(const QString &text, int at)
+{
+    while (at < text.size() && !text.at(at).isSpace() && !QStringLiteral("&\"'#").contains(text.at(at)))
+        ++at;
+    return at;
+}
+
+// Where a JSON member's value ends: after its closing quote (the end of a
+// text cut short), or at the next separator for a bare value.
+int memberValueEnd(const QString &text, int at)
+{
+    if (at < text.size() && text.at(at) == QLatin1Char('"')) {
+        for (++at; at < text.size(); ++at) {
+            if (text.at(at) == QLatin1Char('\\'))
+                ++at;
+            else if (text.at(at) == QLatin1Char('"'))
+                return at + 1;
+        }
+        return text.size();
+    }
+    while (at < text.size() && !text.at(at).isSpace() && !QStringLiteral(",}]\"").contains(text.at(at)))
+        ++at;
+    return at;
+}
+
+// Text with the value after each head (whose first group is a name) masked
+// when the name is a secret's. A value that is no secret is not skipped:
+// it may quote an address that holds one.
+QString maskValuesAfter(const QString &text, const QRegularExpression &head, int (*valueEnd)(const QString &, int),
+                        const QString &masked)
+{
+    QString result;
+    int copied = 0;
+    QRegularExpressionMatchIterator matches = head.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        if (match.capturedStart(0) < copied
+            || !SecretMask::isSecretName(QUrl::fromPercentEncoding(match.captured(1).toUtf8())))
+            continue;
+        const int start = match.capturedEnd(0);
+        result.append(text.midRef(copied, start - copied)).append(masked);
+        copied = valueEnd(text, start);
+    }
+    return result.append(text.midRef(copied));
+}
+
 } // namespace
 
 QString SecretMask::mask()
@@ -126,7 +191,9 @@ QString SecretMask::mask()
 
 bool SecretMask::isSecretName(const QString &name)
 {
-    return secretNames().contains(baseName(name), Qt::CaseInsensitive);
+    const QStringList words = wordsOf(name);
+    return std::any_of(words.cbegin(), words.cend(),
+                       [](const QString &word) { return saysPassword(word) || saysKey(word); });
 }
 
 QString SecretMask::maskValue(const QString &name, const QString &value)
@@ -152,19 +219,14 @@ QString SecretMask::maskUrl(const QUrl &url)
 
 QString SecretMask::maskText(const QString &text)
 {
-    // The name must start the text or follow a separator, so that a longer
-    // name ending in a secret one ("my_pwd") is left alone.
-    static const QRegularExpression pattern(
-        QStringLiteral("(^|[?&;\\s\"'])((?:auth_key|password|pwd|pwd_check)(?:\\[\\]|%5B%5D)?=)[^&\\s\"'#]*"),
-        QRegularExpression::CaseInsensitiveOption);
+    // A variable's name starts the text or follows a separator.
+    static const QRegularExpression variable(
+        QStringLiteral("(?:^|(?<=[?&;\\s\"']))([A-Za-z0-9_.$%\\[\\]-]+)="));
     // A reply of the service quoted whole (one that did not parse is put in
-    // the error report as it came) carries the key as a JSON member.
-    static const QRegularExpression member(
-        QStringLiteral("(\"(?:authkey|auth_key|password|pwd|pwd_check)\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*\"?"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString result(text);
-    result.replace(pattern, QStringLiteral("\\1\\2") + mask());
-    return result.replace(member, QStringLiteral("\\1") + mask() + QStringLiteral("\""));
+    // the error report as it came) carries secrets as JSON members.
+    static const QRegularExpression member(QStringLiteral("\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*:\\s*"));
+    const QString variables = maskValuesAfter(text, variable, &variableValueEnd, mask());
+    return maskValuesAfter(variables, member, &memberValueEnd, QLatin1Char('"') + mask() + QLatin1Char('"'));
 }
 
 QString SecretMask::maskText(const QString &text, const QUrl &url)

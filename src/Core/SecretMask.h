@@ -8,8 +8,9 @@ class QUrl;
 
 // Hides the member's secrets in anything that leaves the process as text: the
 // message log, "debug.log" and the error reports sent to the service. The
-// authentication key and the passwords travel as query or form variables, so
-// masking works on variable names; the value is replaced whatever it is.
+// authentication key and the passwords travel as query or form variables and
+// as members of the service's replies, so masking works on names: any value
+// whose name says password or key is replaced, whatever it is.
 class SecretMask
 {
 public:
@@ -18,8 +19,9 @@ public:
     // The fixed mask, whatever the length of the secret (even when empty).
     static QString mask();
 
-    // True for the variables that carry a secret ("auth_key", "password",
-    // "pwd", "pwd_check"), also written as a list ("pwd[]").
+    // True for a name that says password or key, in any case and however
+    // its words are joined: "auth_key", "authkey", "apiKey", "password",
+    // "pwd", "pwd_clear", "pwd_check[]", "ctl00$txtMotDePasse", "mdp"...
     static bool isSecretName(const QString &name);
 
     // The value to show for a variable: the mask for a secret, else the value.
@@ -28,9 +30,10 @@ public:
     // An address as text, with the values of its secret query items masked.
     static QString maskUrl(const QUrl &url);
 
-    // Free text (an error string, a form body, a log line): every
-    // "name=value" whose name is a secret gets its value masked, up to the
-    // next '&', white space, quote or end of text.
+    // Free text (an error string, a form body, a log line, a reply quoted
+    // whole): every "name=value" whose name is a secret's gets its value
+    // masked, up to the next '&', white space, quote or end of text; so does
+    // every JSON member ("name": value) whose name is a secret's.
     static QString maskText(const QString &text);
 
     // Free text that may quote the given address (the toolkit's network error

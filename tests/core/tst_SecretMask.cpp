@@ -36,16 +36,27 @@ void TestSecretMask::maskText_data()
     QTest::newRow("quoted address") << "to \"http://h/?auth_key=abc\" : x"
                                     << "to \"http://h/?auth_key=********\" : x";
     QTest::newRow("capitals") << "?AUTH_KEY=abc" << "?AUTH_KEY=********";
-    QTest::newRow("longer names untouched") << "my_pwd=1&auth_keys=2&xpassword=3"
-                                            << "my_pwd=1&auth_keys=2&xpassword=3";
+    QTest::newRow("names that say password or key")
+        << "my_pwd=1&auth_keys=2&xpassword=3&pwd_clear=4&apiKey=5&ctl00$Main$txtMotDePasse=6&mdp=7"
+        << "my_pwd=********&auth_keys=********&xpassword=********&pwd_clear=********&apiKey=********"
+           "&ctl00$Main$txtMotDePasse=********&mdp=********";
+    QTest::newRow("names that do not") << "keyword=a&keyring_id=2&passage=3&pass_count=4"
+                                       << "keyword=a&keyring_id=2&passage=3&pass_count=********";
+    QTest::newRow("secret quoted in another value")
+        << "next=http://h/p?auth_key=abc&x=1" << "next=http://h/p?auth_key=********&x=1";
     QTest::newRow("no secret") << "nothing to hide" << "nothing to hide";
     // A reply that did not parse is quoted whole in the error report.
     QTest::newRow("reply members")
         << "{\"ERROR\":0,\"CUSTOM_VARIABLES\":{\"authkey\" : \"a\\\"b\",\"user_id\":\"7\"},\"password\":\"\"}"
         << "{\"ERROR\":0,\"CUSTOM_VARIABLES\":{\"authkey\" : \"********\",\"user_id\":\"7\"},\"password\":\"********\"}";
     QTest::newRow("reply cut inside the key") << "{\"authkey\":\"abc" << "{\"authkey\":\"********\"";
-    QTest::newRow("other members untouched") << "{\"authkeys\":\"1\",\"my_pwd\":\"2\"}"
-                                             << "{\"authkeys\":\"1\",\"my_pwd\":\"2\"}";
+    QTest::newRow("members that say password or key")
+        << "{\"authkeys\":\"1\",\"my_pwd\":2,\"additional_infos\":{\"pwd_clear\":\"n3w\"},\"user_id\":\"7\"}"
+        << "{\"authkeys\":\"********\",\"my_pwd\":\"********\",\"additional_infos\":{\"pwd_clear\":\"********\"},"
+           "\"user_id\":\"7\"}";
+    QTest::newRow("secret member quoted in another member")
+        << "{\"page\":\"x?pwd_clear=n3w\",\"note\":\"{\\\"pwd\\\":1}\"}"
+        << "{\"page\":\"x?pwd_clear=********\",\"note\":\"{\\\"pwd\\\":1}\"}";
 }
 
 void TestSecretMask::maskText()
@@ -64,7 +75,8 @@ void TestSecretMask::maskUrl_data()
         << "http://h/p?a=1&password=two%20words%26more&b=2"
         << "http://h/p?a=1&password=********&b=2";
     QTest::newRow("no query") << "http://h/p" << "http://h/p";
-    QTest::newRow("non-secret kept") << "http://h/p?pwd_hint=x" << "http://h/p?pwd_hint=x";
+    QTest::newRow("non-secret kept") << "http://h/p?hint=x&keyword=y" << "http://h/p?hint=x&keyword=y";
+    QTest::newRow("any name saying key") << "http://h/p?authKey=x" << "http://h/p?authKey=********";
 }
 
 void TestSecretMask::maskUrl()
@@ -131,6 +143,7 @@ void TestSecretMask::maskValue_data()
 
     QTest::newRow("password") << "password" << "********";
     QTest::newRow("list") << "pwd_check[]" << "********";
+    QTest::newRow("clear password") << "pwd_clear" << "********";
     QTest::newRow("ordinary") << "name" << "v";
 }
 

@@ -102,6 +102,7 @@ private slots:
     void accepted();
     void refused_data();
     void refused();
+    void unreadableAnswer_data();
     void unreadableAnswer();
     void requestNotSent();
     void secondSubmissionWhilePending();
@@ -392,6 +393,7 @@ void TestRegistrationForm::accepted()
 
 void TestRegistrationForm::refused_data()
 {
+    QTest::addColumn<int>("error");
     QTest::addColumn<QJsonObject>("variables");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("rawErrors");
@@ -400,24 +402,24 @@ void TestRegistrationForm::refused_data()
                                            "réessayer plus tard ou vous inscrire via <a href=\"")
                             + m_service->baseUrl() + QStringLiteral("inscription.html\">cette addresse</a>.</p>");
     QTest::newRow("two keys in order")
-        << QJsonObject{{"errors", QJsonArray{"name_taken", "mail_invalid"}}}
+        << 1 << QJsonObject{{"errors", QJsonArray{"name_taken", "mail_invalid"}}}
         << QStringLiteral("<p>Cet identifiant est déjà utilisé. Veuillez choisir un autre.</p>"
                           "<p>L'adresse email entrée n'est pas valide.</p>")
         << 0;
     QTest::newRow("repeated key, unknown key")
-        << QJsonObject{{"errors", QJsonArray{"pwd_error", "Pwd_Error", "pwd_error"}}}
+        << 1 << QJsonObject{{"errors", QJsonArray{"pwd_error", "Pwd_Error", "pwd_error"}}}
         << QStringLiteral("<p>Les mots de passe sont différents.</p><p>Erreur inconnue !</p>"
                           "<p>Les mots de passe sont différents.</p>")
         << 1;
     QTest::newRow("address in use")
-        << QJsonObject{{"errors", QJsonArray{"mail_taken"}}}
+        << 1 << QJsonObject{{"errors", QJsonArray{"mail_taken"}}}
         << QStringLiteral("<p>L'adresse email est déjà employée.</p><p>Vous avez peut-être déjà un compte chez "
                           "nous. <a href=\"")
                + m_service->baseUrl() + QStringLiteral("perte-infos.html\">Cliquez ici</a> pour récupérer vos "
                                                        "identifiants.</p>")
         << 0;
     QTest::newRow("every other key")
-        << QJsonObject{{"errors", QJsonArray{"country", "name_empty", "name_size", "name_invalid", "mail_empty",
+        << 1 << QJsonObject{{"errors", QJsonArray{"country", "name_empty", "name_size", "name_invalid", "mail_empty",
                                              "mail_error", "pwd_empty", "pwd_invalid", "pwd_size", "ip"}}}
         << QStringLiteral("<p>Veuillez indiquer votre pays.</p>"
                           "<p>Veuillez choisir un identifiant.<br /><i>Exemple: joueur42</i></p>"
@@ -431,18 +433,21 @@ void TestRegistrationForm::refused_data()
                           "<p>La longueur de votre mot de passe doit être comprise entre 4 et 20 caractères.</p>"
                           "<p>Vous venez de vous inscrire à l'instant.</p>")
         << 0;
-    QTest::newRow("empty list") << QJsonObject{{"errors", QJsonArray()}} << generic << 0;
-    QTest::newRow("no list") << QJsonObject() << generic << 0;
-    QTest::newRow("not a list") << QJsonObject{{"errors", "name_taken"}} << generic << 0;
+    QTest::newRow("empty list") << 1 << QJsonObject{{"errors", QJsonArray()}} << generic << 0;
+    QTest::newRow("no list") << 1 << QJsonObject() << generic << 0;
+    QTest::newRow("not a list") << 1 << QJsonObject{{"errors", "name_taken"}} << generic << 0;
+    QTest::newRow("negative code") << -1 << QJsonObject{{"user_data", QJsonObject{{"name", "joueur"}}}} << generic
+                                   << 0;
 }
 
 void TestRegistrationForm::refused()
 {
+    QFETCH(int, error);
     QFETCH(QJsonObject, variables);
     QFETCH(QString, text);
     QFETCH(int, rawErrors);
 
-    m_service->setReply(Registration, answer(1, variables));
+    m_service->setReply(Registration, answer(error, variables));
     RegistrationForm dialog(nullptr);
     dialog.show();
     DialogSeam boxes;
@@ -460,15 +465,33 @@ void TestRegistrationForm::refused()
     QCOMPARE(fields(dialog).at(0)->text(), QStringLiteral("joueur"));
 }
 
+void TestRegistrationForm::unreadableAnswer_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("server error") << 500 << QByteArray();
+    // Quoted whole in the report and the log: the member's new password must
+    // not be, however the answer writes it.
+    QTest::newRow("cut answer with the new password")
+        << 200
+        << QByteArray("{\"ERROR\":0,\"CUSTOM_VARIABLES\":{\"additional_infos\":{\"pwd_clear\":\"n3w-s3cret\"},"
+                      "\"next\":\"login.php?pwd_clear=n3w-s3cret&pwd=n3w-s3cret\"");
+}
+
 void TestRegistrationForm::unreadableAnswer()
 {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+
     DeliveredReports reports(*m_service);
     reports.take();
-    m_service->setReplies(Registration, {FakeService::Reply::text("", 500), answer(1)});
+    m_service->setReplies(Registration, {FakeService::Reply::text(body, status), answer(1)});
     RegistrationForm dialog(nullptr);
     dialog.show();
     DialogSeam boxes;
     fill(dialog, "joueur", "pw", "a@localhost");
+    LogCapture log;
     submit(dialog);
 
     const QList<DeliveredReports::Report> delivered = reports.take(1);
@@ -480,6 +503,8 @@ void TestRegistrationForm::unreadableAnswer()
                  "[void RegistrationForm::slot_processServerResponse()] Unable to read response : "
                  "[ServerResponse::")),
              qPrintable(delivered.first().message));
+    QVERIFY2(!delivered.first().message.contains(QLatin1String("n3w-s3cret")), qPrintable(delivered.first().message));
+    QVERIFY(!log.getLines().join(QLatin1Char('\n')).contains(QLatin1String("n3w-s3cret")));
     QVERIFY(boxes.boxes().isEmpty());
     QVERIFY(dialog.isVisible());
 

@@ -40,12 +40,6 @@ int readError(const QJsonValue &value)
     return isNumber ? wholeNumber(number) : 0;
 }
 
-bool isMaskedVariable(const QString &name)
-{
-    return name == QLatin1String("authkey") || name == QLatin1String("password")
-           || name == QLatin1String("pwd_clear");
-}
-
 } // namespace
 
 ServerResponse::ServerResponse(bool isJson)
@@ -176,7 +170,7 @@ void ServerResponse::varDump() const
     for (auto it = m_customVariables.cbegin(); it != m_customVariables.cend(); ++it) {
         QDebug line = qDebug();
         line << " - " << it.key() << " = ";
-        if (isMaskedVariable(it.key()))
+        if (SecretMask::isSecretName(it.key()))
             line << SecretMask::mask();
         else
             line << it.value();
