@@ -102,8 +102,11 @@ void Login::prefillForm()
         ui->m_inputUsername->setText(settings()->getUsername());
         ui->m_keepLogin->setChecked(true);
         if (settings()->isRememberPassword()) {
-            ui->m_inputPassword->setText(settings()->getPassword());
-            ui->m_keepPassword->setChecked(true);
+            // The credential store may keep nothing, or not answer: the box
+            // says what is really remembered.
+            const QString password = settings()->getPassword();
+            ui->m_inputPassword->setText(password);
+            ui->m_keepPassword->setChecked(!password.isEmpty());
         }
         return;
     }
@@ -135,7 +138,7 @@ void Login::connectForm()
 
 bool Login::hasRememberedCredentials()
 {
-    return settings()->isRememberUsername() && settings()->isRememberPassword();
+    return settings()->isRememberUsername() && settings()->isRememberPassword() && settings()->hasPassword();
 }
 
 void Login::clearRememberedCredentials()
@@ -190,7 +193,7 @@ void Login::slot_checkInputs()
     connexion(login, password, false);
 }
 
-void Login::storeRememberChoices(const QString &login, const QString &password) const
+void Login::storeRememberChoices(const QString &login, const QString &password)
 {
     if (!ui->m_keepLogin->isChecked()) {
         clearRememberedCredentials();
@@ -199,8 +202,23 @@ void Login::storeRememberChoices(const QString &login, const QString &password) 
     settings()->setRememberUsername(true);
     settings()->setUsername(login);
     const bool keepPassword = ui->m_keepPassword->isChecked();
-    settings()->setRememberPassword(keepPassword);
-    settings()->setPassword(keepPassword ? password : QString());
+    const bool kept = settings()->setPassword(keepPassword ? password : QString());
+    settings()->setRememberPassword(keepPassword && kept);
+    if (keepPassword && !kept)
+        tellPasswordNotRemembered();
+}
+
+// Without a credential store the password is never written anywhere: the
+// member learns it once, and the box no longer claims otherwise.
+void Login::tellPasswordNotRemembered()
+{
+    ui->m_keepPassword->setChecked(false);
+    if (passwordNotRememberedTold)
+        return;
+    passwordNotRememberedTold = true;
+    Dialogs::information(this, tr("Mot de passe non mémorisé"),
+                         tr("Votre mot de passe ne peut pas être mémorisé sur ce système : aucun trousseau de "
+                            "mots de passe n'y répond. Il vous sera demandé à chaque connexion."));
 }
 
 bool Login::isLoginPending() const

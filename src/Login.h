@@ -43,6 +43,8 @@ public:
     bool connexion(const QString &login, const QString &password, bool silent);
     bool isLoginPending() const;
 
+    // True when the member asked for both to be remembered and a password
+    // was kept.
     static bool hasRememberedCredentials();
     static void clearRememberedCredentials();
 
@@ -78,7 +80,8 @@ private:
     void prefillForm();
     void fillLabels();
     void connectForm();
-    void storeRememberChoices(const QString &login, const QString &password) const;
+    void storeRememberChoices(const QString &login, const QString &password);
+    void tellPasswordNotRemembered();
     void retrieveTemporaryCredentials();
 
     // Sends one remote report of a login failure: its number, what failed.
@@ -96,6 +99,7 @@ private:
     BusyIconThread *busyIconThread;
     QPointer<QNetworkReply> credentialsReply;
     bool loginPending = false;
+    bool passwordNotRememberedTold = false;
 };
 
 #endif // LOGIN_H

@@ -224,7 +224,16 @@ void Tolvi::startInChosenMode(const char *function)
 bool Tolvi::connectStoredAccount(bool silent)
 {
     LocalSettings *settings = globals->getLocalSettings();
-    return login->connexion(settings->getUsername(), settings->getPassword(), silent);
+    const QString password = settings->getPassword();
+    // The credential store did not give the password back: an empty one is
+    // never sent, the member types it.
+    if (password.isEmpty()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] The remembered password cannot be read, the login window is shown.";
+        stopAutoConnexion();
+        showLoginWindow();
+        return false;
+    }
+    return login->connexion(settings->getUsername(), password, silent);
 }
 
 void Tolvi::connectRememberedMember()

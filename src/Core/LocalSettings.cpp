@@ -103,9 +103,14 @@ QString LocalSettings::getUsername() const
     return value(QLatin1String(KeyUsername)).toString();
 }
 
-void LocalSettings::setPassword(QString password)
+bool LocalSettings::setPassword(QString password)
 {
-    storeSecret(QLatin1String(KeyPassword), QLatin1String(PasswordReference), password);
+    return storeSecret(QLatin1String(KeyPassword), QLatin1String(PasswordReference), password);
+}
+
+bool LocalSettings::hasPassword() const
+{
+    return !value(QLatin1String(KeyPassword)).toString().isEmpty();
 }
 
 QString LocalSettings::getPassword()
@@ -125,12 +130,12 @@ QString LocalSettings::getProxyPassword()
     return readSecret(QLatin1String(KeyProxyPassword), QLatin1String(ProxyPasswordReference), asStored);
 }
 
-void LocalSettings::storeSecret(const QString &key, const QString &reference, const QString &secret)
+bool LocalSettings::storeSecret(const QString &key, const QString &reference, const QString &secret)
 {
     if (secret.isEmpty()) {
         forgetProtectedPassword(value(key).toString());
         setValue(key, QString());
-        return;
+        return true;
     }
     CredentialStore store(getCredentialService());
     if (!store.write(reference, secret)) {
@@ -138,9 +143,10 @@ void LocalSettings::storeSecret(const QString &key, const QString &reference, co
                    << "] No usable credential store, the password is not remembered :"
                    << store.getLastError();
         setValue(key, QString());
-        return;
+        return false;
     }
     setValue(key, QLatin1String(ProtectedMark) + reference);
+    return true;
 }
 
 QString LocalSettings::readSecret(const QString &key, const QString &reference,

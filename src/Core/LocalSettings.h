@@ -37,7 +37,12 @@ public:
     void setUsername(const QString &username);
     QString getUsername() const;
 
-    void setPassword(QString password);
+    // False when the password could not be kept: no credential store
+    // answered, and nothing was written (an empty one always succeeds).
+    bool setPassword(QString password);
+    // True when a password is kept (a reference into the credential store,
+    // or a value of an older version), whether or not the store answers now.
+    bool hasPassword() const;
     // Not const: a password in the old form is moved into the credential
     // store by its first read.
     QString getPassword();
@@ -70,8 +75,8 @@ private:
     static QString getReference(const QString &stored);
 
     // A secret of the credential store under reference, marked in the store
-    // under key; an empty secret forgets it.
-    void storeSecret(const QString &key, const QString &reference, const QString &secret);
+    // under key; an empty secret forgets it. False when it could not be kept.
+    bool storeSecret(const QString &key, const QString &reference, const QString &secret);
     // The secret that key refers to; a value of an older version, turned
     // into the secret by decodeLegacy, is moved into the credential store.
     QString readSecret(const QString &key, const QString &reference,
