@@ -13,11 +13,16 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QUrl>
 #include <QWebFrame>
 #include <QWebPage>
+#include <QWebHitTestResult>
 #include <QWebSettings>
+
+#include <utility>
 
 namespace {
 
@@ -82,6 +87,7 @@ AppWebView::AppWebView(QWidget *parent)
     page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
     // Queued: a click may come from a page's script, and what a link leads to
     // (a popup, a closed dialog, a contest) must not run inside the engine.
+    connect(this, &QWebView::linkClicked, this, &AppWebView::slot_noteLinkOrigin, Qt::DirectConnection);
     connect(this, &QWebView::linkClicked, this, &AppWebView::slot_linkClicked, Qt::QueuedConnection);
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &AppWebView::slot_installTolviJS);
@@ -152,8 +158,49 @@ bool AppWebView::isShowing(Connectivity::Page servicePage) const
            && address.path() == QUrl(Connectivity::instance()->getURL(servicePage)).path();
 }
 
+template<typename Handler>
+void AppWebView::handleInput(QWebFrame *frame, Handler handler)
+{
+    const QPointer<QWebFrame> previous = std::exchange(m_inputFrame, frame);
+    const QPointer<AppWebView> alive(this);
+    handler();
+    if (alive)
+        m_inputFrame = previous;
+}
+
+void AppWebView::mousePressEvent(QMouseEvent *event)
+{
+    handleInput(page()->mainFrame()->hitTestContent(event->pos()).frame(),
+                [this, event] { WebView::mousePressEvent(event); });
+}
+
+void AppWebView::mouseReleaseEvent(QMouseEvent *event)
+{
+    handleInput(page()->mainFrame()->hitTestContent(event->pos()).frame(),
+                [this, event] { WebView::mouseReleaseEvent(event); });
+}
+
+void AppWebView::keyPressEvent(QKeyEvent *event)
+{
+    handleInput(page()->currentFrame(), [this, event] { WebView::keyPressEvent(event); });
+}
+
+void AppWebView::slot_noteLinkOrigin(const QUrl &target)
+{
+    m_linkOrigins.append({target, isServiceFrame(m_inputFrame)});
+}
+
+bool AppWebView::takeLinkOrigin(const QUrl &target)
+{
+    if (m_linkOrigins.isEmpty())
+        return false;
+    const QPair<QUrl, bool> origin = m_linkOrigins.takeFirst();
+    return origin.first == target && origin.second;
+}
+
 void AppWebView::slot_linkClicked(const QUrl &target)
 {
+    const bool fromServiceInput = takeLinkOrigin(target);
     const QString current = url().toString();
     const QString targetText = target.toString();
     qDebug().noquote() << "[" << kLinkSignature << "] Current URL : " + SecretMask::maskUrl(url()) + "\n"
@@ -161,8 +208,7 @@ void AppWebView::slot_linkClicked(const QUrl &target)
     Connectivity *connectivity = Connectivity::instance();
 
     if (targetText.contains(kInternalMarker)) {
-        QWebFrame *frame = checkedFrame();
-        if (frame && frame == page()->currentFrame())
+        if (checkedFrame() && fromServiceInput)
             processCommandFromURL(targetText);
         else
             qWarning() << "[" << kLinkSignature << "] Internal link refused outside the service's pages !";

@@ -9,9 +9,12 @@
 #include "SpecialActionType.h"
 #include "WebView.h"
 
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 
-class QUrl;
 class QWebFrame;
 class TolviJS;
 
@@ -22,10 +25,12 @@ class TolviJS;
 // commands hidden in a service page's comments to the main window, and takes
 // contests off the list pages once their status changed.
 //
-// The service's trust goes to service documents only: the bridge, the link
-// commands, the login check, the command scan and the removal script act only
-// when the main frame (and the focused frame, when it is the one read or
-// clicked in) has the service's origin.
+// The service's trust goes to service documents only: the bridge, the login
+// check, the command scan and the removal script act only when the main frame
+// (and the focused frame, when it is the one read) has the service's origin;
+// a link command, only when the member's click or key that led to it landed
+// in a frame of the service's origin (the engine does not say which frame a
+// link came from, and one of another site may aim at the top frame).
 class AppWebView : public WebView
 {
     Q_OBJECT
@@ -58,8 +63,16 @@ signals:
 protected slots:
     void slot_loadFinished(bool ok) override;
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private slots:
     void slot_linkClicked(const QUrl &url);
+    // Direct: the engine asks for a link while it handles the input that led
+    // to it, and this notes where that input landed.
+    void slot_noteLinkOrigin(const QUrl &url);
     void slot_installTolviJS();
 
 private:
@@ -73,9 +86,18 @@ private:
     QWebFrame *checkedFrame() const;
     bool isShowing(Connectivity::Page page) const;
     uint contestIdOf(const QString &command, const char *refusal) const;
+    // Whether the link the engine asked for (the oldest one not handled)
+    // came from the member's input in a frame of the service's origin.
+    bool takeLinkOrigin(const QUrl &url);
+    // Hands an input event to the engine with the frame it landed in known
+    // for the time of its handling.
+    template<typename Handler>
+    void handleInput(QWebFrame *frame, Handler handler);
 
     TolviJS *bridge;
     uint contestToRemove;
+    QPointer<QWebFrame> m_inputFrame;
+    QList<QPair<QUrl, bool>> m_linkOrigins;
     // The address whose expired-login verdict already asked for a re-login:
     // the same verdict there again is a page's text, not a lost login.
     QString m_reconnectAddress;

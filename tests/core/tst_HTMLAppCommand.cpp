@@ -71,6 +71,7 @@ private slots:
     void parseAll();
     void nextCommandContract_data();
     void nextCommandContract();
+    void invalidCommandReported_data();
     void invalidCommandReported();
     // Last: its reports stay queued.
     void agreesWithTheGrammarOnMixedText();
@@ -120,6 +121,9 @@ void TestHTMLAppCommand::parseAll_data()
     QTest::newRow("opening marker inside another body")
         << "<!--[tolvi:<!--[tolvi:a:b]--> <!--[tolvi:c:d]-->" << QStringList{"c|d|-"}
         << QStringList{"<!--[tolvi:a:b"};
+    QTest::newRow("many invalid: one report")
+        << "<!--[tolvi:x]--><!--[tolvi:a:1]--><!--[tolvi:y]-->" + QString("<!--[tolvi:z]-->").repeated(50)
+        << QStringList{"a|1|-"} << QStringList{"x"};
     QTest::newRow("acknowledged marker inside a plain body")
         << "<!--[tolvi:x<!--[+tolvi:a:b]--><!--[+tolvi:c:d]-->" << QStringList{"c|d|+"}
         << QStringList{"x<!--[+tolvi:a:b"};
@@ -212,8 +216,22 @@ void TestHTMLAppCommand::agreesWithTheGrammarOnMixedText()
     }
 }
 
+void TestHTMLAppCommand::invalidCommandReported_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("one") << "<!--[tolvi:a:b:c]-->" << "Invalid command \"a:b:c\" !";
+    QTest::newRow("a page full of them")
+        << "<!--[tolvi:a:b:c]-->" + QString("<!--[tolvi:solo]-->").repeated(200)
+        << "Invalid command \"a:b:c\" ! (200 more invalid commands on this page)";
+}
+
 void TestHTMLAppCommand::invalidCommandReported()
 {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+
     std::unique_ptr<FakeService> service = startServiceForClient();
     QVERIFY(service);
     {
@@ -221,7 +239,8 @@ void TestHTMLAppCommand::invalidCommandReported()
         reports.take();
         const LogCapture quiet;
         QList<HTMLAppCommand> list;
-        QCOMPARE(HTMLAppCommand::parseAll(QStringLiteral("<!--[tolvi:a:b:c]-->"), list), 0);
+        QCOMPARE(HTMLAppCommand::parseAll(html, list), 0);
+        // Every report queued is delivered before take() returns.
         const QList<DeliveredReports::Report> delivered = reports.take(1);
         QCOMPARE(delivered.size(), 1);
         QCOMPARE(delivered.first().code, 3007u);
@@ -229,7 +248,8 @@ void TestHTMLAppCommand::invalidCommandReported()
         QCOMPARE(delivered.first().file, QStringLiteral("Core/Tools/HTMLAppCommand"));
         QCOMPARE(delivered.first().message,
                  QStringLiteral("[static bool HTMLAppCommand::getNextHTMLCommand(const QString&, int&, "
-                                "HTMLAppCommand&)] Invalid command \"a:b:c\" !"));
+                                "HTMLAppCommand&)] ")
+                     + text);
     }
     Connectivity::destroy();
 }

@@ -80,6 +80,8 @@ private slots:
     void removal();
     void removalNeverOnAForeignPage();
     void pluginsStayOff();
+    void commandFromAFrame_data();
+    void commandFromAFrame();
 
 private:
     QString expand(QString text) const;
@@ -607,6 +609,58 @@ void TestAppWebView::pluginsStayOff()
     evaluate(&view, QStringLiteral("window.open('/popup.html', 'popup'); 1"));
     QTRY_VERIFY(view.findChild<WebView *>());
     QVERIFY(!view.findChild<WebView *>()->settings()->testAttribute(QWebSettings::PluginsEnabled));
+}
+
+void TestAppWebView::commandFromAFrame_data()
+{
+    QTest::addColumn<bool>("serviceFrame"); // else a frame of another site
+    QTest::addColumn<bool>("byScript");     // the frame's script clicks, not the member
+    QTest::addColumn<bool>("obeyed");
+
+    QTest::newRow("another site's frame, the member clicks") << false << false << false;
+    QTest::newRow("another site's frame, its script clicks") << false << true << false;
+    QTest::newRow("the service's frame, the member clicks") << true << false << true;
+}
+
+// A link aimed at the top frame, from a frame inside a service page: the
+// engine tells nothing of where it came from, the member's click does.
+void TestAppWebView::commandFromAFrame()
+{
+    QFETCH(bool, serviceFrame);
+    QFETCH(bool, byScript);
+    QFETCH(bool, obeyed);
+
+    const QString command = m_sites.service().baseUrl() + QStringLiteral("app.php#tolviin:contest-play-5");
+    const QByteArray script = byScript ? "<script>setTimeout(function() { document.getElementById('l').click(); }, 300);"
+                                         "</script>"
+                                       : "";
+    FakeService &frameSite = serviceFrame ? m_sites.service() : m_sites.otherSite();
+    frameSite.setReply(QStringLiteral("/frame.html"),
+                       FakeService::Reply::text("<html><body style='margin:0'><a id='l' target='_top' href='"
+                                                + command.toUtf8()
+                                                + "' style='display:block;width:300px;height:60px'>link</a>"
+                                                + script + "</body></html>"));
+    m_sites.service().setReply(QStringLiteral("/app.php"),
+                               FakeService::Reply::text("<html><body style='margin:0'><iframe src='" + frameSite.baseUrl().toUtf8()
+                                                        + "frame.html' style='border:0;width:400px;height:100px'>"
+                                                        "</iframe></body></html>"));
+    AppWebView view;
+    show(view);
+    view.load(serviceUrl(QStringLiteral("app.php")));
+    QVERIFY(waitForLoad(&view));
+    QTRY_COMPARE(view.page()->mainFrame()->childFrames().size(), 1);
+    QTRY_VERIFY(!view.page()->mainFrame()->childFrames().first()->findFirstElement("#l").isNull());
+    QSignalSpy special(&view, &AppWebView::sig_doSpecialAction);
+    LogCapture log;
+    if (!byScript)
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_VERIFY(!log.getLines(QtDebugMsg).filter(QStringLiteral("] Current URL : ")).isEmpty());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(special.size(), obeyed ? 1 : 0);
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("] Internal link refused outside the service's pages !"))
+                 .size(),
+             obeyed ? 0 : 1);
 }
 
 TOLVI_TEST_GUI_MAIN(TestAppWebView)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include <QStringMatcher>
 #include <QStringView>
@@ -77,13 +78,18 @@ const QStringMatcher &closingMatcher()
 
 } // namespace
 
-bool HTMLAppCommand::getNextHTMLCommand(const QString &html, int &pos, HTMLAppCommand &command)
+namespace {
+
+// One step of the scan, without any report: false when no complete comment
+// is left; invalid, when set, receives the body of a comment that holds no
+// command.
+bool readNext(const QString &html, int &pos, HTMLAppCommand &command, std::optional<QString> &invalid)
 {
     bool acknowledged = false;
     const int bodyStart = openingFinder().nextBody(html, pos, acknowledged);
     if (bodyStart < 0)
         return false;
-    command.m_notificationRequired = acknowledged;
+    command.setNotificationRequired(acknowledged);
     const int closing = closingMatcher().indexIn(html, bodyStart);
     if (closing < 0)
         return false;
@@ -103,28 +109,56 @@ bool HTMLAppCommand::getNextHTMLCommand(const QString &html, int &pos, HTMLAppCo
         pieceStart = index + 1;
     }
     if (count != 2) {
-        const QString body = html.mid(bodyStart, closing - bodyStart);
-        RemoteLog::instance()->sendError(3007, kSignature,
-                                         QStringLiteral("Invalid command \"") + body + QStringLiteral("\" !"),
-                                         "Core/Tools/HTMLAppCommand", __LINE__);
+        invalid = html.mid(bodyStart, closing - bodyStart);
         return true;
     }
-    command.m_name = pieces[0].toString();
-    command.m_value = pieces[1].toString();
+    command.setName(pieces[0].toString());
+    command.setValue(pieces[1].toString());
     return true;
 }
 
+void reportInvalid(const QString &body, int others)
+{
+    QString text = QStringLiteral("Invalid command \"") + body + QStringLiteral("\" !");
+    if (others > 0)
+        text += QStringLiteral(" (%1 more invalid commands on this page)").arg(others);
+    RemoteLog::instance()->sendError(3007, kSignature, text, "Core/Tools/HTMLAppCommand", __LINE__);
+}
+
+} // namespace
+
+bool HTMLAppCommand::getNextHTMLCommand(const QString &html, int &pos, HTMLAppCommand &command)
+{
+    std::optional<QString> invalid;
+    if (!readNext(html, pos, command, invalid))
+        return false;
+    if (invalid)
+        reportInvalid(*invalid, 0);
+    return true;
+}
+
+// A page full of invalid comments, loaded again and again, must not flood the
+// report queue: one report a page, the first comment's, the others counted.
 int HTMLAppCommand::parseAll(const QString &html, QList<HTMLAppCommand> &list)
 {
     int pos = 0;
     int count = 0;
+    int invalidCount = 0;
+    QString firstInvalid;
     for (;;) {
         HTMLAppCommand command;
-        if (!getNextHTMLCommand(html, pos, command))
-            return count;
-        if (command.m_name.isEmpty())
+        std::optional<QString> invalid;
+        if (!readNext(html, pos, command, invalid))
+            break;
+        if (invalid) {
+            if (invalidCount++ == 0)
+                firstInvalid = *invalid;
             continue;
+        }
         list.append(command);
         ++count;
     }
+    if (invalidCount > 0)
+        reportInvalid(firstInvalid, invalidCount - 1);
+    return count;
 }

@@ -29,7 +29,8 @@ public:
     static bool getNextHTMLCommand(const QString &html, int &pos, HTMLAppCommand &command);
 
     // Appends every valid command of the text in document order; returns how
-    // many were appended.
+    // many were appended. The invalid comments make one report, the first
+    // one's, that counts the others.
     static int parseAll(const QString &html, QList<HTMLAppCommand> &list);
 
 private:
