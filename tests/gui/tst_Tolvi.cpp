@@ -157,7 +157,7 @@ void TestTolvi::startModes()
         QCOMPARE(requests.first().formValue("password"), QString("demo-pw"));
     }
     if (windowShown && options.isEmpty() && !remembered) {
-        QVERIFY(QTest::qWaitForWindowExposed(login));
+        QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
         QVERIFY(!Screenshots::grab(login, QStringLiteral("login-at-start")).isEmpty());
     }
 }
@@ -327,7 +327,7 @@ void TestTolvi::slowCheckShowsTheWaitingBox()
     Connectivity::setHostProbe([&released, servicePort, serviceUp](const QString &, quint16 port) {
         if (port != servicePort)
             return true;
-        released.tryAcquire(1, 10000);
+        released.tryAcquire(1, TestWaits::EventMs);
         return serviceUp;
     });
     bool waitingBoxSeen = false;
@@ -337,7 +337,7 @@ void TestTolvi::slowCheckShowsTheWaitingBox()
         if (!waitingBox || waitingBoxSeen)
             return;
         waitingBoxSeen = true;
-        QVERIFY(QTest::qWaitForWindowExposed(waitingBox));
+        QVERIFY(QTest::qWaitForWindowExposed(waitingBox, TestWaits::EventMs));
         QVERIFY(!Screenshots::grab(waitingBox, QStringLiteral("connexion-check")).isEmpty());
         released.release();
     });
