@@ -615,7 +615,7 @@ void TestContestPage::autofillButton()
     button->click();
     QTRY_COMPARE(started.size(), 1);
     QVERIFY(!button->isVisible());
-    QVERIFY(ended.wait(TestWaits::EventMs) || ended.size() == 1);
+    QVERIFY(!ended.isEmpty() || ended.wait(TestWaits::EventMs));
     QVERIFY(!widget<QLabel>(*m_page, "m_processIcon")->isVisible());
     QCOMPARE(started.size(), 1);
 }

@@ -171,12 +171,16 @@ void TestTolvi::firstRunAsksForCredentialsOnce()
     auto *username = loginWindow()->findChild<QLineEdit *>("m_inputUsername");
     QTRY_COMPARE(username->text(), QString("invite42"));
     QCOMPARE(m_fixture.service->getRequests(CredentialPage).size(), 1);
+    // The first run's configuration request too, however late it comes.
+    QTRY_COMPARE(m_fixture.service->getRequests(ConfigPage).size(), 1);
 
     m_fixture.tolvi.reset();
     m_fixture.service->clearRequests();
     start(QString());
-    QVERIFY(!m_fixture.service->waitForRequests(2, 300));
-    QVERIFY(m_fixture.service->getRequests(CredentialPage).isEmpty());
+    QTRY_COMPARE(m_fixture.service->getRequests(ConfigPage).size(), 1);
+    // Time for a request that should not come.
+    QTest::qWait(300);
+    QVERIFY2(m_fixture.service->getRequests(CredentialPage).isEmpty(), qPrintable(m_fixture.servedPaths().join(' ')));
     QVERIFY(loginWindow()->findChild<QLineEdit *>("m_inputUsername")->text().isEmpty());
 }
 

@@ -209,14 +209,19 @@ void TestTolviTimers::overlappingUpdateTickIsSkipped()
     QVERIFY(QMetaObject::invokeMethod(tolvi, "slot_disconnectUser"));
     m_fixture.service->clearRequests();
     log.clear();
-    // The version file comes once the tick was seen skipped.
+    // The checks of the ticks get the version file at once; the login's own
+    // check (the one no tick announced) only once a tick was seen skipped.
     m_fixture.service->setReply(TolviFixture::VersionFile,
                                 ServicePayloads::versionFileReply(Globals::appVersion).heldUntilReleased());
     const QString skipped = QStringLiteral("[ bool Tolvi::launchApplicationUpdater(bool) ] An update check is "
                                            "already running, this one is skipped.");
+    const auto loginCheckWaits = [&] {
+        return m_fixture.service->getRequests(TolviFixture::VersionFile).size()
+               > log.getLines(QtDebugMsg).filter(TimerFunction + "Check for app update").size();
+    };
     QTimer release;
     connect(&release, &QTimer::timeout, this, [&] {
-        if (log.contains(QtDebugMsg, skipped))
+        if (!loginCheckWaits() || log.contains(QtDebugMsg, skipped))
             m_fixture.service->releaseHeld();
     });
     release.start(5);
