@@ -137,6 +137,7 @@ ContestPage::ContestPage(QWidget *parent)
     m_contestWebView = new ContestWebView(this);
     connect(m_contestWebView, &ContestWebView::sig_processStarted, this, &ContestPage::slot_processStarted);
     connect(m_contestWebView, &ContestWebView::sig_processEnded, this, &ContestPage::slot_processEnded);
+    connect(m_contestWebView, &ContestWebView::sig_closeContest, this, &ContestPage::slot_closeContest);
 
     createShortcuts(Globals::instance()->getAccount()->isAdmin());
     connectParentLoadingBar(parent);

@@ -41,7 +41,8 @@ class MismatchReporter;
 //  - sig_startActionsAreaBlinking() / sig_stopActionsAreaBlinking(): around
 //    a box asking the member to follow the step's instructions;
 //  - sig_mismatchReported(bool): relays the encoder mode's reporter;
-//  - sig_closeContest(): never emitted by the view itself;
+//  - sig_closeContest(): never emitted by the view itself; the contest
+//    page closes its contest on it;
 //  - and QWebView's own loadStarted / loadProgress / loadFinished.
 //
 // Pages reach the program only through small objects of their own: one

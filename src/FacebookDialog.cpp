@@ -18,6 +18,10 @@
 
 namespace {
 
+// The service files the reports of an unreadable login result under this
+// line, whatever the line of the call.
+constexpr int kUnreadableResultLine = 95;
+
 // Why a login result cannot be read, empty when it can. Only the first line
 // of the parser's error goes on: the rest quotes the result, whose password
 // and key must never reach a report. An array parses, but it is no envelope:
@@ -79,7 +83,7 @@ void FacebookDialog::slot_processServerResponse(const QByteArray &json)
     const QString unreadable = unreadableReason(response, json);
     if (!unreadable.isEmpty()) {
         RemoteLog::instance()->sendError(1023, Q_FUNC_INFO, QStringLiteral("Unable to read response : ") + unreadable,
-                                         "FacebookDialog", __LINE__);
+                                         "FacebookDialog", kUnreadableResultLine);
     } else if (response.getError() != 0) {
         qWarning() << "[" << Q_FUNC_INFO << "] " << response.getMessage();
     } else {

@@ -38,7 +38,6 @@ FormsDetectorWebView::FormsDetectorWebView(QWidget *parent)
     // a test run, for ever.
     connect(m_detector, &FormsDetector::sig_scriptsSeemsCrashed, this,
             &FormsDetectorWebView::slot_scriptsSeemsCrashed);
-    enableUniversalAccess();
 }
 
 // ---------------------------------------------------------------------------

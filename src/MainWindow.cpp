@@ -107,7 +107,7 @@ MainWindow::~MainWindow()
     killTimer(m_reminderTimerId);
     m_participationTimerId = 0;
     m_reminderTimerId = 0;
-    if (Globals::instance()->isServerReachable() && !flushContestStatusList())
+    if (!flushContestStatusList())
         qWarning() << "[" << Q_FUNC_INFO << "] Contests participations couldn't be flushed !";
     m_appWebView->stop();
     m_contestPage->slot_closeContest();
@@ -391,7 +391,7 @@ void MainWindow::timerEvent(QTimerEvent *event)
     if (Globals::instance()->isActivitySuspended())
         return;
     if (event->timerId() == m_participationTimerId)
-        deliverStatuses();
+        m_outbox.sendWaiting(Q_FUNC_INFO);
     else if (event->timerId() == m_reminderTimerId)
         remindContestsLeft(Q_FUNC_INFO);
 }
@@ -546,11 +546,6 @@ void MainWindow::slot_doSpecialAction(uint contestID, SpecialActionType specialA
     }
 }
 
-void MainWindow::deliverStatuses()
-{
-    m_outbox.sendWaiting();
-}
-
 void MainWindow::remindContestsLeft(const char *function)
 {
     if (isVisible()) {
@@ -584,7 +579,9 @@ bool MainWindow::flushContestStatusList()
         qDebug() << "[" << Q_FUNC_INFO << "] No contest participation to send.";
         return true;
     }
-    if (!m_outbox.flush()) {
+    // Unreachable, the request would only wait out its time-out: what is left
+    // stays with the outbox for the member's next login all the same.
+    if (!Globals::instance()->isServerReachable() || !m_outbox.flush()) {
         RemoteLog::instance()->sendError(3012, Q_FUNC_INFO, QStringLiteral("Failed to flush contests status !"),
                                          kSource, __LINE__);
         return false;
@@ -1036,7 +1033,7 @@ void MainWindow::slot_showAboutWindow()
                          + QLatin1Char(' ') + Globals::osType + QStringLiteral(" Release</p><p>Version QtSDK : ")
                          + QStringLiteral(QT_VERSION_STR) + QStringLiteral("</p><p>Version QtWebKit : ")
                          + qWebKitVersion() + QStringLiteral("</p><p>Date de compilation : ")
-                         + QStringLiteral(__DATE__) + QStringLiteral("</p><p>Site web : <a href=\"") + site
+                         + Globals::buildDate + QStringLiteral("</p><p>Site web : <a href=\"") + site
                          + QStringLiteral("\" title=\"Site web\">") + site + QStringLiteral("</a></p>")
                          + QStringLiteral("<p>") + Globals::legalNotice.toHtmlEscaped() + QStringLiteral("</p>");
     QMessageBox box(this);

@@ -124,7 +124,6 @@ private:
     bool finishTutorialTour(Account &account, uint status);
     bool flushContestStatusList();
     void followStatusChange(uint contestID);
-    void deliverStatuses();
     void remindContestsLeft(const char *function);
 
     // Contests, addresses and page commands.

@@ -115,6 +115,9 @@ void WebView::applySettings()
     viewSettings->setAttribute(QWebSettings::JavascriptCanOpenWindows, true);
     viewSettings->setAttribute(QWebSettings::JavascriptCanCloseWindows, true);
     viewSettings->setAttribute(QWebSettings::DnsPrefetchEnabled, true);
+    // Only local content is concerned, and no scheme of the web is ever made
+    // local: the views that run script libraries reach every frame of their
+    // pages from this side, not by opening other origins to page script.
     viewSettings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, true);
     // Never a page reading the member's files.
     viewSettings->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
@@ -165,12 +168,6 @@ void WebView::enableLocalStorage()
     QWebSettings::globalSettings()->setLocalStoragePath(path);
     settings()->setLocalStoragePath(path);
     settings()->setAttribute(QWebSettings::LocalStorageEnabled, true);
-}
-
-void WebView::enableUniversalAccess()
-{
-    settings()->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
-    settings()->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, true);
 }
 
 void WebView::updateGUI(const Account &account)

@@ -28,10 +28,6 @@ public:
     explicit WebView(QWidget *parent = nullptr, bool asWindow = false);
     ~WebView() override;
 
-    // The views that run script libraries in their pages call this. Pages
-    // still never read local files nor other sites: the name stays for its
-    // callers, nothing is opened process-wide.
-    void enableUniversalAccess();
     virtual void updateGUI(const Account &account);
 
     void loadWithReferer(const QUrl &url, QString referer);

@@ -2,6 +2,7 @@
 
 #include "ContestParticipation.h"
 
+#include <QDebug>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -24,22 +25,39 @@ ContestParticipationQueue::~ContestParticipationQueue()
 void ContestParticipationQueue::add(uint contestId, int set)
 {
     m_participations.append(new ContestParticipation(contestId, set));
-    dropDeliveredAndReplaced();
+    drop(Replaced);
 }
 
-void ContestParticipationQueue::sendWaiting()
+// Every report gets its line, in queue order, so that a debug log shows what
+// went and what stayed.
+void ContestParticipationQueue::sendWaiting(const char *function)
 {
-    dropDeliveredAndReplaced();
-    for (ContestParticipation *participation : qAsConst(m_participations)) {
-        if (isWaiting(participation) && !hasPending(participation->getContestId()))
+    for (int index = 0; index < m_participations.size(); ++index) {
+        ContestParticipation *participation = m_participations.at(index);
+        const uint contestId = participation->getContestId();
+        if (participation->isSent()) {
+            qDebug() << "[" << function << "] Participation to contest #" << contestId << " is sent, removing ...";
+        } else if (participation->isPending()) {
+            qDebug() << "[" << function << "] Participation to contest #" << contestId
+                     << " is on the road, continuing ...";
+        } else if (hasLaterReport(index)) {
+            qDebug() << "[" << function << "] Participation to contest #" << contestId
+                     << " is replaced by a newer one, removing ...";
+        } else if (hasPending(contestId)) {
+            qDebug() << "[" << function << "] Participation to contest #" << contestId
+                     << " waits for the one on the road, continuing ...";
+        } else {
+            qDebug() << "[" << function << "] Sending participation to contest #" << contestId << " ...";
             participation->send();
+        }
     }
+    drop(DeliveredOrReplaced);
 }
 
 bool ContestParticipationQueue::flush()
 {
     waitForPending();
-    dropDeliveredAndReplaced();
+    drop(DeliveredOrReplaced);
 
     // A contest whose report is still in flight after the wait keeps its
     // newer status back rather than let it overtake.
@@ -105,13 +123,14 @@ bool ContestParticipationQueue::hasLaterReport(int index) const
 
 // A report that failed while a newer one waited is replaced too: sending it
 // now would put the older status back on the service.
-void ContestParticipationQueue::dropDeliveredAndReplaced()
+void ContestParticipationQueue::drop(Dropped dropped)
 {
     QList<ContestParticipation *> kept;
     for (int index = 0; index < m_participations.size(); ++index) {
         ContestParticipation *participation = m_participations.at(index);
         const bool replaced = isWaiting(participation) && hasLaterReport(index);
-        if (participation->isSent() || replaced)
+        const bool delivered = dropped == DeliveredOrReplaced && participation->isSent();
+        if (delivered || replaced)
             delete participation;
         else
             kept << participation;

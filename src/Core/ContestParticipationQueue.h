@@ -24,8 +24,8 @@ public:
 
     // One pass of the periodic sender: forgets the delivered reports and
     // sends, on its own, each waiting report whose contest has nothing in
-    // flight.
-    void sendWaiting();
+    // flight. Each report gets a debug line under the caller's function.
+    void sendWaiting(const char *function);
 
     // The last chance at the end of the program: waits a bounded time for
     // the reports in flight, then sends everything still undelivered in one
@@ -46,7 +46,9 @@ private:
     bool hasPending() const;
     bool hasPending(uint contestId) const;
     bool hasLaterReport(int index) const;
-    void dropDeliveredAndReplaced();
+    // The delivered reports go at the sender's pass, which tells of them.
+    enum Dropped { Replaced, DeliveredOrReplaced };
+    void drop(Dropped dropped);
     void waitForPending() const;
 
     QList<ContestParticipation *> m_participations;

@@ -52,10 +52,10 @@ bool ContestStatusOutbox::add(uint contestId, int set)
     return true;
 }
 
-void ContestStatusOutbox::sendWaiting()
+void ContestStatusOutbox::sendWaiting(const char *function)
 {
     if (isHolderLoggedIn())
-        m_queue->sendWaiting();
+        m_queue->sendWaiting(function);
 }
 
 bool ContestStatusOutbox::flush()

@@ -34,8 +34,9 @@ public:
 
     // False (and nothing queued) while no account's statuses are held.
     bool add(uint contestId, int set);
-    // One pass of the periodic sender, only while the holder is logged in.
-    void sendWaiting();
+    // One pass of the periodic sender, only while the holder is logged in;
+    // its debug lines go under the caller's function.
+    void sendWaiting(const char *function);
     // Tries once to deliver, in one request, every undelivered status of the
     // holder, which must be logged in; true when that request succeeded or
     // was not needed.

@@ -13,6 +13,7 @@
 
 const QString Globals::appFontFamily = QStringLiteral("Liberation Sans");
 const QString Globals::appVersion = QStringLiteral("0.9.20");
+const QString Globals::buildDate = QStringLiteral(__DATE__);
 const QString Globals::organizationName = QStringLiteral("Dunmarel");
 const QString Globals::osType = QStringLiteral("windows");
 quint32 Globals::startupTime = static_cast<quint32>(QDateTime::currentSecsSinceEpoch());

@@ -20,6 +20,8 @@ class Globals : public QObject
 public:
     static const QString appFontFamily;
     static const QString appVersion;
+    // The day the program was built, as the compiler tells it ("Apr 13 2016").
+    static const QString buildDate;
     static const QString organizationName;
     static const QString osType;
     // Seconds since 1970-01-01 UTC; the start of the run.

@@ -282,7 +282,7 @@ void TestConnectivity::slowProbeKeepsEventsFlowing()
     QStringList probed;
     Connectivity::setHostProbe([&released, &probed](const QString &host, quint16 port) {
         probed << host + QLatin1Char(':') + QString::number(port);
-        return released.tryAcquire(1, 10000);
+        return released.tryAcquire(1, TestWaits::EventMs);
     });
     QTimer::singleShot(20, [&released] { released.release(); });
 

@@ -87,7 +87,7 @@ void TestContestParticipationQueue::add_replacesWaitingStatus()
     queue.add(5, DataContestStatus::Played);
     QCOMPARE(statusesOf(queue), (Statuses{{6, DataContestStatus::Played}, {5, DataContestStatus::Played}}));
 
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
     waitWhilePending(queue);
     QCOMPARE(singleReports(m_service).size(), 2);
     QVERIFY(singleReports(m_service).contains(qMakePair(5u, int(DataContestStatus::Played))));
@@ -111,20 +111,20 @@ void TestContestParticipationQueue::newerStatusWaitsForTheOneInFlight()
                                  FakeService::Reply::json(FakeService::envelope(0))});
     ContestParticipationQueue queue;
     queue.add(5, DataContestStatus::Bookmarked);
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
     QVERIFY(hasPending(queue));
 
     // The member changes the contest twice while the first report travels.
     queue.add(5, DataContestStatus::Played);
     queue.add(5, DataContestStatus::Ignored);
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
     QCOMPARE(statusesOf(queue), (Statuses{{5, DataContestStatus::Bookmarked}, {5, DataContestStatus::Ignored}}));
     QCOMPARE(queue.getParticipations().at(1)->isPending(), false);
 
     waitWhilePending(queue);
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
     waitWhilePending(queue);
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
 
     QCOMPARE(singleReports(m_service),
              (Statuses{{5, DataContestStatus::Bookmarked}, {5, DataContestStatus::Ignored}}));
@@ -137,13 +137,13 @@ void TestContestParticipationQueue::failedReportIsSentAgain()
                                  FakeService::Reply::json(FakeService::envelope(0))});
     ContestParticipationQueue queue;
     queue.add(7, DataContestStatus::Played);
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
     waitWhilePending(queue);
     QCOMPARE(statusesOf(queue), (Statuses{{7, DataContestStatus::Played}}));
 
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
     waitWhilePending(queue);
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
     QCOMPARE(singleReports(m_service), (Statuses{{7, DataContestStatus::Played}, {7, DataContestStatus::Played}}));
     QCOMPARE(statusesOf(queue), Statuses());
 }
@@ -154,7 +154,7 @@ void TestContestParticipationQueue::flush_waitsThenPacksTheRest()
                                  FakeService::Reply::json(FakeService::envelope(0))});
     ContestParticipationQueue queue;
     queue.add(5, DataContestStatus::Bookmarked);
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
     queue.add(5, DataContestStatus::Played);
     queue.add(8, DataContestStatus::Ignored);
 
@@ -194,7 +194,7 @@ void TestContestParticipationQueue::heldBackContestWaitsForItsOutsideReport()
     if (newerMeanwhile)
         queue.add(5, DataContestStatus::Played);
     queue.add(8, DataContestStatus::Ignored);
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
     waitWhilePending(queue);
     QVERIFY(queue.flush());
     // Only the other contest went, on its own: the flush found nothing to pack.
@@ -202,7 +202,7 @@ void TestContestParticipationQueue::heldBackContestWaitsForItsOutsideReport()
     QCOMPARE(m_service.getRequests(kPage).size(), 1);
 
     queue.release(5, DataContestStatus::Bookmarked, delivered);
-    queue.sendWaiting();
+    queue.sendWaiting(Q_FUNC_INFO);
     QCOMPARE(statusesOf(queue), queuedAfter);
     waitWhilePending(queue);
     QCOMPARE(singleReports(m_service).mid(1), queuedAfter);

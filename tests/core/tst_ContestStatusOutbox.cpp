@@ -65,7 +65,7 @@ bool hasPending(const ContestStatusOutbox &outbox)
 // One delivery pass, carried to its end.
 void deliver(ContestStatusOutbox &outbox)
 {
-    outbox.sendWaiting();
+    outbox.sendWaiting(Q_FUNC_INFO);
     while (hasPending(outbox))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -286,7 +286,7 @@ void TestDataLoader::sharedEmailsAfterLoad()
     QVERIFY(DataLoader::getUserData(static_cast<DataLoader::SetType>(set)));
     const QString list = QStringLiteral("/w_data/shared_emails/shared_emails_BE.json");
     if (downloads) {
-        QVERIFY(QTest::qWaitFor([&] { return !m_service->getRequests(list).isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !m_service->getRequests(list).isEmpty(); }, TestWaits::EventMs));
         return;
     }
     // A download would have been sent before this later load's request.

@@ -30,6 +30,7 @@ private slots:
     void postDecodesFormBody();
     void repliesQueueThenRepeatLast();
     void delayedReplyIsRecordedFirst();
+    void heldReplyWaitsForItsRelease();
     void concurrentRequestsTakeRepliesInRecordedOrder();
     void droppedConnectionIsNetworkError();
     void scriptedHeadersArrive();
@@ -74,7 +75,7 @@ QNetworkReply *TestFakeService::postForm(const QString &path, const QByteArray &
 bool TestFakeService::waitFinished(QNetworkReply *reply)
 {
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    return reply->isFinished() || finished.wait(10000);
+    return reply->isFinished() || finished.wait(TestWaits::EventMs);
 }
 
 void TestFakeService::getRecordsQueryInOrder()
@@ -164,13 +165,33 @@ void TestFakeService::delayedReplyIsRecordedFirst()
 {
     m_service->setReply(QStringLiteral("/slow.php"), FakeService::Reply::text("late").withDelay(60000));
     std::unique_ptr<QNetworkReply> reply(get(QStringLiteral("slow.php")));
-    QVERIFY(m_service->waitForRequests(1, 10000));
+    QVERIFY(m_service->waitForRequests(1));
     QVERIFY(!reply->isFinished());
 
     // Stopping cuts the delay short instead of waiting it out.
     reply->abort();
     m_service->stop();
     QVERIFY(!m_service->isRunning());
+}
+
+void TestFakeService::heldReplyWaitsForItsRelease()
+{
+    m_service->setReply(QStringLiteral("/held.php"), FakeService::Reply::text("at last").heldUntilReleased());
+    std::unique_ptr<QNetworkReply> first(get(QStringLiteral("held.php")));
+    QVERIFY(m_service->waitForRequests(1));
+    QVERIFY(!m_service->waitForRequests(2, 300));
+    QVERIFY(!first->isFinished());
+
+    m_service->releaseHeld();
+    QVERIFY(waitFinished(first.get()));
+    QCOMPARE(first->readAll(), QByteArray("at last"));
+    // A later request waits for a release of its own.
+    std::unique_ptr<QNetworkReply> second(get(QStringLiteral("held.php")));
+    QVERIFY(m_service->waitForRequests(2));
+    QVERIFY(!m_service->waitForRequests(3, 300));
+    QVERIFY(!second->isFinished());
+    m_service->releaseHeld();
+    QVERIFY(waitFinished(second.get()));
 }
 
 // Tests wait for a request to be recorded and then send the next one: the
@@ -189,7 +210,7 @@ void TestFakeService::concurrentRequestsTakeRepliesInRecordedOrder()
         sent.emplace_back(get(QStringLiteral("queue.php?n=%1").arg(index)));
     QVERIFY(QTest::qWaitFor([&] {
         return std::all_of(sent.cbegin(), sent.cend(), [](const auto &reply) { return reply->isFinished(); });
-    }, 20000));
+    }, TestWaits::EventMs));
 
     const QList<FakeService::Request> recorded = m_service->getRequests(QStringLiteral("/queue.php"));
     QCOMPARE(recorded.size(), count);

@@ -19,7 +19,6 @@ Q_DECLARE_METATYPE(FakeService::Reply)
 
 namespace {
 
-constexpr int kWaitMs = 15000;
 // Long enough to outlast any test; the service cuts it short when it stops.
 constexpr int kHoldMs = 60000;
 
@@ -133,7 +132,7 @@ void TestFileDownloader::successAndFailure()
     connect(&downloader, &FileDownloader::sig_downloadFinished, this, [&] { filesWhenFinished = files.count(); });
 
     downloader.download();
-    QVERIFY(finished.wait(kWaitMs));
+    QVERIFY(finished.wait(TestWaits::EventMs));
 
     QCOMPARE(files.count(), 2);
     QCOMPARE(filesWhenFinished, 2);
@@ -162,7 +161,7 @@ void TestFileDownloader::sameAddressTwice()
     QSignalSpy files(&downloader, &FileDownloader::sig_fileDownloaded);
     QSignalSpy finished(&downloader, &FileDownloader::sig_downloadFinished);
     downloader.download();
-    QVERIFY(finished.wait(kWaitMs));
+    QVERIFY(finished.wait(TestWaits::EventMs));
 
     QCOMPARE(m_service.getRequests(QStringLiteral("/lib/a.js")).size(), 1);
     QCOMPARE(files.count(), 1);
@@ -184,7 +183,7 @@ void TestFileDownloader::missingDirectory()
 
     LogCapture log;
     downloader.download();
-    QVERIFY(finished.wait(kWaitMs));
+    QVERIFY(finished.wait(TestWaits::EventMs));
 
     QCOMPARE(log.getLines(QtWarningMsg),
              QStringList(QStringLiteral("[ bool Download::saveToLocation(const QByteArray&) ] Unable to open ")
@@ -229,7 +228,7 @@ void TestFileDownloader::progressOfCompletedFiles()
     QSignalSpy progress(&downloader, &FileDownloader::sig_downloadProgress);
     QSignalSpy finished(&downloader, &FileDownloader::sig_downloadFinished);
     downloader.download();
-    QVERIFY(finished.wait(kWaitMs));
+    QVERIFY(finished.wait(TestWaits::EventMs));
 
     QVERIFY(!progress.isEmpty());
     QCOMPARE(progress.last(), QList<QVariant>({4000ll, 4000ll}));
@@ -248,8 +247,8 @@ void TestFileDownloader::destroyedWithFileInFlight()
     QSignalSpy files(downloader, &FileDownloader::sig_fileDownloaded);
     QSignalSpy finished(downloader, &FileDownloader::sig_downloadFinished);
     downloader->download();
-    QVERIFY(files.wait(kWaitMs));
-    QVERIFY(service.waitForRequests(2, kWaitMs));
+    QVERIFY(files.wait(TestWaits::EventMs));
+    QVERIFY(service.waitForRequests(2));
 
     LogCapture log;
     delete downloader;
@@ -308,7 +307,7 @@ void TestFileDownloader::expectOlderCopyKept(FileDownloader &downloader, const Q
     QSignalSpy files(&downloader, &FileDownloader::sig_fileDownloaded);
     QSignalSpy finished(&downloader, &FileDownloader::sig_downloadFinished);
     downloader.download();
-    QVERIFY(finished.wait(kWaitMs));
+    QVERIFY(finished.wait(TestWaits::EventMs));
 
     QCOMPARE(files.count(), 1);
     QCOMPARE(files.first().at(2).toBool(), false);

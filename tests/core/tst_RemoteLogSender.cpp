@@ -25,7 +25,7 @@ const QString kLogger = QStringLiteral("/app_logger.php");
 
 bool waitForEmptyQueue()
 {
-    return QTest::qWaitFor([] { return RemoteLog::instance()->getQueueSize() == 0; }, 20000);
+    return QTest::qWaitFor([] { return RemoteLog::instance()->getQueueSize() == 0; }, TestWaits::EventMs);
 }
 
 QStringList errorNumbers(const QList<FakeService::Request> &requests)
@@ -189,7 +189,7 @@ void TestRemoteLogSender::deliveryOutcome()
     report(3002);
     QVERIFY(QTest::qWaitFor([&] {
         return !log.getLines(QtDebugMsg).filter(QStringLiteral(" log(s) remaining.")).isEmpty();
-    }, 20000));
+    }, TestWaits::EventMs));
 
     QCOMPARE(RemoteLog::instance()->getQueueSize(), delivered ? 0 : 1);
     QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("] A log failed to reach the server !")).isEmpty(),
@@ -206,7 +206,7 @@ void TestRemoteLogSender::droppedAfterRetryLimit()
     QVERIFY(QTest::qWaitFor([&] {
         const QStringList numbers = errorNumbers(m_service->getRequests(kLogger));
         return !numbers.isEmpty() && numbers.last() != QLatin1String("3003");
-    }, 20000));
+    }, TestWaits::EventMs));
     const QStringList numbers = errorNumbers(m_service->getRequests(kLogger));
     QCOMPARE(numbers.count(QStringLiteral("3003")), 31);
     QCOMPARE(numbers.mid(0, 31), QStringList(QVector<QString>(31, QStringLiteral("3003")).toList()));

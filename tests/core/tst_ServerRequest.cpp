@@ -80,7 +80,7 @@ FakeService::Request TestServerRequest::send(const ServerRequest &request, bool 
 {
     const int before = m_service->requestCount();
     std::unique_ptr<QNetworkReply> reply(request.generateRequest(debug));
-    if (!reply || !m_service->waitForRequests(before + 1, 10000))
+    if (!reply || !m_service->waitForRequests(before + 1))
         return {};
     return m_service->getRequests().last();
 }
@@ -275,7 +275,7 @@ void TestServerRequest::answersNeverComeFromTheCache()
             ServerRequest(Connectivity::AppContestData).generateRequest());
         QVERIFY(reply);
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(TestWaits::EventMs));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), expectedStatus);
         QCOMPARE(reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool(), false);
     }

@@ -256,7 +256,7 @@ void TestServerResponse::finishedReplyIsReadAtOnce()
     // A reply that ended inside an earlier wait sends no further signal.
     QNetworkReply *finished = sendTo(QStringLiteral("page.php"));
     QSignalSpy spy(finished, &QNetworkReply::finished);
-    QVERIFY(spy.wait(10000));
+    QVERIFY(spy.wait(TestWaits::EventMs));
     ServerResponse second(true);
     QCOMPARE(second.waitForReply(finished, 0), ServerResponse::Parsed);
     QCOMPARE(second.getError(), 4);

@@ -193,7 +193,7 @@ void TestServerSettingsRequest::load()
     QSignalSpy loaded(&settings, &ServerSettings::sig_loaded);
     LogCapture log;
     QVERIFY(settings.load());
-    QVERIFY(loaded.wait());
+    QVERIFY(loaded.wait(TestWaits::EventMs));
 
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(loaded.first().first().toBool(), true);
@@ -241,7 +241,7 @@ void TestServerSettingsRequest::failedReply()
     QSignalSpy loaded(&settings, &ServerSettings::sig_loaded);
     const LogCapture quiet;
     QVERIFY(settings.load());
-    QVERIFY(loaded.wait());
+    QVERIFY(loaded.wait(TestWaits::EventMs));
 
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(loaded.first().first().toBool(), false);

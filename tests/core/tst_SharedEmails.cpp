@@ -84,7 +84,7 @@ bool TestSharedEmails::fillList(const QJsonArray &addresses, const QString &firs
     m_service->setReply(listPage(QStringLiteral("FR")), emails(addresses));
     m_profile->updateSharedEmails();
     // The clock stands still, so that asking does not start other downloads.
-    return QTest::qWaitFor([&] { return m_profile->getNextSharedEmail() == first; });
+    return QTest::qWaitFor([&] { return m_profile->getNextSharedEmail() == first; }, TestWaits::EventMs);
 }
 
 void TestSharedEmails::rotation_data()
@@ -145,7 +145,8 @@ void TestSharedEmails::staleness()
     }
     // Back within the hour, waiting starts no further download.
     m_now = Start;
-    QVERIFY(QTest::qWaitFor([&] { return m_profile->getNextSharedEmail() == QLatin1String("new@x.fr"); }));
+    QVERIFY(QTest::qWaitFor([&] { return m_profile->getNextSharedEmail() == QLatin1String("new@x.fr"); },
+                             TestWaits::EventMs));
     QCOMPARE(m_service->requestCount(), 2);
 }
 
@@ -251,7 +252,7 @@ void TestSharedEmails::countryCodeChecked()
 void TestSharedEmails::laterDownloadWins()
 {
     m_service->setReplies(listPage(QStringLiteral("FR")),
-                          {emails({"old@x.fr"}).withDelay(300), emails({"new@x.fr"})});
+                          {emails({"old@x.fr"}).heldUntilReleased(), emails({"new@x.fr"})});
     // Registered so that the spy can record the replies it counts.
     qRegisterMetaType<QNetworkReply *>();
     QSignalSpy finished(Connectivity::instance()->getNetworkAccessManager(), &QNetworkAccessManager::finished);
@@ -259,8 +260,10 @@ void TestSharedEmails::laterDownloadWins()
     QVERIFY(m_service->waitForRequests(1));
     m_profile->updateSharedEmails();
 
-    // Both replies read, the delayed earlier one last.
-    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 2; }));
+    // Both replies read, the held earlier one last.
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, TestWaits::EventMs));
+    m_service->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 2; }, TestWaits::EventMs));
     QCOMPARE(m_profile->getNextSharedEmail(), QStringLiteral("new@x.fr"));
 }
 
@@ -276,7 +279,8 @@ void TestSharedEmails::clearEmptiesTheList()
     m_now = Start + 3600;
     QCOMPARE(m_profile->getNextSharedEmail(), QString());
     QVERIFY(m_service->waitForRequests(2));
-    QVERIFY(QTest::qWaitFor([&] { return m_profile->getNextSharedEmail() == QLatin1String("c@x.fr"); }));
+    QVERIFY(QTest::qWaitFor([&] { return m_profile->getNextSharedEmail() == QLatin1String("c@x.fr"); },
+                             TestWaits::EventMs));
 }
 
 TOLVI_TEST_MAIN(TestSharedEmails)

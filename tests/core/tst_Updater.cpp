@@ -32,7 +32,6 @@ Q_DECLARE_METATYPE(FakeService::Reply)
 namespace {
 
 constexpr uint kAccountId = 42;
-constexpr int kWaitMs = 15000;
 const QString kChannel = QStringLiteral("/tolvi/v2/");
 const QString kVersionFile = QStringLiteral("/tolvi/v2/versionTolvi_win.txt");
 const QString kCurrentSetup = QStringLiteral("/tolvi/v2/tolvisetup.exe");
@@ -227,7 +226,7 @@ void TestUpdater::cleanup()
         return std::any_of(replies.cbegin(), replies.cend(),
                            [](const QNetworkReply *reply) { return !reply->isFinished(); });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!isInFlight(), kWaitMs);
+    QTRY_VERIFY(!isInFlight());
 }
 
 // What reached the service, but for the reports that the program may send
@@ -460,7 +459,7 @@ void TestUpdater::announcedUpdate()
     QCOMPARE(harness.ui->progress.last(), qMakePair(kSetup.size(), kSetup.size()));
 
     // Sent one after the other, the three events may arrive in any order.
-    QVERIFY(m_service.waitForRequests(4, kWaitMs));
+    QVERIFY(m_service.waitForRequests(4));
     QStringList events = getStatisticsSent();
     events.sort();
     QCOMPARE(events, QStringList({QString::fromUtf8("0.9.20 enregistrement de la version terminé: 0.9.21"),
@@ -496,7 +495,7 @@ void TestUpdater::setupNotStarted()
                                 + harness.verifier->paths.value(0)));
     QVERIFY(log.contains(QtWarningMsg, QStringLiteral(
         "[ bool Updater::initUpdate(const QString&) ] Setup execution failed, update cancelled...")));
-    QVERIFY(m_service.waitForRequests(3, kWaitMs));
+    QVERIFY(m_service.waitForRequests(3));
     QCOMPARE(getStatisticsSent().size(), 2);
 }
 
@@ -719,7 +718,7 @@ void TestUpdater::scriptsRefresh()
     QSignalSpy ended(harness.updater.data(), &Updater::sig_scriptsDownloaded);
     LogCapture log;
     QVERIFY(harness.updater->checkForServerScriptsUpdate(force));
-    QTRY_VERIFY_WITH_TIMEOUT(!harness.updater, kWaitMs);
+    QTRY_VERIFY(!harness.updater);
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().first().toBool(), true);
 
@@ -749,7 +748,7 @@ void TestUpdater::scriptsOneFailure()
     QSignalSpy ended(harness.updater.data(), &Updater::sig_scriptsDownloaded);
     LogCapture log;
     QVERIFY(harness.updater->checkForServerScriptsUpdate(true));
-    QTRY_VERIFY_WITH_TIMEOUT(!harness.updater, kWaitMs);
+    QTRY_VERIFY(!harness.updater);
 
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().first().toBool(), false);

@@ -87,7 +87,7 @@ inline bool applyServerSettings(FakeService &service, const QJsonObject &values)
     service.setReply(QStringLiteral("/app_config.php"), FakeService::Reply::json(FakeService::envelope(0, {}, values)));
     ServerSettings *settings = Globals::instance()->getServerSettings();
     QSignalSpy loaded(settings, &ServerSettings::sig_loaded);
-    return settings->load() && loaded.wait(5000) && loaded.first().first().toBool();
+    return settings->load() && loaded.wait(TestWaits::EventMs) && loaded.first().first().toBool();
 }
 
 // The time the page reads, standing still until a test moves it.

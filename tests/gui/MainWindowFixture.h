@@ -73,7 +73,7 @@ public:
     QUrl serviceUrl(const QString &path) const { return QUrl(service().baseUrl() + path); }
 
     // Waits until the application view shows the page at path, loaded.
-    bool waitForAppPage(const QString &path, int timeoutMs = 10000) const
+    bool waitForAppPage(const QString &path, int timeoutMs = TestWaits::EventMs) const
     {
         QElapsedTimer elapsed;
         elapsed.start();

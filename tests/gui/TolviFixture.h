@@ -150,7 +150,7 @@ public:
     // Runs the application's event loop as the program does, with action
     // queued into it; the loop's result, or -2 when it had not ended after
     // timeoutMs. A quit still queued by the program is dropped afterwards.
-    int runEventLoop(const std::function<void()> &action = {}, int timeoutMs = 20000)
+    int runEventLoop(const std::function<void()> &action = {}, int timeoutMs = TestWaits::EventMs)
     {
         if (action)
             QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);

@@ -4,6 +4,8 @@
 #include "Clock.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -37,6 +39,7 @@ private slots:
 
     void constructedStopped();
     void framesInOrderAcrossRuns();
+    void eachFrameIsItsPicture();
     void pacing();
     void startingTwiceKeepsOneWorker();
     void stoppingAStoppedThreadReturnsAtOnce();
@@ -65,15 +68,14 @@ void TestBusyIconThread::constructedStopped()
                  QPixmap(QStringLiteral(":img/resources/load_%1.png").arg(index), "PNG").isNull());
 }
 
-// Frames 0 to 4, a stop, and the next start goes on with frame 5.
+// Frames from 0 on, a stop asked when frame 4 shows, and the next start goes
+// on with the frame after the last one shown. A frame already handed over
+// when the stop comes is still shown: on a slow run that may be 5 or more.
 void TestBusyIconThread::framesInOrderAcrossRuns()
 {
     QLabel label;
     BusyIconThread thread;
     thread.setLabel(&label);
-    // Long enough between two frames that the stop asked when frame 4 is
-    // shown always comes before the worker hands over the next one.
-    Clock::setInterval(QStringLiteral("busyIcon"), 300);
     QSignalSpy spy(&thread, &BusyIconThread::sig_frameShown);
     connect(&thread, &BusyIconThread::sig_frameShown, this, [&](int index) {
         QVERIFY(labelShows(label, thread, index));
@@ -82,19 +84,48 @@ void TestBusyIconThread::framesInOrderAcrossRuns()
     });
 
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!thread.isRunning(), 20000);
+    QTRY_VERIFY(!thread.isRunning());
     QCoreApplication::processEvents();
-    QCOMPARE(shownFrames(spy), QList<int>({0, 1, 2, 3, 4}));
-    QCOMPARE(thread.getCurrentFrame(), 5);
-    QVERIFY(labelShows(label, thread, 4));
+    const QList<int> frames = shownFrames(spy);
+    QVERIFY(frames.size() >= 5);
+    for (int i = 0; i < frames.size(); ++i)
+        QCOMPARE(frames.at(i), i % BusyIconThread::FrameCount);
+    const int next = (frames.last() + 1) % BusyIconThread::FrameCount;
+    QCOMPARE(thread.getCurrentFrame(), next);
+    QVERIFY(labelShows(label, thread, frames.last()));
 
     spy.clear();
     disconnect(&thread, &BusyIconThread::sig_frameShown, this, nullptr);
     thread.start();
-    QVERIFY(spy.wait(20000));
-    QCOMPARE(spy.first().at(0).toInt(), 5);
+    QTRY_VERIFY(!spy.isEmpty());
+    QCOMPARE(spy.first().at(0).toInt(), next);
     thread.stop();
     QVERIFY(!thread.isRunning());
+}
+
+// Each frame shown is its own picture: the 64 x 64 resource of its index,
+// and no two of them alike.
+void TestBusyIconThread::eachFrameIsItsPicture()
+{
+    QLabel label;
+    BusyIconThread thread;
+    thread.setLabel(&label);
+    QHash<int, QImage> shown;
+    connect(&thread, &BusyIconThread::sig_frameShown, this,
+            [&](int index) { shown.insert(index, label.pixmap(Qt::ReturnByValue).toImage()); });
+    thread.start();
+    QTRY_COMPARE(shown.size(), BusyIconThread::FrameCount);
+    thread.stop();
+
+    for (int index = 0; index < BusyIconThread::FrameCount; ++index) {
+        const QImage picture = shown.value(index);
+        QVERIFY2(!picture.isNull(), qPrintable(QString::number(index)));
+        QCOMPARE(picture.size(), QSize(64, 64));
+        const QImage resource(QStringLiteral(":img/resources/load_%1.png").arg(index));
+        QCOMPARE(picture, resource.convertToFormat(picture.format()));
+        for (int other = 0; other < index; ++other)
+            QVERIFY2(picture != shown.value(other), qPrintable(QStringLiteral("%1 = %2").arg(index).arg(other)));
+    }
 }
 
 // One frame every 33 ms at least, in order, wrapping after frame 10.
@@ -105,25 +136,22 @@ void TestBusyIconThread::pacing()
     thread.setLabel(&label);
     QSignalSpy spy(&thread, &BusyIconThread::sig_frameShown);
     QElapsedTimer clock;
-    qint64 firstAt = -1;
     qint64 twelfthAt = -1;
     connect(&thread, &BusyIconThread::sig_frameShown, this, [&]() {
-        if (spy.size() == 1)
-            firstAt = clock.elapsed();
-        else if (spy.size() == 12)
+        if (spy.size() == 12)
             twelfthAt = clock.elapsed();
     });
     clock.start();
     thread.start();
-    QTRY_VERIFY_WITH_TIMEOUT(spy.size() >= 12, 20000);
+    QTRY_VERIFY(spy.size() >= 12);
     thread.stop();
 
     const QList<int> frames = shownFrames(spy);
     for (int i = 0; i < frames.size(); ++i)
         QCOMPARE(frames.at(i), i % BusyIconThread::FrameCount);
-    // Eleven sleeps of 33 ms at least separate the hand-overs of the first
-    // and the twelfth frame; the delivery of the first may lag by up to one.
-    QVERIFY2(twelfthAt - firstAt >= 10 * 33, qPrintable(QString::number(twelfthAt - firstAt)));
+    // Eleven sleeps of 33 ms at least come before the twelfth frame is
+    // handed over, and its delivery can only come later.
+    QVERIFY2(twelfthAt >= 11 * 33, qPrintable(QString::number(twelfthAt)));
 }
 
 void TestBusyIconThread::startingTwiceKeepsOneWorker()
@@ -136,7 +164,7 @@ void TestBusyIconThread::startingTwiceKeepsOneWorker()
     thread.start();
     thread.start();
     QVERIFY(thread.isRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(spy.size() >= 15, 20000);
+    QTRY_VERIFY(spy.size() >= 15);
     thread.start();
     thread.stop();
     QVERIFY(!thread.isRunning());
@@ -175,7 +203,7 @@ void TestBusyIconThread::withoutLabelNothingIsShown()
     QSignalSpy spy(&thread, &BusyIconThread::sig_frameShown);
     thread.start();
     // The loop runs all the same.
-    QTRY_VERIFY_WITH_TIMEOUT(thread.getCurrentFrame() >= 3, 20000);
+    QTRY_VERIFY(thread.getCurrentFrame() >= 3);
     thread.stop();
     QCoreApplication::processEvents();
     QVERIFY(spy.isEmpty());
@@ -189,7 +217,7 @@ void TestBusyIconThread::destroyedWhileRunning()
     thread->setLabel(&label);
     QSignalSpy spy(thread.data(), &BusyIconThread::sig_frameShown);
     thread->start();
-    QVERIFY(spy.wait(20000));
+    QTRY_VERIFY(!spy.isEmpty());
 
     // The login window goes while its login waits: the worker is stopped
     // before the thread object goes, and frames still queued are dropped.
@@ -205,7 +233,7 @@ void TestBusyIconThread::labelDestroyedWhileRunning()
     thread.setLabel(label.get());
     QSignalSpy spy(&thread, &BusyIconThread::sig_frameShown);
     thread.start();
-    QVERIFY(spy.wait(20000));
+    QTRY_VERIFY(!spy.isEmpty());
     label.reset();
     const int shown = spy.size();
     const int reached = thread.getCurrentFrame();

@@ -52,7 +52,7 @@ void TestContestErrorDialog::loadsTheChooserWithItsThreeItems()
     ContestErrorDialog dialog;
     QSignalSpy loaded(dialog.getView(), &QWebView::loadFinished);
     dialog.load(4321);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QVERIFY(loaded.first().first().toBool());
 
     const QList<FakeService::Request> requests = m_sites.service().getRequests(kChooserPage);
@@ -71,7 +71,7 @@ void TestContestErrorDialog::hideLinkClosesTheDialog()
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.load(4321);
     dialog.open();
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     Screenshots::grab(&dialog, "ContestErrorDialog");
 
     QTest::mouseClick(dialog.getView(), Qt::LeftButton, {}, QPoint(20, 20));

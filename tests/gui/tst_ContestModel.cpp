@@ -421,7 +421,7 @@ void TestContestModel::tableReportsThePointer()
     model.setContests({contest(1), contest(2)}, nullptr);
     table.setMouseTracking(true);
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, TestWaits::EventMs));
     QSignalSpy highlighting(&table, &ContestsTable::sig_highLighting);
     QSignalSpy show(&table, &ContestsTable::sig_showContestInfo);
     QSignalSpy hide(&table, &ContestsTable::sig_hideContestInfo);

@@ -43,6 +43,8 @@ public slots:
 namespace {
 
 const QString kWhite = QStringLiteral("background-color:rgb(255, 255, 255)");
+// A loading notice no load outlasts; no other timer of the page has it.
+constexpr int kLongNotice = 3600000;
 
 QTextTable *instructionsTable(const ContestPage &page)
 {
@@ -111,6 +113,7 @@ private slots:
 private:
     void open(const DataContest &contest, bool showBookmark = true);
     void click(const char *name);
+    void endLoadingNotice();
 
     WebFixture m_sites;
     std::unique_ptr<MainWindowStandIn> m_window;
@@ -140,7 +143,7 @@ void TestContestPage::init()
     m_page = new ContestPage(m_window.get());
     m_page->setGeometry(10, 10, 980, 672);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), TestWaits::EventMs));
 }
 
 void TestContestPage::cleanup()
@@ -156,12 +159,21 @@ void TestContestPage::open(const DataContest &contest, bool showBookmark)
 {
     QSignalSpy loaded(m_page->getContestWebView(), &QWebView::loadFinished);
     m_page->loadContest(contest, showBookmark);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
 }
 
 void TestContestPage::click(const char *name)
 {
     widget<QPushButton>(*m_page, name)->click();
+}
+
+// The notice's timer runs out at once, as it would after its whole time.
+void TestContestPage::endLoadingNotice()
+{
+    for (QTimer *timer : m_page->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive() && timer->interval() == kLongNotice)
+            timer->start(0);
+    }
 }
 
 void TestContestPage::reportsAnEarlierRunsContest()
@@ -205,13 +217,16 @@ void TestContestPage::playsThreeStepsToTheEnd()
             QTest::qWait(5);
             blinkDuringBox = widget<QTextEdit>(*m_page, "m_actionsDisplay")->styleSheet();
         } while (!(blinkDuringBox.startsWith("background-color:rgb(") && blinkDuringBox != kWhite)
-                 && waited.elapsed() < 5000);
+                 && waited.elapsed() < TestWaits::EventMs);
     });
     QSignalSpy statuses(m_page, &ContestPage::sig_setContestStatus);
     QSignalSpy closed(m_page, &ContestPage::sig_contestClosed);
     auto *next = widget<QPushButton>(*m_page, "m_nextActionButton");
     auto *previous = widget<QPushButton>(*m_page, "m_previousActionButton");
 
+    // However long the load takes, the notice outlasts it here; then its own
+    // time comes.
+    Clock::setInterval(QStringLiteral("contestPageLoadingNotice"), kLongNotice);
     open(contest(101, m_sites.otherSite(),
                  {"(1) Cliquez sur \"Participer\"", "(1) Complétez le formulaire\nCochez les CGU\nATTENTION : "
                                                     "une seule participation par jour",
@@ -223,6 +238,8 @@ void TestContestPage::playsThreeStepsToTheEnd()
     QVERIFY(widget<QLabel>(*m_page, "m_loadingLabel"));
     QVERIFY(widget<QLabel>(*m_page, "m_loadingLabel")->text().contains(m_sites.otherSite().baseUrl()));
     QVERIFY(!m_page->getContestWebView()->isVisible());
+    endLoadingNotice();
+    Clock::setInterval(QStringLiteral("contestPageLoadingNotice"), 200);
     QTRY_VERIFY(!widget<QLabel>(*m_page, "m_loadingLabel"));
     QVERIFY(m_page->getContestWebView()->isVisible());
 
@@ -351,6 +368,13 @@ void TestContestPage::ignoreAndFullReloadClose()
     QCOMPARE(events, (QStringList{"closed 101", "closed 102", "reload 102"}));
     QCOMPARE(statuses.size(), 1);
     QVERIFY(!m_page->isVisible());
+
+    // The contest view may close its contest too, with no decision on it.
+    open(contest(103, m_sites.otherSite(), {"a", "b"}));
+    emit m_page->getContestWebView()->sig_closeContest();
+    QCOMPARE(events.last(), QStringLiteral("closed 103"));
+    QCOMPARE(statuses.size(), 1);
+    QVERIFY(!m_page->isVisible());
 }
 
 void TestContestPage::stepGapAndReload()
@@ -375,7 +399,7 @@ void TestContestPage::stepGapAndReload()
     click("m_resetContestButton");
     click("m_resetContestButton");
     QCOMPARE(m_page->findChildren<QLabel *>("m_loadingLabel").size(), 1);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     const QList<FakeService::Request> requests = m_sites.otherSite().getRequests(kEntryPath);
     QVERIFY(!requests.isEmpty());
     QVERIFY(requests.first().header("Referer").isNull());
@@ -395,7 +419,7 @@ void TestContestPage::problemReportKeepsTheContestOpen()
     int polls = 0;
     ModalWatcher dialogs([&](QDialog *dialog) {
         connect(&poll, &QTimer::timeout, dialog, [&, dialog] {
-            if (!m_sites.service().getRequests(chooser).isEmpty() || ++polls > 500)
+            if (!m_sites.service().getRequests(chooser).isEmpty() || ++polls > TestWaits::EventMs / 20)
                 dialog->reject();
         });
         poll.start(20);
@@ -513,7 +537,7 @@ void TestContestPage::cookiesComeBackWithThePageGone()
 
 void TestContestPage::animationsEndWithTheContest()
 {
-    Clock::setInterval(QStringLiteral("contestPageLoadingNotice"), 60000);
+    Clock::setInterval(QStringLiteral("contestPageLoadingNotice"), kLongNotice);
     auto *actions = widget<QTextEdit>(*m_page, "m_actionsDisplay");
     open(contest(101, m_sites.otherSite(), {"a"}));
     emit m_page->getContestWebView()->sig_startActionsAreaBlinking();
@@ -534,6 +558,7 @@ void TestContestPage::animationsEndWithTheContest()
 void TestContestPage::noTimerOutlivesThePage()
 {
     Clock::setInterval(QStringLiteral("contestPageFade"), 10);
+    Clock::setInterval(QStringLiteral("contestPageLoadingNotice"), kLongNotice);
     open(contest(101, m_sites.otherSite(), {"a"}));
     emit m_page->getContestWebView()->sig_startActionsAreaBlinking();
     QVERIFY(widget<QLabel>(*m_page, "m_loadingLabel"));
@@ -550,7 +575,7 @@ void TestContestPage::autofillShortcutsWaitForTheRun()
     played.addStep(step(101, 1, "a", DataContestStep::KeyboardSimulation));
     open(played);
     QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), TestWaits::EventMs));
     const QString noProgram = QStringLiteral("is marked as KeyboardSimulation without code.");
     LogCapture log;
     auto runsAsked = [&] { return log.getLines(QtWarningMsg).filter(noProgram).size(); };
@@ -590,7 +615,7 @@ void TestContestPage::autofillButton()
     button->click();
     QTRY_COMPARE(started.size(), 1);
     QVERIFY(!button->isVisible());
-    QVERIFY(ended.wait(20000) || ended.size() == 1);
+    QVERIFY(!ended.isEmpty() || ended.wait(TestWaits::EventMs));
     QVERIFY(!widget<QLabel>(*m_page, "m_processIcon")->isVisible());
     QCOMPARE(started.size(), 1);
 }
@@ -602,7 +627,7 @@ void TestContestPage::adminShortcutsFollowTheAccount()
     DialogSeam dialogs;
     open(contest(101, m_sites.otherSite(), {"a"}));
     QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), TestWaits::EventMs));
 
     QTest::keyClick(m_window.get(), Qt::Key_F11);
     QCOMPARE(dialogs.boxes().size(), 0);

@@ -85,7 +85,7 @@ void TestContestPageEncoder::init()
     m_page->setGeometry(10, 10, 980, 672);
     m_page->updateGUI(account());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), TestWaits::EventMs));
 }
 
 void TestContestPageEncoder::cleanup()
@@ -102,7 +102,7 @@ void TestContestPageEncoder::open(bool deletesCookies)
     played.setAppDeletesCookies(deletesCookies);
     QSignalSpy loaded(m_page->getContestWebView(), &QWebView::loadFinished);
     m_page->loadContest(played, true);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
 }
 
 void TestContestPageEncoder::toggleEncoder()
@@ -112,7 +112,7 @@ void TestContestPageEncoder::toggleEncoder()
     QCOMPARE(m_page->isEncoderMode(), on);
     if (on) {
         QSignalSpy loaded(m_page->getEncoderWebView(), &QWebView::loadFinished);
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(TestWaits::EventMs));
     }
 }
 
@@ -121,7 +121,7 @@ void TestContestPageEncoder::reloadEncoder(const QString &title, bool deletesCoo
 {
     m_sites.service().setReply(kContestDataPath, contestData(m_sites.otherSite(), title, deletesCookies));
     evaluate(m_page->getEncoderWebView(), "TolviEncoderJS.reloadEncoder()");
-    QTRY_VERIFY_WITH_TIMEOUT(widget<QLabel>(*m_page, "m_contestInfosDisplay")->text().contains(title), 10000);
+    QTRY_VERIFY(widget<QLabel>(*m_page, "m_contestInfosDisplay")->text().contains(title));
 }
 
 void TestContestPageEncoder::encoderModeShowsTheEditor()
@@ -170,7 +170,7 @@ void TestContestPageEncoder::reloadEncoderTakesTheEditedData()
     for (int i = 0; i < 2; ++i) {
         QSignalSpy loaded(m_page->getEncoderWebView(), &QWebView::loadFinished);
         m_page->getEncoderWebView()->reload();
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(TestWaits::EventMs));
     }
     const int entryLoads = m_sites.otherSite().getRequests(kEntryPath).size();
     QSignalSpy reloads(m_page, &ContestPage::sig_fullReload);
@@ -206,7 +206,7 @@ void TestContestPageEncoder::foreignPageLacksTheObject()
     QWebView *editor = m_page->getEncoderWebView();
     QSignalSpy loaded(editor, &QWebView::loadFinished);
     editor->load(QUrl(m_sites.otherSite().baseUrl() + kEntryPath.mid(1)));
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(evaluate(editor, "typeof TolviEncoderJS"), QString("undefined"));
 }
 
@@ -220,7 +220,7 @@ void TestContestPageEncoder::mismatchReportReloadsTheEditorOnce()
 
     QSignalSpy loaded(m_page->getEncoderWebView(), &QWebView::loadFinished);
     emit m_page->getContestWebView()->sig_mismatchReported(false);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QVERIFY(!m_sites.service().waitForRequests(m_sites.service().requestCount() + 1, 300));
     QCOMPARE(editorLoads(), loads + 1);
 }

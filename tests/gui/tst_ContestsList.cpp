@@ -112,7 +112,7 @@ void TestContestsList::showList()
 {
     m_list->resize(1100, 600);
     m_list->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_list.get(), TestWaits::EventMs));
     m_list->updateGUI(*Globals::instance()->getAccount());
     m_list->slot_updateContent();
 }

@@ -31,7 +31,7 @@
 // Waits for a request in the development service's log; prints the log when
 // it does not come.
 #define QVERIFY_REQUESTED(target, items)                                                                           \
-    QVERIFY2(m_service->waitForRequest(target, items, 20000),                                                      \
+    QVERIFY2(m_service->waitForRequest(target, items),                                                      \
              qPrintable(QStringLiteral("Not in the log: ") + (target) + QLatin1Char(' ')                           \
                         + QStringList(items).join(QLatin1Char('&')) + QStringLiteral("\n") + m_service->log()))
 
@@ -144,7 +144,7 @@ bool TestDemoTour::waitForPage(QWebView *view, const QString &path)
             return view->url().path() == path
                    && evaluate(view, QStringLiteral("document.readyState")) == QLatin1String("complete");
         },
-        15000);
+        TestWaits::EventMs);
 }
 
 // The real program, remembered credentials and all: it logs in at start and
@@ -219,7 +219,7 @@ void TestDemoTour::playKeyboardStep(ContestWebView *view)
     QSignalSpy ended(view, &ContestWebView::sig_processEnded);
     // "Triple-Cliquez dans la case Prénom".
     QVERIFY(click(view, QStringLiteral("#prenom"), 3));
-    QVERIFY(ended.wait(15000));
+    QVERIFY(ended.wait(TestWaits::EventMs));
     QCOMPARE(ended.first().first().toBool(), true);
     const QJsonObject typed = FormPages::fieldStates(*view, 0);
     QCOMPARE(typed.value("prenom").toString(), QStringLiteral("Camille"));
@@ -237,7 +237,7 @@ void TestDemoTour::playDetectionStep(ContestWebView *view, MainWindow *window)
     QCOMPARE(view->getCurrentStep().getAutofillMode(), DataContestStep::OfflineDetection);
     QSignalSpy ended(view, &ContestWebView::sig_processEnded);
     QVERIFY(click(view, QStringLiteral("#ville"), 3));
-    QVERIFY(ended.wait(15000));
+    QVERIFY(ended.wait(TestWaits::EventMs));
     QCOMPARE(ended.first().first().toBool(), true);
     const QJsonObject filled = FormPages::fieldStates(*view, 0);
     const QJsonObject expected{{"civ-mme", true}, {"civ-m", false}, {"prenom", "Camille"}, {"nom", "Demo"},

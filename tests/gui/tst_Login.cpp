@@ -189,7 +189,7 @@ void TestLogin::form()
 {
     Login *login = makeLogin(QStringLiteral("-d"));
     login->show();
-    QVERIFY(QTest::qWaitForWindowExposed(login));
+    QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
     QVERIFY(!Screenshots::grab(login, QStringLiteral("login")).isEmpty());
 
     QCOMPARE(login->size(), QSize(300, 414));
@@ -278,7 +278,7 @@ void TestLogin::emptyFieldIsRefused()
     Login *login = makeLogin();
     fillForm("membre", "", false, false);
     login->show();
-    QVERIFY(QTest::qWaitForWindowActive(login));
+    QVERIFY(QTest::qWaitForWindowActive(login, TestWaits::EventMs));
     QTest::keyClick(login, Qt::Key_Return);
 
     QCOMPARE(m_dialogs->boxes().size(), 1);
@@ -417,7 +417,7 @@ void TestLogin::loginAnswers()
     case Answer::TooLate:
         ServerResponse::setTimeoutUnitMs(10);
         m_service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(0, {}, Identity))
-                                           .withDelay(3000));
+                                           .heldUntilReleased());
         break;
     }
     // Boxes are accepted: "Recommencer" does nothing more, OK of the
@@ -605,11 +605,12 @@ void TestLogin::registrationFillsTheForm()
 // only the banner acts.
 void TestLogin::oneLoginAtATime()
 {
-    m_service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(0, {}, Identity)).withDelay(300));
+    m_service->setReply(LoginPage,
+                        FakeService::Reply::json(FakeService::envelope(0, {}, Identity)).heldUntilReleased());
     Login *login = makeLogin();
     fillForm("membre", Password, false, false);
     login->show();
-    QVERIFY(QTest::qWaitForWindowActive(login));
+    QVERIFY(QTest::qWaitForWindowActive(login, TestWaits::EventMs));
     QSignalSpy connected(login, &Login::sig_userConnected);
     ModalWatcher dialogs;
 
@@ -620,6 +621,7 @@ void TestLogin::oneLoginAtATime()
         QTest::keyClick(login, Qt::Key_Enter, Qt::KeypadModifier);
         nestedRefused = !login->connexion("autre", "pw", true);
         QTest::mouseClick(login->findChild<QLabel *>("m_registrationBanner"), Qt::LeftButton);
+        m_service->releaseHeld();
     });
     QVERIFY(clickConnect());
 
@@ -668,7 +670,7 @@ void TestLogin::temporaryCredentials()
     // Typed before the answer arrives.
     fillForm("moi", "mon-pw", false, false);
 
-    QCOMPARE(m_service->waitForRequests(1, asked ? 5000 : 300), asked);
+    QCOMPARE(m_service->waitForRequests(1, asked ? TestWaits::EventMs : 300), asked);
     if (!asked)
         return;
     const FakeService::Request request = m_service->getRequests(CredentialPage).first();
@@ -717,7 +719,7 @@ void TestLogin::bannerClicks()
 
     Login *login = makeLogin();
     login->show();
-    QVERIFY(QTest::qWaitForWindowExposed(login));
+    QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
     PressCounter window;
     login->installEventFilter(&window);
     ModalWatcher dialogs;
@@ -733,7 +735,7 @@ void TestLogin::busyState()
     Login *login = makeLogin();
     fillForm("membre", Password, true, true);
     login->show();
-    QVERIFY(QTest::qWaitForWindowExposed(login));
+    QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
     auto *icon = login->findChild<QLabel *>("m_busyIcon");
     auto *thread = login->findChild<BusyIconThread *>();
     const QStringList disabled{"m_inputUsername", "m_inputPassword", "m_inputConnect", "m_configureProxy",
@@ -771,7 +773,7 @@ void TestLogin::centredOnEveryShow()
     const QPoint centred(screen.width() / 2 - 150, screen.height() / 2 - 207);
 
     login->show();
-    QVERIFY(QTest::qWaitForWindowExposed(login));
+    QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
     QCOMPARE(login->pos(), centred);
     login->move(3, 4);
     QCOMPARE(login->pos(), QPoint(3, 4));

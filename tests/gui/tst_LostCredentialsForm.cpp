@@ -349,13 +349,14 @@ void TestLostCredentialsForm::usedAddressShownAsText()
 
 void TestLostCredentialsForm::secondSubmissionWhilePending()
 {
-    m_service->setReply(PassRecovery, answer(1).withDelay(300));
+    m_service->setReplies(PassRecovery, {answer(1).heldUntilReleased(), answer(1)});
     LostCredentialsForm dialog(0, nullptr);
     dialog.show();
     DialogSeam boxes;
     submit(dialog, QStringLiteral("un@localhost"));
     QVERIFY(m_service->waitForRequests(1));
     submit(dialog, QStringLiteral("deux@localhost"));
+    m_service->releaseHeld();
 
     QTRY_COMPARE(boxes.boxes().size(), 1);
     QCOMPARE(recoveryRequests().size(), 1);
@@ -438,7 +439,7 @@ void TestLostCredentialsForm::closedWhilePending()
 {
     DeliveredReports reports(*m_service);
     reports.take();
-    m_service->setReply(PassRecovery, answer(1).withDelay(200));
+    m_service->setReply(PassRecovery, answer(1).heldUntilReleased());
     DialogSeam boxes;
     {
         LostCredentialsForm dialog(0, nullptr);

@@ -278,7 +278,7 @@ void TestMainWindow::lockOverlay()
     MainWindow *window = m_fixture.window();
     window->show();
     // Laid out with its menus, as the member sees it, before the lock.
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, TestWaits::EventMs));
     AppWebView *view = m_fixture.appView();
     window->lockInterface();
     auto *overlay = view->findChild<QTextEdit *>();
@@ -339,7 +339,7 @@ void TestMainWindow::aboutBox()
     const QString expected = QStringLiteral("<p style=\"font-size:18px\">Tolvi</p><p>Version : 0.9.20 windows Release</p>"
                                             "<p>Version QtSDK : ")
                              + QT_VERSION_STR + QStringLiteral("</p><p>Version QtWebKit : ") + qWebKitVersion()
-                             + QStringLiteral("</p><p>Date de compilation : ") + __DATE__
+                             + QStringLiteral("</p><p>Date de compilation : ") + Globals::buildDate
                              + QStringLiteral("</p><p>Site web : <a href=\"") + site
                              + QStringLiteral("\" title=\"Site web\">") + site + QStringLiteral("</a></p><p>")
                              + Globals::legalNotice + QStringLiteral("</p>");

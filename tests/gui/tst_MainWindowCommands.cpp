@@ -93,8 +93,8 @@ QLabel *TestMainWindowCommands::badge(int x) const
 QStringList TestMainWindowCommands::acknowledged() const
 {
     const bool answered =
-        QTest::qWaitFor([this] { return !m_fixture.service().getRequests(kAckPage).isEmpty(); }, 5000)
-        && QTest::qWaitFor([] { return !hasPendingReplyTo(kAckPage); }, 5000);
+        QTest::qWaitFor([this] { return !m_fixture.service().getRequests(kAckPage).isEmpty(); }, TestWaits::EventMs)
+        && QTest::qWaitFor([] { return !hasPendingReplyTo(kAckPage); }, TestWaits::EventMs);
     if (!answered)
         return {QStringLiteral("(the acknowledgements never ended)")};
     QStringList commands;
@@ -408,12 +408,13 @@ void TestMainWindowCommands::reconnectionAskedTwiceLogsInOnce()
 {
     const QJsonObject identity{{"user_id", 1001}, {"profile_id", 1001}, {"authkey", "key-new"}, {"level", 1}};
     m_fixture.service().setReply(QStringLiteral("/member_login_express.php"),
-                                 FakeService::Reply::json(FakeService::envelope(0, {}, identity)).withDelay(300));
+                                 FakeService::Reply::json(FakeService::envelope(0, {}, identity)).heldUntilReleased());
     Globals::instance()->getAccount()->setCredentials(QStringLiteral("demo"), QStringLiteral("demo-pw"));
     AppWebView *view = m_fixture.appView();
-    QTimer::singleShot(100, view, [view] {
+    QTimer::singleShot(100, view, [this, view] {
         emit view->sig_reconnectUser();
         emit view->sig_openContest(77);
+        m_fixture.service().releaseHeld();
     });
     LogCapture log;
     emit view->sig_reconnectUser();

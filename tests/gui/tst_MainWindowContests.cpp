@@ -76,7 +76,7 @@ void TestMainWindowContests::init()
     m_fixture.otherSite().setReply(kEntryPath, FakeService::Reply::text(entryPage()));
     Globals::instance()->setIncompleteProfileWarningEnabled(false);
     m_fixture.window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_fixture.window()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_fixture.window(), TestWaits::EventMs));
 }
 
 void TestMainWindowContests::cleanup()
@@ -96,7 +96,7 @@ void TestMainWindowContests::open(uint id)
 {
     QSignalSpy loaded(page()->getContestWebView(), &QWebView::loadFinished);
     m_fixture.window()->slot_openContestDisplay(id);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
 }
 
 void TestMainWindowContests::openingShowsTheBookmarkOnlyFromTheList_data()
@@ -213,7 +213,7 @@ void TestMainWindowContests::logoutClosesThePlayingContest()
     ContestWebView *view = page()->getContestWebView();
     QSignalSpy started(view, &ContestWebView::sig_processStarted);
     view->slot_autofill();
-    QVERIFY(started.count() > 0 || started.wait(5000));
+    QVERIFY(started.count() > 0 || started.wait(TestWaits::EventMs));
     QVERIFY(view->getEventsSimulator()->isRunning());
     QCOMPARE(cookieNames(), QStringList());
 

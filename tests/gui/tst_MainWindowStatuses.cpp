@@ -5,6 +5,7 @@
 #include "ContestPageTest.h"
 #include "ContestStatusFile.h"
 #include "ContestsList.h"
+#include "DeliveredReports.h"
 #include "DialogSeam.h"
 #include "LogCapture.h"
 #include "MainWindowFixture.h"
@@ -169,8 +170,10 @@ private slots:
     void tutorialIsReportedAtOnce_data();
     void tutorialIsReportedAtOnce();
     void deliveryKeepsEachContestsOrder();
+    void deliveryTickTellsTheLog();
     void decisionsOnTheContestPage();
     void finalFlushPacksTheRest();
+    void finalFlushWhileUnreachable();
     void nothingTravelsUnderAnotherMembersKey();
     void heldOverAShutdown();
     void unreadableKeptStatusesAreSetAside();
@@ -423,6 +426,25 @@ void TestMainWindowStatuses::deliveryKeepsEachContestsOrder()
         QCOMPARE(entry.key, kKeyA);
 }
 
+// Each tick tells the debug log what became of every queued status.
+void TestMainWindowStatuses::deliveryTickTellsTheLog()
+{
+    const QString tick = QStringLiteral("[ virtual void MainWindow::timerEvent(QTimerEvent*) ] ");
+    m_desk->script({FakeService::Reply::json(FakeService::envelope(0)).heldUntilReleased()});
+    LogCapture log;
+    QVERIFY(setStatus(5, DataContestStatus::Bookmarked));
+    QTRY_VERIFY(log.contains(QtDebugMsg, tick + "Sending participation to contest # 5  ..."));
+    QTRY_VERIFY(log.contains(QtDebugMsg, tick + "Participation to contest # 5  is on the road, continuing ..."));
+    QVERIFY(setStatus(5, DataContestStatus::Played));
+    QTRY_VERIFY(log.contains(QtDebugMsg,
+                             tick + "Participation to contest # 5  waits for the one on the road, continuing ..."));
+
+    m_fixture.service().releaseHeld();
+    QTRY_VERIFY(log.contains(QtDebugMsg, tick + "Participation to contest # 5  is sent, removing ..."));
+    QTRY_COMPARE(m_desk->accepted(5), (QList<int>{1, 2}));
+    QTRY_COMPARE(log.getLines(QtDebugMsg).filter(tick + "Participation to contest # 5  is sent").size(), 2);
+}
+
 // The member's own path: a contest bookmarked, unbookmarked and played step
 // by step to its end on the contest page, another ignored there, while the
 // service refuses the first replies.
@@ -477,6 +499,39 @@ void TestMainWindowStatuses::finalFlushPacksTheRest()
     QCOMPARE(requests.last().formValues(QStringLiteral("cid[]")), (QStringList{"5", "8", "6"}));
     QCOMPARE(requests.last().formValues(QStringLiteral("set[]")), (QStringList{"1", "3", "2"}));
     QVERIFY(!QFile::exists(statusFile()));
+}
+
+// Out of the service's reach at the end, nothing is sent and the statuses
+// wait for the member's next login; the failure is told all the same.
+void TestMainWindowStatuses::finalFlushWhileUnreachable()
+{
+    Clock::setInterval(QStringLiteral("statusDelivery"), 3600000);
+    m_ticks.reset();
+    m_fixture.restart();
+    // What earlier windows left to report goes first.
+    DeliveredReports(m_fixture.service()).take();
+    QVERIFY(setStatus(5, DataContestStatus::Bookmarked));
+    Globals::instance()->setServerReachable(false);
+    LogCapture log;
+    m_fixture.restart();
+
+    QVERIFY(log.contains(QtWarningMsg,
+                         QStringLiteral("[ virtual MainWindow::~MainWindow() ] Contests participations couldn't be "
+                                        "flushed !")));
+    QVERIFY(m_desk->seen().isEmpty());
+    QCOMPARE(ContestStatusFile(statusFile()).take(MainWindowFixture::MemberId),
+             (ContestStatusFile::Statuses{{5, int(DataContestStatus::Bookmarked)}}));
+    DeliveredReports reports(m_fixture.service());
+    QList<DeliveredReports::Report> flushReports;
+    for (const DeliveredReports::Report &report : reports.take(1)) {
+        if (report.code == 3012)
+            flushReports << report;
+    }
+    QCOMPARE(flushReports.size(), 1);
+    QCOMPARE(flushReports.first().type, 1);
+    QCOMPARE(flushReports.first().file, QStringLiteral("MainWindow"));
+    QCOMPARE(flushReports.first().message,
+             QStringLiteral("[bool MainWindow::flushContestStatusList()] Failed to flush contests status !"));
 }
 
 // A logout keeps what the service did not get; the next member's statuses

@@ -122,7 +122,7 @@ void TestNavigationMenu::build()
     m_window->resize(1100, 70);
     menu->resize(1100, 70);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), TestWaits::EventMs));
 }
 
 NavigationButton *TestNavigationMenu::button(const QString &image) const
@@ -286,7 +286,7 @@ void TestNavigationMenu::chatColumnIsFixedAtConstruction()
                         FakeService::Reply::json(FakeService::envelope(0, QString(), {{"enable_chat", "true"}})));
     QSignalSpy loaded(settings, &ServerSettings::sig_loaded);
     QVERIFY(settings->load());
-    QVERIFY(loaded.wait());
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QVERIFY(settings->isChatEnabled());
     QCOMPARE(bar()->findChildren<NavigationButton *>().size(), 6); // the bar built stays as it is
 
@@ -302,7 +302,7 @@ void TestNavigationMenu::chatColumnIsFixedAtConstruction()
     m_service->setReply(QLatin1String(ConfigPage),
                         FakeService::Reply::json(FakeService::envelope(0, QString(), {{"enable_chat", "false"}})));
     QVERIFY(settings->load());
-    QVERIFY(loaded.wait());
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QVERIFY(!settings->isChatEnabled());
 }
 

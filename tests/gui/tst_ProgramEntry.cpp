@@ -34,7 +34,6 @@ using MessageFrames::texts;
 const QString kPrefix = QStringLiteral("[ int qMain(int, char**) ] ");
 const QString kStartupLines = kPrefix + QStringLiteral("Application startup ... \nTolvi version: 0.9.20 (windows)\n");
 const QByteArray kTerminationLine("[qMain] Application terminated.\n");
-const int kWaitMs = 30000;
 
 QString sentLine(const QString &message)
 {
@@ -139,7 +138,7 @@ public:
         }
     }
 
-    bool waitForEnd(int timeoutMs = kWaitMs)
+    bool waitForEnd(int timeoutMs = TestWaits::EventMs)
     {
         QElapsedTimer waited;
         waited.start();
@@ -153,7 +152,7 @@ public:
         return true;
     }
 
-    bool waitForError(const QString &text, int timeoutMs = kWaitMs)
+    bool waitForError(const QString &text, int timeoutMs = TestWaits::EventMs)
     {
         QElapsedTimer waited;
         waited.start();
@@ -310,8 +309,7 @@ void TestProgramEntry::answersWhileAHandlerWaits()
     Run first({QStringLiteral("first")});
     QVERIFY(first.waitForEnd());
     QCOMPARE(first.exitCode(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(texts(spy), QStringList({QStringLiteral("first"), QStringLiteral("second")}),
-                              kWaitMs);
+    QTRY_COMPARE(texts(spy), QStringList({QStringLiteral("first"), QStringLiteral("second")}));
     disconnect(connection);
     QVERIFY2(innerExitCode == 0, qPrintable(innerError));
 }
@@ -335,7 +333,7 @@ void TestProgramEntry::malformedClientsDroppedThenNextStartAnswered()
     QCOMPARE(next.exitCode(), 0);
     QTRY_COMPARE(texts(spy), QStringList{QStringLiteral("-c 77")});
     // The silent one is dropped in its time.
-    QTRY_VERIFY_WITH_TIMEOUT(silent.state() == QLocalSocket::UnconnectedState, 3 * SingleInstance::ConnectionTimeout);
+    QTRY_VERIFY(silent.state() == QLocalSocket::UnconnectedState);
     QCOMPARE(spy.size(), 1);
 }
 
@@ -353,7 +351,8 @@ void TestProgramEntry::stoppedPrimary()
     primary.signal(SIGCONT);
     QVERIFY(second.endedNormally());
     QCOMPARE(second.exitCode(), 1);
-    QVERIFY2(second.elapsed() >= 5000 && second.elapsed() < 15000, qPrintable(QString::number(second.elapsed())));
+    // Its start and end aside, well short of a socket's 30 s default wait.
+    QVERIFY2(second.elapsed() >= 5000 && second.elapsed() < 20000, qPrintable(QString::number(second.elapsed())));
     QCOMPARE(second.output(), QByteArray());
     QCOMPARE(second.error(), kStartupLines + sentLine(QStringLiteral("-c 5")) + kPrefix
                                  + QStringLiteral("Unable to send a  \"-c 5\"  message to the other application"

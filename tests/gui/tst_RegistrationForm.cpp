@@ -260,7 +260,7 @@ void TestRegistrationForm::checkOrder()
 void TestRegistrationForm::request()
 {
     setCookies({"session=abc", "other=1"});
-    m_service->setReply(Registration, answer(1).withDelay(200));
+    m_service->setReply(Registration, answer(1).heldUntilReleased());
     RegistrationForm dialog(nullptr);
     dialog.show();
     DialogSeam boxes;
@@ -270,6 +270,7 @@ void TestRegistrationForm::request()
     // The member's cookies stay out of the jar while the request is in flight.
     QVERIFY(m_service->waitForRequests(1));
     QVERIFY(jarCookies().isEmpty());
+    m_service->releaseHeld();
 
     QTRY_COMPARE(boxes.boxes().size(), 1);
     const FakeService::Request sent = m_service->getRequests(Registration).value(0);
@@ -302,7 +303,7 @@ void TestRegistrationForm::cookiesAfterEveryOutcome_data()
     QTest::newRow("unreadable") << member << setting(FakeService::Reply::text("<html>")) << "answered" << member;
     QTest::newRow("server error") << member << setting(FakeService::Reply::text("", 500)) << "answered" << member;
     QTest::newRow("not sent") << member << welcome << "not sent" << member;
-    QTest::newRow("closed while pending") << member << FakeService::Reply(welcome).withDelay(300) << "closed"
+    QTest::newRow("closed while pending") << member << FakeService::Reply(welcome).heldUntilReleased() << "closed"
                                           << member;
     QTest::newRow("empty jar keeps the answer's") << QStringList() << welcome << "answered"
                                                   << QStringList{"fromAnswer=1"};
@@ -537,7 +538,7 @@ void TestRegistrationForm::requestNotSent()
 void TestRegistrationForm::secondSubmissionWhilePending()
 {
     setCookies({"session=abc"});
-    m_service->setReply(Registration, answer(1).withDelay(300));
+    m_service->setReply(Registration, answer(1).heldUntilReleased());
     RegistrationForm dialog(nullptr);
     dialog.show();
     DialogSeam boxes;
@@ -546,6 +547,7 @@ void TestRegistrationForm::secondSubmissionWhilePending()
     QVERIFY(m_service->waitForRequests(1));
     submit(dialog);
     QVERIFY(jarCookies().isEmpty());
+    m_service->releaseHeld();
 
     QTRY_COMPARE(boxes.boxes().size(), 1);
     QCOMPARE(m_service->getRequests(Registration).size(), 1);

@@ -157,7 +157,7 @@ void TestTolvi::startModes()
         QCOMPARE(requests.first().formValue("password"), QString("demo-pw"));
     }
     if (windowShown && options.isEmpty() && !remembered) {
-        QVERIFY(QTest::qWaitForWindowExposed(login));
+        QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
         QVERIFY(!Screenshots::grab(login, QStringLiteral("login-at-start")).isEmpty());
     }
 }
@@ -171,12 +171,16 @@ void TestTolvi::firstRunAsksForCredentialsOnce()
     auto *username = loginWindow()->findChild<QLineEdit *>("m_inputUsername");
     QTRY_COMPARE(username->text(), QString("invite42"));
     QCOMPARE(m_fixture.service->getRequests(CredentialPage).size(), 1);
+    // The first run's configuration request too, however late it comes.
+    QTRY_COMPARE(m_fixture.service->getRequests(ConfigPage).size(), 1);
 
     m_fixture.tolvi.reset();
     m_fixture.service->clearRequests();
     start(QString());
-    QVERIFY(!m_fixture.service->waitForRequests(2, 300));
-    QVERIFY(m_fixture.service->getRequests(CredentialPage).isEmpty());
+    QTRY_COMPARE(m_fixture.service->getRequests(ConfigPage).size(), 1);
+    // Time for a request that should not come.
+    QTest::qWait(300);
+    QVERIFY2(m_fixture.service->getRequests(CredentialPage).isEmpty(), qPrintable(m_fixture.servedPaths().join(' ')));
     QVERIFY(loginWindow()->findChild<QLineEdit *>("m_inputUsername")->text().isEmpty());
 }
 
@@ -327,7 +331,7 @@ void TestTolvi::slowCheckShowsTheWaitingBox()
     Connectivity::setHostProbe([&released, servicePort, serviceUp](const QString &, quint16 port) {
         if (port != servicePort)
             return true;
-        released.tryAcquire(1, 10000);
+        released.tryAcquire(1, TestWaits::EventMs);
         return serviceUp;
     });
     bool waitingBoxSeen = false;
@@ -337,7 +341,7 @@ void TestTolvi::slowCheckShowsTheWaitingBox()
         if (!waitingBox || waitingBoxSeen)
             return;
         waitingBoxSeen = true;
-        QVERIFY(QTest::qWaitForWindowExposed(waitingBox));
+        QVERIFY(QTest::qWaitForWindowExposed(waitingBox, TestWaits::EventMs));
         QVERIFY(!Screenshots::grab(waitingBox, QStringLiteral("connexion-check")).isEmpty());
         released.release();
     });

@@ -43,7 +43,7 @@ private slots:
 
 private:
     void runTolvi(const QStringList &options);
-    bool waitForOutput(const QString &text, int timeoutMs = 10000);
+    bool waitForOutput(const QString &text, int timeoutMs = TestWaits::EventMs);
     QStringList servedPaths() const;
     QStringList servedInOrder() const;
     LocalSettings *settings() const;
@@ -169,7 +169,7 @@ void TestTolviProgram::startModes()
     }
     runTolvi(options);
     QVERIFY2(waitForOutput("[ bool Tolvi::init() ] " + mode), qPrintable(m_output));
-    QVERIFY(m_service.waitForRequests(requests.size(), 10000));
+    QVERIFY(m_service.waitForRequests(requests.size()));
     QTest::qWait(QuietMs);
 
     QVERIFY2(servedPaths() == requests, qPrintable(servedPaths().join(' ')));
@@ -189,7 +189,7 @@ void TestTolviProgram::firstRunIsGivenCredentials()
     runTolvi({});
     QVERIFY(waitForOutput("Server response :  \"ok\""));
     QVERIFY(waitForOutput(WindowShown));
-    QVERIFY(m_service.waitForRequests(2, 10000));
+    QVERIFY(m_service.waitForRequests(2));
     QCOMPARE(servedPaths(), (QStringList{ConfigPage, CredentialPage}));
 
     m_tolvi->kill();
@@ -198,7 +198,7 @@ void TestTolviProgram::firstRunIsGivenCredentials()
     m_output.clear();
     runTolvi({});
     QVERIFY(waitForOutput(WindowShown));
-    QVERIFY(m_service.waitForRequests(1, 10000));
+    QVERIFY(m_service.waitForRequests(1));
     QTest::qWait(QuietMs);
     QCOMPARE(servedPaths(), QStringList(ConfigPage));
 }
@@ -227,24 +227,24 @@ void TestTolviProgram::connectedLife()
         last.sort();
         return served.mid(0, completion.size()) == completion && last == QStringList{StatisticsPage, HomePage};
     };
-    QVERIFY2(QTest::qWaitFor(completed, 15000), qPrintable(servedInOrder().join(' ')));
+    QVERIFY2(QTest::qWaitFor(completed, TestWaits::EventMs), qPrintable(servedInOrder().join(' ')));
     // With the debug option the message log goes to the debug log.
     const QString debugLog = Globals::instance()->getLocalDataLocation() + "debug.log";
     const auto logged = [&debugLog](const QByteArray &text) {
-        return QTest::qWaitFor([&] { return TestFiles::read(debugLog).contains(text); }, 10000);
+        return QTest::qWaitFor([&] { return TestFiles::read(debugLog).contains(text); }, TestWaits::EventMs);
     };
     QVERIFY(logged("[ void Tolvi::slot_updateUserData(DataLoader::SetType, bool) ] User data updated !"));
 
     QProcess second;
     second.setProcessEnvironment(m_tolvi->processEnvironment());
     second.start(QStringLiteral(TOLVI_EXECUTABLE), {"-c", "42"});
-    QVERIFY(second.waitForFinished(15000));
+    QVERIFY(second.waitForFinished(TestWaits::EventMs));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(logged("[ void Tolvi::slot_messageFromDupplicatedInstance(const QString&) ] Message  \"-c 42\"  "
                    "received from another instance !"));
 
     m_tolvi->terminate();
-    QVERIFY(m_tolvi->waitForFinished(15000));
+    QVERIFY(m_tolvi->waitForFinished(TestWaits::EventMs));
     QCOMPARE(m_tolvi->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_tolvi->exitCode(), 0);
     QVERIFY(waitForOutput("[qMain] Application terminated."));

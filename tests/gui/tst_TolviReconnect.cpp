@@ -108,7 +108,7 @@ void TestTolviReconnect::failures_data()
     const QString unreadable = QStringLiteral("Unable to read the response : [ServerResponse::");
     QTest::newRow("no reply object") << answer(0) << false << 1015u << "Unable to generate the request !" << 1000;
     // The 30 s limit in hundredths of a second.
-    QTest::newRow("time-out") << answer(0).withDelay(3000) << true << 1016u << unreadable << 10;
+    QTest::newRow("time-out") << answer(0).heldUntilReleased() << true << 1016u << unreadable << 10;
     QTest::newRow("server error") << FakeService::Reply::text("", 500) << true << 1016u << unreadable << 1000;
     QTest::newRow("invalid JSON") << FakeService::Reply::text("<html>") << true << 1016u << unreadable << 1000;
     QTest::newRow("empty body") << FakeService::Reply::text("") << true << 1016u << unreadable << 1000;

@@ -172,24 +172,32 @@ void TestTolviSession::loginCompletion_data()
     QTest::addColumn<bool>("byHand");
     QTest::addColumn<QList<int>>("frames");
     QTest::addColumn<QList<uint>>("opened");
+    QTest::addColumn<bool>("mainShown");
 
     const QList<int> home{int(FrameType::Index)};
-    QTest::newRow("automatic") << "-x" << false << home << QList<uint>();
-    QTest::newRow("automatic, contest pending") << "-c 42" << false << QList<int>() << QList<uint>{42};
-    QTest::newRow("from the login window") << "" << true << home << QList<uint>();
-    QTest::newRow("from the login window, contest pending") << "-c 42" << true << home << QList<uint>{42};
+    QTest::newRow("hidden") << "-a" << false << home << QList<uint>() << false;
+    QTest::newRow("hidden, contest pending") << "-a -c 42" << false << QList<int>() << QList<uint>{42} << true;
+    QTest::newRow("automatic") << "-x" << false << home << QList<uint>() << false;
+    QTest::newRow("automatic, contest pending") << "-c 42" << false << QList<int>() << QList<uint>{42} << true;
+    QTest::newRow("from the login window") << "" << true << home << QList<uint>() << true;
+    QTest::newRow("from the login window, contest pending") << "-c 42" << true << home << QList<uint>{42} << true;
 }
 
 // The member's data, the update check and the statistics, in that order;
 // then the home page unless a contest waits while the login window was
-// never seen; the login window hides either way.
+// never seen; the login window hides either way. The main window comes up
+// maximised unless the login window was never seen and no contest waits:
+// then the program stays in the tray.
 void TestTolviSession::loginCompletion()
 {
     QFETCH(QString, options);
     QFETCH(bool, byHand);
     QFETCH(QList<int>, frames);
     QFETCH(QList<uint>, opened);
+    QFETCH(bool, mainShown);
 
+    // The hidden start logs in at the first tick of its timer.
+    Clock::setInterval(QStringLiteral("autoconnect"), 20);
     if (!byHand)
         m_fixture.remember();
     create(options)->init();
@@ -213,6 +221,10 @@ void TestTolviSession::loginCompletion()
     QVERIFY(statistics.contains("\"14\":\"" + Globals::appVersion + "\""));
 
     QVERIFY(TolviFixture::loginWindow()->isHidden());
+    MainWindow *window = TolviFixture::mainWindow();
+    QVERIFY(window);
+    QCOMPARE(window->isVisible(), mainShown);
+    QCOMPARE(window->isMaximized(), mainShown);
     QCOMPARE(m_frames, frames);
     QCOMPARE(m_opened, opened);
     QVERIFY(m_fixture.dialogs->boxes().isEmpty());
@@ -238,10 +250,13 @@ void TestTolviSession::statisticsCanBeOff()
 // completion is left undone.
 void TestTolviSession::completionStopsAfterALogout()
 {
-    m_fixture.service->setReply(TolviFixture::UserDataPage, ServicePayloads::userDataReply().withDelay(500));
+    m_fixture.service->setReply(TolviFixture::UserDataPage, ServicePayloads::userDataReply().heldUntilReleased());
     m_fixture.remember();
     Tolvi *tolvi = create("-x");
-    whenRequested(TolviFixture::UserDataPage, [this] { invoke("slot_disconnectUser"); });
+    whenRequested(TolviFixture::UserDataPage, [this] {
+        invoke("slot_disconnectUser");
+        m_fixture.service->releaseHeld();
+    });
     tolvi->init();
 
     QVERIFY(!TolviFixture::account()->isConnected());
@@ -371,14 +386,16 @@ void TestTolviSession::quitEndsTheLoopAndSavesCookies()
 // whose code was waiting goes only afterwards.
 void TestTolviSession::quitWhileALoginWaits()
 {
-    m_fixture.service->setReply(TolviFixture::LoginPage, TolviFixture::loginReply().withDelay(10000));
+    m_fixture.service->setReply(TolviFixture::LoginPage, TolviFixture::loginReply().heldUntilReleased());
     m_fixture.remember();
     Tolvi *tolvi = create("-x");
     whenRequested(TolviFixture::LoginPage, [this] { invoke("slot_shutdown"); });
     QElapsedTimer clock;
     clock.start();
     tolvi->init();
-    QVERIFY(clock.elapsed() < 10000);
+    // The answer never came: only the quit, or the login's own 30 s time
+    // limit, could end the wait.
+    QVERIFY(clock.elapsed() < 30000);
 
     QPointer<Login> login = TolviFixture::loginWindow();
     QVERIFY(login && login->isHidden());
@@ -405,7 +422,7 @@ void TestTolviSession::quitWhileABoxIsOpen()
         if (!box || !boxTitle.isEmpty())
             return;
         boxTitle = box->windowTitle();
-        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(QTest::qWaitForWindowExposed(box, TestWaits::EventMs));
         QVERIFY(!Screenshots::grab(box, QStringLiteral("connexion-error")).isEmpty());
         invoke("slot_shutdown");
     });
@@ -425,7 +442,7 @@ void TestTolviSession::closingTheLoginWindowQuits()
 {
     create(QString())->init();
     Login *login = TolviFixture::loginWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(login));
+    QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
     QCOMPARE(m_fixture.runEventLoop([login] { login->close(); }), 0);
     QVERIFY(login->isHidden());
     QCOMPARE(TolviFixture::loginWindow(), login);

@@ -199,8 +199,6 @@ void TestTolviTimers::ticksAreLost()
 // where the update timer's tick comes: it leaves the running check alone.
 void TestTolviTimers::overlappingUpdateTickIsSkipped()
 {
-    m_fixture.service->setReply(TolviFixture::VersionFile,
-                                ServicePayloads::versionFileReply(Globals::appVersion).withDelay(300));
     m_fixture.remember();
     Clock::setInterval("appUpdateCheck", 20);
     Tolvi *tolvi = m_fixture.create("-x");
@@ -211,12 +209,27 @@ void TestTolviTimers::overlappingUpdateTickIsSkipped()
     QVERIFY(QMetaObject::invokeMethod(tolvi, "slot_disconnectUser"));
     m_fixture.service->clearRequests();
     log.clear();
+    // The checks of the ticks get the version file at once; the login's own
+    // check (the one no tick announced) only once a tick was seen skipped.
+    m_fixture.service->setReply(TolviFixture::VersionFile,
+                                ServicePayloads::versionFileReply(Globals::appVersion).heldUntilReleased());
+    const QString skipped = QStringLiteral("[ bool Tolvi::launchApplicationUpdater(bool) ] An update check is "
+                                           "already running, this one is skipped.");
+    const auto loginCheckWaits = [&] {
+        return m_fixture.service->getRequests(TolviFixture::VersionFile).size()
+               > log.getLines(QtDebugMsg).filter(TimerFunction + "Check for app update").size();
+    };
+    QTimer release;
+    connect(&release, &QTimer::timeout, this, [&] {
+        if (!loginCheckWaits() || log.contains(QtDebugMsg, skipped))
+            m_fixture.service->releaseHeld();
+    });
+    release.start(5);
     QTest::mouseClick(TolviFixture::loginWindow()->findChild<QPushButton *>("m_inputConnect"), Qt::LeftButton);
 
     QVERIFY(TolviFixture::account()->isConnected());
     QVERIFY(log.contains(QtDebugMsg, TimerFunction + "Check for app update"));
-    QVERIFY(log.contains(QtDebugMsg, "[ bool Tolvi::launchApplicationUpdater(bool) ] An update check is already "
-                                     "running, this one is skipped."));
+    QVERIFY(log.contains(QtDebugMsg, skipped));
     // Every check that ran read its own version file; the skipped one asked
     // for none.
     QCOMPARE(m_fixture.service->getRequests(TolviFixture::VersionFile).size(),
@@ -267,11 +280,14 @@ void TestTolviTimers::throttle()
 // a page can, is refused.
 void TestTolviTimers::alreadyOnUpdate()
 {
-    m_fixture.service->setReply(TolviFixture::UserDataPage, ServicePayloads::userDataReply().withDelay(300));
     m_fixture.start(QString());
+    m_fixture.service->setReply(TolviFixture::UserDataPage, ServicePayloads::userDataReply().heldUntilReleased());
     QSignalSpy updated(m_fixture.tolvi.get(), &Tolvi::sig_userDataUpdated);
     LogCapture log;
-    QTimer::singleShot(50, this, [this] { updateUserData(DataLoader::Options, true); });
+    QTimer::singleShot(50, this, [this] {
+        updateUserData(DataLoader::Options, true);
+        m_fixture.service->releaseHeld();
+    });
     updateUserData(DataLoader::All, true);
 
     QVERIFY(log.contains(QtDebugMsg, UpdateFunction + "Already on update !"));

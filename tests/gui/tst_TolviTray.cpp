@@ -121,7 +121,7 @@ void TestTolviTray::wakeUp()
     QCOMPARE(login->isVisible(), shown);
     if (shown) {
         QVERIFY(!login->isMinimized());
-        QVERIFY(QTest::qWaitForWindowActive(login));
+        QVERIFY(QTest::qWaitForWindowActive(login, TestWaits::EventMs));
     }
     QCOMPARE(log.getLines(QtCriticalMsg),
              critical.isEmpty() ? QStringList() : QStringList(WakeUpFunction + critical));

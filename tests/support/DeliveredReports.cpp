@@ -44,6 +44,7 @@ QList<DeliveredReports::Report> DeliveredReports::take(int count, int timeoutMs)
         reports.append({request.formValue(QStringLiteral("error_number")).toUInt(),
                         request.formValue(QStringLiteral("error_type")).toInt(),
                         request.formValue(QStringLiteral("filename")),
+                        request.formValue(QStringLiteral("line_number")).toInt(),
                         request.formValue(QStringLiteral("message"))});
     }
     m_seen = requests.size();

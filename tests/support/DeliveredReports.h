@@ -1,6 +1,8 @@
 #ifndef DELIVEREDREPORTS_H
 #define DELIVEREDREPORTS_H
 
+#include "TestWaits.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,6 +18,7 @@ public:
         uint code;
         int type;
         QString file;
+        int line;
         QString message;
     };
 
@@ -27,7 +30,7 @@ public:
 
     // Processes events until every queued report has been delivered, and at
     // least count since the previous call, then gives those.
-    QList<Report> take(int count = 0, int timeoutMs = 5000);
+    QList<Report> take(int count = 0, int timeoutMs = TestWaits::EventMs);
 
 private:
     FakeService &m_service;

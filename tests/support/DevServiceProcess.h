@@ -1,6 +1,8 @@
 #ifndef DEVSERVICEPROCESS_H
 #define DEVSERVICEPROCESS_H
 
+#include "TestWaits.h"
+
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -34,7 +36,7 @@ public:
     DevServiceProcess &operator=(const DevServiceProcess &) = delete;
 
     // True once both sites announced their addresses.
-    bool start(int timeoutMs = 10000);
+    bool start(int timeoutMs = TestWaits::EventMs);
 
     QString host() const { return m_host; }                      // "127.0.0.1:PORT"
     QString organiserBase() const { return m_organiserBase; }    // "http://127.0.0.1:PORT/"
@@ -45,7 +47,7 @@ public:
     // The first request from index on to that target holding every item and
     // answered 200; -1 when none.
     int indexOf(const QString &target, const QStringList &items = {}, int from = 0) const;
-    bool waitForRequest(const QString &target, const QStringList &items = {}, int timeoutMs = 10000);
+    bool waitForRequest(const QString &target, const QStringList &items = {}, int timeoutMs = TestWaits::EventMs);
 
 private:
     QProcess m_process;

@@ -151,6 +151,12 @@ FakeService::Reply &FakeService::Reply::withDelay(int milliseconds)
     return *this;
 }
 
+FakeService::Reply &FakeService::Reply::heldUntilReleased()
+{
+    held = true;
+    return *this;
+}
+
 // --- FakeService ---------------------------------------------------------
 
 FakeService::FakeService()
@@ -297,6 +303,15 @@ void FakeService::setRecording(bool recording)
     m_recording = recording;
 }
 
+void FakeService::releaseHeld()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_releasedBelow = m_received;
+    }
+    m_changed.notify_all();
+}
+
 QList<FakeService::Request> FakeService::getRequests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -394,7 +409,8 @@ FakeService::Request FakeService::toRequest(const httplib::Request &source)
 void FakeService::handle(const httplib::Request &source, httplib::Response &target)
 {
     const Request request = toRequest(source);
-    const Reply reply = recordAndTakeReply(request);
+    quint64 serial = 0;
+    const Reply reply = recordAndTakeReply(request, &serial);
     Logger logger;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -404,6 +420,8 @@ void FakeService::handle(const httplib::Request &source, httplib::Response &targ
         logger(request, reply);
 
     waitDelay(reply.delayMs);
+    if (reply.held)
+        waitForRelease(serial);
     if (reply.drop) {
         shutdownConnections(source.local_port, source.remote_port);
         return;
@@ -417,12 +435,13 @@ void FakeService::handle(const httplib::Request &source, httplib::Response &targ
 // The request is recorded and its queued reply taken in one step: a test that
 // has seen a request recorded and sends the next one knows which reply each
 // gets, however the server's threads interleave.
-FakeService::Reply FakeService::recordAndTakeReply(const Request &request)
+FakeService::Reply FakeService::recordAndTakeReply(const Request &request, quint64 *serial)
 {
     Handler handler;
     Reply reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        *serial = m_received++;
         if (m_recording)
             m_requests.append(request);
         const auto route = m_routes.find(request.path);
@@ -442,6 +461,14 @@ void FakeService::waitDelay(int milliseconds)
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
                                [this] { return m_stopping; });
+}
+
+// Numbered when recorded, not when it comes here: a release that follows the
+// test's sight of the request reaches it, however late its thread gets here.
+void FakeService::waitForRelease(quint64 serial)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this, serial] { return serial < m_releasedBelow || m_stopping; });
 }
 
 // The server library offers no way to close a connection from outside its

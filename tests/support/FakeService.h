@@ -1,6 +1,8 @@
 #ifndef FAKESERVICE_H
 #define FAKESERVICE_H
 
+#include "TestWaits.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -32,7 +34,7 @@ struct Response;
 //     service.setReply("/member_login.php",
 //                      FakeService::Reply::json(FakeService::envelope(0, {}, {{"authkey", "k"}})));
 //     ... point the client at service.host() / service.baseUrl() and send ...
-//     QVERIFY(service.waitForRequests(1, 5000));
+//     QVERIFY(service.waitForRequests(1));
 //     const FakeService::Request request = service.getRequests("/member_login.php").first();
 //     QCOMPARE(request.formValue("mode"), QString("log"));
 //
@@ -40,8 +42,9 @@ struct Response;
 // gets one) holds a queue of replies, consumed in the order the requests are
 // recorded, the last one repeating; or a handler that builds the reply from
 // the request (called on a server thread). A path with neither gets the default reply (404, empty body).
-// A reply can wait before answering, carry extra headers (Set-Cookie...), or
-// drop the connection without any HTTP answer. Note that the toolkit's network
+// A reply can wait before answering (a time, or until the test releases it),
+// carry extra headers (Set-Cookie...), or drop the connection without any
+// HTTP answer. Note that the toolkit's network
 // access manager silently resends a request whose connection was dropped
 // before any answer, so a dropped request may be recorded more than once.
 //
@@ -84,6 +87,7 @@ public:
         QByteArray contentType = "text/html; charset=utf-8";
         HeaderList headers;   // extra headers; a name may repeat
         int delayMs = 0;      // wait before answering (cut short by stop())
+        bool held = false;    // then wait for releaseHeld() (or stop())
         bool drop = false;    // close the connection without any answer
 
         static Reply json(const QJsonObject &object, int status = 200);
@@ -92,6 +96,9 @@ public:
         static Reply dropped();
         Reply &withHeader(const QByteArray &name, const QByteArray &value);
         Reply &withDelay(int milliseconds);
+        // For a request the client must still be waiting on, however slow
+        // the run: no time can outlast the test's own release.
+        Reply &heldUntilReleased();
     };
 
     using Handler = std::function<Reply(const Request &)>;
@@ -126,6 +133,9 @@ public:
     void setLogger(const Logger &logger);
     // A long-running service (the development program) records nothing.
     void setRecording(bool recording);
+    // Lets the held replies of every request received so far go; those of
+    // later requests wait for the next release.
+    void releaseHeld();
 
     // Recording.
     QList<Request> getRequests() const;
@@ -135,7 +145,7 @@ public:
     // Processes the caller's events (so that a client on this thread makes
     // progress) until at least count requests were recorded in all, or the
     // time is up. True when the count was reached.
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    bool waitForRequests(int count, int timeoutMs = TestWaits::EventMs) const;
 
     // The service's reply envelope.
     static QJsonObject envelope(int error, const QString &message = {},
@@ -154,8 +164,9 @@ private:
     static QString normalizedPath(const QString &path);
     static Request toRequest(const httplib::Request &source);
     void handle(const httplib::Request &source, httplib::Response &target);
-    Reply recordAndTakeReply(const Request &request);
+    Reply recordAndTakeReply(const Request &request, quint64 *serial);
     void waitDelay(int milliseconds);
+    void waitForRelease(quint64 serial);
     static void shutdownConnections(int localPort, int remotePort);
 
     std::unique_ptr<httplib::Server> m_server;
@@ -166,6 +177,9 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     bool m_stopping = false;
+    // Requests are numbered as they come; a release lets those below go.
+    quint64 m_received = 0;
+    quint64 m_releasedBelow = 0;
     bool m_recording = true;
     QHash<QString, Route> m_routes;
     Reply m_defaultReply;

@@ -1,6 +1,8 @@
 #ifndef MESSAGEFRAMES_H
 #define MESSAGEFRAMES_H
 
+#include "TestWaits.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -30,7 +32,7 @@ inline QByteArray frame(const QByteArray &payload)
 // Sends bytes on a connection of its own and returns what the primary
 // answered before it closed the connection ("not connected" when it could
 // not be reached).
-inline QByteArray exchange(const QString &serverName, const QByteArray &bytes, int timeoutMs = 30000)
+inline QByteArray exchange(const QString &serverName, const QByteArray &bytes, int timeoutMs = TestWaits::EventMs)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName);

@@ -4,9 +4,32 @@
 #include "Connectivity.h"
 #include "FakeService.h"
 #include "TestSandbox.h"
+#include "TestWaits.h"
 
 #include <QCoreApplication>
 #include <QtTest>
+
+// The toolkit's waits for a condition give up after 5 s, and a failed one
+// waits twice as long again to tell whether more time would have helped.
+// Ours wait up to the generous bound of TestWaits, once.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) \
+    do { \
+        if (!QTest::qWaitFor([&]() { return bool(expr); }, TestWaits::EventMs)) \
+            QVERIFY(expr); \
+    } while (false)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) \
+    do { \
+        if (!QTest::qWaitFor([&]() { return bool(expr); }, TestWaits::EventMs)) \
+            QVERIFY2(expr, messageExpression); \
+    } while (false)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) \
+    do { \
+        if (!QTest::qWaitFor([&]() { return bool((expr) == (expected)); }, TestWaits::EventMs)) \
+            QCOMPARE(expr, expected); \
+    } while (false)
 
 // The application identity the program uses, so that code reading the
 // default settings store finds the keys a test wrote.

@@ -54,7 +54,7 @@ inline bool applyServerSettings(FakeService &service, const QJsonObject &values)
     service.setReply(QStringLiteral("/app_config.php"), FakeService::Reply::json(FakeService::envelope(0, {}, values)));
     ServerSettings *settings = Globals::instance()->getServerSettings();
     QSignalSpy loaded(settings, &ServerSettings::sig_loaded);
-    return settings->load() && loaded.wait(5000) && loaded.first().first().toBool();
+    return settings->load() && loaded.wait(TestWaits::EventMs) && loaded.first().first().toBool();
 }
 
 // The logged-in member the requests speak for.
@@ -70,7 +70,7 @@ inline bool openContest(ContestWebView &view, const DataContest &contest, const 
     QSignalSpy loaded(&view, &QWebView::loadFinished);
     view.loadContestPage(contest);
     view.loadStep(step, contest.getManagerID());
-    return loaded.wait(10000);
+    return loaded.wait(TestWaits::EventMs);
 }
 
 // The autofill statistics the service received.

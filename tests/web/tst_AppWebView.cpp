@@ -29,7 +29,7 @@ namespace {
 bool waitForLoad(QWebView *view)
 {
     QSignalSpy finished(view, &QWebView::loadFinished);
-    return finished.wait(10000);
+    return finished.wait(TestWaits::EventMs);
 }
 
 QString evaluate(QWebView *view, const QString &script)
@@ -125,7 +125,7 @@ void TestAppWebView::show(AppWebView &view)
 {
     view.resize(640, 400);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWaits::EventMs));
 }
 
 QStringList TestAppWebView::removedArguments() const
@@ -344,7 +344,7 @@ void TestAppWebView::popupForm()
     QVERIFY(waitForLoad(view));
     QCOMPARE(m_sites.otherSite().getRequests(QStringLiteral("/fb.html")).size(), 1);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, TestWaits::EventMs));
     QCOMPARE(view->geometry(), dialog.rect());
     Screenshots::grab(&dialog, QStringLiteral("webviewdialog"));
 }
@@ -357,7 +357,7 @@ void TestAppWebView::windowDeletedWhilePopupOpen()
     view->resize(640, 400);
     window->resize(640, 400);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, TestWaits::EventMs));
     view->load(serviceUrl(QStringLiteral("app.php")));
     QVERIFY(waitForLoad(view));
 

@@ -151,7 +151,7 @@ void TestContestWebViewGuards::autofill()
     m_view->slot_autofill();
     if (m_started->count() == before)
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isInputBlocked(), 10000);
+    QTRY_VERIFY(!m_view->isInputBlocked());
 }
 
 QStringList TestContestWebViewGuards::guardReports(DeliveredReports &reports)
@@ -447,7 +447,7 @@ void TestContestWebViewGuards::forcedDetections()
     QCOMPARE(detector->isBuiltinAnalyser(), offline);
     QVERIFY(!detector->isUniqueTextPurposePerForm());
     QCOMPARE(m_view->getAutofillTries(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isInputBlocked(), 10000);
+    QTRY_VERIFY(!m_view->isInputBlocked());
 }
 
 TOLVI_TEST_GUI_MAIN(TestContestWebViewGuards)

@@ -123,7 +123,7 @@ void TestContestWebViewHooks::redirectedEntryPage()
     // Only the first load after the contest's is compared.
     QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
     m_view->load(QUrl(otherPage(QStringLiteral("forms/frame-same.html"))));
-    QVERIFY(loaded.wait(5000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(m_view->getAutofillJSStatus(), redirected ? ContestWebView::URLChanged : ContestWebView::InitialState);
 
     m_view->loadStep(first, 1);
@@ -162,7 +162,7 @@ void TestContestWebViewHooks::framesAndForms()
     // The next page's declarations replace these.
     QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
     m_view->load(QUrl(otherPage(QStringLiteral("child.html"))));
-    QVERIFY(loaded.wait(5000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(m_view->getFramesCount(), 1u);
     QCOMPARE(m_view->getFieldsCount(0, 0), 3u);
 }
@@ -213,7 +213,7 @@ void TestContestWebViewHooks::statusTransitions()
     for (const QString &event : events) {
         if (event == QLatin1String("done")) {
             m_view->slot_forceOfflineAutodetection();
-            QVERIFY(ended.wait(10000));
+            QVERIFY(ended.wait(TestWaits::EventMs));
             QCOMPARE(ended.takeFirst().first().toBool(), true);
         } else if (event == QLatin1String("content")) {
             evaluate(0, QStringLiteral("TolviFormsCheckerHost.contentChanged(0);"));
@@ -254,7 +254,7 @@ void TestContestWebViewHooks::childFrameLoadsDocument()
     LogCapture log;
     QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
     evaluate(1, QStringLiteral("location.href = '/child.html';"));
-    QVERIFY(loaded.wait(5000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
 
     QCOMPARE(m_view->getAutofillJSStatus(), ContestWebView::URLChanged);
     QCOMPARE(m_view->getFramesCount(), 2u);
@@ -285,7 +285,7 @@ void TestContestWebViewHooks::contestScript()
     QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
     m_view->loadContestPage(withScript);
     m_view->loadStep(step(7, 1, DataContestStep::OnlineDetection), 1);
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(loaded.first().first().toBool(), !fails);
     QCOMPARE(evaluate(0, QStringLiteral("window.injected")).toInt(), 1);
     QCOMPARE(evaluate(0, QStringLiteral("typeof TolviFormsChecker")).toString(), QStringLiteral("object"));
@@ -357,7 +357,7 @@ void TestContestWebViewHooks::pageReachesOnlyTheHooks()
     m_view->loadStep(step(7, 4, DataContestStep::OnlineDetection), 1);
     QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
     m_view->reload();
-    QVERIFY(loaded.wait(5000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(evaluate(0, QStringLiteral("typeof TolviFormsCheckerHost")).toString(), QStringLiteral("object"));
     QCOMPARE(evaluate(0, QStringLiteral("typeof TolviEventsSimulator")).toString(), QStringLiteral("undefined"));
 }

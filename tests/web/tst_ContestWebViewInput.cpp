@@ -155,7 +155,9 @@ void TestContestWebViewInput::tripleClick()
     int releases = 0;
     for (const QChar gesture : gestures) {
         if (gesture == QLatin1Char('w')) {
+            // Longer than the window; its timer fires in the turn after.
             QTest::qWait(300);
+            QCoreApplication::processEvents();
         } else if (gesture == QLatin1Char('o')) {
             QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, kInside);
             QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(801, 300));
@@ -254,7 +256,11 @@ void TestContestWebViewInput::tolviext()
     QSignalSpy loadStarted(m_view.get(), &QWebView::loadStarted);
     LogCapture log;
     clickElement(link);
-    QTest::qWait(100);
+    // The click is handled once the link was opened or refused.
+    if (opened)
+        QTRY_VERIFY(!browser.getOpened().isEmpty());
+    else
+        QTRY_VERIFY2(log.contains(QtWarningMsg, warning), qPrintable(log.getLines(QtWarningMsg).join('\n')));
 
     QCOMPARE(browser.getOpened(),
              opened ? QList<QUrl>{QUrl(m_sites.service().baseUrl() + QStringLiteral("offre.html?a=1"))} : QList<QUrl>{});
@@ -272,7 +278,7 @@ void TestContestWebViewInput::delegatedLinkReferer()
     QVERIFY(m_view->url().query().contains(kAuthKey));
     QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
     clickElement(QStringLiteral("other"));
-    QVERIFY(loaded.wait(5000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     const QList<FakeService::Request> requests = m_sites.otherSite().getRequests(QStringLiteral("/target.html"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().header("Referer"), m_sites.service().baseUrl().toUtf8());
@@ -328,8 +334,8 @@ void TestContestWebViewInput::encoderModeRun()
     QSignalSpy ended(m_view.get(), &ContestWebView::sig_processEnded);
     QSignalSpy reported(m_view.get(), &ContestWebView::sig_mismatchReported);
     m_view->slot_autofill();
-    QVERIFY(ended.wait(10000));
-    QVERIFY(reported.wait(5000));
+    QVERIFY(ended.wait(TestWaits::EventMs));
+    QVERIFY(reported.wait(TestWaits::EventMs));
     const QList<FakeService::Request> inits = m_sites.service().getRequests(initPage);
     QCOMPARE(inits.size(), 1);
     QVERIFY(inits.first().body.contains("prenom"));

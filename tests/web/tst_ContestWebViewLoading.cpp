@@ -178,7 +178,7 @@ void TestContestWebViewLoading::linksDelegatedOnce()
     LogCapture log;
     QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
     clickLink();
-    QVERIFY(loaded.wait(5000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(m_view->url().path(), QStringLiteral("/target.html"));
     QCOMPARE(m_sites.otherSite().getRequests(QStringLiteral("/target.html")).size(), 1);
     const QStringList analysed = log.getLines(QtDebugMsg).filter(QStringLiteral("] Analyzing "));
@@ -190,7 +190,7 @@ void TestContestWebViewLoading::linksDelegatedOnce()
     QCOMPARE(m_view->page()->linkDelegationPolicy(), QWebPage::DontDelegateLinks);
     log.clear();
     clickLink();
-    QVERIFY(loaded.wait(5000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(m_sites.otherSite().getRequests(QStringLiteral("/target.html")).size(), 2);
     QVERIFY(log.getLines(QtDebugMsg).filter(QStringLiteral("] Analyzing ")).isEmpty());
 }

@@ -15,6 +15,7 @@
 #include "LogCapture.h"
 #include "Profile.h"
 #include "PurposeReplacements.h"
+#include "ServiceFixture.h"
 #include "TolviGuiTest.h"
 #include "WebFixture.h"
 
@@ -157,7 +158,7 @@ void TestContestWebViewRuns::completedRun()
     });
 
     m_view->slot_autofill();
-    QVERIFY(m_ended->wait(10000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QVERIFY(blockedWhenStarted);
     QCOMPARE(m_ended->size(), 1);
     QCOMPARE(m_ended->first().first().toBool(), true);
@@ -248,7 +249,7 @@ void TestContestWebViewRuns::failedRuns()
                             "TolviDetectorNotifier.log('page', 'second line', false);"));
     if (failure.startsWith(QLatin1String("page:")))
         evaluate(QStringLiteral("TolviDetectorNotifier.simulationEnded(%1, 'done');").arg(failure.mid(5)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_ended->size(), ends.size(), 10000);
+    QTRY_COMPARE(m_ended->size(), ends.size());
     QTest::qWait(50);
 
     QList<bool> results;
@@ -316,7 +317,7 @@ void TestContestWebViewRuns::watchdog()
     DeliveredReports reports(m_sites.service());
     DialogSeam dialogs;
     m_view->slot_autofill();
-    QVERIFY(m_ended->wait(5000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->first().first().toBool(), false);
     QVERIFY(!m_view->isInputBlocked());
     QVERIFY(dialogs.boxes().isEmpty());
@@ -399,13 +400,13 @@ void TestContestWebViewRuns::keyboardRun()
     QVERIFY(open(DataContestStep::KeyboardSimulation, QString(), program));
     evaluate(QStringLiteral("document.getElementById('prenom').focus();"));
     m_view->slot_autofill();
-    QVERIFY(m_started->wait(5000));
+    QVERIFY(m_started->wait(TestWaits::EventMs));
     QVERIFY(m_view->isInputBlocked());
     if (interrupted) {
         QTRY_COMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), typed);
         m_view->slot_interruptProcess();
     }
-    QVERIFY(m_ended->wait(10000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->first().first().toBool(), !interrupted);
     QVERIFY(!m_view->isInputBlocked());
     QCOMPARE(hooks(), (QStringList{"started", interrupted ? "ended:false" : "ended:true"}));
@@ -427,13 +428,16 @@ void TestContestWebViewRuns::sharedEmail()
     m_sites.service().setReply(kSharedEmails,
                                FakeService::Reply::json(QJsonObject{{"emails", QJsonArray{"a@x.fr", "b@x.fr"}}}));
     profile->updateSharedEmails();
-    QTRY_COMPARE(profile->getNextSharedEmail(), QStringLiteral("a@x.fr"));
+    // Asking for an address before the list came would ask for the list
+    // again: wait for the answer itself.
+    QTRY_VERIFY(!hasReplyTo(kSharedEmails));
+    QCOMPARE(profile->getNextSharedEmail(), QStringLiteral("a@x.fr"));
 
     QVERIFY(open(DataContestStep::OnlineDetection));
     evaluate(QStringLiteral("document.getElementById('ville').focus();"));
     DialogSeam dialogs;
     m_view->slot_autofillRandomEmailAddress();
-    QVERIFY(m_ended->wait(5000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->first().first().toBool(), true);
     QCOMPARE(FormPages::fieldStates(*m_view, 0).value("ville").toString(), QStringLiteral("b@x.fr"));
     QCOMPARE(hooks(), (QStringList{"started", "ended:true"}));
@@ -460,13 +464,13 @@ void TestContestWebViewRuns::sharedEmailRefused()
 
     Globals::instance()->getAccount()->setShareGameEmail(true);
     m_view->slot_autofill();
-    QVERIFY(m_started->wait(5000));
+    QVERIFY(m_started->wait(TestWaits::EventMs));
     LogCapture log;
     m_view->slot_autofillRandomEmailAddress();
     QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ void ContestWebView::slot_autofillRandomEmailAddress() ] An "
                                                        "autofill is in progress, the shared e-mail waits !")));
     m_view->slot_interruptProcess();
-    QVERIFY(m_ended->wait(10000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("ab"));
 }
 
@@ -484,7 +488,7 @@ void TestContestWebViewRuns::contestZeroSendsNothing()
     m_view->getFormsDetector()->setDetectionMode(FormsDetector::UnitTests);
     m_view->slot_autofill();
     evaluate(QStringLiteral("TolviDetectorNotifier.simulationEnded(5, '');"));
-    QVERIFY(m_ended->wait(5000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QTest::qWait(50);
     QVERIFY(stats(m_sites.service()).isEmpty());
     QVERIFY(m_sites.service().getRequests(kErrorPage).isEmpty());
@@ -547,16 +551,15 @@ void TestContestWebViewRuns::typingStopsWithItsContest()
     }
     changed.notify_all();
     // What the simulator still had on its way is dropped with its end.
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtDebugMsg, QStringLiteral("[ void ContestWebView::slot_processEnded(bool) ] "
-                                                                      "End of a stopped keyboard run dropped.")),
-                             10000);
+    QTRY_VERIFY(log.contains(QtDebugMsg, QStringLiteral("[ void ContestWebView::slot_processEnded(bool) ] "
+                                                         "End of a stopped keyboard run dropped.")));
     QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QString());
     QCOMPARE(m_ended->size(), 1);
 
     // The simulator is free for the next run.
     m_view->loadStep(step(8, 1, DataContestStep::KeyboardSimulation, QStringLiteral("\"z\"")), 1);
     m_view->slot_autofill();
-    QVERIFY(m_ended->wait(5000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->last().first().toBool(), true);
     QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), closed ? QString() : QStringLiteral("z"));
 }

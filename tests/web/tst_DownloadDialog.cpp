@@ -131,7 +131,7 @@ void TestDownloadDialog::downloadFromPageLink()
     view.show();
     QSignalSpy loaded(&view, &QWebView::loadFinished);
     view.load(QUrl(m_sites.service().baseUrl() + QStringLiteral("docs.html")));
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     const QRect link = view.page()->mainFrame()->findFirstElement(QStringLiteral("#doc")).geometry();
     QTest::mouseClick(&view, Qt::LeftButton, {}, link.center());
 
@@ -181,8 +181,8 @@ void TestDownloadDialog::failuresKeepTheExistingFile()
     const QList<FakeService::Reply> replies = {
         FakeService::Reply::text("erreur", 500),
         FakeService::Reply::dropped(),
-        FakeService::Reply::text(document, 200, "application/pdf").withDelay(10000),
-        FakeService::Reply::text(document, 200, "application/pdf").withDelay(10000),
+        FakeService::Reply::text(document, 200, "application/pdf").heldUntilReleased(),
+        FakeService::Reply::text(document, 200, "application/pdf").heldUntilReleased(),
     };
     m_sites.service().setReply(kDocumentPath, replies.at(failure));
     const QString target = m_folder->filePath(QStringLiteral("report.pdf"));
@@ -264,7 +264,7 @@ void TestDownloadDialog::progressOfUnknownAndHugeSizes()
 {
     DialogSeam dialogs;
     dialogs.answerFiles({m_folder->filePath(QStringLiteral("report.pdf"))});
-    m_sites.service().setReply(kDocumentPath, FakeService::Reply::text("x", 200, "application/pdf").withDelay(10000));
+    m_sites.service().setReply(kDocumentPath, FakeService::Reply::text("x", 200, "application/pdf").heldUntilReleased());
     QPointer<DownloadDialog> dialog = startDialog();
     QTRY_VERIFY(dialog->isVisible());
     auto *bar = dialog->findChild<QProgressBar *>();

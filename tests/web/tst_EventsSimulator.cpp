@@ -192,10 +192,10 @@ void TestEventsSimulator::init()
 
     QSignalSpy loaded(m_view, &QWebView::loadFinished);
     m_view->load(QUrl(m_service.baseUrl() + "form.html"));
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(loaded.first().first().toBool(), true);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_view));
+    QVERIFY(QTest::qWaitForWindowActive(m_view, TestWaits::EventMs));
     focus("first");
 }
 

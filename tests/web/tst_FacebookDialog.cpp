@@ -212,6 +212,8 @@ void TestFacebookDialog::unreadableResultReported()
     QCOMPARE(delivered.first().code, 1023u);
     QCOMPARE(delivered.first().type, 1);
     QCOMPARE(delivered.first().file, QStringLiteral("FacebookDialog"));
+    // The service's line for this report, not the one of our source.
+    QCOMPARE(delivered.first().line, 95);
     QCOMPARE(delivered.first().message, QStringLiteral("[%1] Unable to read response : ").arg(kSignature) + reason);
     QVERIFY(!Globals::instance()->getAccount()->isConnected());
     QVERIFY(Globals::instance()->getAccount()->getLogin().isEmpty());

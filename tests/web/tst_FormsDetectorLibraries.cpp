@@ -111,7 +111,7 @@ void TestFormsDetectorLibraries::allowDownloads()
     ServerSettings *serverSettings = Globals::instance()->getServerSettings();
     QSignalSpy loaded(serverSettings, &ServerSettings::sig_loaded);
     QVERIFY(serverSettings->load());
-    QVERIFY(loaded.wait(5000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QVERIFY(!serverSettings->isServerScriptsUsageDisabled());
     Globals::instance()->setLocalScriptsAvailable(true);
 }

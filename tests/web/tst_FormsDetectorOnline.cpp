@@ -114,7 +114,7 @@ void TestFormsDetectorOnline::analysedByService()
 {
     m_service->setReply(kAnalyzerPage, analysed(analysis()));
     m_detector->execute(QString());
-    QVERIFY(m_ended->wait(10000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::NoError);
 
     const QList<FakeService::Request> requests = m_service->getRequests(kAnalyzerPage);
@@ -150,7 +150,7 @@ void TestFormsDetectorOnline::failures()
     m_service->setReply(kAnalyzerPage, reply);
     LogCapture log;
     m_detector->execute(QString());
-    QVERIFY(m_ended->wait(10000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::AnalyzeFailed);
     QVERIFY2(log.contains(QtWarningMsg, warning), qPrintable(log.getLines(QtWarningMsg).join('\n')));
     QCOMPARE(firstName(), QString());
@@ -161,7 +161,7 @@ void TestFormsDetectorOnline::requestNotSent()
     DeliveredReports reports(*m_service);
     Connectivity::instance()->setHostname(QStringLiteral("bad host"));
     m_detector->execute(QString());
-    const bool ended = m_ended->wait(10000);
+    const bool ended = m_ended->wait(TestWaits::EventMs);
     Connectivity::instance()->setHostname(m_service->host());
     QVERIFY(ended);
     QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::AnalyzeFailed);
@@ -181,23 +181,28 @@ void TestFormsDetectorOnline::requestNotSent()
 void TestFormsDetectorOnline::timeLimit()
 {
     Clock::setInterval(QStringLiteral("formsDetectorAnalyzer"), 100);
-    m_service->setReply(kAnalyzerPage, analysed(analysis()).withDelay(3000));
+    m_service->setReply(kAnalyzerPage, analysed(analysis()).heldUntilReleased());
     m_detector->execute(QString());
-    QVERIFY(m_ended->wait(2000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::AnalyzeFailed);
     QCOMPARE(firstName(), QString());
+    m_service->releaseHeld();
 }
 
 // A run the watchdog ended takes nothing from an answer that comes later.
 void TestFormsDetectorOnline::lateAnswer()
 {
-    Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 100);
-    m_service->setReply(kAnalyzerPage, analysed(analysis()).withDelay(400));
+    m_service->setReply(kAnalyzerPage, analysed(analysis()).heldUntilReleased());
     QSignalSpy crashed(m_detector.get(), &FormsDetector::sig_scriptsSeemsCrashed);
     m_detector->execute(QString());
-    QVERIFY(crashed.wait(5000));
-    QVERIFY(m_service->waitForRequests(1, 2000));
-    QTest::qWait(600);
+    QVERIFY(m_service->waitForRequests(1));
+    // The watchdog's time comes while the service still holds the answer.
+    QVERIFY(QMetaObject::invokeMethod(m_detector.get(), "slot_watchdogTimeout"));
+    QCOMPARE(crashed.count(), 1);
+
+    m_service->releaseHeld();
+    QTRY_VERIFY(!hasPendingReplyTo(kAnalyzerPage));
+    QCoreApplication::processEvents();
     QCOMPARE(m_ended->count(), 0);
     QVERIFY(m_detector->getAnalysisJSON().isEmpty());
     QCOMPARE(firstName(), QString());

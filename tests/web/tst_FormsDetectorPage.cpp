@@ -154,7 +154,7 @@ FormsDetector::DetectionStatus TestFormsDetectorPage::run(FormsDetector &detecto
 {
     QSignalSpy ended(&detector, &FormsDetector::sig_processEnded);
     detector.execute(cache);
-    if (!ended.wait(15000) && ended.isEmpty())
+    if (ended.isEmpty() && !ended.wait(TestWaits::EventMs))
         return FormsDetector::ScriptsCrashed;
     return ended.first().first().value<FormsDetector::DetectionStatus>();
 }

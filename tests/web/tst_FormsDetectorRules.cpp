@@ -127,7 +127,7 @@ FormsDetector::DetectionStatus TestFormsDetectorRules::runCache(const QString &c
 {
     QSignalSpy ended(m_detector.get(), &FormsDetector::sig_processEnded);
     m_detector->execute(cache);
-    if (ended.isEmpty() && !ended.wait(5000))
+    if (ended.isEmpty() && !ended.wait(TestWaits::EventMs))
         return FormsDetector::ScriptsCrashed;
     return ended.first().first().value<FormsDetector::DetectionStatus>();
 }

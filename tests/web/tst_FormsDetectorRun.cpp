@@ -168,7 +168,7 @@ void TestFormsDetectorRun::watchdogEndsRun()
     connect(m_detector.get(), &FormsDetector::sig_scriptsSeemsCrashed, this,
             [&] { runningInHandler = m_detector->isRunning(); });
     m_detector->execute(kLongWait);
-    QVERIFY(m_crashed->wait(5000));
+    QVERIFY(m_crashed->wait(TestWaits::EventMs));
     QVERIFY(!runningInHandler);
 
     evaluate(0, QStringLiteral("TolviDetectorNotifier.simulationEnded(0, '');"));
@@ -177,7 +177,7 @@ void TestFormsDetectorRun::watchdogEndsRun()
 
     Clock::clearIntervals();
     QVERIFY(m_detector->execute(kNoWait));
-    QVERIFY(m_ended->wait(5000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::NoError);
     QCOMPARE(m_crashed->count(), 1);
 }
@@ -241,7 +241,7 @@ void TestFormsDetectorRun::failingFrames()
 
     openPage(page);
     QVERIFY(m_detector->execute(QString()));
-    QVERIFY(m_ended->wait(10000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), status);
     if (status == FormsDetector::DetectionFailed) {
         QVERIFY(m_detector->getDetectionJSON().isEmpty());
@@ -276,7 +276,7 @@ void TestFormsDetectorRun::autofillCodes()
     LogCapture log;
     evaluate(0, QStringLiteral("TolviDetectorNotifier.simulationEnded(%1, 'it went so');").arg(code));
     QVERIFY2(m_ended->isEmpty(), "nothing runs inside the page's call");
-    QVERIFY(m_ended->wait(5000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(int(m_ended->first().first().value<FormsDetector::DetectionStatus>()), status);
     QVERIFY(!m_detector->isRunning());
     const QString warning = QStringLiteral("[ void FormsDetector::handleSimulationEnded(quint64, uint, uint, const "
@@ -296,7 +296,7 @@ void TestFormsDetectorRun::ignoredAnswers()
 
     evaluate(0, QStringLiteral("TolviDetectorNotifier.simulationEnded(5, 'first');"
                                "TolviDetectorNotifier.simulationEnded(0, 'second');"));
-    QVERIFY(m_ended->wait(5000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QTest::qWait(20);
     QCOMPARE(m_ended->count(), 1);
     QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(),
@@ -321,7 +321,7 @@ void TestFormsDetectorRun::pageDeleteLater()
     m_detector->execute(FormPages::waitingCache(200));
     evaluate(0, QStringLiteral("TolviDetectorNotifier.deleteLater();"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(m_ended->wait(5000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::NoError);
 }
 
@@ -441,7 +441,7 @@ void TestFormsDetectorRun::errorReporting()
 {
     QSignalSpy reported(m_detector.get(), &FormsDetector::sig_report);
     m_detector->execute(kNoWait);
-    QVERIFY(m_ended->wait(5000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
 
     m_detector->enableErrorReporting(true);
     evaluate(0, QStringLiteral("document.getElementById('ville').click();"));

@@ -127,7 +127,7 @@ void TestFormsDetectorUI::showActive()
 {
     m_page->show();
     QApplication::setActiveWindow(m_page.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get(), TestWaits::EventMs));
 }
 
 void TestFormsDetectorUI::contestFilter_data()
@@ -259,7 +259,7 @@ void TestFormsDetectorUI::loadAddress()
     address->setText(m_service->baseUrl() + QStringLiteral("forms/run.html"));
     QSignalSpy finished(bench, &QWebView::loadFinished);
     QTest::mouseClick(child<QPushButton>("m_loadButton"), Qt::LeftButton);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(TestWaits::EventMs));
     QCOMPARE(bench->title(), QStringLiteral("Inscription"));
 }
 
@@ -279,10 +279,10 @@ void TestFormsDetectorUI::openingModes()
 
     emit combo->activated(0);
     QCOMPARE(urlEdit->text(), address);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(TestWaits::EventMs));
     // The entry already chosen, chosen again, loads again.
     emit combo->activated(0);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(TestWaits::EventMs));
     QCOMPARE(finished.count(), 2);
     QCOMPARE(opened.count(), 0);
 
@@ -331,14 +331,14 @@ void TestFormsDetectorUI::defaultPageOnDevelopmentService()
     FormsDetectorWebView *bench = m_page->getTestBench();
     QSignalSpy finished(bench, &QWebView::loadFinished);
     QTest::mouseClick(child<QPushButton>("m_loadButton"), Qt::LeftButton);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(TestWaits::EventMs));
     QVERIFY(finished.first().first().toBool());
     QCOMPARE(bench->title(), QString::fromUtf8("Grand jeu de l'\xc3\xa9t\xc3\xa9"));
 
     showActive();
     QSignalSpy ended(bench->findChild<FormsDetector *>(), &FormsDetector::sig_processEnded);
     QTest::keyClick(m_page.get(), Qt::Key_F5);
-    QVERIFY(ended.wait(10000));
+    QVERIFY(ended.wait(TestWaits::EventMs));
     QVERIFY(log().contains(QStringLiteral("[FormsDetector:process] Processus terminé !")));
     QVERIFY(!Screenshots::grab(m_page.get(), QStringLiteral("forms-detector-page")).isEmpty());
 }

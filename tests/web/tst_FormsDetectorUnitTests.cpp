@@ -267,7 +267,13 @@ void TestFormsDetectorUnitTests::requestNotMade()
 // The last is judged bad: the field the tester clicks goes under it.
 void TestFormsDetectorUnitTests::run()
 {
-    Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 2000);
+    // The silent page's run ends by its watchdog, soon; the others must end
+    // by their own answers however slow the run, so theirs never ends them.
+    const QString watchdog = QStringLiteral("formsDetectorWatchdog");
+    connect(m_bench.get(), &FormsDetectorWebView::sig_message, this, [watchdog](const QString &message) {
+        if (message.contains(QStringLiteral("Chargement du test #")))
+            Clock::setInterval(watchdog, message.contains(QStringLiteral("#12")) ? 300 : TestWaits::EventMs);
+    });
     m_service->setReply(kListPage, listReply(listText(3, QJsonArray{test(11, page("run.html")),
                                                                      test(12, page("silent.html")),
                                                                      test(13, page("frame-same.html"))})));
@@ -284,7 +290,7 @@ void TestFormsDetectorUnitTests::run()
     QCOMPARE(m_detector->getDetectionMode(), FormsDetector::UnitTests);
     QVERIFY(!m_detector->isBuiltinAnalyser());
     const QString finished = kTag + QStringLiteral("Les tests unitaires sont terminés.");
-    QTRY_VERIFY_WITH_TIMEOUT(messages().contains(finished), 20000);
+    QTRY_VERIFY(messages().contains(finished));
 
     QStringList story;
     for (const QString &line : messages()) {

@@ -122,7 +122,7 @@ FormsDetector::DetectionStatus TestFormsDetectorWebView::detect()
 {
     const int ended = m_ended->count();
     m_bench->slot_executeDetection();
-    if (!QTest::qWaitFor([&] { return m_ended->count() > ended; }, 10000))
+    if (!QTest::qWaitFor([&] { return m_ended->count() > ended; }, TestWaits::EventMs))
         return FormsDetector::JSCacheEmpty;
     return m_ended->last().first().value<FormsDetector::DetectionStatus>();
 }
@@ -141,7 +141,7 @@ void TestFormsDetectorWebView::failedLoadStillReady()
     const QUrl unreachable(QStringLiteral("http://127.0.0.1:%1/nothing.html").arg(FakeService::closedPort()));
     QSignalSpy finished(m_bench.get(), &QWebView::loadFinished);
     m_bench->load(unreachable);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(TestWaits::EventMs));
     QCOMPARE(messages().value(0), QLatin1Char('"') + m_bench->url().toString() + QStringLiteral("\" loading failed !"));
     QVERIFY(messages().value(0).contains(QStringLiteral("nothing.html")));
 
@@ -160,7 +160,7 @@ void TestFormsDetectorWebView::readyOnlyBetweenDetections()
     m_bench->slot_executeDetection();
     m_bench->slot_executeDetection();
     QCOMPARE(messages(), QStringList{kNotReady});
-    QVERIFY(m_ended->wait(10000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(started.count(), 1);
 
     QCOMPARE(detect(), FormsDetector::NoError);
@@ -357,7 +357,7 @@ void TestFormsDetectorWebView::watchdog()
     Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 300);
     open(QStringLiteral("silent.html"));
     m_bench->slot_executeDetection();
-    QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 4, 10000);
+    QTRY_COMPARE(messages().size(), 4);
     QCOMPARE(messages().first(), kCrashed);
     QVERIFY(messages().at(1).startsWith(QStringLiteral("JSON après détection : \n{")));
     QVERIFY(!m_detector->isRunning());

@@ -198,7 +198,7 @@ void TestMismatchReporter::cleanupTestCase()
 void TestMismatchReporter::loadFixture()
 {
     QVERIFY(m_reporter->setContestData(analysis(), 77, 2));
-    QVERIFY(m_reported->wait(5000));
+    QVERIFY(m_reported->wait(TestWaits::EventMs));
     m_reported->clear();
     m_service->clearRequests();
 }
@@ -256,7 +256,7 @@ void TestMismatchReporter::initialisation()
         QVERIFY2(sent.at(field) == expected.at(field),
                  QJsonDocument(sent.at(field).toObject()).toJson(QJsonDocument::Compact).constData());
 
-    QVERIFY(m_reported->wait(5000));
+    QVERIFY(m_reported->wait(TestWaits::EventMs));
     QCOMPARE(m_reported->count(), 1);
     QCOMPARE(m_reported->first().first().toBool(), true);
 }
@@ -299,7 +299,7 @@ void TestMismatchReporter::oneRequestAtATime()
     m_reporter->slot_openDialog(0, 0, 1);
     QVERIFY(!m_reporter->isVisible());
 
-    QVERIFY(m_reported->wait(5000));
+    QVERIFY(m_reported->wait(TestWaits::EventMs));
     QTest::qWait(50);
     QCOMPARE(m_reported->count(), 1);
     QCOMPARE(m_service->getRequests(kInitPage).size(), 1);
@@ -466,7 +466,7 @@ void TestMismatchReporter::corrections()
     QVERIFY(!m_reporter->isVisible());
     QCOMPARE(child<QComboBox>("m_purposeBox")->currentIndex(), 0);
     QCOMPARE(child<QTextEdit>("m_customText")->toPlainText(), QString());
-    QVERIFY(m_reported->wait(5000));
+    QVERIFY(m_reported->wait(TestWaits::EventMs));
     QCOMPARE(m_reported->first().first().toBool(), true);
 
     const QList<FakeService::Request> requests = m_service->getRequests(kFixPage);
@@ -530,7 +530,7 @@ void TestMismatchReporter::validateRefusals()
     QTest::mouseClick(child<QPushButton>("m_validateButton"), Qt::LeftButton);
     QVERIFY(m_reporter->isVisible());
     QCOMPARE(child<QComboBox>("m_purposeBox")->currentText(), QStringLiteral("Prénom"));
-    QVERIFY(m_reported->wait(5000));
+    QVERIFY(m_reported->wait(TestWaits::EventMs));
     QTest::qWait(50);
     QCOMPARE(m_service->getRequests(kFixPage).size(), 0);
     QCOMPARE(dialogs.boxes().size(), 1);
@@ -563,7 +563,7 @@ void TestMismatchReporter::answers()
     m_service->setReply(kInitPage, reply);
     LogCapture log;
     QVERIFY(m_reporter->setContestData(analysis(), 77, 2));
-    QVERIFY(m_reported->wait(10000));
+    QVERIFY(m_reported->wait(TestWaits::EventMs));
     QTest::qWait(100);
     QCOMPARE(m_reported->count(), 1);
     QCOMPARE(m_reported->first().first().toBool(), success);
@@ -577,7 +577,7 @@ void TestMismatchReporter::answers()
     // The next request goes out.
     m_service->setReply(kInitPage, accepted());
     QVERIFY(m_reporter->setContestData(smallAnalysis(), 78, 1));
-    QVERIFY(m_reported->wait(5000));
+    QVERIFY(m_reported->wait(TestWaits::EventMs));
 }
 
 void TestMismatchReporter::positionsOutOfRange_data()
@@ -620,7 +620,7 @@ void TestMismatchReporter::analysisReplacedWhileOpen()
     m_reporter->slot_openDialog(0, 0, TermsCheckbox);
     choosePurpose(FieldPurpose::Custom);
     QVERIFY(m_reporter->setContestData(smallAnalysis(), 78, 1));
-    QVERIFY(m_reported->wait(5000));
+    QVERIFY(m_reported->wait(TestWaits::EventMs));
     m_reported->clear();
 
     LogCapture log;

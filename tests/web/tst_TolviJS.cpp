@@ -18,7 +18,7 @@ namespace {
 bool waitForLoad(QWebView *view)
 {
     QSignalSpy finished(view, &QWebView::loadFinished);
-    return finished.wait(10000) && finished.first().first().toBool();
+    return finished.wait(TestWaits::EventMs) && finished.first().first().toBool();
 }
 
 QVariant evaluate(QWebFrame *frame, const QString &script)

@@ -1,6 +1,8 @@
 #include "TolviGuiTest.h"
 
 #include "Account.h"
+#include "ContestWebView.h"
+#include "FormsDetectorWebView.h"
 #include "Globals.h"
 #include "LogCapture.h"
 #include "Screenshots.h"
@@ -59,7 +61,7 @@ bool loadAndWait(WebView &view, const QUrl &url)
 {
     QSignalSpy finished(&view, &QWebView::loadFinished);
     view.load(url);
-    return finished.wait(10000) && finished.first().first().toBool();
+    return finished.wait(TestWaits::EventMs) && finished.first().first().toBool();
 }
 
 // The lines that the views wrote, without the rest of the program's.
@@ -175,14 +177,16 @@ void TestWebView::contextMenuFollowsTheAccount()
 
 void TestWebView::pagesReadNeitherOtherSitesNorFiles_data()
 {
-    QTest::addColumn<bool>("universalAccess");
-    QTest::newRow("plain view") << false;
-    QTest::newRow("after enableUniversalAccess") << true;
+    QTest::addColumn<QString>("kind");
+    // The views that run script libraries in their pages are kept in too.
+    QTest::newRow("plain view") << "plain";
+    QTest::newRow("contest view") << "contest";
+    QTest::newRow("forms detector's view") << "detector";
 }
 
 void TestWebView::pagesReadNeitherOtherSitesNorFiles()
 {
-    QFETCH(bool, universalAccess);
+    QFETCH(QString, kind);
 
     QTemporaryFile localFile;
     QVERIFY(localFile.open());
@@ -198,11 +202,15 @@ void TestWebView::pagesReadNeitherOtherSitesNorFiles()
                                                         + otherSite.baseUrl().toUtf8()
                                                         + "frame.html'></iframe></body></html>"));
 
-    WebView view;
-    if (universalAccess)
-        view.enableUniversalAccess();
-    QVERIFY(loadAndWait(view, QUrl(m_sites.service().baseUrl() + QStringLiteral("page.html"))));
-    QWebFrame *frame = view.page()->mainFrame();
+    std::unique_ptr<WebView> view;
+    if (kind == QLatin1String("contest"))
+        view = std::make_unique<ContestWebView>(nullptr);
+    else if (kind == QLatin1String("detector"))
+        view = std::make_unique<FormsDetectorWebView>(nullptr);
+    else
+        view = std::make_unique<WebView>();
+    QVERIFY(loadAndWait(*view, QUrl(m_sites.service().baseUrl() + QStringLiteral("page.html"))));
+    QWebFrame *frame = view->page()->mainFrame();
     const auto read = [frame](const QString &script) { return frame->evaluateJavaScript(script).toString(); };
 
     // The script itself works: the page reads its own site.
@@ -240,7 +248,7 @@ void TestWebView::loadLogLines()
     const QString unreachable = QStringLiteral("http://127.0.0.1:%1/gone.html").arg(FakeService::closedPort());
     QSignalSpy finished(&view, &QWebView::loadFinished);
     view.load(QUrl(unreachable));
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(TestWaits::EventMs));
     QCOMPARE(viewLines(log, QtWarningMsg),
              QStringList({"[ virtual void WebView::slot_loadFinished(bool) ] Error during the loading "
                           + unreachable}));
@@ -255,8 +263,8 @@ void TestWebView::loadLogLines()
 
 void TestWebView::busyCursorWhileLoading()
 {
-    m_sites.service().setReply(QStringLiteral("/quick.html"), FakeService::Reply::text("<p>quick</p>").withDelay(100));
-    m_sites.service().setReply(QStringLiteral("/slow.html"), FakeService::Reply::text("<p>slow</p>").withDelay(600));
+    m_sites.service().setReply(QStringLiteral("/quick.html"), FakeService::Reply::text("<p>quick</p>"));
+    m_sites.service().setReply(QStringLiteral("/slow.html"), FakeService::Reply::text("<p>slow</p>").heldUntilReleased());
     WebView quick;
     WebView slow;
     QSignalSpy quickDone(&quick, &QWebView::loadFinished);
@@ -266,16 +274,17 @@ void TestWebView::busyCursorWhileLoading()
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
 
-    QVERIFY(quickDone.wait(10000));
+    QVERIFY(quickDone.wait(TestWaits::EventMs));
     QVERIFY(slowDone.isEmpty());
     QVERIFY(QApplication::overrideCursor());
-    QVERIFY(slowDone.wait(10000));
+    m_sites.service().releaseHeld();
+    QVERIFY(slowDone.wait(TestWaits::EventMs));
     QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestWebView::busyCursorOfAViewDeletedMidLoad()
 {
-    m_sites.service().setReply(QStringLiteral("/slow.html"), FakeService::Reply::text("<p>slow</p>").withDelay(2000));
+    m_sites.service().setReply(QStringLiteral("/slow.html"), FakeService::Reply::text("<p>slow</p>").heldUntilReleased());
     QPointer<WebView> view = new WebView;
     view->load(QUrl(m_sites.service().baseUrl() + QStringLiteral("slow.html")));
     QVERIFY(m_sites.service().waitForRequests(1));

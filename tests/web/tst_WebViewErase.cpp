@@ -12,12 +12,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
+#include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +44,53 @@ bool writeFile(const QString &path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write("data") == 4;
+}
+
+// A storage file that the erase finds and cannot remove, whoever runs the
+// test (root removes any file it can name): it lies so deep that its full
+// path is longer than the system takes, while its folder's path is not.
+const QByteArray kDeepStorageName = QByteArray(240, 'f') + ".localstorage";
+
+// Between 3850 and 4050 characters: the folder within the system's 4096,
+// the file's path beyond it.
+QString deepStorageFolder()
+{
+    QString folder = storageFolder() + QStringLiteral("/locked");
+    while (folder.size() < 3850)
+        folder += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    return folder;
+}
+
+// Reached from its folder, as the system still allows.
+bool onDeepStorage(const std::function<bool(int folder)> &action)
+{
+    if (!QDir().mkpath(deepStorageFolder()))
+        return false;
+    const int folder = ::open(QFile::encodeName(deepStorageFolder()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0)
+        return false;
+    const bool done = action(folder);
+    ::close(folder);
+    return done;
+}
+
+bool writeDeepStorage()
+{
+    return onDeepStorage([](int folder) {
+        const int file = ::openat(folder, kDeepStorageName.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        return file >= 0 && ::close(file) == 0;
+    });
+}
+
+bool deepStorageExists()
+{
+    return onDeepStorage([](int folder) { return ::faccessat(folder, kDeepStorageName.constData(), F_OK, 0) == 0; });
+}
+
+void removeDeepStorage()
+{
+    onDeepStorage([](int folder) { return ::unlinkat(folder, kDeepStorageName.constData(), 0) == 0; });
+    QDir(storageFolder() + QStringLiteral("/locked")).removeRecursively();
 }
 
 QNetworkCookie persistentCookie(const QByteArray &name)
@@ -71,10 +121,7 @@ private slots:
     void eraseCacheBeforeAnyView();
 
 private:
-    bool makeUndeletable(const QString &path);
-
     WebFixture m_sites;
-    QStringList m_locked;
 };
 
 void TestWebViewErase::init()
@@ -84,27 +131,8 @@ void TestWebViewErase::init()
 
 void TestWebViewErase::cleanup()
 {
-    for (const QString &path : qAsConst(m_locked)) {
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
-        QFile::setPermissions(QFileInfo(path).absolutePath(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    m_locked.clear();
+    removeDeepStorage();
     m_sites.stop();
-}
-
-// A file that the erase cannot delete. A read-only folder keeps its files
-// from their owner, but not from root: root's test makes the file immutable.
-bool TestWebViewErase::makeUndeletable(const QString &path)
-{
-    m_locked << path;
-    const QString folder = QFileInfo(path).absolutePath();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile probe(folder + QStringLiteral("/probe"));
-    if (!probe.open(QIODevice::WriteOnly))
-        return true;
-    probe.remove();
-    return QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
 }
 
 void TestWebViewErase::eraseCookies_data()
@@ -149,9 +177,9 @@ void TestWebViewErase::eraseLocalStorageAfterARealPage()
     WebView view;
     QSignalSpy loaded(&view, &QWebView::loadFinished);
     view.load(QUrl(m_sites.service().baseUrl() + QStringLiteral("store.html")));
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     // The engine writes its storage a little after the page set it.
-    QTRY_VERIFY_WITH_TIMEOUT(!storageFiles().filter(QStringLiteral(".localstorage")).isEmpty(), 15000);
+    QTRY_VERIFY(!storageFiles().filter(QStringLiteral(".localstorage")).isEmpty());
     const QStringList engineFiles = storageFiles().filter(QRegularExpression(QStringLiteral("\\.localstorage$")));
 
     QVERIFY(writeFile(storageFolder() + QStringLiteral("/deeper/still/other.localstorage")));
@@ -212,20 +240,19 @@ void TestWebViewErase::eraseLocalStorageWithUndeletableFiles()
     QFETCH(bool, anotherDeletable);
     QFETCH(QString, lastLine);
 
-    const QString locked = storageFolder() + QStringLiteral("/locked/site.localstorage");
-    QVERIFY(writeFile(locked));
+    QVERIFY(writeDeepStorage());
     if (anotherDeletable)
         QVERIFY(writeFile(storageFolder() + QStringLiteral("/free.localstorage")));
-    if (!makeUndeletable(locked))
-        QSKIP("No way to make a file undeletable here");
 
     LogCapture log;
     QVERIFY(!WebView::eraseLocalStorage());
-    QVERIFY(QFile::exists(locked));
+    QVERIFY(deepStorageExists());
     QVERIFY(!QFile::exists(storageFolder() + QStringLiteral("/free.localstorage")));
     QCOMPARE(log.getLines(QtCriticalMsg).size(), 1);
-    QVERIFY(log.getLines(QtCriticalMsg).first().endsWith(
-        QLatin1String("] Unable to remove site.localstorage file (localstorage cleaning).")));
+    QVERIFY2(log.getLines(QtCriticalMsg).first().endsWith(QStringLiteral("] Unable to remove ")
+                                                          + QString::fromLatin1(kDeepStorageName)
+                                                          + QStringLiteral(" file (localstorage cleaning).")),
+             qPrintable(log.getLines(QtCriticalMsg).first()));
     QVERIFY(log.getLines().last().endsWith("] " + lastLine));
     QCOMPARE(log.getLines(QtWarningMsg).size(), anotherDeletable ? 0 : 1);
 }

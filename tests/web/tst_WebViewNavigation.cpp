@@ -27,7 +27,7 @@ const char *const kFailureText =
 bool waitForLoad(QWebView *view)
 {
     QSignalSpy finished(view, &QWebView::loadFinished);
-    return finished.wait(10000) && finished.first().first().toBool();
+    return finished.wait(TestWaits::EventMs) && finished.first().first().toBool();
 }
 
 QString evaluate(QWebView *view, const QString &script)

@@ -1,6 +1,8 @@
 #ifndef FORMPAGES_H
 #define FORMPAGES_H
 
+#include "TestWaits.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
@@ -20,7 +22,7 @@ public:
     // "{{OTHER_ORIGIN}}" in a page becomes otherOrigin ("http://127.0.0.1:PORT/").
     static void serve(FakeService &service, const QString &otherOrigin = QString());
     // Loads the address and waits until the page and its frames finished.
-    static bool load(QWebView &view, const QUrl &url, int timeoutMs = 10000);
+    static bool load(QWebView &view, const QUrl &url, int timeoutMs = TestWaits::EventMs);
     // Evaluates in the frame of that place in the walk (null: nothing).
     static QVariant evaluate(QWebView &view, int frameIndex, const QString &script);
     // What the frame's fields hold, read by the page's own script: each
