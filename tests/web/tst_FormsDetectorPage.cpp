@@ -196,13 +196,14 @@ void TestFormsDetectorPage::pageDocument()
     const QJsonObject madame = fields.at(0).toObject();
     QCOMPARE(madame.value("type").toString(), QStringLiteral("RADIO"));
     QCOMPARE(madame.value("values").toObject(), QJsonObject({{"0", "mme"}}));
-    QCOMPARE(madame.value("associated_texts").toArray(), QJsonArray({"Madame"}));
-    QVERIFY(madame.value("probable_associated_texts").toArray().contains(QStringLiteral("Civilit\u00e9")));
+    // Texts go out as the analyser's dictionaries are written.
+    QCOMPARE(madame.value("associated_texts").toArray(), QJsonArray({"madame"}));
+    QVERIFY(madame.value("probable_associated_texts").toArray().contains(QStringLiteral("civilite")));
     const QJsonObject country = fields.at(8).toObject();
     QCOMPARE(country.value("values").toObject().size(), 5);
     QVERIFY2(!country.value("values").toObject().contains(""), "an empty option value is no choice");
     QVERIFY(fields.at(10).toObject().value("probable_associated_texts").toArray().contains(
-        QStringLiteral("Combien de participants aurons-nous ?")));
+        QStringLiteral("combien de participants aurons-nous ?")));
     const QJsonObject honeypot = fields.at(12).toObject();
     QCOMPARE(honeypot.value("name").toString(), QStringLiteral("website"));
     QVERIFY(honeypot.value("is_skippable").toBool());
