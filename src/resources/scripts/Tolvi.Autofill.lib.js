@@ -104,14 +104,20 @@
             && !B.test(/^(button|reset|file|radio|checkbox)$/i, '' + element.type);
     }
 
-    // A date field takes the date as the page sends it: year, month, day.
+    function twoDigits(number) {
+        return number.length === 1 ? '0' + number : number;
+    }
+
+    // A date field takes the date as the page sends it: "1990-05-17" for
+    // the member's "17/5/1990".
     function valueFor(element, text) {
         if (B.toLowerCase(model.attribute(element, 'type')) !== 'date')
             return text;
         var parts = B.split(text, '/');
-        if (parts.length !== 3 || !B.test(/^\d{4}$/, parts[2]))
+        if (parts.length !== 3 || !B.test(/^\d{1,2}$/, parts[0]) || !B.test(/^\d{1,2}$/, parts[1])
+            || !B.test(/^\d{4}$/, parts[2]))
             return text;
-        return parts[2] + '-' + parts[1] + '-' + parts[0];
+        return parts[2] + '-' + twoDigits(parts[1]) + '-' + twoDigits(parts[0]);
     }
 
     // A date field takes no partial text: it gets the whole value at once.

@@ -25,6 +25,7 @@
     var MAX_TEXT = 200;
     var MAX_TEXTS = 10;
     var MAX_STEPS = 400;
+    var MAX_ANSWER = 20;
     var DELAY_AFTER_FOCUS = 30;
     var DELAY_BEFORE_BLURRING = 30;
     var DELAY_BEFORE_NEXT_FIELD = 60;
@@ -41,8 +42,9 @@
         TEXTAREA: 1, BUTTON: 1, DATALIST: 1
     };
     // What a field's question may be written in: its table row, list item,
-    // paragraph, fieldset or form, at most.
-    var QUESTION_SCOPES = { TR: 1, LI: 1, P: 1, DT: 1, DD: 1, FIELDSET: 1, FORM: 1 };
+    // paragraph, definition list (the term before the field's definition),
+    // fieldset or form, at most.
+    var QUESTION_SCOPES = { TR: 1, LI: 1, P: 1, DL: 1, FIELDSET: 1, FORM: 1 };
 
     if (window.TolviDetector && typeof window.TolviDetector.stop === 'function')
         window.TolviDetector.stop();
@@ -82,9 +84,12 @@
         if (clean && this.items.length < MAX_TEXTS && B.indexIn(this.items, clean) < 0)
             B.add(this.items, clean);
     };
+    // A name as written, followed by its words when they differ: one text,
+    // so that the words of a name count once.
     TextList.prototype.addName = function (name) {
-        this.add(name);
-        this.add(nameWords(name || ''));
+        var written = words(name);
+        var split = nameWords(name || '');
+        this.add(written === split ? written : written + ' ' + split);
     };
     TextList.prototype.has = function (text) {
         return B.indexIn(this.items, words(text)) >= 0;
@@ -252,21 +257,57 @@
         return '';
     }
 
+    // The text a box shows as its own: its labels, or the text after it.
+    function boxText(element, surroundings) {
+        var labels = labelsOf(element);
+        if (labels.length)
+            return readableText(labels[0]);
+        var following = surroundings.followingTextNode(element);
+        return following ? cleanText(following.nodeValue) : '';
+    }
+
+    // "Mme", "Monsieur": an answer among others, not a question of its own.
+    function isAnswerBox(element, type, surroundings) {
+        if (!element || model.fieldType(element) !== type)
+            return false;
+        var text = boxText(element, surroundings);
+        return text.length <= MAX_ANSWER && B.split(text, ' ').length <= 2;
+    }
+
+    // The first of the boxes of its kind that follow one another with
+    // nothing but their own short texts between them (boxes named apart,
+    // such as "Mme" and "M." as two check boxes), or null.
+    function firstOfAnswers(element, type, surroundings) {
+        if (!isAnswerBox(element, type, surroundings))
+            return null;
+        var first = element;
+        var previous = surroundings.neighbour(first, -1);
+        while (isAnswerBox(previous, type, surroundings) && !surroundings.precedingText(first)) {
+            first = previous;
+            previous = surroundings.neighbour(first, -1);
+        }
+        var next = surroundings.neighbour(element, 1);
+        var alone = first === element
+                    && !(isAnswerBox(next, type, surroundings) && !surroundings.precedingText(next));
+        return alone ? null : first;
+    }
+
     // The question a group of boxes or radio buttons answers: its legend, or
     // the text before its first member.
     function groupQuestion(element, fields, type, surroundings) {
-        var name = element.name;
-        if (!name || !isBox(type))
+        if (!isBox(type))
             return '';
         var first = null;
         var members = 0;
-        for (var i = 0; i < fields.length; ++i) {
-            if (fields[i].name === name && model.fieldType(fields[i]) === type) {
+        for (var i = 0; element.name && i < fields.length; ++i) {
+            if (fields[i].name === element.name && model.fieldType(fields[i]) === type) {
                 first = first || fields[i];
                 ++members;
             }
         }
         if (members < 2)
+            first = firstOfAnswers(element, type, surroundings);
+        if (!first)
             return '';
         return legendOf(element) || surroundings.precedingText(first);
     }
@@ -297,7 +338,9 @@
         var associated = associatedTexts(element, type, surroundings);
         var probable = new TextList();
         probable.addName(element.name);
-        probable.addName(element.id);
+        // An id that says what the name says adds nothing.
+        if (!element.name || nameWords(element.id || '') !== nameWords(element.name))
+            probable.addName(element.id);
         probable.add(groupQuestion(element, fields, type, surroundings));
         var before = surroundings.precedingText(element);
         if (!associated.has(before))
