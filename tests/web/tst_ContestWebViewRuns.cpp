@@ -72,6 +72,7 @@ private slots:
     void contestZeroSendsNothing();
     void typingStopsWithItsContest_data();
     void typingStopsWithItsContest();
+    void detectionStopsWithItsContest();
     void strayEndsDropped();
 
 private:
@@ -296,8 +297,9 @@ void TestContestWebViewRuns::failedRuns()
     QCOMPARE(m_view->getAutofillJSStatus(), retried ? ContestWebView::Completed : ContestWebView::InitialState);
 }
 
-// Scripts that never answer: the run ends for the view as a failure, and the
-// next run can start at once.
+// Scripts that take too long: the run ends for the view as a failure, the
+// member has the page back and nothing more is typed into it; the next run
+// can start at once.
 void TestContestWebViewRuns::watchdog_data()
 {
     QTest::addColumn<int>("detectionMode");
@@ -311,7 +313,8 @@ void TestContestWebViewRuns::watchdog()
     QFETCH(int, detectionMode);
 
     Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 100);
-    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(60000)));
+    // The first name is typed 400 ms after its field is focused.
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(400)));
     m_view->getFormsDetector()->setDetectionMode(FormsDetector::DetectionMode(detectionMode));
     DeliveredReports reports(m_sites.service());
     DialogSeam dialogs;
@@ -320,6 +323,8 @@ void TestContestWebViewRuns::watchdog()
     QCOMPARE(m_ended->first().first().toBool(), false);
     QVERIFY(!m_view->isInputBlocked());
     QVERIFY(dialogs.boxes().isEmpty());
+    QTest::qWait(600);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QString());
 
     QTRY_COMPARE(statsOf(QStringLiteral("end")).size(), 1);
     const FakeService::Request end = statsOf(QStringLiteral("end")).first();
@@ -559,6 +564,42 @@ void TestContestWebViewRuns::typingStopsWithItsContest()
     QVERIFY(m_ended->wait(5000));
     QCOMPARE(m_ended->last().first().toBool(), true);
     QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), closed ? QString() : QStringLiteral("z"));
+}
+
+// Another contest opened while a detection run fills the page: the run
+// ends for the contest page at once, as a forced stop does, without a word
+// to the service about the contest that is left, and the next run can start.
+void TestContestWebViewRuns::detectionStopsWithItsContest()
+{
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(400)));
+    DeliveredReports reports(m_sites.service());
+    DialogSeam dialogs;
+    m_view->slot_autofill();
+    QVERIFY(m_view->isInputBlocked());
+
+    QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
+    m_view->loadContestPage(contest(8, m_sites.otherSite().baseUrl() + QStringLiteral("hooked.html")));
+    m_view->loadStep(step(8, 1, DataContestStep::AutofillLibJSCache, QString(), FormPages::waitingCache(0)), 1);
+    QCOMPARE(m_ended->size(), 1);
+    QCOMPARE(m_ended->first().first().toBool(), false);
+    QVERIFY(!m_view->isInputBlocked());
+    QVERIFY(!m_view->getFormsDetector()->isRunning());
+    QVERIFY(loaded.wait(10000));
+    QTest::qWait(600);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QString());
+    QCOMPARE(m_ended->size(), 1);
+    QVERIFY(statsOf(QStringLiteral("end")).isEmpty());
+    // Reports of earlier tests may still be on their way.
+    for (const DeliveredReports::Report &report : reports.take())
+        QVERIFY2(!report.message.contains(QLatin1String("contest #7")) && !report.message.contains(QLatin1String("contest #8")),
+                 qPrintable(report.message));
+    QVERIFY(m_sites.service().getRequests(kErrorPage).isEmpty());
+    QVERIFY(dialogs.boxes().isEmpty());
+
+    m_view->slot_autofill();
+    QVERIFY(m_ended->wait(5000));
+    QCOMPARE(m_ended->last().first().toBool(), true);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("Zo\u00e9"));
 }
 
 // Ends that no run of the view waits for are dropped: the contest page hears

@@ -204,7 +204,8 @@ FormsDetector::FormsDetector(QWebView *view, QObject *parent)
     if (!m_view)
         return;
     connect(m_view->page(), &QWebPage::frameCreated, this, &FormsDetector::watchFrame);
-    watchFrame(m_view->page()->mainFrame());
+    for (QWebFrame *frame : FrameWalk::frames(m_view->page()))
+        watchFrame(frame);
 }
 
 // Nothing is evaluated in the page: the view may already be going.
