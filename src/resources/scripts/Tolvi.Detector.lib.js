@@ -26,6 +26,7 @@
     var MAX_TEXTS = 10;
     var MAX_STEPS = 400;
     var MAX_ANSWER = 20;
+    var NON_ASCII = /[^\u0000-\u007f]/;
     var DELAY_AFTER_FOCUS = 30;
     var DELAY_BEFORE_BLURRING = 30;
     var DELAY_BEFORE_NEXT_FIELD = 60;
@@ -35,7 +36,7 @@
     var FILTER_REJECT = 2;
     var FILTER_SKIP = 3;
     var FOLLOWING = 4;
-    var LIGATURES = { '\u0153': 'oe', '\u00e6': 'ae', '\u2019': "'", '\u2018': "'", '\u00b4': "'", '`': "'" };
+    var LIGATURES = { '\u0153': 'oe', '\u00e6': 'ae', '\u2019': "'", '\u2018': "'", '\u00b4': "'" };
     // Text under these is not something a member reads as a question.
     var SILENT_TAGS = {
         SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, SELECT: 1, OPTION: 1, OPTGROUP: 1,
@@ -49,8 +50,19 @@
     if (window.TolviDetector && typeof window.TolviDetector.stop === 'function')
         window.TolviDetector.stop();
 
+    // Set by each description: texts are read by the thousand.
+    var direct = false;
+
     function cleanText(text) {
-        return B.slice(B.trim(B.replace('' + (text || ''), /\s+/g, ' ')), 0, MAX_TEXT);
+        if (!text)
+            return '';
+        if (direct)
+            return ('' + text).replace(/\s+/g, ' ').trim().slice(0, MAX_TEXT);
+        return B.slice(B.trim(B.replace('' + text, /\s+/g, ' ')), 0, MAX_TEXT);
+    }
+
+    function hasText(text) {
+        return !!text && (direct ? /\S/.test(text) : B.test(/\S/, text));
     }
 
     function ligature(character) {
@@ -59,21 +71,24 @@
 
     // As the dictionaries are written.
     function words(text) {
-        var folded = B.toLowerCase(cleanText(text));
+        var clean = cleanText(text);
+        var folded = direct ? clean.toLowerCase() : B.toLowerCase(clean);
+        if (!folded || !(direct ? NON_ASCII.test(folded) : B.test(NON_ASCII, folded)))
+            return folded;
         if (B.normalize)
             folded = B.replace(B.normalize(folded, 'NFD'), /[\u0300-\u036f]/g, '');
-        return B.replace(folded, /[\u0153\u00e6\u2019\u2018\u00b4`]/g, ligature);
+        return B.replace(folded, /[\u0153\u00e6\u2019\u2018\u00b4]/g, ligature);
     }
 
     // The words of a name or an id: split at case changes, digits and the
-    // separators that names use.
+    // separators that names use ("ctl00$Main$txtPrenom": "ctl 00 main txt
+    // prenom").
     function nameWords(name) {
-        var text = B.replace('' + name, /([a-z\u00df-\u00ff])([A-Z\u00c0-\u00de])/g, '$1 $2');
-        text = B.replace(text, /([A-Z\u00c0-\u00de]+)([A-Z\u00c0-\u00de][a-z\u00df-\u00ff])/g, '$1 $2');
-        text = B.replace(text, /([^\W\d_])(\d)/g, '$1 $2');
-        text = B.replace(text, /(\d)([^\W\d_])/g, '$1 $2');
-        text = B.replace(text, /[\-_.$\[\]\s]+/g, ' ');
-        return words(text);
+        var text = '' + (name || '');
+        if (B.test(/[a-z\u00df-\u00ff][A-Z\u00c0-\u00de]|[A-Z\u00c0-\u00de]{2}[a-z]|[^\W\d_]\d|\d[^\W\d_]/, text))
+            text = B.replace(text, /[a-z\u00df-\u00ff](?=[A-Z\u00c0-\u00de])|[A-Z\u00c0-\u00de](?=[A-Z\u00c0-\u00de][a-z\u00df-\u00ff])|[^\W\d_](?=\d)|\d(?=[^\W\d_])/g,
+                             '$& ');
+        return words(B.replace(text, /[\-_.$\[\]\s]+/g, ' '));
     }
 
     function TextList() {
@@ -86,9 +101,8 @@
     };
     // A name as written, followed by its words when they differ: one text,
     // so that the words of a name count once.
-    TextList.prototype.addName = function (name) {
+    TextList.prototype.addName = function (name, split) {
         var written = words(name);
-        var split = nameWords(name || '');
         this.add(written === split ? written : written + ' ' + split);
     };
     TextList.prototype.has = function (text) {
@@ -168,6 +182,9 @@
     // nearest text that is its own.
     function Surroundings(doc) {
         this.fields = [];
+        this.preceding = [];
+        this.following = [];
+        this.last = 0;
         var elements = doc.querySelectorAll('input, select, textarea, button');
         for (var i = 0; i < elements.length; ++i) {
             if (model.isField(elements[i]))
@@ -175,9 +192,33 @@
         }
     }
 
+    // Fields are asked about in document order: the search starts where the
+    // last one was found.
+    Surroundings.prototype.placeOf = function (element) {
+        var count = this.fields.length;
+        for (var step = 0; step < count; ++step) {
+            var at = (this.last + step) % count;
+            if (this.fields[at] === element) {
+                this.last = at;
+                return at;
+            }
+        }
+        return -1;
+    };
+
     Surroundings.prototype.neighbour = function (element, step) {
-        var at = B.indexIn(this.fields, element);
+        var at = this.placeOf(element);
         return at < 0 ? null : this.fields[at + step] || null;
+    };
+
+    // What is known of a field, found once by find(surroundings, element).
+    Surroundings.prototype.remembered = function (table, element, find) {
+        var at = this.placeOf(element);
+        if (at < 0)
+            return find(this, element);
+        if (!B.hasOwn(table, at))
+            table[at] = find(this, element);
+        return table[at];
     };
 
     function walkTexts(element, scope, backwards, accept) {
@@ -195,35 +236,43 @@
     // A radio button or a box without a label of its own reads the text
     // right after it: "( ) Madame ( ) Monsieur".
     Surroundings.prototype.followingTextNode = function (box) {
+        return this.remembered(this.following, box, findFollowingTextNode);
+    };
+
+    function findFollowingTextNode(surroundings, box) {
         if (labelsOf(box).length || box.getAttribute('aria-label') || box.getAttribute('aria-labelledby'))
             return null;
-        var next = this.neighbour(box, 1);
+        var next = surroundings.neighbour(box, 1);
         var scope = questionScope(box);
         return walkTexts(box, scope, false, function (node) {
             if (next && (next.compareDocumentPosition(node) & FOLLOWING))
                 return null;
-            if (isReadable(node, scope) && cleanText(node.nodeValue))
+            if (hasText(node.nodeValue) && isReadable(node, scope))
                 return node;
             return undefined;
         });
-    };
+    }
 
     // The closest text before the element within its question's scope that
     // belongs to no field before it.
     Surroundings.prototype.precedingText = function (element) {
-        var previous = this.neighbour(element, -1);
-        var previousText = previous && isBox(model.fieldType(previous)) ? this.followingTextNode(previous) : null;
+        return this.remembered(this.preceding, element, findPrecedingText);
+    };
+
+    function findPrecedingText(surroundings, element) {
+        var previous = surroundings.neighbour(element, -1);
+        var previousText = previous && isBox(model.fieldType(previous)) ? surroundings.followingTextNode(previous) : null;
         var scope = questionScope(element);
         var node = walkTexts(element, scope, true, function (text) {
             if (previous && (text === previousText || isInside(text, previous)
                              || (text.compareDocumentPosition(previous) & FOLLOWING)))
                 return null;
-            if (isReadable(text, scope) && cleanText(text.nodeValue))
+            if (hasText(text.nodeValue) && isReadable(text, scope))
                 return text;
             return undefined;
         });
         return node ? node.nodeValue : '';
-    };
+    }
 
     function associatedTexts(element, type, surroundings) {
         var texts = new TextList();
@@ -320,7 +369,10 @@
             for (var i = 0; i < options.length; ++i) {
                 var key = '' + options[i].value;
                 if (key !== '' && !B.hasOwn(values, key)) {
-                    values[key] = cleanText(options[i].text);
+                    // The engine gives an option's text with its blanks
+                    // collapsed already.
+                    var text = '' + options[i].text;
+                    values[key] = text.length > MAX_TEXT ? B.slice(text, 0, MAX_TEXT) : text;
                     ++count;
                 }
             }
@@ -337,10 +389,12 @@
         var options = optionValues(element, type);
         var associated = associatedTexts(element, type, surroundings);
         var probable = new TextList();
-        probable.addName(element.name);
+        var name = nameWords(element.name);
+        var id = nameWords(element.id);
+        probable.addName(element.name, name);
         // An id that says what the name says adds nothing.
-        if (!element.name || nameWords(element.id || '') !== nameWords(element.name))
-            probable.addName(element.id);
+        if (id !== name)
+            probable.addName(element.id, id);
         probable.add(groupQuestion(element, fields, type, surroundings));
         var before = surroundings.precedingText(element);
         if (!associated.has(before))
@@ -384,6 +438,7 @@
     // The frame as the program reads it; the program sets its index and
     // address.
     function describe(doc, minimumFields) {
+        direct = B.textsIntact();
         var entries = model.forms(doc);
         var isVisible = model.visibilityChecker(doc.defaultView);
         var surroundings = new Surroundings(doc);

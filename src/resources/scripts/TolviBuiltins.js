@@ -32,6 +32,7 @@
     var charCodeAt = uncurry(StringPrototype.charCodeAt);
     var toString = uncurry(Number.prototype.toString);
     var slice = uncurry(StringPrototype.slice);
+    var test = uncurry(RegExp.prototype.test);
     var normalize = StringPrototype.normalize ? uncurry(StringPrototype.normalize) : null;
 
     var ESCAPES = { '"': '\\"', '\\': '\\\\', '\b': '\\b', '\f': '\\f', '\n': '\\n', '\r': '\\r', '\t': '\\t' };
@@ -43,13 +44,16 @@
         return '\\u' + slice('0000', hex.length) + hex;
     }
 
+    var SPECIAL = /["\\\u0000-\u001f\u2028\u2029]/;
+    var SPECIALS = /["\\\u0000-\u001f\u2028\u2029]/g;
+
     function quote(text) {
-        return '"' + replace(text, /["\\\u0000-\u001f\u2028\u2029]/g, escapeCharacter) + '"';
+        return '"' + (test(SPECIAL, text) ? replace(text, SPECIALS, escapeCharacter) : text) + '"';
     }
 
     // JSON of the libraries' own values: texts, numbers, booleans, lists and
     // plain objects (own enumerable members, in the order they were set).
-    function serialize(value) {
+    function write(value) {
         if (value === null || value === undefined)
             return 'null';
         var type = typeof value;
@@ -62,14 +66,31 @@
         var text = '';
         if (isArray(value)) {
             for (var i = 0; i < value.length; ++i)
-                text += (i ? ',' : '') + serialize(value[i]);
+                text += (i ? ',' : '') + write(value[i]);
             return '[' + text + ']';
         }
         for (var key in value) {
             if (hasOwn(value, key))
-                text += (text ? ',' : '') + quote(key) + ':' + serialize(value[key]);
+                text += (text ? ',' : '') + quote(key) + ':' + write(value[key]);
         }
         return '{' + text + '}';
+    }
+
+    var stringify = window.JSON && window.JSON.stringify;
+    var PROBE = [1, true, 'a', { b: [] }];
+    var PROBE_TEXT = '[1,true,"a",{"b":[]}]';
+
+    // The engine's JSON writer is much faster; it is used while it writes
+    // what the libraries' own writer would (no toJSON added to lists,
+    // objects, texts, numbers or booleans, no stub in its place).
+    function serialize(value) {
+        try {
+            if (stringify && stringify(PROBE) === PROBE_TEXT)
+                return stringify(value);
+        } catch (error) {
+            // The writer below writes it.
+        }
+        return write(value);
     }
 
     function add(list, item) {
@@ -83,6 +104,26 @@
                 return i;
         }
         return -1;
+    }
+
+    // The methods of texts the libraries call most, as the engine made them.
+    var TEXT_METHODS = ['replace', 'trim', 'slice', 'toLowerCase', 'split', 'indexOf'];
+    var textNatives = [];
+    for (var i = 0; i < TEXT_METHODS.length; ++i)
+        textNatives[i] = StringPrototype[TEXT_METHODS[i]];
+    var RegExpPrototype = RegExp.prototype;
+    var nativeTest = RegExpPrototype.test;
+    var nativeExec = RegExpPrototype.exec;
+
+    // Whether a text's own methods may be called directly: the page left
+    // them (and what they rely on) as they were. Calls through the bound
+    // copies cost several times as much in this engine.
+    function textsIntact() {
+        for (var i = 0; i < TEXT_METHODS.length; ++i) {
+            if (StringPrototype[TEXT_METHODS[i]] !== textNatives[i])
+                return false;
+        }
+        return RegExpPrototype.test === nativeTest && RegExpPrototype.exec === nativeExec;
     }
 
     var builtins = {
@@ -102,7 +143,7 @@
         charCodeAt: charCodeAt,
         textIndexOf: uncurry(StringPrototype.indexOf),
         normalize: normalize,
-        test: uncurry(RegExp.prototype.test),
+        test: test,
         max: Math.max,
         parseFloat: window.parseFloat,
         Function: Function,
@@ -110,6 +151,7 @@
         KeyboardEvent: window.KeyboardEvent || window.Event,
         MutationObserver: window.MutationObserver,
         getComputedStyle: bindTo(window.getComputedStyle, window),
+        textsIntact: textsIntact,
         serialize: serialize,
         add: add,
         indexIn: indexIn
