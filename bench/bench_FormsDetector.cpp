@@ -95,6 +95,19 @@ QByteArray page(int firstForm, int forms, const QString &frames)
     return (html + frames + QStringLiteral("</body></html>\n")).toUtf8();
 }
 
+// The fields of a detection or analysis document, read into a DDS.
+size_t fieldsOf(const QString &document)
+{
+    DDS dds(0);
+    dds.fromJSON(document.toStdString());
+    size_t fields = 0;
+    for (const DDSFrame &frame : dds.getFrames()) {
+        for (const DDSForm &form : frame.getForms())
+            fields += form.getFields().size();
+    }
+    return fields;
+}
+
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -130,20 +143,12 @@ public:
         m_detector->execute(QString());
         while (m_detector->isRunning() && m_detector->getDetectionJSON().isEmpty())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        DDS dds(0);
-        dds.fromJSON(m_detector->getDetectionJSON().toStdString());
+        const size_t fields = fieldsOf(m_detector->getDetectionJSON());
         // The analysis waits for the next turn of the event loop: none of it
         // is counted here, which the fields counter (0 otherwise) shows.
         const bool analysed = !m_detector->getAnalysisJSON().isEmpty();
         m_detector->interrupt(true);
-        if (analysed)
-            return 0;
-        size_t fields = 0;
-        for (const DDSFrame &frame : dds.getFrames()) {
-            for (const DDSForm &form : frame.getForms())
-                fields += form.getFields().size();
-        }
-        return fields;
+        return analysed ? 0 : fields;
     }
 
     // (b): one script over the same documents, read by JsonCpp.
@@ -199,18 +204,6 @@ void BM_FormsDetectorExecute(benchmark::State &state)
 }
 BENCHMARK(BM_FormsDetectorExecute)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-size_t detectedFields(const QString &analysisJSON)
-{
-    DDS dds(0);
-    dds.fromJSON(analysisJSON.toStdString());
-    size_t fields = 0;
-    for (const DDSFrame &frame : dds.getFrames()) {
-        for (const DDSForm &form : frame.getForms())
-            fields += form.getFields().size();
-    }
-    return fields;
-}
-
 // The corpus, served and loaded once for the whole run.
 class CorpusBench
 {
@@ -244,7 +237,7 @@ public:
             detector.execute(QString());
             while (detector.isRunning() && detector.getAnalysisJSON().isEmpty())
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
-            fields += detectedFields(detector.getAnalysisJSON());
+            fields += fieldsOf(detector.getAnalysisJSON());
             detector.interrupt(true);
         }
         return fields;

@@ -6,13 +6,13 @@
 #include "DemoMember.h"
 #include "FakeService.h"
 #include "FieldPurpose.h"
+#include "FormPages.h"
 #include "FrameWalk.h"
 #include "Globals.h"
 #include "Profile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebElement>
@@ -136,15 +136,7 @@ QStringList FormsCorpus::pages()
 
 void FormsCorpus::serve(FakeService &service, const QString &otherOrigin)
 {
-    const QDir directory(kCorpusDir);
-    for (const QString &name : directory.entryList({QStringLiteral("*.html")}, QDir::Files)) {
-        QFile file(directory.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        QByteArray page = file.readAll();
-        page.replace("{{OTHER_ORIGIN}}", otherOrigin.toUtf8());
-        service.setReply(QStringLiteral("/forms/corpus/") + name, FakeService::Reply::text(page));
-    }
+    FormPages::serve(service, otherOrigin, QStringLiteral("corpus"), QStringLiteral("/forms/corpus/"));
 }
 
 void FormsCorpus::useDemoMember()
