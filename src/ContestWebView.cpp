@@ -1023,7 +1023,7 @@ void ContestWebView::slot_processEnded(FormsDetector::DetectionStatus status)
     // The boxes' texts name no field: the fields the member fills by hand
     // are told here.
     if (status == FormsDetector::AutofillScriptExecutionInvalidData)
-        warningLine(Q_FUNC_INFO, QStringLiteral("Fields to fill by hand: ") + formsDetector->getAutofillMessage());
+        warningLine(Q_FUNC_INFO, formsDetector->getAutofillMessage());
 
     // The input stays blocked until the member has read the box.
     const QPointer<ContestWebView> self(this);

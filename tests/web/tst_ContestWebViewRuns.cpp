@@ -61,6 +61,7 @@ private slots:
     void completedRun();
     void failedRuns_data();
     void failedRuns();
+    void fieldsLeftToMember();
     void watchdog_data();
     void watchdog();
     void interrupt_data();
@@ -295,6 +296,26 @@ void TestContestWebViewRuns::failedRuns()
     QCOMPARE(m_view->getCurrentStep().getAutofillMode(),
              retried ? DataContestStep::OfflineDetection : DataContestStep::AutofillMode(stepMode));
     QCOMPARE(m_view->getAutofillJSStatus(), retried ? ContestWebView::Completed : ContestWebView::InitialState);
+}
+
+// A fill that left fields to the member ends as a failure: the boxes say
+// nothing of fields, the log names them.
+void TestContestWebViewRuns::fieldsLeftToMember()
+{
+    const QString left = QStringLiteral("Left to fill by hand: \"Pays\" (form #0, field #2): no such option.");
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(60000)));
+    m_view->getFormsDetector()->setDetectionMode(FormsDetector::Encoder);
+    DialogSeam dialogs;
+    LogCapture log;
+    m_view->slot_autofill();
+    QVERIFY(m_view->getFormsDetector()->isRunning());
+    evaluate(QStringLiteral("TolviDetectorNotifier.simulationEnded(3, '%1');").arg(QString(left).replace("\"", "\\\"")));
+    QVERIFY(m_ended->wait(10000));
+    QCOMPARE(m_ended->first().first().toBool(), false);
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ void ContestWebView::slot_processEnded(FormsDetector::"
+                                                      "DetectionStatus) ] ") + left));
+    QCOMPARE(dialogs.boxes().size(), 1);
+    QCOMPARE(dialogs.boxes().first().text, kShortBox);
 }
 
 // Scripts that take too long: the run ends for the view as a failure, the
