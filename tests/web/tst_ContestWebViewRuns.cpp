@@ -305,6 +305,7 @@ void TestContestWebViewRuns::fieldsLeftToMember()
     const QString left = QStringLiteral("Left to fill by hand: \"Pays\" (form #0, field #2): no such option.");
     QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(60000)));
     m_view->getFormsDetector()->setDetectionMode(FormsDetector::Encoder);
+    DeliveredReports reports(m_sites.service());
     DialogSeam dialogs;
     LogCapture log;
     m_view->slot_autofill();
@@ -316,6 +317,10 @@ void TestContestWebViewRuns::fieldsLeftToMember()
                                                       "DetectionStatus) ] ") + left));
     QCOMPARE(dialogs.boxes().size(), 1);
     QCOMPARE(dialogs.boxes().first().text, kShortBox);
+    const QList<DeliveredReports::Report> delivered = reports.take(1);
+    QCOMPARE(delivered.size(), 1);
+    QCOMPARE(delivered.first().message,
+             kProcessEnded + QStringLiteral("Error during process with contest #7 : AutofillScriptExecutionInvalidData"));
 }
 
 // Scripts that take too long: the run ends for the view as a failure, the
