@@ -86,6 +86,7 @@ private slots:
     void invalidRules();
     void unfillableFieldsLeftToMember_data();
     void unfillableFieldsLeftToMember();
+    void buttonTakesNoText();
     void pageReplacedSinceDetection();
     void formsChecker();
 
@@ -245,6 +246,20 @@ void TestScriptLibraries::unfillableFieldsLeftToMember()
     QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 3")}));
     QCOMPARE(evaluate("window.endMessage").toString(), QStringLiteral("Left to fill by hand: ") + named + ".");
     QCOMPARE(evaluate("document.getElementById('ville').value").toString(), QStringLiteral("Lyon"));
+}
+
+// A text for the form's button (its name scored for a purpose) is nothing
+// the member has to fill.
+void TestScriptLibraries::buttonTakesNoText()
+{
+    evaluate(QStringLiteral("var button = document.createElement('button'); button.name = 'participation';"
+                            "button.textContent = 'Valider ma participation';"
+                            "document.getElementById('entry').appendChild(button);"));
+    startAutofill(QString(), QStringLiteral("TolviAutofill.newForm(0, 0, 3);"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, 'Zo', {});"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:2, variableName:'participation'}, '512', {});"));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QStringLiteral("Zo"));
 }
 
 // Without the page model (the frame loaded another document since the

@@ -121,9 +121,11 @@
     }
 
     // A date field takes no partial text: it gets the whole value at once.
+    // A button (a field the page detected as one to submit) takes no text
+    // and asks nothing of the member.
     function typeText(element, text, withEvents) {
         if (!isTypable(element))
-            return 'not a text field';
+            return '';
         var value = valueFor(element, text);
         if (!withEvents || value !== text) {
             element.value = value;
