@@ -886,23 +886,23 @@ void FormsDetector::handleSimulationEnded(quint64 runId, uint frameIndex, uint s
         return;
     }
     m_autofillRunning = false;
+    DetectionStatus status = statusOfAutofillCode(statusCode);
     // The frame filled what it could: the other frames are filled too.
-    const bool leftToMember = statusOfAutofillCode(statusCode) == AutofillScriptExecutionInvalidData;
-    if (leftToMember)
-        m_leftToMember.append(message);
-    if ((statusCode == 0 || leftToMember) && !m_frameScripts.isEmpty()) {
+    if (status == AutofillScriptExecutionInvalidData)
+        m_leftToMember.append(message.left(MaxLogLineChars));
+    if ((status == NoError || status == AutofillScriptExecutionInvalidData) && !m_frameScripts.isEmpty()) {
         startNextAutofillFrame();
         return;
     }
-    DetectionStatus status = statusOfAutofillCode(statusCode);
-    m_autofillMessage = message;
     if (status == NoError && !m_leftToMember.isEmpty())
         status = AutofillScriptExecutionInvalidData;
-    if (status == AutofillScriptExecutionInvalidData)
-        m_autofillMessage = m_leftToMember.join(QLatin1Char(' '));
+    // Kept apart: a handler of the end may start the next run.
+    const QString said = status == AutofillScriptExecutionInvalidData ? m_leftToMember.join(QLatin1Char(' '))
+                                                                      : message.left(MaxLogLineChars);
+    m_autofillMessage = said;
     endRun(status);
     if (status != NoError)
-        qWarning() << "[" << Q_FUNC_INFO << "] Error during autofill : " << m_autofillMessage;
+        qWarning() << "[" << Q_FUNC_INFO << "] Error during autofill : " << said;
 }
 
 void FormsDetector::handleReport(quint64 runId, uint frameIndex, uint formIndex, uint fieldIndex)
