@@ -189,15 +189,17 @@ void TestFormsDetectorOnline::timeLimit()
 }
 
 // A run the watchdog ended takes nothing from an answer that comes later.
+// The watchdog leaves the detection (slow in a sanitized build) time to ask
+// the service first.
 void TestFormsDetectorOnline::lateAnswer()
 {
-    Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 100);
-    m_service->setReply(kAnalyzerPage, analysed(analysis()).withDelay(400));
+    Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 800);
+    m_service->setReply(kAnalyzerPage, analysed(analysis()).withDelay(1200));
     QSignalSpy crashed(m_detector.get(), &FormsDetector::sig_scriptsSeemsCrashed);
     m_detector->execute(QString());
     QVERIFY(crashed.wait(5000));
     QVERIFY(m_service->waitForRequests(1, 2000));
-    QTest::qWait(600);
+    QTest::qWait(1000);
     QCOMPARE(m_ended->count(), 0);
     QVERIFY(m_detector->getAnalysisJSON().isEmpty());
     QCOMPARE(firstName(), QString());

@@ -267,7 +267,8 @@ void TestFormsDetectorUnitTests::requestNotMade()
 // The last is judged bad: the field the tester clicks goes under it.
 void TestFormsDetectorUnitTests::run()
 {
-    Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 2000);
+    // Long enough for a whole run in a sanitized build on a busy machine.
+    Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 4000);
     m_service->setReply(kListPage, listReply(listText(3, QJsonArray{test(11, page("run.html")),
                                                                      test(12, page("silent.html")),
                                                                      test(13, page("frame-same.html"))})));
