@@ -1,4 +1,6 @@
-// Forms detection in a real page: 200 fields in 10 forms across three
+// Forms detection in real pages.
+//
+// BM_FormsDetectorExecute: 200 fields in 10 forms across three
 // same-origin frames, loaded once. (a) FormsDetector::execute until the
 // page's detection document is read into a DDS (library injected in each
 // frame, notifiers, the document assembled, then DDS::fromJSON) against
@@ -6,12 +8,21 @@
 // same library function, its JSON read by JsonCpp. Both run in every
 // iteration, timed on the wall clock (the script engine compiles on threads
 // of its own). Counters: a_ms, b_ms, a/b (should stay at 2 or below; a_ms
-// under 50 on an idle core). Run: build/bench/tolvi_bench
-// --benchmark_filter=FormsDetector.
+// under 50 on an idle core).
+//
+// BM_FormsDetectorCorpus: the French entry pages of tests/data/forms/corpus,
+// each loaded once in a view of its own (its detector there before the
+// load): in every iteration, each page's run from FormsDetector::execute
+// until the autofill starts (detection in every frame, the built-in
+// analysis, the rules), then a forced stop. Counters: pages, fields (as
+// detected), ms_per_page.
+//
+// Run: build/bench/tolvi_bench --benchmark_filter=FormsDetector.
 
 #include "BenchApplication.h"
 #include "DDS.h"
 #include "FakeService.h"
+#include "FormsCorpus.h"
 #include "FormsDetector.h"
 #include "ScriptLibraries.h"
 #include "TestSandbox.h"
@@ -29,6 +40,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -83,6 +95,19 @@ QByteArray page(int firstForm, int forms, const QString &frames)
     return (html + frames + QStringLiteral("</body></html>\n")).toUtf8();
 }
 
+// The fields of a detection or analysis document, read into a DDS.
+size_t fieldsOf(const QString &document)
+{
+    DDS dds(0);
+    dds.fromJSON(document.toStdString());
+    size_t fields = 0;
+    for (const DDSFrame &frame : dds.getFrames()) {
+        for (const DDSForm &form : frame.getForms())
+            fields += form.getFields().size();
+    }
+    return fields;
+}
+
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -118,20 +143,12 @@ public:
         m_detector->execute(QString());
         while (m_detector->isRunning() && m_detector->getDetectionJSON().isEmpty())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        DDS dds(0);
-        dds.fromJSON(m_detector->getDetectionJSON().toStdString());
+        const size_t fields = fieldsOf(m_detector->getDetectionJSON());
         // The analysis waits for the next turn of the event loop: none of it
         // is counted here, which the fields counter (0 otherwise) shows.
         const bool analysed = !m_detector->getAnalysisJSON().isEmpty();
         m_detector->interrupt(true);
-        if (analysed)
-            return 0;
-        size_t fields = 0;
-        for (const DDSFrame &frame : dds.getFrames()) {
-            for (const DDSForm &form : frame.getForms())
-                fields += form.getFields().size();
-        }
-        return fields;
+        return analysed ? 0 : fields;
     }
 
     // (b): one script over the same documents, read by JsonCpp.
@@ -186,5 +203,76 @@ void BM_FormsDetectorExecute(benchmark::State &state)
     state.counters["fields"] = static_cast<double>(fields);
 }
 BENCHMARK(BM_FormsDetectorExecute)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The corpus, served and loaded once for the whole run.
+class CorpusBench
+{
+public:
+    CorpusBench()
+    {
+        m_service.start();
+        m_platform.start();
+        FormsCorpus::serve(m_service, m_platform.baseUrl());
+        FormsCorpus::serve(m_platform, m_platform.baseUrl());
+        FormsCorpus::useDemoMember();
+        for (const QString &name : FormsCorpus::pages()) {
+            Page page;
+            page.view = std::make_unique<QWebView>();
+            page.view->resize(1024, 768);
+            page.detector = std::make_unique<FormsDetector>(page.view.get());
+            if (!FormsCorpus::load(*page.view, QUrl(m_service.baseUrl() + QStringLiteral("forms/corpus/") + name)))
+                std::abort();
+            m_pages.push_back(std::move(page));
+        }
+    }
+
+    size_t pages() const { return m_pages.size(); }
+
+    // Every page once, up to its autofill; the fields detected.
+    size_t analyseAll()
+    {
+        size_t fields = 0;
+        for (Page &page : m_pages) {
+            FormsDetector &detector = *page.detector;
+            detector.execute(QString());
+            while (detector.isRunning() && detector.getAnalysisJSON().isEmpty())
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            fields += fieldsOf(detector.getAnalysisJSON());
+            detector.interrupt(true);
+        }
+        return fields;
+    }
+
+private:
+    struct Page {
+        std::unique_ptr<QWebView> view;
+        std::unique_ptr<FormsDetector> detector;
+    };
+
+    TestSandbox m_sandbox;
+    QCoreApplication *m_application = benchApplication();
+    FakeService m_service;
+    FakeService m_platform;
+    std::vector<Page> m_pages;
+};
+
+void BM_FormsDetectorCorpus(benchmark::State &state)
+{
+    static CorpusBench *bench = new CorpusBench;
+    double elapsed = 0;
+    size_t fields = 0;
+    for (auto _ : state) {
+        const double start = wallSeconds();
+        fields = bench->analyseAll();
+        const double end = wallSeconds();
+        elapsed += end - start;
+        state.SetIterationTime(end - start);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["pages"] = static_cast<double>(bench->pages());
+    state.counters["fields"] = static_cast<double>(fields);
+    state.counters["ms_per_page"] = 1000 * elapsed / iterations / static_cast<double>(bench->pages());
+}
+BENCHMARK(BM_FormsDetectorCorpus)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

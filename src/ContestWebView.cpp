@@ -185,6 +185,7 @@ void ContestWebView::loadContestPage(const DataContest &contest)
 {
     // Typing never goes on into another contest.
     abandonKeyboardRun();
+    abandonDetectionRun();
     stopTriesResetTimer();
     const uint contestID = contest.getID();
     currentStep.clear();
@@ -937,6 +938,18 @@ void ContestWebView::abandonKeyboardRun()
     finishRun(false);
 }
 
+// The detector's run ends silently (a forced stop may have ended it
+// already); it ends here for the contest page.
+void ContestWebView::abandonDetectionRun()
+{
+    if (m_run != Run::Detection)
+        return;
+    if (formsDetector->isRunning())
+        formsDetector->interrupt(true);
+    m_run = Run::None;
+    finishRun(false);
+}
+
 void ContestWebView::evaluateInMainFrame(const QString &script)
 {
     if (QWebFrame *mainFrame = page()->mainFrame())
@@ -1007,6 +1020,10 @@ void ContestWebView::slot_processEnded(FormsDetector::DetectionStatus status)
         finishRun(true);
         return;
     }
+    // The boxes' texts name no field: the fields the member fills by hand
+    // are told here.
+    if (status == FormsDetector::AutofillScriptExecutionInvalidData)
+        warningLine(Q_FUNC_INFO, formsDetector->getAutofillMessage());
 
     // The input stays blocked until the member has read the box.
     const QPointer<ContestWebView> self(this);
@@ -1099,12 +1116,8 @@ void ContestWebView::slot_interruptProcess(bool force)
         abandonKeyboardRun();
         return;
     }
-    // The detector ended its run silently: the run ends here for the page.
-    const bool started = m_run == Run::Detection;
-    m_run = Run::None;
+    abandonDetectionRun();
     inputBlocked = false;
-    if (started)
-        emit sig_processEnded(false);
 }
 
 void ContestWebView::slot_interruptProcess()

@@ -176,6 +176,7 @@ private:
     // Ends a keyboard run for the view at once; what the simulator still
     // types or signals of it is dropped.
     void abandonKeyboardRun();
+    void abandonDetectionRun();
     void evaluateInMainFrame(const QString &script);
     void finishRun(bool success);
     void handOverToReporter();

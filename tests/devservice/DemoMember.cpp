@@ -66,7 +66,7 @@ QJsonObject DemoMember::profile()
     // fill it in before each contest. "sexe" 0 is Madame.
     return {{"firstname", "Camille"}, {"lastname", "Demo"}, {"email", "demo@127.0.0.1"}, {"country", "fr"},
             {"number", "12"}, {"address", "rue de la République"}, {"city", "Lyon"}, {"postal_code", "69001"},
-            {"birthdate", "1990-05-17"}, {"sexe", "0"}};
+            {"phone_number", "0612345678"}, {"birthdate", "1990-05-17"}, {"sexe", "0"}};
 }
 
 QJsonObject DemoMember::contestRow(const Contest &contest, const QString &organiserBase)

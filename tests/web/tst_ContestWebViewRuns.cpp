@@ -62,6 +62,7 @@ private slots:
     void completedRun();
     void failedRuns_data();
     void failedRuns();
+    void fieldsLeftToMember();
     void watchdog_data();
     void watchdog();
     void interrupt_data();
@@ -73,6 +74,7 @@ private slots:
     void contestZeroSendsNothing();
     void typingStopsWithItsContest_data();
     void typingStopsWithItsContest();
+    void detectionStopsWithItsContest();
     void strayEndsDropped();
 
 private:
@@ -297,8 +299,34 @@ void TestContestWebViewRuns::failedRuns()
     QCOMPARE(m_view->getAutofillJSStatus(), retried ? ContestWebView::Completed : ContestWebView::InitialState);
 }
 
-// Scripts that never answer: the run ends for the view as a failure, and the
-// next run can start at once.
+// A fill that left fields to the member ends as a failure: the boxes say
+// nothing of fields, the log names them.
+void TestContestWebViewRuns::fieldsLeftToMember()
+{
+    const QString left = QStringLiteral("Left to fill by hand: \"Pays\" (form #0, field #2): no such option.");
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(60000)));
+    m_view->getFormsDetector()->setDetectionMode(FormsDetector::Encoder);
+    DeliveredReports reports(m_sites.service());
+    DialogSeam dialogs;
+    LogCapture log;
+    m_view->slot_autofill();
+    QVERIFY(m_view->getFormsDetector()->isRunning());
+    evaluate(QStringLiteral("TolviDetectorNotifier.simulationEnded(3, '%1');").arg(QString(left).replace("\"", "\\\"")));
+    QVERIFY(m_ended->wait(10000));
+    QCOMPARE(m_ended->first().first().toBool(), false);
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ void ContestWebView::slot_processEnded(FormsDetector::"
+                                                      "DetectionStatus) ] ") + left));
+    QCOMPARE(dialogs.boxes().size(), 1);
+    QCOMPARE(dialogs.boxes().first().text, kShortBox);
+    const QList<DeliveredReports::Report> delivered = reports.take(1);
+    QCOMPARE(delivered.size(), 1);
+    QCOMPARE(delivered.first().message,
+             kProcessEnded + QStringLiteral("Error during process with contest #7 : AutofillScriptExecutionInvalidData"));
+}
+
+// Scripts that take too long: the run ends for the view as a failure, the
+// member has the page back and nothing more is typed into it; the next run
+// can start at once.
 void TestContestWebViewRuns::watchdog_data()
 {
     QTest::addColumn<int>("detectionMode");
@@ -312,7 +340,8 @@ void TestContestWebViewRuns::watchdog()
     QFETCH(int, detectionMode);
 
     Clock::setInterval(QStringLiteral("formsDetectorWatchdog"), 100);
-    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(60000)));
+    // The first name is typed 400 ms after its field is focused.
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(400)));
     m_view->getFormsDetector()->setDetectionMode(FormsDetector::DetectionMode(detectionMode));
     DeliveredReports reports(m_sites.service());
     DialogSeam dialogs;
@@ -321,6 +350,8 @@ void TestContestWebViewRuns::watchdog()
     QCOMPARE(m_ended->first().first().toBool(), false);
     QVERIFY(!m_view->isInputBlocked());
     QVERIFY(dialogs.boxes().isEmpty());
+    QTest::qWait(600);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QString());
 
     QTRY_COMPARE(statsOf(QStringLiteral("end")).size(), 1);
     const FakeService::Request end = statsOf(QStringLiteral("end")).first();
@@ -562,6 +593,42 @@ void TestContestWebViewRuns::typingStopsWithItsContest()
     QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->last().first().toBool(), true);
     QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), closed ? QString() : QStringLiteral("z"));
+}
+
+// Another contest opened while a detection run fills the page: the run
+// ends for the contest page at once, as a forced stop does, without a word
+// to the service about the contest that is left, and the next run can start.
+void TestContestWebViewRuns::detectionStopsWithItsContest()
+{
+    QVERIFY(open(DataContestStep::AutofillLibJSCache, FormPages::waitingCache(400)));
+    DeliveredReports reports(m_sites.service());
+    DialogSeam dialogs;
+    m_view->slot_autofill();
+    QVERIFY(m_view->isInputBlocked());
+
+    QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
+    m_view->loadContestPage(contest(8, m_sites.otherSite().baseUrl() + QStringLiteral("hooked.html")));
+    m_view->loadStep(step(8, 1, DataContestStep::AutofillLibJSCache, QString(), FormPages::waitingCache(0)), 1);
+    QCOMPARE(m_ended->size(), 1);
+    QCOMPARE(m_ended->first().first().toBool(), false);
+    QVERIFY(!m_view->isInputBlocked());
+    QVERIFY(!m_view->getFormsDetector()->isRunning());
+    QVERIFY(loaded.wait(10000));
+    QTest::qWait(600);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QString());
+    QCOMPARE(m_ended->size(), 1);
+    QVERIFY(statsOf(QStringLiteral("end")).isEmpty());
+    // Reports of earlier tests may still be on their way.
+    for (const DeliveredReports::Report &report : reports.take())
+        QVERIFY2(!report.message.contains(QLatin1String("contest #7")) && !report.message.contains(QLatin1String("contest #8")),
+                 qPrintable(report.message));
+    QVERIFY(m_sites.service().getRequests(kErrorPage).isEmpty());
+    QVERIFY(dialogs.boxes().isEmpty());
+
+    m_view->slot_autofill();
+    QVERIFY(m_ended->wait(5000));
+    QCOMPARE(m_ended->last().first().toBool(), true);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("Zo\u00e9"));
 }
 
 // Ends that no run of the view waits for are dropped: the contest page hears

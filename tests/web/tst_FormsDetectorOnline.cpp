@@ -190,6 +190,8 @@ void TestFormsDetectorOnline::timeLimit()
 }
 
 // A run the watchdog ended takes nothing from an answer that comes later.
+// The watchdog leaves the detection (slow in a sanitized build) time to ask
+// the service first.
 void TestFormsDetectorOnline::lateAnswer()
 {
     m_service->setReply(kAnalyzerPage, analysed(analysis()).heldUntilReleased());

@@ -54,16 +54,19 @@ QString base64(const QString &text)
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
-// An analysed document of one form with one field per entry: the field's
-// name, type and purpose (with its custom value for Custom and Javascript).
+// One field of an analysed document: its name, type and purpose (with its
+// custom value for Custom and Javascript), at its place in its form (its
+// place in the list when none is given).
 struct CachedField {
     QString name;
     FieldType type;
     int purpose;
     QString custom;
+    int index = -1;
 };
 
-QString cacheOf(int frameIndex, int formIndex, const QList<CachedField> &fields)
+// A frame of an analysed document with one form.
+QJsonObject frameOf(int frameIndex, int formIndex, const QList<CachedField> &fields)
 {
     QJsonArray fieldObjects;
     for (const CachedField &field : fields) {
@@ -71,14 +74,23 @@ QString cacheOf(int frameIndex, int formIndex, const QList<CachedField> &fields)
         if (!field.custom.isEmpty())
             detection.insert("custom_value", field.custom);
         const QString purpose = QString::fromStdString(FieldPurpose::toString(uint(field.purpose)));
-        fieldObjects.append(QJsonObject{{"index", fieldObjects.size()},
+        fieldObjects.append(QJsonObject{{"index", field.index < 0 ? fieldObjects.size() : field.index},
                                         {"type", QString::fromStdString(DDSField::typeToString(field.type))},
                                         {"name", field.name},
                                         {"detections", QJsonObject{{purpose, detection}}}});
     }
     const QJsonObject form{{"index", formIndex}, {"fields_count", fieldObjects.size()}, {"fields", fieldObjects}};
-    const QJsonObject frame{{"index", frameIndex}, {"forms_count", 1}, {"forms", QJsonArray{form}}};
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{"frames", QJsonArray{frame}}}).toJson(QJsonDocument::Compact));
+    return {{"index", frameIndex}, {"forms_count", 1}, {"forms", QJsonArray{form}}};
+}
+
+QString cacheOf(const QJsonArray &frames)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"frames", frames}}).toJson(QJsonDocument::Compact));
+}
+
+QString cacheOf(int frameIndex, int formIndex, const QList<CachedField> &fields)
+{
+    return cacheOf(QJsonArray{frameOf(frameIndex, formIndex, fields)});
 }
 
 } // namespace
@@ -100,6 +112,9 @@ private slots:
     void cachedRules();
     void autofillStatus_data();
     void autofillStatus();
+    void partialFillGoesOn();
+    void errorReportingInEveryFrame_data();
+    void errorReportingInEveryFrame();
 
 private:
     // Loads the entry page in a new view.
@@ -196,13 +211,14 @@ void TestFormsDetectorPage::pageDocument()
     const QJsonObject madame = fields.at(0).toObject();
     QCOMPARE(madame.value("type").toString(), QStringLiteral("RADIO"));
     QCOMPARE(madame.value("values").toObject(), QJsonObject({{"0", "mme"}}));
-    QCOMPARE(madame.value("associated_texts").toArray(), QJsonArray({"Madame"}));
-    QVERIFY(madame.value("probable_associated_texts").toArray().contains(QStringLiteral("Civilit\u00e9")));
+    // Texts go out as the analyser's dictionaries are written.
+    QCOMPARE(madame.value("associated_texts").toArray(), QJsonArray({"madame"}));
+    QVERIFY(madame.value("probable_associated_texts").toArray().contains(QStringLiteral("civilite")));
     const QJsonObject country = fields.at(8).toObject();
     QCOMPARE(country.value("values").toObject().size(), 5);
     QVERIFY2(!country.value("values").toObject().contains(""), "an empty option value is no choice");
     QVERIFY(fields.at(10).toObject().value("probable_associated_texts").toArray().contains(
-        QStringLiteral("Combien de participants aurons-nous ?")));
+        QStringLiteral("combien de participants aurons-nous ?")));
     const QJsonObject honeypot = fields.at(12).toObject();
     QCOMPARE(honeypot.value("name").toString(), QStringLiteral("website"));
     QVERIFY(honeypot.value("is_skippable").toBool());
@@ -350,6 +366,65 @@ void TestFormsDetectorPage::autofillStatus()
     FormsDetector detector(view.get());
     QCOMPARE(run(detector, cache), status);
     QCOMPARE(FormPages::fieldStates(*view, 1).value("ville").toString(), city);
+}
+
+// A frame that left a field to the member does not keep the next frame from
+// being filled; the end names what is left.
+void TestFormsDetectorPage::partialFillGoesOn()
+{
+    const std::unique_ptr<QWebView> view = openPage();
+    QVERIFY(view);
+    FormsDetector detector(view.get());
+    const QString cache = cacheOf(QJsonArray{
+        frameOf(0, 1, {{"pays", FieldType::SELECT, FieldPurpose::Custom, "ZZ", 8},
+                       {"email", FieldType::TEXT, FieldPurpose::Email, {}, 9}}),
+        frameOf(1, 0, {{"cp", FieldType::TEXT, FieldPurpose::PostalCode, {}},
+                       {"ville", FieldType::TEXT, FieldPurpose::City, {}}})});
+    QCOMPARE(run(detector, cache), FormsDetector::AutofillScriptExecutionInvalidData);
+    QCOMPARE(FormPages::fieldStates(*view, 0).value("email").toString(), kEmail);
+    QCOMPARE(FormPages::fieldStates(*view, 1).value("ville").toString(), kCity);
+    QCOMPARE(detector.getAutofillMessage(),
+             QStringLiteral("Left to fill by hand: \"Pays\" (form #1, field #8): no such option."));
+}
+
+// Once a run ended, every frame reports the field the member points at:
+// also frames that had no rule, and whatever the run reached.
+void TestFormsDetectorPage::errorReportingInEveryFrame_data()
+{
+    QTest::addColumn<QString>("cache");
+    QTest::addColumn<FormsDetector::DetectionStatus>("status");
+
+    QTest::newRow("rules for the main frame only")
+        << cacheOf(0, 1, {{"email", FieldType::TEXT, FieldPurpose::Email, {}, 9}}) << FormsDetector::NoError;
+    QTest::newRow("ended before the autofill")
+        << cacheOf(0, 1, {{"email", FieldType::TEXT, FieldPurpose::Useless, {}, 9}})
+        << FormsDetector::AutofillScriptGenerationFailed;
+}
+
+void TestFormsDetectorPage::errorReportingInEveryFrame()
+{
+    QFETCH(QString, cache);
+    QFETCH(FormsDetector::DetectionStatus, status);
+
+    const std::unique_ptr<QWebView> view = openPage();
+    QVERIFY(view);
+    FormsDetector detector(view.get());
+    detector.setDetectionMode(FormsDetector::Encoder);
+    QCOMPARE(run(detector, cache), status);
+    detector.enableErrorReporting(true);
+    QSignalSpy reported(&detector, &FormsDetector::sig_report);
+    FormPages::evaluate(*view, 1, QStringLiteral("document.getElementById('ville').click();"));
+    FormPages::evaluate(*view, 2, QStringLiteral("document.getElementById('tel').click();"));
+    FormPages::evaluate(*view, 0, QStringLiteral("document.getElementById('nom').click();"));
+    QTRY_COMPARE(reported.count(), 3);
+    QCOMPARE(reported.at(0), QVariantList({1u, 0u, 1u}));
+    QCOMPARE(reported.at(1), QVariantList({2u, 0u, 0u}));
+    QCOMPARE(reported.at(2), QVariantList({0u, 1u, 3u}));
+
+    detector.enableErrorReporting(false);
+    FormPages::evaluate(*view, 1, QStringLiteral("document.getElementById('cp').click();"));
+    QTest::qWait(50);
+    QCOMPARE(reported.count(), 3);
 }
 
 TOLVI_TEST_GUI_MAIN(TestFormsDetectorPage)

@@ -107,6 +107,7 @@ void TestFormsDetectorRules::initTestCase()
         {FieldPurpose::FirstName, "Zo\xc3\xa9"}, {FieldPurpose::LastName, "Dupont"},
         {FieldPurpose::Email, "zoe@example.com"}, {FieldPurpose::Phone, "0470"},
         {FieldPurpose::Sexe, "0"}, {FieldPurpose::City, "Gand"}, {FieldPurpose::Country, "be"},
+        {FieldPurpose::Region, ""},
     };
     for (const auto &value : member)
         PurposeReplacements::setValue(value.first, value.second);
@@ -259,17 +260,27 @@ void TestFormsDetectorRules::rulesPerFrameAndForm()
 void TestFormsDetectorRules::noRule_data()
 {
     QTest::addColumn<QString>("cache");
+    QTest::addColumn<QString>("warning");
 
+    const QString none = QStringLiteral("No autofill rule. Cancelling javascript execution.");
     const QJsonObject field = fieldOf(0, "TEXT", "a", scored("City", 10));
-    QTest::newRow("everything skippable") << documentOf({skippable(frameOf(0, {formOf(0, {field})}))});
-    QTest::newRow("unreadable") << QStringLiteral("{not json");
-    QTest::newRow("no frame") << QStringLiteral("{\"frames\":[]}");
+    QTest::newRow("everything skippable") << documentOf({skippable(frameOf(0, {formOf(0, {field})}))}) << none;
+    QTest::newRow("unreadable") << QStringLiteral("{not json") << none;
+    QTest::newRow("no frame") << QStringLiteral("{\"frames\":[]}") << none;
+    // Rules that would leave every field as it is: the page is not filled.
+    const QJsonObject box{{"0", "oui"}};
+    QTest::newRow("nothing to fill")
+        << documentOf({frameOf(0, {formOf(0, {fieldOf(0, "TEXT", "a", {}), fieldOf(1, "TEXT", "pwd", scored("Useless", 10)),
+                                              fieldOf(2, "CHECKBOX", "news", scored("City", 10), box),
+                                              fieldOf(3, "TEXT", "region", scored("Region", 10))})})})
+        << QStringLiteral("No autofill rule fills a field. Cancelling javascript execution.");
 }
 
 // The handler may start the next run: the detector is idle when it is told.
 void TestFormsDetectorRules::noRule()
 {
     QFETCH(QString, cache);
+    QFETCH(QString, warning);
 
     bool runningInHandler = true;
     connect(m_detector.get(), &FormsDetector::sig_processEnded, this,
@@ -281,8 +292,7 @@ void TestFormsDetectorRules::noRule()
     QCOMPARE(ended.first().first().value<FormsDetector::DetectionStatus>(),
              FormsDetector::AutofillScriptGenerationFailed);
     QVERIFY(!runningInHandler);
-    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ bool FormsDetector::executeJavascript(bool) ] No autofill "
-                                                      "rule. Cancelling javascript execution.")));
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ bool FormsDetector::executeJavascript(bool) ] ") + warning));
     QVERIFY(m_detector->getAutofillScript().isEmpty());
 }
 

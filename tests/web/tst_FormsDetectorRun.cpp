@@ -47,6 +47,8 @@ private slots:
     void secondRunRefused();
     void watchdogEndsRun();
     void forcedInterruptIsSilent();
+    void runEndsWithItsDocument_data();
+    void runEndsWithItsDocument();
     void interrupt_data();
     void interrupt();
     void failingFrames_data();
@@ -194,6 +196,35 @@ void TestFormsDetectorRun::forcedInterruptIsSilent()
     QCOMPARE(m_crashed->count(), 0);
     QCOMPARE(m_ended->count(), 0);
     QVERIFY(m_detector->execute(kNoWait));
+}
+
+// A page that loads another document during the run takes its forms with
+// it: the run ends at once, not when the watchdog gives up. A frame without
+// rules may come and go.
+void TestFormsDetectorRun::runEndsWithItsDocument_data()
+{
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("ends");
+
+    QTest::newRow("main frame") << 0 << true;
+    QTest::newRow("frame without rules") << 1 << false;
+}
+
+void TestFormsDetectorRun::runEndsWithItsDocument()
+{
+    QFETCH(int, frame);
+    QFETCH(bool, ends);
+
+    m_detector->execute(kLongWait);
+    evaluate(frame, QStringLiteral("location.href = location.href + '?again';"));
+    QTRY_COMPARE(evaluate(frame, QStringLiteral("location.search")).toString(), QStringLiteral("?again"));
+    QTest::qWait(100);
+    QCOMPARE(m_ended->count(), ends ? 1 : 0);
+    if (ends)
+        QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(),
+                 FormsDetector::AutofillScriptExecutionFormNotFound);
+    QCOMPARE(m_detector->isRunning(), !ends);
+    QCOMPARE(m_crashed->count(), 0);
 }
 
 // Before the autofill nothing in the page would answer an interrupt: the

@@ -25,7 +25,7 @@ const QString kRecorder = QStringLiteral(
     "window.calls = [];"
     "window.TolviDetectorNotifier = {"
     "  simulationStarted: function () {},"
-    "  simulationEnded: function (code, message) { calls.push('ended ' + code); },"
+    "  simulationEnded: function (code, message) { calls.push('ended ' + code); window.endMessage = message; },"
     "  report: function (frame, form, field) { calls.push('report ' + form + ' ' + field); },"
     "  log: function () {},"
     "  sendScriptVersion: function () {}"
@@ -84,6 +84,9 @@ private slots:
     void newerInstanceTakesOver();
     void invalidRules_data();
     void invalidRules();
+    void unfillableFieldsLeftToMember_data();
+    void unfillableFieldsLeftToMember();
+    void buttonTakesNoText();
     void pageReplacedSinceDetection();
     void formsChecker();
 
@@ -199,6 +202,64 @@ void TestScriptLibraries::invalidRules()
 
     startAutofill(QString(), rules);
     QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 3")}));
+}
+
+// A field that cannot take its rule's value (a list without that option, a
+// page that empties what was typed) is left to the member and named; every
+// field after it is filled, and the end says the fill was partial.
+void TestScriptLibraries::unfillableFieldsLeftToMember_data()
+{
+    QTest::addColumn<QString>("pageScript");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("no such option") << QString() << "0"
+                                    << "\"Comment avez-vous connu ce jeu ?\" (form #0, field #0): no such option";
+    QTest::newRow("emptied by the page")
+        << "var prenom = document.getElementById('prenom');"
+           "prenom.addEventListener('change', function () { prenom.value = ''; });"
+        << "ami" << "\"Pr\u00e9nom\" (form #0, field #1): the page emptied it";
+}
+
+void TestScriptLibraries::unfillableFieldsLeftToMember()
+{
+    QFETCH(QString, pageScript);
+    QFETCH(QString, option);
+    QFETCH(QString, named);
+
+    // A list before the names, as organisers ask how the member heard of
+    // their game.
+    evaluate(QStringLiteral(
+        "var list = document.createElement('select'); list.name = 'connu'; list.id = 'connu';"
+        "list.innerHTML = '<option value=\"\">Choisir</option><option value=\"ami\">Un ami</option>';"
+        "var label = document.createElement('label'); label.htmlFor = 'connu';"
+        "label.textContent = 'Comment avez-vous connu ce jeu ?';"
+        "var form = document.getElementById('entry');"
+        "form.insertBefore(list, form.firstChild); form.insertBefore(label, list);")
+             + pageScript);
+    const QString noDelay = QStringLiteral("{delayAfterFocus:0, delayBeforeBlurring:0, delayBeforeNextField:0}");
+    startAutofill(QString(), QStringLiteral("TolviAutofill.newForm(0, 0, 3);"
+                                            "TolviAutofill.addField({type:'select', fieldIndex:0, variableName:'connu'}, '%1', %2);"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:1, variableName:'prenom'}, 'Zo', %2);"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:2, variableName:'ville'}, 'Lyon', %2);")
+                                 .arg(option, noDelay));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 3")}));
+    QCOMPARE(evaluate("window.endMessage").toString(), QStringLiteral("Left to fill by hand: ") + named + ".");
+    QCOMPARE(evaluate("document.getElementById('ville').value").toString(), QStringLiteral("Lyon"));
+}
+
+// A text for the form's button (its name scored for a purpose) is nothing
+// the member has to fill.
+void TestScriptLibraries::buttonTakesNoText()
+{
+    evaluate(QStringLiteral("var button = document.createElement('button'); button.name = 'participation';"
+                            "button.textContent = 'Valider ma participation';"
+                            "document.getElementById('entry').appendChild(button);"));
+    startAutofill(QString(), QStringLiteral("TolviAutofill.newForm(0, 0, 3);"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, 'Zo', {});"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:2, variableName:'participation'}, '512', {});"));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QStringLiteral("Zo"));
 }
 
 // Without the page model (the frame loaded another document since the

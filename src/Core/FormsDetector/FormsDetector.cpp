@@ -201,6 +201,11 @@ FormsDetector::FormsDetector(QWebView *view, QObject *parent)
     m_analysisTimer->setSingleShot(true);
     connect(m_analysisTimer, &QTimer::timeout, this, &FormsDetector::slot_analysisTimeout);
     loadLibraries();
+    if (!m_view)
+        return;
+    connect(m_view->page(), &QWebPage::frameCreated, this, &FormsDetector::watchFrame);
+    for (QWebFrame *frame : FrameWalk::frames(m_view->page()))
+        watchFrame(frame);
 }
 
 // Nothing is evaluated in the page: the view may already be going.
@@ -271,6 +276,10 @@ bool FormsDetector::execute(const QString &cache)
     m_detectionScript.clear();
     m_autofillScript.clear();
     m_autofillRules.clear();
+    m_fillingRules.clear();
+    m_autofillFrames.clear();
+    m_leftToMember.clear();
+    m_autofillMessage.clear();
     deleteNotifiers(m_reportingNotifiers);
     m_frames.clear();
     for (QWebFrame *frame : FrameWalk::frames(m_view->page()))
@@ -291,6 +300,8 @@ void FormsDetector::interrupt(bool force)
     if (!m_view)
         return;
     evaluateInRunFrames(QStringLiteral("TolviAutofill.interrupt();"));
+    // Every frame was told.
+    m_autofillRunning = false;
     if (force) {
         qDebug() << "[" << Q_FUNC_INFO << "] Forced stop !";
         if (m_running)
@@ -312,6 +323,8 @@ void FormsDetector::enableErrorReporting(bool enabled)
         deleteNotifiers(m_reportingNotifiers);
         exposeNotifiers(m_reportingNotifiers);
     }
+    if (enabled)
+        prepareErrorReporting();
     evaluateInRunFrames(QStringLiteral("TolviAutofill.enableErrorReporting(")
                         + (enabled ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(");\n"));
     if (!enabled)
@@ -334,6 +347,7 @@ bool FormsDetector::isCurrent(quint64 runId, Phase phase) const
 
 void FormsDetector::endRun()
 {
+    stopAutofill();
     m_running = false;
     m_phase = Phase::Idle;
     m_watchdog->stop();
@@ -346,6 +360,61 @@ void FormsDetector::endRun(DetectionStatus status)
 {
     endRun();
     emit sig_processEnded(status);
+}
+
+void FormsDetector::stopAutofill()
+{
+    if (!m_autofillRunning)
+        return;
+    m_autofillRunning = false;
+    if (QWebFrame *frame = frameAt(m_autofillFrame))
+        frame->evaluateJavaScript(QStringLiteral("TolviAutofill.interrupt();"));
+}
+
+// ---------------------------------------------------------------------------
+// The view's frames
+
+void FormsDetector::watchFrame(QWebFrame *frame)
+{
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this, frame] { prepareDocument(frame); });
+    connect(frame, &QWebFrame::loadStarted, this, [this, frame] { frameLoadStarted(frame); });
+}
+
+// Before any script of the document: the libraries' built-ins are the
+// engine's own.
+void FormsDetector::prepareDocument(QWebFrame *frame)
+{
+    const QString &library = libraries().detectorNotifierLibrary;
+    if (!library.isEmpty())
+        frame->evaluateJavaScript(library);
+}
+
+// A document that goes away takes its forms with it: the run cannot fill
+// them any more. Ended from the event loop, not inside the engine's load.
+void FormsDetector::frameLoadStarted(QWebFrame *frame)
+{
+    if (!m_running || !holdsRunForms(frame))
+        return;
+    const quint64 runId = m_runId;
+    QMetaObject::invokeMethod(
+        this,
+        [this, runId] {
+            if (!m_running || m_runId != runId)
+                return;
+            qWarning() << "[" << Q_FUNC_INFO << "] A page of the run loads another document !";
+            endRun(AutofillScriptExecutionFormNotFound);
+        },
+        Qt::QueuedConnection);
+}
+
+bool FormsDetector::holdsRunForms(QWebFrame *frame) const
+{
+    const int index = m_frames.indexOf(frame);
+    if (index < 0)
+        return false;
+    if (index == 0 || m_phase != Phase::Autofilling)
+        return index == 0;
+    return m_frameScripts.contains(uint(index)) || (m_autofillRunning && m_autofillFrame == uint(index));
 }
 
 // ---------------------------------------------------------------------------
@@ -394,6 +463,21 @@ void FormsDetector::evaluateInRunFrames(const QString &script)
     for (const QPointer<QWebFrame> &frame : qAsConst(frames)) {
         if (frame)
             frame->evaluateJavaScript(script);
+    }
+}
+
+// A frame without the autofill library (no rules there, or a run that ended
+// before autofill) gets it, idle, for its fields to be pointed at.
+void FormsDetector::prepareErrorReporting()
+{
+    const LibraryCache &cache = libraries();
+    QList<QPointer<QWebFrame>> frames;
+    for (QWebFrame *frame : runFrames())
+        frames.append(frame);
+    for (int index = 0; index < frames.size(); ++index) {
+        if (!frames.at(index) || !m_autofillFrames.insert(uint(index)).second)
+            continue;
+        frames.at(index)->evaluateJavaScript(cache.detectorNotifierLibrary + cache.autofillLibrary);
     }
 }
 
@@ -601,6 +685,7 @@ bool FormsDetector::executeScriptGeneration()
     DDS dds(0);
     dds.fromJSON(m_analysisJSON.toStdString());
     m_autofillRules.clear();
+    m_fillingRules.clear();
     for (const DDSFrame &frame : dds.getFrames()) {
         if (frame.isSkippable())
             continue;
@@ -690,11 +775,27 @@ void FormsDetector::formatAddField(const QString &type, uint frameIndex, uint fo
     static const QString line = QStringLiteral(
         "TolviAutofill.addField({type:'%1', fieldIndex:%2, variableName:'%3'}, '%4', "
         "{delayAfterFocus:%5, delayBeforeBlurring:%6, delayBeforeNextField:%7});\n");
+    const auto key = std::make_tuple(frameIndex, formIndex, fieldIndex);
+    if (isFillingRule(type, value))
+        m_fillingRules.insert(key);
+    else
+        m_fillingRules.erase(key);
     // One pass: a "%1" inside a name or a value stays as it is.
     m_autofillRules[FormKey(frameIndex, formIndex)].second.insert(
         fieldIndex, line.arg(ScriptText::escaped(type), QString::number(fieldIndex), ScriptText::escaped(nameAttribute),
                              ScriptText::escaped(value), delayText(delayAfterFocus), delayText(delayBeforeBlurring),
                              delayText(delayBeforeNextField)));
+}
+
+// Whether the rule puts something into its field: a text, an option, a tick
+// or a script of the service's.
+bool FormsDetector::isFillingRule(const QString &type, const QString &value)
+{
+    if (type == QLatin1String("regular"))
+        return !value.isEmpty();
+    if (type == QLatin1String("boolean"))
+        return value == QLatin1String("true");
+    return type == QLatin1String("select") || type == QLatin1String("javascript");
 }
 
 // ---------------------------------------------------------------------------
@@ -705,6 +806,11 @@ bool FormsDetector::executeJavascript(bool withNotifierLibrary)
     qDebug() << "[" << Q_FUNC_INFO << "] Executing autofill script...";
     if (m_autofillRules.isEmpty()) {
         qWarning() << "[" << Q_FUNC_INFO << "] No autofill rule. Cancelling javascript execution.";
+        return false;
+    }
+    // A run that would leave every field as it is did not fill the page.
+    if (m_fillingRules.empty()) {
+        qWarning() << "[" << Q_FUNC_INFO << "] No autofill rule fills a field. Cancelling javascript execution.";
         return false;
     }
     m_frameScripts.clear();
@@ -763,6 +869,8 @@ void FormsDetector::startNextAutofillFrame()
         return;
     }
     m_autofillFrame = frameIndex;
+    m_autofillRunning = true;
+    m_autofillFrames.insert(frameIndex);
     // Again: the frame may have loaded another document since detection.
     frame->addToJavaScriptWindowObject(kNotifierObject, m_notifiers.at(int(frameIndex)));
     frame->evaluateJavaScript(script);
@@ -777,13 +885,24 @@ void FormsDetector::handleSimulationEnded(quint64 runId, uint frameIndex, uint s
         qDebug() << "[" << Q_FUNC_INFO << "] An autofill answer nobody waits for is ignored.";
         return;
     }
-    if (statusCode == 0 && !m_frameScripts.isEmpty()) {
+    m_autofillRunning = false;
+    DetectionStatus status = statusOfAutofillCode(statusCode);
+    // The frame filled what it could: the other frames are filled too.
+    if (status == AutofillScriptExecutionInvalidData)
+        m_leftToMember.append(message.left(MaxLogLineChars));
+    if ((status == NoError || status == AutofillScriptExecutionInvalidData) && !m_frameScripts.isEmpty()) {
         startNextAutofillFrame();
         return;
     }
-    endRun(statusOfAutofillCode(statusCode));
-    if (statusCode != 0)
-        qWarning() << "[" << Q_FUNC_INFO << "] Error during autofill : " << message;
+    if (status == NoError && !m_leftToMember.isEmpty())
+        status = AutofillScriptExecutionInvalidData;
+    // Kept apart: a handler of the end may start the next run.
+    const QString said = status == AutofillScriptExecutionInvalidData ? m_leftToMember.join(QLatin1Char(' '))
+                                                                      : message.left(MaxLogLineChars);
+    m_autofillMessage = said;
+    endRun(status);
+    if (status != NoError)
+        qWarning() << "[" << Q_FUNC_INFO << "] Error during autofill : " << said;
 }
 
 void FormsDetector::handleReport(quint64 runId, uint frameIndex, uint formIndex, uint fieldIndex)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <set>
+#include <tuple>
 
 class DDSField;
 class DDSForm;
@@ -41,9 +42,15 @@ class QWebView;
 //     comes after its run ended is dropped).
 //  3. Rules are made per (frame, form) and the autofill script is evaluated
 //     frame after frame, each frame with its own rules only; the next frame
-//     starts when the previous one reported 0. The run ends with the first
-//     non-zero status, NoError after the last frame, or
-//     AutofillScriptExecutionFormNotFound when a frame with rules is gone.
+//     starts when the previous one reported 0, or 3 (fields it could not
+//     fill, named in its message: the others are filled). The run ends with
+//     the first other status; after the last frame with NoError, or with
+//     AutofillScriptExecutionInvalidData when a frame left fields to the
+//     member (getAutofillMessage() names them). Rules that fill nothing at
+//     all end the run with AutofillScriptGenerationFailed, and a frame with
+//     rules that is gone, or that loads another document during the run (the
+//     main frame: whatever the phase), with
+//     AutofillScriptExecutionFormNotFound.
 // execute(cache) starts at step 3 from an analysed document (a step's cached
 // rules); its autofill scripts bring the notifier library along. Frame
 // numbers in a cache are places in the walk of the page it was made on.
@@ -60,6 +67,14 @@ class QWebView;
 // aborted, isRunning() false, then sig_scriptsSeemsCrashed(); the contest
 // view then reports ScriptsCrashed and may start a new run from its handler.
 // sig_processEnded is not emitted for that run.
+//
+// However a run ends, the autofill of a frame that has not answered yet is
+// told to stop before the end is announced: nothing is typed afterwards.
+//
+// The notifier library is also evaluated in every frame of the view as soon
+// as a document's window object exists, before the page's own scripts run,
+// so that the libraries work with the engine's built-ins whatever the page
+// makes of them later.
 //
 // The contest view also runs the forms checker library in each frame of the
 // walk after a load: getFormsCheckerLibrary(), then
@@ -140,6 +155,9 @@ public:
     // Every frame's autofill script, one after the other.
     const QString &getAutofillScript() const { return m_autofillScript; }
     const QStringList &getExecutionLogs() const { return m_executionLogs; }
+    // What the autofill said at the end of the last run: the fields left to
+    // the member, or why it stopped. Page texts only, never a member's value.
+    const QString &getAutofillMessage() const { return m_autofillMessage; }
     const AutofillRules &getAutofillRules() const { return m_autofillRules; }
     // A text of every field of the analysed document, for the test bench.
     QString getDetectionSummary() const;
@@ -156,7 +174,8 @@ public:
     void interrupt(bool force);
     // Switches the autofill's error reporting in every frame of the last run;
     // while it is on, a field the member clicks is relayed by sig_report,
-    // also after the run ended.
+    // also after the run ended. Frames that never got the autofill library
+    // (no rules there, or a run that ended before autofill) get it first.
     void enableErrorReporting(bool enabled);
 
     // Reads and deciphers one library into target (left alone on failure):
@@ -214,6 +233,14 @@ private:
     // Ends the run silently; with a status, then tells it.
     void endRun();
     void endRun(DetectionStatus status);
+    // The autofill of the frame that has not answered yet stops here.
+    void stopAutofill();
+
+    // Every frame of the view, for as long as it lives.
+    void watchFrame(QWebFrame *frame);
+    void prepareDocument(QWebFrame *frame);
+    void frameLoadStarted(QWebFrame *frame);
+    bool holdsRunForms(QWebFrame *frame) const;
 
     void startDetection();
     void collectDetection(quint64 runId);
@@ -227,6 +254,8 @@ private:
     QString adminTestAddress() const;
     QString buildAutofillScript(uint frameIndex, bool withNotifierLibrary);
     void startNextAutofillFrame();
+    static bool isFillingRule(const QString &type, const QString &value);
+    void prepareErrorReporting();
 
     QWebFrame *frameAt(uint frameIndex) const;
     QList<QWebFrame *> runFrames() const;
@@ -260,6 +289,15 @@ private:
     QList<DetectorNotifier *> m_reportingNotifiers;
     QMap<uint, QString> m_frameScripts;
     uint m_autofillFrame = 0;
+    // The frame's autofill was started and has neither answered nor been
+    // told to stop.
+    bool m_autofillRunning = false;
+    // The fields that can fill something, as (frame, form, field).
+    std::set<std::tuple<uint, uint, uint>> m_fillingRules;
+    // The frames that got the autofill library since the last execute.
+    std::set<uint> m_autofillFrames;
+    QStringList m_leftToMember;
+    QString m_autofillMessage;
     QPointer<QNetworkReply> m_analysisReply;
     QTimer *m_analysisTimer;
     int m_logLines = 0;

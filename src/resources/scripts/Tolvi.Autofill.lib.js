@@ -1,7 +1,9 @@
 /*
  * Fills this frame's forms from the program's rules, one field after the
  * other with a member's pauses, and tells the program how it ended:
- * 0 done, 1 interrupted, 2 out of time, 3 a rule that cannot be applied,
+ * 0 done, 1 interrupted, 2 out of time, 3 a rule that cannot be applied
+ * (nothing filled when the rules themselves are wrong; otherwise every
+ * other field was filled, and the message names those left to the member),
  * 4 a form that is not there, 5 a field that is not there (or is another).
  * Values are never logged nor reported.
  */
@@ -9,11 +11,13 @@
     'use strict';
 
     var NAME = 'Tolvi.Autofill.lib.js';
-    var VERSION = [1, 0, 0];
+    var VERSION = [1, 1, 0];
     var TAG = 'TolviAutofill';
     var RULE_TYPES = { regular: 1, boolean: 1, select: 1, javascript: 1, useless: 1, undetermined: 1 };
     var Status = { Done: 0, Interrupted: 1, TimedOut: 2, InvalidData: 3, FormNotFound: 4, FieldNotFound: 5 };
+    var MAX_FIELD_NAME = 60;
 
+    var B = window.TolviBuiltins;
     var model = window.TolviPageModel;
     var notifier = window.TolviNotifier;
 
@@ -21,7 +25,7 @@
         window.TolviAutofill.stop();
 
     // The page was replaced since its detection: none of its forms is known.
-    if (!model || !notifier) {
+    if (!B || !model || !notifier) {
         var nothing = function () {};
         window.TolviAutofill = {
             newForm: nothing, addField: nothing, interrupt: nothing, enableErrorReporting: nothing,
@@ -42,16 +46,18 @@
     var invalidRule = '';
     var running = false;
     var timers = [];
+    var skipped = [];
     var reporting = false;
     var frameIndex = 0;
 
     function later(action, delay) {
-        timers.push(window.setTimeout(action, Math.max(0, delay | 0)));
+        B.add(timers, window.setTimeout(action, B.max(0, delay | 0)));
     }
 
     function clearTimers() {
-        while (timers.length)
-            window.clearTimeout(timers.pop());
+        for (var i = 0; i < timers.length; ++i)
+            window.clearTimeout(timers[i]);
+        timers = [];
     }
 
     function finish(code, message) {
@@ -73,21 +79,21 @@
     }
 
     function dispatch(element, type) {
-        element.dispatchEvent(newEvent(Event, type));
+        element.dispatchEvent(newEvent(B.Event, type));
     }
 
     // This engine builds keyboard events without key codes; pages read them.
     function dispatchKey(element, type, character) {
-        var code = character.charCodeAt(0);
-        var event = newEvent(window.KeyboardEvent || Event, type);
-        var keys = { key: character, keyCode: code, which: code, charCode: type === 'keypress' ? code : 0 };
-        Object.keys(keys).forEach(function (name) {
+        var code = B.charCodeAt(character, 0);
+        var event = newEvent(B.KeyboardEvent, type);
+        var keys = [['key', character], ['keyCode', code], ['which', code], ['charCode', type === 'keypress' ? code : 0]];
+        for (var i = 0; i < keys.length; ++i) {
             try {
-                Object.defineProperty(event, name, { value: keys[name] });
+                B.defineProperty(event, keys[i][0], { value: keys[i][1] });
             } catch (error) {
                 // The page still gets the event, without that member.
             }
-        });
+        }
         element.dispatchEvent(event);
     }
 
@@ -95,26 +101,51 @@
         if (element.tagName === 'TEXTAREA')
             return true;
         return element.tagName === 'INPUT' && model.fieldType(element) !== 'SUBMIT'
-            && !/^(button|reset|file|radio|checkbox)$/i.test(element.type);
+            && !B.test(/^(button|reset|file|radio|checkbox)$/i, '' + element.type);
     }
 
+    function twoDigits(number) {
+        return number.length === 1 ? '0' + number : number;
+    }
+
+    // A date field takes the date as the page sends it: "1990-05-17" for
+    // the member's "17/5/1990".
+    function valueFor(element, text) {
+        if (B.toLowerCase(model.attribute(element, 'type')) !== 'date')
+            return text;
+        var parts = B.split(text, '/');
+        if (parts.length !== 3 || !B.test(/^\d{1,2}$/, parts[0]) || !B.test(/^\d{1,2}$/, parts[1])
+            || !B.test(/^\d{4}$/, parts[2]))
+            return text;
+        return parts[2] + '-' + twoDigits(parts[1]) + '-' + twoDigits(parts[0]);
+    }
+
+    // A date field takes no partial text: it gets the whole value at once.
+    // A button (a field the page detected as one to submit) takes no text
+    // and asks nothing of the member.
     function typeText(element, text, withEvents) {
         if (!isTypable(element))
-            return;
-        if (!withEvents) {
-            element.value = text;
-            return;
+            return '';
+        var value = valueFor(element, text);
+        if (!withEvents || value !== text) {
+            element.value = value;
+            if (withEvents) {
+                dispatch(element, 'input');
+                dispatch(element, 'change');
+            }
+        } else {
+            element.value = '';
+            for (var i = 0; i < value.length; ++i) {
+                var character = B.charAt(value, i);
+                dispatchKey(element, 'keydown', character);
+                dispatchKey(element, 'keypress', character);
+                element.value += character;
+                dispatch(element, 'input');
+                dispatchKey(element, 'keyup', character);
+            }
+            dispatch(element, 'change');
         }
-        element.value = '';
-        for (var i = 0; i < text.length; ++i) {
-            var character = text.charAt(i);
-            dispatchKey(element, 'keydown', character);
-            dispatchKey(element, 'keypress', character);
-            element.value += character;
-            dispatch(element, 'input');
-            dispatchKey(element, 'keyup', character);
-        }
-        dispatch(element, 'change');
+        return value !== '' && element.value === '' ? 'the page emptied it' : '';
     }
 
     function choose(element, key, withEvents) {
@@ -125,41 +156,40 @@
                 found = i;
         }
         if (found < 0)
-            return false;
+            return 'no such option';
         element.selectedIndex = found;
         if (withEvents) {
             dispatch(element, 'input');
             dispatch(element, 'change');
         }
-        return true;
+        return element.selectedIndex === found ? '' : 'the page changed the choice';
     }
 
     function tick(element, value, withEvents) {
         var wanted = value === 'true';
         if (element.checked === wanted || (!wanted && element.type === 'radio'))
-            return;
+            return '';
         if (withEvents)
             element.click();
         else
             element.checked = wanted;
+        return element.checked === wanted ? '' : 'the page refused the tick';
     }
 
-    // Applies one rule; a text when it cannot be applied.
+    // Applies one rule; a text when it could not be applied.
     function apply(step) {
         var element = step.element;
         var withEvents = api.enableEventsGeneration !== false;
         switch (step.type) {
         case 'regular':
-            typeText(element, step.value, withEvents);
-            return '';
+            return typeText(element, step.value, withEvents);
         case 'select':
-            return choose(element, step.value, withEvents) ? '' : 'no such option';
+            return choose(element, step.value, withEvents);
         case 'boolean':
-            tick(element, step.value, withEvents);
-            return '';
+            return tick(element, step.value, withEvents);
         case 'javascript':
             try {
-                new Function(step.value).call(element);
+                B.apply(new B.Function(step.value), element, []);
             } catch (error) {
                 return 'script failed';
             }
@@ -169,12 +199,34 @@
         }
     }
 
+    // How the member finds the field on the page: its label, else its
+    // name, and its place.
     function describeStep(step) {
-        return 'form #' + step.form + ', field #' + step.field;
+        var place = 'form #' + step.form + ', field #' + step.field;
+        if (!step.element)
+            return place;
+        var labels = step.element.labels || [];
+        var text = labels.length ? labels[0].textContent : model.attribute(step.element, 'placeholder');
+        text = B.trim(B.replace('' + (text || step.element.name || ''), /\s+/g, ' '));
+        return text ? '"' + B.slice(text, 0, MAX_FIELD_NAME) + '" (' + place + ')' : place;
     }
 
     function isApplied(step) {
         return step.type !== 'useless' && step.type !== 'undetermined';
+    }
+
+    // Every field that could be filled is; those that could not are named.
+    function conclude() {
+        if (!skipped.length) {
+            finish(Status.Done, '');
+            return;
+        }
+        var names = '';
+        for (var i = 0; i < skipped.length; ++i)
+            names += (i ? '; ' : '') + skipped[i];
+        var message = 'Left to fill by hand: ' + names + '.';
+        notifier.log(TAG, message, false);
+        finish(Status.InvalidData, message);
     }
 
     function run(steps, at) {
@@ -183,7 +235,7 @@
         while (at < steps.length && !isApplied(steps[at]))
             ++at;
         if (at >= steps.length) {
-            finish(Status.Done, '');
+            conclude();
             return;
         }
         var step = steps[at];
@@ -199,10 +251,8 @@
             } catch (error) {
                 failure = 'the page refused it';
             }
-            if (failure) {
-                finish(Status.InvalidData, 'Rule of ' + describeStep(step) + ': ' + failure + '.');
-                return;
-            }
+            if (failure)
+                B.add(skipped, describeStep(step) + ': ' + failure);
             later(function () {
                 if (!running)
                     return;
@@ -227,13 +277,13 @@
                 var rule = declared.rules[j];
                 var element = entry.fields[rule.field];
                 var step = { form: declared.form, field: rule.field };
-                if (!element || String(element.name || '') !== rule.variableName)
+                if (!element || '' + (element.name || '') !== rule.variableName)
                     return { code: Status.FieldNotFound, message: 'Field of ' + describeStep(step) + ' not found.' };
                 step.element = element;
                 step.type = rule.type;
                 step.value = rule.value;
                 step.delays = rule.delays;
-                steps.push(step);
+                B.add(steps, step);
             }
         }
         return { steps: steps };
@@ -272,19 +322,19 @@
                 return;
             }
             frameIndex = frame;
-            declaredForms.push({ form: form, rules: [] });
+            B.add(declaredForms, { form: form, rules: [] });
         },
         addField: function (field, value, delays) {
             var current = declaredForms[declaredForms.length - 1];
-            if (!current || !field || !RULE_TYPES[field.type] || !isIndex(field.fieldIndex)
+            if (!current || !field || !B.hasOwn(RULE_TYPES, field.type) || !isIndex(field.fieldIndex)
                 || typeof value !== 'string') {
                 invalidRule = invalidRule || 'Invalid rule after ' + declaredForms.length + ' form(s).';
                 return;
             }
-            current.rules.push({
+            B.add(current.rules, {
                 type: field.type,
                 field: field.fieldIndex,
-                variableName: String(field.variableName || ''),
+                variableName: '' + (field.variableName || ''),
                 value: value,
                 delays: delaysOf(delays)
             });
@@ -293,6 +343,7 @@
             if (running)
                 return;
             running = true;
+            skipped = [];
             notifier.simulationStarted();
             if (invalidRule) {
                 finish(Status.InvalidData, invalidRule);
@@ -313,9 +364,10 @@
             if (this.debug)
                 notifier.log(TAG, resolved.steps.length + ' rule(s) to apply.', false);
             later(function () { finish(Status.TimedOut, 'Autofill timed out.'); },
-                  Number(this.automaticInterruptDelay) * 1000);
+                  +this.automaticInterruptDelay * 1000);
             run(resolved.steps, 0);
         },
+        // Nothing is typed once this returns.
         interrupt: function () {
             finish(Status.Interrupted, 'Interrupted.');
         },

@@ -4,79 +4,146 @@
  * around it. The program adds the frame's place and address and joins the
  * frames of the page. What a member typed is never read. describe() takes
  * any document this frame can reach.
+ *
+ * The texts go out as words, as the analyser's dictionaries are written:
+ * lower case, accents folded, blanks collapsed. Names and ids go out as
+ * they stand and split into their words ("ctl00$Main$txtPrenom" also as
+ * "ctl 00 main txt prenom").
  */
 (function (window, document) {
     'use strict';
 
+    var B = window.TolviBuiltins;
+    var model = window.TolviPageModel;
+    var notifier = window.TolviNotifier;
+    if (!B || !model || !notifier)
+        return;
+
     var NAME = 'Tolvi.Detector.lib.js';
-    var VERSION = [1, 0, 0];
+    var VERSION = [1, 1, 0];
     var TAG = 'TolviDetector';
     var MAX_TEXT = 200;
-    var MAX_TEXTS = 8;
-    var MAX_STEPS_BACK = 400;
+    var MAX_TEXTS = 10;
+    var MAX_STEPS = 400;
+    var MAX_ANSWER = 20;
+    var NON_ASCII = /[^\u0000-\u007f]/;
     var DELAY_AFTER_FOCUS = 30;
     var DELAY_BEFORE_BLURRING = 30;
     var DELAY_BEFORE_NEXT_FIELD = 60;
+    var SHOW_ELEMENT = 1;
+    var SHOW_TEXT = 4;
+    var FILTER_ACCEPT = 1;
+    var FILTER_REJECT = 2;
+    var FILTER_SKIP = 3;
+    var FOLLOWING = 4;
+    var LIGATURES = { '\u0153': 'oe', '\u00e6': 'ae', '\u2019': "'", '\u2018': "'", '\u00b4': "'" };
     // Text under these is not something a member reads as a question.
     var SILENT_TAGS = {
         SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, SELECT: 1, OPTION: 1, OPTGROUP: 1,
         TEXTAREA: 1, BUTTON: 1, DATALIST: 1
     };
-
-    var model = window.TolviPageModel;
-    var notifier = window.TolviNotifier;
+    // What a field's question may be written in: its table row, list item,
+    // paragraph, definition list (the term before the field's definition),
+    // fieldset or form, at most.
+    var QUESTION_SCOPES = { TR: 1, LI: 1, P: 1, DL: 1, FIELDSET: 1, FORM: 1 };
 
     if (window.TolviDetector && typeof window.TolviDetector.stop === 'function')
         window.TolviDetector.stop();
 
+    // Set by each description: texts are read by the thousand.
+    var direct = false;
+
     function cleanText(text) {
-        return String(text || '').replace(/\s+/g, ' ').trim().slice(0, MAX_TEXT);
+        if (!text)
+            return '';
+        if (direct)
+            return ('' + text).replace(/\s+/g, ' ').trim().slice(0, MAX_TEXT);
+        return B.slice(B.trim(B.replace('' + text, /\s+/g, ' ')), 0, MAX_TEXT);
+    }
+
+    function hasText(text) {
+        return !!text && (direct ? /\S/.test(text) : B.test(/\S/, text));
+    }
+
+    function ligature(character) {
+        return LIGATURES[character];
+    }
+
+    // As the dictionaries are written.
+    function words(text) {
+        var clean = cleanText(text);
+        var folded = direct ? clean.toLowerCase() : B.toLowerCase(clean);
+        if (!folded || !(direct ? NON_ASCII.test(folded) : B.test(NON_ASCII, folded)))
+            return folded;
+        if (B.normalize)
+            folded = B.replace(B.normalize(folded, 'NFD'), /[\u0300-\u036f]/g, '');
+        return B.replace(folded, /[\u0153\u00e6\u2019\u2018\u00b4]/g, ligature);
+    }
+
+    // The words of a name or an id: split at case changes, digits and the
+    // separators that names use ("ctl00$Main$txtPrenom": "ctl 00 main txt
+    // prenom").
+    function nameWords(name) {
+        var text = '' + (name || '');
+        if (B.test(/[a-z\u00df-\u00ff][A-Z\u00c0-\u00de]|[A-Z\u00c0-\u00de]{2}[a-z]|[^\W\d_]\d|\d[^\W\d_]/, text))
+            text = B.replace(text, /[a-z\u00df-\u00ff](?=[A-Z\u00c0-\u00de])|[A-Z\u00c0-\u00de](?=[A-Z\u00c0-\u00de][a-z\u00df-\u00ff])|[^\W\d_](?=\d)|\d(?=[^\W\d_])/g,
+                             '$& ');
+        return words(B.replace(text, /[\-_.$\[\]\s]+/g, ' '));
     }
 
     function TextList() {
         this.items = [];
     }
     TextList.prototype.add = function (text) {
-        var clean = cleanText(text);
-        if (clean && this.items.length < MAX_TEXTS && this.items.indexOf(clean) < 0)
-            this.items.push(clean);
+        var clean = words(text);
+        if (clean && this.items.length < MAX_TEXTS && B.indexIn(this.items, clean) < 0)
+            B.add(this.items, clean);
+    };
+    // A name as written, followed by its words when they differ: one text,
+    // so that the words of a name count once.
+    TextList.prototype.addName = function (name, split) {
+        var written = words(name);
+        this.add(written === split ? written : written + ' ' + split);
     };
     TextList.prototype.has = function (text) {
-        return this.items.indexOf(cleanText(text)) >= 0;
+        return B.indexIn(this.items, words(text)) >= 0;
     };
 
-    function silentParent(node) {
-        var parent = node.parentNode;
-        return parent && parent.nodeType === 1 && SILENT_TAGS[parent.tagName] === 1;
+    function isSilent(element) {
+        return B.hasOwn(SILENT_TAGS, element.tagName);
     }
 
     // The text a member reads in an element, without what its own controls
     // hold (option lists, buttons).
     function readableText(root) {
-        var walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
+        var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, {
             acceptNode: function (node) {
                 if (node.nodeType === 1)
-                    return SILENT_TAGS[node.tagName] === 1 ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_SKIP;
-                return NodeFilter.FILTER_ACCEPT;
+                    return isSilent(node) ? FILTER_REJECT : FILTER_SKIP;
+                return FILTER_ACCEPT;
             }
         }, false);
-        var parts = [];
+        var text = '';
         while (walker.nextNode())
-            parts.push(walker.currentNode.nodeValue);
-        return cleanText(parts.join(' '));
+            text += ' ' + walker.currentNode.nodeValue;
+        return cleanText(text);
     }
-
-    // What a field's question may be written in: its table row, list item,
-    // paragraph, fieldset or form, at most.
-    var QUESTION_SCOPES = { TR: 1, LI: 1, P: 1, DT: 1, DD: 1, FIELDSET: 1, FORM: 1 };
 
     function questionScope(element) {
         for (var node = element.parentElement; node; node = node.parentElement) {
-            if (QUESTION_SCOPES[node.tagName] === 1)
+            if (B.hasOwn(QUESTION_SCOPES, node.tagName))
                 return node;
         }
         var doc = element.ownerDocument;
         return doc.body || doc.documentElement;
+    }
+
+    function isBox(type) {
+        return type === 'RADIO' || type === 'CHECKBOX';
+    }
+
+    function isInside(node, ancestor) {
+        return !!ancestor && ancestor !== node && ancestor.contains(node);
     }
 
     // Another field's label is that field's question, not this one's.
@@ -88,20 +155,9 @@
         return false;
     }
 
-    // The closest text before the element within its question's scope.
-    function precedingText(element) {
-        var scope = questionScope(element);
-        var walker = element.ownerDocument.createTreeWalker(scope, NodeFilter.SHOW_TEXT, null, false);
-        walker.currentNode = element;
-        for (var steps = 0; steps < MAX_STEPS_BACK && walker.previousNode(); ++steps) {
-            var node = walker.currentNode;
-            if (silentParent(node) || inFieldLabel(node, scope))
-                continue;
-            var text = cleanText(node.nodeValue);
-            if (text)
-                return text;
-        }
-        return '';
+    function isReadable(node, scope) {
+        var parent = node.parentNode;
+        return !(parent && parent.nodeType === 1 && isSilent(parent)) && !inFieldLabel(node, scope);
     }
 
     function labelsOf(element) {
@@ -110,25 +166,121 @@
         var found = [];
         for (var node = element.parentElement; node; node = node.parentElement) {
             if (node.tagName === 'LABEL')
-                found.push(node);
+                B.add(found, node);
         }
         if (element.id) {
             var byFor = element.ownerDocument.querySelectorAll('label[for]');
             for (var i = 0; i < byFor.length; ++i) {
                 if (byFor[i].htmlFor === element.id)
-                    found.push(byFor[i]);
+                    B.add(found, byFor[i]);
             }
         }
         return found;
     }
 
-    function associatedTexts(element) {
+    // The page's fields in document order, and around each field the
+    // nearest text that is its own.
+    function Surroundings(doc) {
+        this.fields = [];
+        this.preceding = [];
+        this.following = [];
+        this.last = 0;
+        var elements = doc.querySelectorAll('input, select, textarea, button');
+        for (var i = 0; i < elements.length; ++i) {
+            if (model.isField(elements[i]))
+                B.add(this.fields, elements[i]);
+        }
+    }
+
+    // Fields are asked about in document order: the search starts where the
+    // last one was found.
+    Surroundings.prototype.placeOf = function (element) {
+        var count = this.fields.length;
+        for (var step = 0; step < count; ++step) {
+            var at = (this.last + step) % count;
+            if (this.fields[at] === element) {
+                this.last = at;
+                return at;
+            }
+        }
+        return -1;
+    };
+
+    Surroundings.prototype.neighbour = function (element, step) {
+        var at = this.placeOf(element);
+        return at < 0 ? null : this.fields[at + step] || null;
+    };
+
+    // What is known of a field, found once by find(surroundings, element).
+    Surroundings.prototype.remembered = function (table, element, find) {
+        var at = this.placeOf(element);
+        if (at < 0)
+            return find(this, element);
+        if (!B.hasOwn(table, at))
+            table[at] = find(this, element);
+        return table[at];
+    };
+
+    function walkTexts(element, scope, backwards, accept) {
+        var walker = element.ownerDocument.createTreeWalker(scope, SHOW_TEXT, null, false);
+        walker.currentNode = element;
+        for (var steps = 0; steps < MAX_STEPS && (backwards ? walker.previousNode() : walker.nextNode()); ++steps) {
+            var node = walker.currentNode;
+            var verdict = accept(node);
+            if (verdict !== undefined)
+                return verdict;
+        }
+        return null;
+    }
+
+    // A radio button or a box without a label of its own reads the text
+    // right after it: "( ) Madame ( ) Monsieur".
+    Surroundings.prototype.followingTextNode = function (box) {
+        return this.remembered(this.following, box, findFollowingTextNode);
+    };
+
+    function findFollowingTextNode(surroundings, box) {
+        if (labelsOf(box).length || box.getAttribute('aria-label') || box.getAttribute('aria-labelledby'))
+            return null;
+        var next = surroundings.neighbour(box, 1);
+        var scope = questionScope(box);
+        return walkTexts(box, scope, false, function (node) {
+            if (next && (next.compareDocumentPosition(node) & FOLLOWING))
+                return null;
+            if (hasText(node.nodeValue) && isReadable(node, scope))
+                return node;
+            return undefined;
+        });
+    }
+
+    // The closest text before the element within its question's scope that
+    // belongs to no field before it.
+    Surroundings.prototype.precedingText = function (element) {
+        return this.remembered(this.preceding, element, findPrecedingText);
+    };
+
+    function findPrecedingText(surroundings, element) {
+        var previous = surroundings.neighbour(element, -1);
+        var previousText = previous && isBox(model.fieldType(previous)) ? surroundings.followingTextNode(previous) : null;
+        var scope = questionScope(element);
+        var node = walkTexts(element, scope, true, function (text) {
+            if (previous && (text === previousText || isInside(text, previous)
+                             || (text.compareDocumentPosition(previous) & FOLLOWING)))
+                return null;
+            if (hasText(text.nodeValue) && isReadable(text, scope))
+                return text;
+            return undefined;
+        });
+        return node ? node.nodeValue : '';
+    }
+
+    function associatedTexts(element, type, surroundings) {
         var texts = new TextList();
         var labels = labelsOf(element);
         for (var i = 0; i < labels.length; ++i)
             texts.add(readableText(labels[i]));
         texts.add(element.getAttribute('aria-label'));
-        var labelledBy = String(element.getAttribute('aria-labelledby') || '').split(/\s+/);
+        var labelledBy = B.split(model.attribute(element, 'aria-labelledby'), /\s+/);
         for (var j = 0; j < labelledBy.length; ++j) {
             var labelElement = labelledBy[j] ? element.ownerDocument.getElementById(labelledBy[j]) : null;
             if (labelElement)
@@ -136,6 +288,11 @@
         }
         texts.add(element.getAttribute('placeholder'));
         texts.add(element.getAttribute('title'));
+        if (isBox(type)) {
+            var following = surroundings.followingTextNode(element);
+            if (following)
+                texts.add(following.nodeValue);
+        }
         return texts;
     }
 
@@ -149,60 +306,107 @@
         return '';
     }
 
+    // The text a box shows as its own: its labels, or the text after it.
+    function boxText(element, surroundings) {
+        var labels = labelsOf(element);
+        if (labels.length)
+            return readableText(labels[0]);
+        var following = surroundings.followingTextNode(element);
+        return following ? cleanText(following.nodeValue) : '';
+    }
+
+    // "Mme", "Monsieur": an answer among others, not a question of its own.
+    function isAnswerBox(element, type, surroundings) {
+        if (!element || model.fieldType(element) !== type)
+            return false;
+        var text = boxText(element, surroundings);
+        return text.length <= MAX_ANSWER && B.split(text, ' ').length <= 2;
+    }
+
+    // The first of the boxes of its kind that follow one another with
+    // nothing but their own short texts between them (boxes named apart,
+    // such as "Mme" and "M." as two check boxes), or null.
+    function firstOfAnswers(element, type, surroundings) {
+        if (!isAnswerBox(element, type, surroundings))
+            return null;
+        var first = element;
+        var previous = surroundings.neighbour(first, -1);
+        while (isAnswerBox(previous, type, surroundings) && !surroundings.precedingText(first)) {
+            first = previous;
+            previous = surroundings.neighbour(first, -1);
+        }
+        var next = surroundings.neighbour(element, 1);
+        var alone = first === element
+                    && !(isAnswerBox(next, type, surroundings) && !surroundings.precedingText(next));
+        return alone ? null : first;
+    }
+
     // The question a group of boxes or radio buttons answers: its legend, or
     // the text before its first member.
-    function groupQuestion(element, fields, type) {
-        var name = element.name;
-        if (!name || (type !== 'RADIO' && type !== 'CHECKBOX'))
+    function groupQuestion(element, fields, type, surroundings) {
+        if (!isBox(type))
             return '';
         var first = null;
         var members = 0;
-        for (var i = 0; i < fields.length; ++i) {
-            if (fields[i].name === name && model.fieldType(fields[i]) === type) {
+        for (var i = 0; element.name && i < fields.length; ++i) {
+            if (fields[i].name === element.name && model.fieldType(fields[i]) === type) {
                 first = first || fields[i];
                 ++members;
             }
         }
         if (members < 2)
+            first = firstOfAnswers(element, type, surroundings);
+        if (!first)
             return '';
-        return legendOf(element) || precedingText(first);
+        return legendOf(element) || surroundings.precedingText(first);
     }
 
     function optionValues(element, type) {
-        var values = {};
+        var values = B.createDictionary();
+        var count = 0;
         if (type === 'SELECT') {
             var options = element.options;
             for (var i = 0; i < options.length; ++i) {
-                var key = options[i].value;
-                if (key !== '' && !Object.prototype.hasOwnProperty.call(values, key))
-                    values[key] = cleanText(options[i].text);
+                var key = '' + options[i].value;
+                if (key !== '' && !B.hasOwn(values, key)) {
+                    // The engine gives an option's text with its blanks
+                    // collapsed already.
+                    var text = '' + options[i].text;
+                    values[key] = text.length > MAX_TEXT ? B.slice(text, 0, MAX_TEXT) : text;
+                    ++count;
+                }
             }
-        } else if (type === 'RADIO' || type === 'CHECKBOX' || type === 'SUBMIT'
-                   || (element.tagName === 'INPUT' && /^(button|reset)$/i.test(element.type))) {
+        } else if (isBox(type) || type === 'SUBMIT'
+                   || (element.tagName === 'INPUT' && B.test(/^(button|reset)$/i, '' + element.type))) {
             values['0'] = cleanText(element.value || (element.tagName === 'BUTTON' ? readableText(element) : ''));
+            count = 1;
         }
-        return values;
+        return { values: values, count: count };
     }
 
-    function describeField(element, index, fields, isVisible) {
+    function describeField(element, index, fields, isVisible, surroundings) {
         var type = model.fieldType(element);
-        var values = optionValues(element, type);
-        var associated = associatedTexts(element);
+        var options = optionValues(element, type);
+        var associated = associatedTexts(element, type, surroundings);
         var probable = new TextList();
-        probable.add(element.name);
-        probable.add(element.id);
-        probable.add(groupQuestion(element, fields, type));
-        var before = precedingText(element);
+        var name = nameWords(element.name);
+        var id = nameWords(element.id);
+        probable.addName(element.name, name);
+        // An id that says what the name says adds nothing.
+        if (id !== name)
+            probable.addName(element.id, id);
+        probable.add(groupQuestion(element, fields, type, surroundings));
+        var before = surroundings.precedingText(element);
         if (!associated.has(before))
             probable.add(before);
         var skippable = !isVisible(element) || element.disabled;
         return {
             index: index,
             type: type,
-            id: String(element.id || ''),
-            name: String(element.name || ''),
-            has_multiple_values: Object.keys(values).length > 0,
-            values: values,
+            id: '' + (element.id || ''),
+            name: '' + (element.name || ''),
+            has_multiple_values: options.count > 0,
+            values: options.values,
             associated_texts: associated.items,
             probable_associated_texts: probable.items,
             detections: {},
@@ -214,14 +418,14 @@
         };
     }
 
-    function describeForm(entry, index, minimumFields, isVisible) {
+    function describeForm(entry, index, minimumFields, isVisible, surroundings) {
         var fields = [];
         var fillable = 0;
         for (var i = 0; i < entry.fields.length; ++i) {
-            var field = describeField(entry.fields[i], i, entry.fields, isVisible);
+            var field = describeField(entry.fields[i], i, entry.fields, isVisible, surroundings);
             if (!field.is_skippable && field.type !== 'SUBMIT')
                 ++fillable;
-            fields.push(field);
+            B.add(fields, field);
         }
         return {
             index: index,
@@ -234,15 +438,17 @@
     // The frame as the program reads it; the program sets its index and
     // address.
     function describe(doc, minimumFields) {
+        direct = B.textsIntact();
         var entries = model.forms(doc);
         var isVisible = model.visibilityChecker(doc.defaultView);
+        var surroundings = new Surroundings(doc);
         var forms = [];
         var usable = 0;
         for (var i = 0; i < entries.length; ++i) {
-            var form = describeForm(entries[i], i, minimumFields, isVisible);
+            var form = describeForm(entries[i], i, minimumFields, isVisible, surroundings);
             if (!form.is_skippable)
                 ++usable;
-            forms.push(form);
+            B.add(forms, form);
         }
         return { forms_count: forms.length, forms: forms, is_skippable: usable === 0 };
     }
@@ -253,19 +459,23 @@
         describe: function (doc) {
             return describe(doc || document, this.minimumFieldsCountRequired);
         },
+        // The frame's description as the program reads it.
+        document: function (doc) {
+            return B.serialize(this.describe(doc));
+        },
         execute: function () {
             notifier.detectionStarted();
-            var frame;
+            var json;
             try {
-                frame = this.describe(document);
+                json = this.document(document);
             } catch (error) {
                 notifier.error(TAG, 'Detection failed', error);
                 notifier.detectionEnded(false, '');
                 return;
             }
             if (this.debug)
-                notifier.log(TAG, frame.forms_count + ' form(s) found.', false);
-            notifier.detectionEnded(true, JSON.stringify(frame));
+                notifier.log(TAG, 'Frame described.', false);
+            notifier.detectionEnded(true, json);
         },
         sendScriptVersion: function () {
             notifier.sendScriptVersion(NAME, VERSION);

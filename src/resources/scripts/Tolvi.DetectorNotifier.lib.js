@@ -7,10 +7,19 @@
 (function (window) {
     'use strict';
 
+    var B = window.TolviBuiltins;
+    var model = window.TolviPageModel;
+    if (!B || !model)
+        return;
+
     var MAX_MESSAGE = 1000;
 
     function call(method, args) {
-        return window.TolviPageModel.callHost('TolviDetectorNotifier', method, args);
+        return model.callHost('TolviDetectorNotifier', method, args);
+    }
+
+    function text(value) {
+        return '' + value;
     }
 
     window.TolviNotifier = {
@@ -18,27 +27,28 @@
             call('detectionStarted', []);
         },
         detectionEnded: function (success, json) {
-            call('detectionEnded', [!!success, String(json)]);
+            call('detectionEnded', [!!success, text(json)]);
         },
         simulationStarted: function () {
             call('simulationStarted', []);
         },
         simulationEnded: function (code, message) {
-            call('simulationEnded', [code >>> 0, String(message)]);
+            call('simulationEnded', [code >>> 0, text(message)]);
         },
         report: function (frameIndex, formIndex, fieldIndex) {
             call('report', [frameIndex >>> 0, formIndex >>> 0, fieldIndex >>> 0]);
         },
-        // Messages name places and counts only, never what a member typed.
+        // Messages name places, counts and the texts of a page, never what a
+        // member typed.
         log: function (tag, message, report) {
-            call('log', [String(tag), String(message).slice(0, MAX_MESSAGE), !!report]);
+            call('log', [text(tag), B.slice(text(message), 0, MAX_MESSAGE), !!report]);
         },
         error: function (tag, what, error) {
             var detail = error && error.message ? ': ' + error.message : '';
             this.log(tag, what + detail, true);
         },
         sendScriptVersion: function (name, version) {
-            call('sendScriptVersion', [String(name), version[0], version[1], version[2]]);
+            call('sendScriptVersion', [text(name), version[0], version[1], version[2]]);
         },
         getContestID: function () {
             return call('getContestID', []) >>> 0;

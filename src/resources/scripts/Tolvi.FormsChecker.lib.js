@@ -9,7 +9,10 @@
     var HOST = 'TolviFormsCheckerHost';
     var SETTLE_DELAY = 250;
 
+    var B = window.TolviBuiltins;
     var model = window.TolviPageModel;
+    if (!B || !model)
+        return;
 
     if (window.TolviFormsChecker && typeof window.TolviFormsChecker.stop === 'function')
         window.TolviFormsChecker.stop();
@@ -25,7 +28,10 @@
 
     // What the view knows of the frame: forms and their field counts.
     function currentShape(forms) {
-        return forms.map(function (form) { return form.fields.length; }).join(',');
+        var text = '';
+        for (var i = 0; i < forms.length; ++i)
+            text += (i ? ',' : '') + forms[i].fields.length;
+        return text;
     }
 
     // A page that breaks the model's reading declares nothing; the checker
@@ -64,7 +70,7 @@
     }
 
     function wrappedPushState() {
-        var result = originalPushState.apply(window.history, arguments);
+        var result = B.apply(originalPushState, window.history, arguments);
         onUrlChange();
         return result;
     }
@@ -74,11 +80,16 @@
         execute: function () {
             this.stop();
             declare(readForms());
-            observer = new MutationObserver(onMutation);
-            observer.observe(document.documentElement, {
-                childList: true, subtree: true, attributes: true,
-                attributeFilter: ['type', 'name', 'form', 'disabled']
-            });
+            try {
+                observer = new B.MutationObserver(onMutation);
+                observer.observe(document.documentElement, {
+                    childList: true, subtree: true, attributes: true,
+                    attributeFilter: ['type', 'name', 'form', 'disabled']
+                });
+            } catch (error) {
+                // Without an observer, only the loads tell the view.
+                observer = null;
+            }
             window.addEventListener('hashchange', onUrlChange, false);
             window.addEventListener('popstate', onUrlChange, false);
             originalPushState = window.history.pushState;

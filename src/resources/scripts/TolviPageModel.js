@@ -7,10 +7,15 @@
  * or not the field will be filled.
  *
  * Also here: the kind of a field, whether a member could see it, and calls of
- * the program's window objects that never throw into the page.
+ * the program's window objects that never throw into the page. Everything
+ * the engine provides is taken from TolviBuiltins.
  */
 (function (window, document) {
     'use strict';
+
+    var B = window.TolviBuiltins;
+    if (!B)
+        return;
 
     var FIELD_SELECTOR = 'input, select, textarea, button';
     var TEXT_INPUTS = {
@@ -18,8 +23,12 @@
         'datetime-local': 1, month: 1, week: 1, time: 1
     };
 
+    function attribute(element, name) {
+        return '' + (element.getAttribute(name) || '');
+    }
+
     function inputType(element) {
-        return String(element.getAttribute('type') || 'text').toLowerCase();
+        return B.toLowerCase(attribute(element, 'type') || 'text');
     }
 
     function isField(element) {
@@ -27,7 +36,7 @@
         if (tag === 'INPUT')
             return inputType(element) !== 'hidden';
         if (tag === 'BUTTON')
-            return String(element.getAttribute('type') || 'submit').toLowerCase() === 'submit';
+            return B.toLowerCase(attribute(element, 'type') || 'submit') === 'submit';
         return tag === 'SELECT' || tag === 'TEXTAREA';
     }
 
@@ -41,7 +50,7 @@
         if (tag === 'BUTTON')
             return 'SUBMIT';
         var type = inputType(element);
-        if (TEXT_INPUTS[type])
+        if (B.hasOwn(TEXT_INPUTS, type))
             return 'TEXT';
         if (type === 'radio')
             return 'RADIO';
@@ -55,11 +64,11 @@
     function forms(doc) {
         doc = doc || document;
         var model = [];
-        var formIndex = new Map();
+        var formElements = [];
         var documentForms = doc.forms;
         for (var i = 0; i < documentForms.length; ++i) {
-            formIndex.set(documentForms[i], i);
-            model.push({ element: documentForms[i], index: i, fields: [] });
+            B.add(formElements, documentForms[i]);
+            B.add(model, { element: documentForms[i], index: i, fields: [] });
         }
         var outside = { element: null, index: -1, fields: [] };
         var elements = doc.querySelectorAll(FIELD_SELECTOR);
@@ -67,12 +76,12 @@
             var element = elements[j];
             if (!isField(element))
                 continue;
-            var owner = element.form ? formIndex.get(element.form) : undefined;
-            (owner === undefined ? outside : model[owner]).fields.push(element);
+            var owner = element.form ? B.indexIn(formElements, element.form) : -1;
+            B.add(owner < 0 ? outside.fields : model[owner].fields, element);
         }
         if (outside.fields.length) {
             outside.index = model.length;
-            model.push(outside);
+            B.add(model, outside);
         }
         return model;
     }
@@ -80,26 +89,56 @@
     // Where a field stands in the model, or null.
     function locate(model, element) {
         for (var i = 0; i < model.length; ++i) {
-            var at = model[i].fields.indexOf(element);
+            var at = B.indexIn(model[i].fields, element);
             if (at >= 0)
                 return { form: i, field: at };
         }
         return null;
     }
 
-    // Whether a member could see and reach the element. Styles of ancestors
-    // are looked up once per checker, since many fields share them.
+    // Whether a member could see and reach the element. Fields come in
+    // document order and share most of their ancestors: the ancestors of the
+    // last field asked about, with their styles, are kept for the next.
     function visibilityChecker(win) {
         win = win || window;
-        var hiddenByAncestor = new Map();
+        // Another document's window (the test bench describes frames from
+        // the main one) is asked directly.
+        var computedStyle = win === window ? B.getComputedStyle : function (node) {
+            return win.getComputedStyle(node);
+        };
+        var chain = [];
 
-        function styleHides(node) {
-            if (hiddenByAncestor.has(node))
-                return hiddenByAncestor.get(node);
-            var style = win.getComputedStyle(node);
-            var hides = !style || style.display === 'none' || parseFloat(style.opacity) === 0;
-            hiddenByAncestor.set(node, hides);
-            return hides;
+        function hides(node) {
+            var style = computedStyle(node);
+            return !style || style.display === 'none' || B.parseFloat(style.opacity) === 0;
+        }
+
+        function linkOf(node) {
+            for (var i = 0; i < chain.length; ++i) {
+                if (chain[i].node === node)
+                    return i;
+            }
+            return -1;
+        }
+
+        // Whether the element or one of its ancestors takes it off the page.
+        function hiddenByAncestor(element) {
+            var walked = [];
+            var known = -1;
+            for (var node = element; node && node.nodeType === 1 && known < 0; node = node.parentElement) {
+                known = linkOf(node);
+                if (known < 0)
+                    B.add(walked, { node: node, hidden: hides(node), hiddenUp: false });
+            }
+            var up = known >= 0 && chain[known].hiddenUp;
+            for (var i = walked.length - 1; i >= 0; --i) {
+                up = up || walked[i].hidden;
+                walked[i].hiddenUp = up;
+            }
+            for (var k = known; k >= 0 && k < chain.length; ++k)
+                B.add(walked, chain[k]);
+            chain = walked;
+            return up;
         }
 
         function isRendered(element) {
@@ -110,14 +149,10 @@
                 return false;
             if (rect.right + win.pageXOffset <= 0 || rect.bottom + win.pageYOffset <= 0)
                 return false;
-            var style = win.getComputedStyle(element);
+            var style = computedStyle(element);
             if (!style || style.visibility === 'hidden')
                 return false;
-            for (var node = element; node && node.nodeType === 1; node = node.parentElement) {
-                if (styleHides(node))
-                    return false;
-            }
-            return true;
+            return !hiddenByAncestor(element);
         }
 
         // Styled boxes often hide the input itself behind their label.
@@ -146,7 +181,7 @@
         if (!host || typeof host[method] !== 'function')
             return undefined;
         try {
-            return Function.prototype.apply.call(host[method], host, args || []);
+            return B.apply(host[method], host, args || []);
         } catch (error) {
             return undefined;
         }
@@ -157,6 +192,7 @@
         locate: locate,
         isField: isField,
         fieldType: fieldType,
+        attribute: attribute,
         visibilityChecker: visibilityChecker,
         callHost: callHost
     };

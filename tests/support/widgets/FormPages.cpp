@@ -12,16 +12,16 @@
 #include <QWebFrame>
 #include <QWebView>
 
-void FormPages::serve(FakeService &service, const QString &otherOrigin)
+void FormPages::serve(FakeService &service, const QString &otherOrigin, const QString &folder, const QString &prefix)
 {
-    const QDir directory(QStringLiteral(TOLVI_TEST_DATA_DIR "/forms/pages"));
+    const QDir directory(QStringLiteral(TOLVI_TEST_DATA_DIR "/forms/") + folder);
     for (const QString &name : directory.entryList({QStringLiteral("*.html")}, QDir::Files)) {
         QFile file(directory.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         QByteArray page = file.readAll();
         page.replace("{{OTHER_ORIGIN}}", otherOrigin.toUtf8());
-        service.setReply(QStringLiteral("/forms/") + name, FakeService::Reply::text(page));
+        service.setReply(prefix + name, FakeService::Reply::text(page));
     }
 }
 

@@ -20,7 +20,9 @@ public:
     FormPages() = delete;
 
     // "{{OTHER_ORIGIN}}" in a page becomes otherOrigin ("http://127.0.0.1:PORT/").
-    static void serve(FakeService &service, const QString &otherOrigin = QString());
+    // Another folder of tests/data/forms/ may be served under another prefix.
+    static void serve(FakeService &service, const QString &otherOrigin = QString(),
+                      const QString &folder = QStringLiteral("pages"), const QString &prefix = QStringLiteral("/forms/"));
     // Loads the address and waits until the page and its frames finished.
     static bool load(QWebView &view, const QUrl &url, int timeoutMs = TestWaits::EventMs);
     // Evaluates in the frame of that place in the walk (null: nothing).

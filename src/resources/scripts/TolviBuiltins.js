@@ -1,0 +1,166 @@
+/*
+ * What the libraries take from the script engine, and nothing else: pages
+ * replace and shadow built-ins (old script libraries add
+ * Array.prototype.toJSON, stub JSON, redefine Map or Event, own $ and _).
+ *
+ * Taken once per document, by the first library evaluated in it: the
+ * program evaluates the notifier library as soon as a document's window
+ * object exists, before any of the page's scripts ran, so that what is kept
+ * here is the engine's own. The object cannot be replaced afterwards.
+ *
+ * The few shapes the libraries hand the program are written by the
+ * serialiser here, which reads only own members and no toJSON. Lists are
+ * walked by index and grown through their length, never through
+ * Array.prototype.
+ */
+(function (window) {
+    'use strict';
+
+    if (window.TolviBuiltins)
+        return;
+
+    var FunctionPrototype = Function.prototype;
+    // uncurry(method)(object, a, b) runs method on object, through the bound
+    // engine call: nothing the page changes later is consulted.
+    var uncurry = FunctionPrototype.bind.bind(FunctionPrototype.call);
+    var bindTo = uncurry(FunctionPrototype.bind);
+    var StringPrototype = String.prototype;
+    var hasOwn = uncurry(Object.prototype.hasOwnProperty);
+    var isArray = Array.isArray;
+    var isFinite = window.isFinite;
+    var replace = uncurry(StringPrototype.replace);
+    var charCodeAt = uncurry(StringPrototype.charCodeAt);
+    var toString = uncurry(Number.prototype.toString);
+    var slice = uncurry(StringPrototype.slice);
+    var test = uncurry(RegExp.prototype.test);
+    var normalize = StringPrototype.normalize ? uncurry(StringPrototype.normalize) : null;
+
+    var ESCAPES = { '"': '\\"', '\\': '\\\\', '\b': '\\b', '\f': '\\f', '\n': '\\n', '\r': '\\r', '\t': '\\t' };
+
+    function escapeCharacter(character) {
+        if (hasOwn(ESCAPES, character))
+            return ESCAPES[character];
+        var hex = toString(charCodeAt(character, 0), 16);
+        return '\\u' + slice('0000', hex.length) + hex;
+    }
+
+    var SPECIAL = /["\\\u0000-\u001f\u2028\u2029]/;
+    var SPECIALS = /["\\\u0000-\u001f\u2028\u2029]/g;
+
+    function quote(text) {
+        return '"' + (test(SPECIAL, text) ? replace(text, SPECIALS, escapeCharacter) : text) + '"';
+    }
+
+    // JSON of the libraries' own values: texts, numbers, booleans, lists and
+    // plain objects (own enumerable members, in the order they were set).
+    function write(value) {
+        if (value === null || value === undefined)
+            return 'null';
+        var type = typeof value;
+        if (type === 'string')
+            return quote(value);
+        if (type === 'number')
+            return isFinite(value) ? '' + value : 'null';
+        if (type === 'boolean')
+            return value ? 'true' : 'false';
+        var text = '';
+        if (isArray(value)) {
+            for (var i = 0; i < value.length; ++i)
+                text += (i ? ',' : '') + write(value[i]);
+            return '[' + text + ']';
+        }
+        for (var key in value) {
+            if (hasOwn(value, key))
+                text += (text ? ',' : '') + quote(key) + ':' + write(value[key]);
+        }
+        return '{' + text + '}';
+    }
+
+    var stringify = window.JSON && window.JSON.stringify;
+    var PROBE = [1, true, 'a', { b: [] }];
+    var PROBE_TEXT = '[1,true,"a",{"b":[]}]';
+
+    // The engine's JSON writer is much faster; it is used while it writes
+    // what the libraries' own writer would (no toJSON added to lists,
+    // objects, texts, numbers or booleans, no stub in its place).
+    function serialize(value) {
+        try {
+            if (stringify && stringify(PROBE) === PROBE_TEXT)
+                return stringify(value);
+        } catch (error) {
+            // The writer below writes it.
+        }
+        return write(value);
+    }
+
+    function add(list, item) {
+        list[list.length] = item;
+        return list;
+    }
+
+    function indexIn(list, item) {
+        for (var i = 0; i < list.length; ++i) {
+            if (list[i] === item)
+                return i;
+        }
+        return -1;
+    }
+
+    // The methods of texts the libraries call most, as the engine made them.
+    var TEXT_METHODS = ['replace', 'trim', 'slice', 'toLowerCase', 'split', 'indexOf'];
+    var textNatives = [];
+    for (var i = 0; i < TEXT_METHODS.length; ++i)
+        textNatives[i] = StringPrototype[TEXT_METHODS[i]];
+    var RegExpPrototype = RegExp.prototype;
+    var nativeTest = RegExpPrototype.test;
+    var nativeExec = RegExpPrototype.exec;
+
+    // Whether a text's own methods may be called directly: the page left
+    // them (and what they rely on) as they were. Calls through the bound
+    // copies cost several times as much in this engine.
+    function textsIntact() {
+        for (var i = 0; i < TEXT_METHODS.length; ++i) {
+            if (StringPrototype[TEXT_METHODS[i]] !== textNatives[i])
+                return false;
+        }
+        return RegExpPrototype.test === nativeTest && RegExpPrototype.exec === nativeExec;
+    }
+
+    var builtins = {
+        uncurry: uncurry,
+        bindTo: bindTo,
+        apply: uncurry(FunctionPrototype.apply),
+        hasOwn: hasOwn,
+        createDictionary: bindTo(Object.create, Object, null),
+        defineProperty: Object.defineProperty,
+        freeze: Object.freeze,
+        replace: replace,
+        split: uncurry(StringPrototype.split),
+        slice: slice,
+        trim: uncurry(StringPrototype.trim),
+        toLowerCase: uncurry(StringPrototype.toLowerCase),
+        charAt: uncurry(StringPrototype.charAt),
+        charCodeAt: charCodeAt,
+        textIndexOf: uncurry(StringPrototype.indexOf),
+        normalize: normalize,
+        test: test,
+        max: Math.max,
+        parseFloat: window.parseFloat,
+        Function: Function,
+        Event: window.Event,
+        KeyboardEvent: window.KeyboardEvent || window.Event,
+        MutationObserver: window.MutationObserver,
+        getComputedStyle: bindTo(window.getComputedStyle, window),
+        textsIntact: textsIntact,
+        serialize: serialize,
+        add: add,
+        indexIn: indexIn
+    };
+
+    try {
+        Object.defineProperty(window, 'TolviBuiltins', { value: Object.freeze(builtins) });
+    } catch (error) {
+        // A page that took the name first keeps it; this document's
+        // libraries then find nothing of theirs to run on.
+    }
+})(window);

@@ -1,0 +1,190 @@
+#include "FormsCorpus.h"
+
+#include "Account.h"
+#include "DDS.h"
+#include "DataLoader.h"
+#include "DemoMember.h"
+#include "FakeService.h"
+#include "FieldPurpose.h"
+#include "FormPages.h"
+#include "FrameWalk.h"
+#include "Globals.h"
+#include "Profile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebView>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCorpusDir = QStringLiteral(TOLVI_TEST_DATA_DIR "/forms/corpus");
+constexpr int kRandomMin = 100;
+constexpr int kRandomMax = 100000;
+
+// Read through the element itself: the page's own JSON or lists may be
+// anything (one page of the corpus replaces them).
+const QString kFieldValue = QStringLiteral(
+    "this.type === 'checkbox' || this.type === 'radio' ? (this.checked ? 'true' : 'false') : '' + this.value");
+const QString kFieldPlace = QStringLiteral(
+    "(function (element) {"
+    "  var model = window.TolviPageModel;"
+    "  var place = model ? model.locate(model.forms(element.ownerDocument), element) : null;"
+    "  return place ? place.form + ' ' + place.field : '';"
+    "})(this)");
+
+QString metaContent(QWebFrame *frame, const QString &name)
+{
+    return frame->findFirstElement(QStringLiteral("meta[name=\"%1\"]").arg(name)).attribute(QStringLiteral("content"));
+}
+
+int statedFields(QWebView &view)
+{
+    int count = 0;
+    for (QWebFrame *frame : FrameWalk::frames(view.page()))
+        count += frame->findAllElements(QStringLiteral("[data-purpose]")).count();
+    return count;
+}
+
+int memberAge()
+{
+    return Globals::instance()->getAccount()->getProfile()->getAge();
+}
+
+bool valueMatches(const QString &expected, const QString &value)
+{
+    if (expected == QLatin1String("{random}")) {
+        bool number = false;
+        const int drawn = value.toInt(&number);
+        return number && drawn >= kRandomMin && drawn <= kRandomMax;
+    }
+    if (expected == QLatin1String("{age}"))
+        return value == QString::number(memberAge());
+    return value == expected;
+}
+
+QString bestPurpose(const DDS &dds, const FormsCorpus::Field &field)
+{
+    for (const DDSFrame &frame : dds.getFrames()) {
+        if (frame.getIndex() != field.frame)
+            continue;
+        for (const DDSForm &form : frame.getForms()) {
+            if (form.getIndex() != field.form)
+                continue;
+            for (const DDSField &candidate : form.getFields()) {
+                if (candidate.getIndex() == field.field)
+                    return QString::fromStdString(FieldPurpose::toString(uint(candidate.getBestPurpose())));
+            }
+        }
+    }
+    return QStringLiteral("(not detected)");
+}
+
+FormsCorpus::Field readField(QWebElement element, int frameIndex)
+{
+    FormsCorpus::Field field;
+    field.frame = frameIndex;
+    field.name = element.attribute(QStringLiteral("name"), element.attribute(QStringLiteral("id")));
+    field.expectedPurpose = element.attribute(QStringLiteral("data-purpose"));
+    field.expectedValue = element.attribute(QStringLiteral("data-value"));
+    field.miss = element.attribute(QStringLiteral("data-miss"));
+    field.left = element.hasAttribute(QStringLiteral("data-left"));
+    field.value = element.evaluateJavaScript(kFieldValue).toString();
+    const QStringList place = element.evaluateJavaScript(kFieldPlace).toString().split(QLatin1Char(' '));
+    if (place.size() == 2) {
+        field.form = place.at(0).toInt();
+        field.field = place.at(1).toInt();
+    }
+    return field;
+}
+
+} // namespace
+
+bool FormsCorpus::Field::isRight() const
+{
+    return purpose == expectedPurpose && valueMatches(expectedValue, value);
+}
+
+QString FormsCorpus::Field::describe() const
+{
+    return QStringLiteral("%1 (frame %2, form %3, field %4): expected %5 \"%6\", got %7 \"%8\"")
+        .arg(name)
+        .arg(frame)
+        .arg(form)
+        .arg(this->field)
+        .arg(expectedPurpose, expectedValue, purpose, value);
+}
+
+int FormsCorpus::Page::rightCount() const
+{
+    return int(std::count_if(fields.begin(), fields.end(), [](const Field &field) { return field.isRight(); }));
+}
+
+QStringList FormsCorpus::pages()
+{
+    QStringList names = QDir(kCorpusDir).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString &name) { return name.endsWith(QLatin1String(".frame.html")); }),
+                names.end());
+    return names;
+}
+
+void FormsCorpus::serve(FakeService &service, const QString &otherOrigin)
+{
+    FormPages::serve(service, otherOrigin, QStringLiteral("corpus"), QStringLiteral("/forms/corpus/"));
+}
+
+void FormsCorpus::useDemoMember()
+{
+    Globals::instance()->getAccount()->getProfile()->fromJson(DemoMember::profile());
+    DataLoader::updateUserData();
+}
+
+bool FormsCorpus::load(QWebView &view, const QUrl &url)
+{
+    QSignalSpy finished(&view, &QWebView::loadFinished);
+    view.load(url);
+    if (!finished.wait(10000) || !finished.first().first().toBool())
+        return false;
+    const int stated = metaContent(view.page()->mainFrame(), QStringLiteral("tolvi-fields")).toInt();
+    QElapsedTimer waited;
+    waited.start();
+    while (statedFields(view) < stated && waited.elapsed() < 5000)
+        QTest::qWait(20);
+    return statedFields(view) == stated;
+}
+
+FormsDetector::DetectionStatus FormsCorpus::fill(FormsDetector &detector)
+{
+    QSignalSpy ended(&detector, &FormsDetector::sig_processEnded);
+    detector.execute(QString());
+    if (!ended.wait(15000) && ended.isEmpty())
+        return FormsDetector::ScriptsCrashed;
+    return ended.first().first().value<FormsDetector::DetectionStatus>();
+}
+
+FormsCorpus::Page FormsCorpus::read(QWebView &view, const FormsDetector &detector, const QString &name,
+                                    FormsDetector::DetectionStatus status)
+{
+    Page page;
+    page.name = name;
+    page.status = FormsDetector::detectionStatusToString(status);
+    page.expectedStatus = metaContent(view.page()->mainFrame(), QStringLiteral("tolvi-status"));
+    page.autofillMessage = detector.getAutofillMessage();
+    DDS dds(0);
+    dds.fromJSON(detector.getAnalysisJSON().toStdString());
+    const QList<QWebFrame *> frames = FrameWalk::frames(view.page());
+    for (int index = 0; index < frames.size(); ++index) {
+        for (const QWebElement &element : frames.at(index)->findAllElements(QStringLiteral("[data-purpose]"))) {
+            Field field = readField(element, index);
+            field.purpose = bestPurpose(dds, field);
+            page.fields.append(field);
+        }
+    }
+    return page;
+}

@@ -1,0 +1,76 @@
+#ifndef FORMSCORPUS_H
+#define FORMSCORPUS_H
+
+#include "FormsDetector.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class FakeService;
+class QWebView;
+
+// The French entry pages of tests/data/forms/corpus/, served as
+// "/forms/corpus/<file>", each filled by the real detector, the built-in
+// analyser and the autofill with the demo member's profile.
+//
+// A page states what it expects: on every field, data-purpose (the purpose's
+// name, "Undetermined" for none) and data-value (what the field holds once
+// filled: a text, an option's value, "true" or "false" for boxes;
+// "{random}" for the subsidiary question's number, "{age}" for the member's
+// age); data-miss="reason" on a field the Part's dictionaries or scores
+// cannot get right; data-left on a field the autofill leaves to the member
+// and names. In its head, "tolvi-status" names the run's end and
+// "tolvi-fields" counts the fields stated, frames included (a form built
+// after the load is waited for). Pages whose name ends with ".frame.html"
+// are frames of another page.
+class FormsCorpus
+{
+public:
+    struct Field {
+        QString name;
+        int frame = 0;
+        int form = -1;
+        int field = -1;
+        QString expectedPurpose;
+        QString expectedValue;
+        QString miss;
+        bool left = false;
+        QString purpose;
+        QString value;
+
+        bool isRight() const;
+        QString describe() const;
+    };
+
+    struct Page {
+        QString name;
+        QString expectedStatus;
+        QString status;
+        QString autofillMessage;
+        QList<Field> fields;
+
+        int rightCount() const;
+    };
+
+    FormsCorpus() = delete;
+
+    // The pages to run, by file name.
+    static QStringList pages();
+    // Serves the corpus; "{{OTHER_ORIGIN}}" in a page becomes otherOrigin.
+    static void serve(FakeService &service, const QString &otherOrigin);
+    // The values the demo member's profile gives the forms.
+    static void useDemoMember();
+    // Loads the page into the view (its detector watches the view from
+    // before the load) and waits for its fields.
+    static bool load(QWebView &view, const QUrl &url);
+    // One whole run on the loaded page, with its status (ScriptsCrashed,
+    // which the detector never gives, when it did not end).
+    static FormsDetector::DetectionStatus fill(FormsDetector &detector);
+    // What the page expected and what the run that ended so got.
+    static Page read(QWebView &view, const FormsDetector &detector, const QString &name,
+                     FormsDetector::DetectionStatus status);
+};
+
+#endif // FORMSCORPUS_H

@@ -1,0 +1,117 @@
+// The French entry pages of the corpus, each filled as the contest view
+// fills a step in offline detection: the real libraries in every frame, the
+// built-in analyser, the autofill, with the demo member's profile. Every
+// field must get the purpose and the value its page states, but those the
+// page marks as misses of the analyser's dictionaries or scores; the tally
+// (fields right / scored) and each miss go to the test's output.
+
+#include "FakeService.h"
+#include "FormsCorpus.h"
+#include "FormsDetector.h"
+#include "Screenshots.h"
+#include "ServiceFixture.h"
+#include "TolviGuiTest.h"
+#include "WebView.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+class TestFormsCorpus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void page_data();
+    void page();
+
+private:
+    std::unique_ptr<FakeService> m_service;
+    FakeService m_platform;
+    QList<FormsCorpus::Page> m_pages;
+};
+
+void TestFormsCorpus::initTestCase()
+{
+    m_service = startServiceForClient();
+    QVERIFY(m_service);
+    // The contest platform that brands embed, on an origin of its own.
+    QVERIFY(m_platform.start());
+    FormsCorpus::serve(*m_service, m_platform.baseUrl());
+    FormsCorpus::serve(m_platform, m_platform.baseUrl());
+    FormsCorpus::useDemoMember();
+    QVERIFY(FormsCorpus::pages().size() >= 15);
+}
+
+void TestFormsCorpus::cleanupTestCase()
+{
+    int right = 0;
+    int scored = 0;
+    QStringList misses;
+    for (const FormsCorpus::Page &page : qAsConst(m_pages)) {
+        right += page.rightCount();
+        scored += page.fields.size();
+        for (const FormsCorpus::Field &field : page.fields) {
+            if (!field.isRight())
+                misses << page.name + QStringLiteral(": ") + field.describe()
+                              + (field.miss.isEmpty() ? QString() : QStringLiteral(" - ") + field.miss);
+        }
+    }
+    qInfo().noquote() << QStringLiteral("Forms corpus: %1 fields right / %2 scored, over %3 pages")
+                             .arg(right)
+                             .arg(scored)
+                             .arg(m_pages.size());
+    for (const QString &miss : qAsConst(misses))
+        qInfo().noquote() << QStringLiteral("  miss: ") + miss;
+    m_service.reset();
+}
+
+void TestFormsCorpus::page_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &name : FormsCorpus::pages())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestFormsCorpus::page()
+{
+    QFETCH(QString, name);
+
+    // The program's own view, its detector there before the page, as in the
+    // contest view.
+    WebView view;
+    view.resize(1024, 900);
+    FormsDetector detector(&view);
+    QVERIFY(FormsCorpus::load(view, QUrl(m_service->baseUrl() + QStringLiteral("forms/corpus/") + name)));
+    const FormsDetector::DetectionStatus status = FormsCorpus::fill(detector);
+    const FormsCorpus::Page page = FormsCorpus::read(view, detector, name, status);
+    m_pages << page;
+    Screenshots::grab(&view, QStringLiteral("corpus-") + QFileInfo(name).completeBaseName());
+
+    qInfo().noquote() << QStringLiteral("%1: %2 / %3 right, %4").arg(name).arg(page.rightCount()).arg(page.fields.size())
+                             .arg(page.status);
+    QVERIFY(!page.fields.isEmpty());
+    QCOMPARE(page.status, page.expectedStatus);
+    QStringList wrong;
+    QStringList stale;
+    QStringList unnamed;
+    for (const FormsCorpus::Field &field : page.fields) {
+        if (field.miss.isEmpty() && !field.isRight())
+            wrong << field.describe();
+        if (!field.miss.isEmpty() && field.isRight())
+            stale << field.name;
+        const QString place = QStringLiteral("form #%1, field #%2").arg(field.form).arg(field.field);
+        if (field.left && !page.autofillMessage.contains(place))
+            unnamed << field.name;
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("right now, no miss any more: ") + stale.join(", ")));
+    QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("not named in \"") + page.autofillMessage + "\": "
+                                           + unnamed.join(", ")));
+}
+
+TOLVI_TEST_GUI_MAIN(TestFormsCorpus)
+#include "tst_FormsCorpus.moc"
