@@ -12,6 +12,7 @@
 #include "SingleApplication.h"
 #include "Statistics.h"
 #include "ToolBox.h"
+#include "TolviResources.h"
 #include "UpdateDialogs.h"
 #include "Updater.h"
 #include "WebView.h"
@@ -38,16 +39,6 @@
 #include <utility>
 
 namespace {
-
-const char *const kFonts[] = {
-    "LiberationSans-Regular.ttf",
-    "LiberationSans-Bold.ttf",
-    "LiberationSans-Italic.ttf",
-    "LiberationSans-BoldItalic.ttf",
-    "Digits.ttf",
-    "Icons.ttf",
-    "Helvetica.ttf",
-};
 
 const int kCheckNoticeDelayMs = 2500;
 const quint32 kMaxIntervalMinutes = 24 * 24 * 60;
@@ -187,9 +178,8 @@ bool Tolvi::init()
 
 void Tolvi::registerFonts(const char *function)
 {
-    for (const char *font : kFonts) {
-        const QString name = QLatin1String(font);
-        const QString path = QStringLiteral(":/fonts/resources/") + name;
+    for (const QString &name : TolviResources::getFontFiles()) {
+        const QString path = TolviResources::getFontPath(name);
         if (QFontDatabase::addApplicationFont(path) < 0)
             qWarning() << "[" << function << "] Unable to load " << path << " font.";
         else
