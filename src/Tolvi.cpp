@@ -1,5 +1,6 @@
 #include "Tolvi.h"
 
+#include "AutostartEntry.h"
 #include "Clock.h"
 #include "Dialogs.h"
 #include "Globals.h"
@@ -47,7 +48,6 @@ const int kReconnectTimeoutSeconds = 30;
 const qint64 kUserDataThrottleSecs = 1800;
 // Failed hidden logins allowed before the program gives up.
 const uint kMaxAutoConnexionFailures = 5;
-const QString kAutostartName = QStringLiteral("Tolvi");
 
 const char *const kFirewallNote =
     "\n\nNote : Si vous possèdez un logiciel pare-feu (firewall) ou un antivirus, il faut autoriser Tolvi à "
@@ -59,22 +59,12 @@ QString withFirewallNote(const char *context, const char *text)
     return QCoreApplication::translate(context, (QByteArray(text) + kFirewallNote).constData());
 }
 
-QSettings::Format autostartFormat()
-{
-#ifdef Q_OS_WIN
-    return QSettings::NativeFormat;
-#else
-    return QSettings::IniFormat;
-#endif
-}
-
 } // namespace
 
 Tolvi::Tolvi(const Arguments &arguments, QObject *parent)
     : QObject(parent),
       arguments(arguments),
-      pendingContestID(arguments.getContestID()),
-      autostartSettings(getAutostartLocation(), autostartFormat())
+      pendingContestID(arguments.getContestID())
 {
     // The program ends through slot_shutdown only: closing a box while no
     // window is shown (a silent login's network error) must not end it.
@@ -107,12 +97,7 @@ Tolvi::~Tolvi()
 
 QString Tolvi::getAutostartLocation()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-#else
-    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QLatin1Char('/')
-        + QCoreApplication::organizationName() + QStringLiteral("/Autostart.ini");
-#endif
+    return AutostartEntry::getLocation();
 }
 
 Tolvi::UpdaterPreparation &Tolvi::updaterPreparation()
@@ -765,15 +750,7 @@ void Tolvi::slot_notify(const QString &title, const QString &message, QSystemTra
 
 void Tolvi::setAutoStart(bool enabled)
 {
-    QString value = QStringLiteral("");
-    if (enabled) {
-        // Quoted: unquoted, a path that holds blanks could start another
-        // program.
-        value = QLatin1Char('"') + QCoreApplication::applicationFilePath().replace(QLatin1Char('/'), QLatin1Char('\\'))
-            + QStringLiteral("\" -a");
-    }
-    autostartSettings.setValue(kAutostartName, value);
-    autostartSettings.sync();
+    AutostartEntry::write(enabled);
 }
 
 bool Tolvi::tryToReconnectUser()
