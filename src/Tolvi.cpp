@@ -728,10 +728,14 @@ void Tolvi::slot_wakeUp()
     qDebug() << "[" << Q_FUNC_INFO << "] Wake up message received.";
     globals->setMinimized(false);
     if (userConnected) {
-        if (mainWindow)
-            showMainWindow();
-        else
+        if (!mainWindow) {
             qCritical() << "[" << Q_FUNC_INFO << "] Fatal error, MainWindow object is not allocated !";
+            return;
+        }
+        // From the tray, the window comes back maximized whatever its state.
+        mainWindow->showMaximized();
+        mainWindow->raise();
+        mainWindow->activateWindow();
         return;
     }
     if (!login) {
