@@ -121,7 +121,12 @@ void MainWindow::setUpForm()
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MainWindow"));
+    // Windows' tray lives outside the program's windows. Elsewhere its icon
+    // is one of them: an application-modal main window would leave the
+    // tray's menu dead while the window shows.
+#ifdef Q_OS_WIN
     setWindowModality(Qt::ApplicationModal);
+#endif
     resize(1024, 600);
     setMinimumSize(1024, 600);
     setWindowIcon(QIcon(QStringLiteral(":/img/resources/logo32.jpg")));

@@ -3,6 +3,8 @@
 #include "TextFit.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QTest>
@@ -15,6 +17,14 @@ QString Screenshots::directory()
     const QString base = QStringLiteral(TOLVI_SCREENSHOT_DIR);
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") ? base : base + QLatin1Char('/') + platform;
+}
+
+QString Screenshots::save(const QImage &picture, const QString &name)
+{
+    const QString path = QStringLiteral(TOLVI_SCREENSHOT_DIR) + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (picture.isNull() || !QDir().mkpath(QFileInfo(path).path()))
+        return QString();
+    return picture.save(path) ? path : QString();
 }
 
 QString Screenshots::grab(QWidget *widget, const QString &name)

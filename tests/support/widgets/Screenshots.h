@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QImage;
 class QWidget;
 
 // Saves what a widget shows as build/screenshots/name.png (headless) or
@@ -13,6 +14,9 @@ class Screenshots
 {
 public:
     static QString grab(QWidget *widget, const QString &name);
+    // Saves a picture taken otherwise (a whole X screen) as
+    // build/screenshots/name.png; name may hold a folder.
+    static QString save(const QImage &picture, const QString &name);
     static QString directory();
 };
 
