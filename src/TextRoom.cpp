@@ -27,7 +27,7 @@ QSize missing(const QSize &needed, const QSize &room)
 QSize labelMissingRoom(const QLabel *label)
 {
     if (label->text().isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull() || label->movie())
-        return QSize();
+        return QSize(0, 0);
     if (label->wordWrap())
         return missing(QSize(label->width(), label->heightForWidth(label->width())), label->size());
     return missing(label->sizeHint(), label->size());
@@ -45,9 +45,9 @@ QSize buttonMissingRoom(const QAbstractButton *button)
     else if (qobject_cast<const QPushButton *>(button))
         contents = QStyle::SE_PushButtonContents;
     else
-        return QSize();
+        return QSize(0, 0);
     if (button->text().isEmpty())
-        return QSize();
+        return QSize(0, 0);
 
     QStyleOptionButton option;
     option.initFrom(button);
@@ -66,7 +66,7 @@ QSize buttonMissingRoom(const QAbstractButton *button)
 QSize textBoxMissingRoom(const QTextEdit *box)
 {
     if (box->document()->isEmpty())
-        return QSize();
+        return QSize(0, 0);
     const int frame = box->frameWidth();
     const std::unique_ptr<QTextDocument> document(box->document()->clone());
     document->setTextWidth(box->width() - 2 * frame);
@@ -152,7 +152,7 @@ QSize TextRoom::getMissingRoom(const QWidget *widget)
         return buttonMissingRoom(button);
     if (const auto *box = qobject_cast<const QTextEdit *>(widget))
         return textBoxMissingRoom(box);
-    return QSize();
+    return QSize(0, 0);
 }
 
 void TextRoom::growInPlace(QWidget *widget, const QRect &bounds)
