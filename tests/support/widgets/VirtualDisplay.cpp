@@ -116,6 +116,10 @@ QProcessEnvironment VirtualDisplay::environment(QProcessEnvironment base) const
     base.insert(QStringLiteral("DISPLAY"), m_name);
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Without a session bus, the toolkit's accessibility bridge would have
+    // D-Bus launch one for the display, which could outlive the test.
+    if (!base.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+        base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
     return base;
 }
 
