@@ -12,6 +12,7 @@ TOLVI_PACKAGES=(
     libjsoncpp-dev zlib1g-dev nettle-dev
     libcpp-httplib-dev libbenchmark-dev
     dbus gnome-keyring
+    xvfb trayer xdotool desktop-file-utils libxcb1-dev
 )
 
 # What scripts/fuzz needs besides: clang, and its runtimes of libFuzzer and

@@ -827,11 +827,13 @@ void ContestPage::slot_showLoadingNotification()
 
     m_loadingLabel = new QLabel(this);
     m_loadingLabel->setObjectName(QStringLiteral("m_loadingLabel"));
-    m_loadingLabel->setFixedSize(800, 32);
     m_loadingLabel->setTextFormat(Qt::RichText);
     m_loadingLabel->setText(QStringLiteral("<p style=\"color:#000;font-size:24px\"><center>")
                             + tr("Chargement du concours sur %1 ... ").arg(m_contest.getSiteURL().toHtmlEscaped())
                             + QStringLiteral("</center><br /></p>"));
+    // 800 x 32, or taller where the text needs it (a long address wraps).
+    m_loadingLabel->setWordWrap(true);
+    m_loadingLabel->setFixedSize(800, std::max(32, m_loadingLabel->heightForWidth(800)));
     m_loadingLabel->show();
 
     m_loadingAnimation = new QLabel(this);

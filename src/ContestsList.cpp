@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -228,11 +230,42 @@ void ContestsList::resizeColumns(QTableView *table)
     QHeaderView *header = table->horizontalHeader();
     header->setStretchLastSection(true);
     static const int widths[] = {60, -1, 80, 85, 120, 60, 100, 100, 60};
-    for (int column = 0; column < ContestModel::ColumnCount; ++column)
-        table->setColumnWidth(column, widths[column]);
+    // A column keeps its width unless a text needs more with this desktop's
+    // fonts: a cell's (a date in the member's format, a type) or its
+    // header's, sorted on or not.
+    int grown = 0;
+    for (int column = 0; column < ContestModel::ColumnCount; ++column) {
+        if (column == ContestModel::TitleColumn)
+            continue;
+        const int width = std::max({widths[column], textColumnWidth(table, column), header->sectionSizeHint(column)});
+        grown += width - widths[column];
+        table->setColumnWidth(column, width);
+    }
     // The title takes what the others leave, but never less than a section.
     table->setColumnWidth(ContestModel::TitleColumn,
-                          std::max(header->minimumSectionSize(), table->width() - 720));
+                          std::max(header->minimumSectionSize(), table->width() - 720 - grown));
+}
+
+// The width that shows the longest text of a column's cells, drawn as the
+// view draws them: between the style's text margins, beside the grid. The
+// pictures of the other columns keep their own sizes.
+int ContestsList::textColumnWidth(const QTableView *table, int column)
+{
+    const QAbstractItemModel *model = table->model();
+    const QFontMetrics metrics(table->font());
+    const QStyledItemDelegate formatter;
+    int textWidth = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, column);
+        if (index.data(Qt::DecorationRole).isValid())
+            return 0;
+        const QString text = formatter.displayText(index.data(Qt::DisplayRole), table->locale());
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(text));
+    }
+    if (textWidth == 0)
+        return 0;
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    return textWidth + 2 * margin + (table->showGrid() ? 1 : 0);
 }
 
 void ContestsList::updateEmptyNote(int count, int tab)

@@ -75,6 +75,7 @@ private:
     void removeWithStatus(uint contestID, DataContestStatus::Type status, const char *function);
     static DataContestStatus::Type currentStatus(uint contestID);
     static QString prizesHtml(const DataContest &contest);
+    static int textColumnWidth(const QTableView *table, int column);
 
     std::unique_ptr<Ui_ContestsList> m_ui;
     ContestModel *m_modelNew = nullptr;

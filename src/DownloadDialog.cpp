@@ -3,6 +3,7 @@
 
 #include "Connectivity.h"
 #include "Dialogs.h"
+#include "TextRoom.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -42,6 +43,7 @@ DownloadDialog::DownloadDialog(QNetworkReply *reply, QWidget *parent)
     ui->open->setEnabled(false);
     ui->close->hide();
     ui->downloadTitle->setText(fileName);
+    TextRoom::fitForm(this);
 
     connect(ui->open, &QPushButton::clicked, this, &DownloadDialog::slot_openDir);
     connect(ui->close, &QPushButton::clicked, this, &QWidget::close);

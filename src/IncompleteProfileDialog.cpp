@@ -1,5 +1,6 @@
 #include "IncompleteProfileDialog.h"
 
+#include "TextRoom.h"
 #include "ui_IncompleteProfileDialog.h"
 
 IncompleteProfileDialog::IncompleteProfileDialog(QWidget *parent)
@@ -7,6 +8,8 @@ IncompleteProfileDialog::IncompleteProfileDialog(QWidget *parent)
     , ui(new Ui_IncompleteProfileDialog)
 {
     ui->setupUi(this);
+    // The question above the buttons is read whole, never scrolled.
+    TextRoom::fitForm(this);
     connect(ui->pushButtonYes, &QPushButton::clicked, this, &IncompleteProfileDialog::slot_yes);
     connect(ui->pushButtonNo, &QPushButton::clicked, this, &IncompleteProfileDialog::slot_no);
 }

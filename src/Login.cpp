@@ -11,6 +11,7 @@
 #include "SecretMask.h"
 #include "ServerRequest.h"
 #include "ServerResponse.h"
+#include "TextRoom.h"
 #include "Tolvi.h"
 #include "ui_Login.h"
 
@@ -56,6 +57,7 @@ Login::Login(const Arguments &arguments)
     slot_updateInputs();
     ui->m_registrationBanner->installEventFilter(this);
     fillLabels();
+    fitTexts();
     // After the form was filled, so that restoring it runs no slot.
     connectForm();
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -94,6 +96,21 @@ void Login::applyFonts()
     for (QWidget *widget : std::initializer_list<QWidget *>{ui->m_inputUsername, ui->m_inputPassword,
                                                             ui->m_busyNotification})
         widget->setFont(interfaceFont(12));
+}
+
+// The form's places were measured with another platform's fonts: a text
+// that needs more room grows where it stands, on the window's picture. The
+// waiting notice, grown there, would run into the proxy link beside it: it
+// moves under the busy animation, on the band, where it reads in white like
+// the links (the style sheet).
+void Login::fitTexts()
+{
+    QLabel *notice = ui->m_busyNotification;
+    const QRect noticePlace = notice->geometry();
+    for (QWidget *widget : findChildren<QWidget *>())
+        TextRoom::growInPlace(widget, rect());
+    if (notice->geometry() != noticePlace)
+        notice->move(ui->m_busyIcon->x(), notice->y());
 }
 
 void Login::prefillForm()

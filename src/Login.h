@@ -79,6 +79,7 @@ private:
     void applyFonts();
     void prefillForm();
     void fillLabels();
+    void fitTexts();
     void connectForm();
     void storeRememberChoices(const QString &login, const QString &password);
     void tellPasswordNotRemembered();

@@ -37,6 +37,8 @@
 #include <QWebPage>
 #include <qwebkitglobal.h>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kSource = "MainWindow";
@@ -119,7 +121,12 @@ void MainWindow::setUpForm()
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MainWindow"));
+    // Windows' tray lives outside the program's windows. Elsewhere its icon
+    // is one of them: an application-modal main window would leave the
+    // tray's menu dead while the window shows.
+#ifdef Q_OS_WIN
     setWindowModality(Qt::ApplicationModal);
+#endif
     resize(1024, 600);
     setMinimumSize(1024, 600);
     setWindowIcon(QIcon(QStringLiteral(":/img/resources/logo32.jpg")));
@@ -149,11 +156,14 @@ void MainWindow::initLoadingBar()
     m_loadingBar->setMaximumSize(350, 10);
     m_loadingBar->setMinimumWidth(350);
     m_loadingLabel = new QLabel(Globals::legalNotice, m_loadingArea);
-    m_loadingLabel->setMaximumSize(350, 10);
-    // The notice lives in a strip 10 pixels high.
+    // The notice lives in a strip 10 pixels high, a little higher where the
+    // desktop's font needs it for a whole line.
     QFont small = m_loadingLabel->font();
     small.setPixelSize(9);
     m_loadingLabel->setFont(small);
+    const int lineHeight = m_loadingLabel->sizeHint().height();
+    m_loadingLabel->setMaximumSize(350, std::max(10, lineHeight));
+    m_loadingArea->setMaximumSize(350, std::max(11, lineHeight));
     m_loadingArea->addWidget(m_loadingBar);
     m_loadingArea->addWidget(m_loadingLabel);
     m_loadingArea->setCurrentWidget(m_loadingBar);

@@ -180,6 +180,14 @@ QNetworkProxy ProxyDialog::getCustomProxy()
 
 void ProxyDialog::installProxy()
 {
+#ifndef Q_OS_WIN
+    // The desktop names a proxy per protocol, and hosts reached directly:
+    // the system's choice is made for each connection.
+    if (read(KeyAutoProxy, false).toBool()) {
+        QNetworkProxyFactory::setApplicationProxyFactory(new SystemProxy);
+        return;
+    }
+#endif
     QNetworkProxy::setApplicationProxy(getProxy());
 }
 

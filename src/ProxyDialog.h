@@ -28,9 +28,12 @@ public:
     void loadSettings();
     void saveSettings();
 
-    // The proxy that the settings describe.
+    // The proxy that the settings describe (the system's: the one it names
+    // for secure web sites).
     static QNetworkProxy getProxy();
-    // Makes it the proxy of every request of the program.
+    // Makes it the proxy of every request of the program. Outside Windows
+    // the system's proxy is chosen again for each connection, as the
+    // desktop's proxy variables say.
     static void installProxy();
     // Runs the dialog; only an accepted run stores the choice and installs
     // the proxy again. True when accepted.

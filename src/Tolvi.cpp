@@ -1,5 +1,6 @@
 #include "Tolvi.h"
 
+#include "AutostartEntry.h"
 #include "Clock.h"
 #include "Dialogs.h"
 #include "Globals.h"
@@ -12,6 +13,7 @@
 #include "SingleApplication.h"
 #include "Statistics.h"
 #include "ToolBox.h"
+#include "TolviResources.h"
 #include "UpdateDialogs.h"
 #include "Updater.h"
 #include "WebView.h"
@@ -39,16 +41,6 @@
 
 namespace {
 
-const char *const kFonts[] = {
-    "LiberationSans-Regular.ttf",
-    "LiberationSans-Bold.ttf",
-    "LiberationSans-Italic.ttf",
-    "LiberationSans-BoldItalic.ttf",
-    "Digits.ttf",
-    "Icons.ttf",
-    "Helvetica.ttf",
-};
-
 const int kCheckNoticeDelayMs = 2500;
 const quint32 kMaxIntervalMinutes = 24 * 24 * 60;
 const int kReconnectTimeoutSeconds = 30;
@@ -56,7 +48,6 @@ const int kReconnectTimeoutSeconds = 30;
 const qint64 kUserDataThrottleSecs = 1800;
 // Failed hidden logins allowed before the program gives up.
 const uint kMaxAutoConnexionFailures = 5;
-const QString kAutostartName = QStringLiteral("Tolvi");
 
 const char *const kFirewallNote =
     "\n\nNote : Si vous possèdez un logiciel pare-feu (firewall) ou un antivirus, il faut autoriser Tolvi à "
@@ -68,22 +59,12 @@ QString withFirewallNote(const char *context, const char *text)
     return QCoreApplication::translate(context, (QByteArray(text) + kFirewallNote).constData());
 }
 
-QSettings::Format autostartFormat()
-{
-#ifdef Q_OS_WIN
-    return QSettings::NativeFormat;
-#else
-    return QSettings::IniFormat;
-#endif
-}
-
 } // namespace
 
 Tolvi::Tolvi(const Arguments &arguments, QObject *parent)
     : QObject(parent),
       arguments(arguments),
-      pendingContestID(arguments.getContestID()),
-      autostartSettings(getAutostartLocation(), autostartFormat())
+      pendingContestID(arguments.getContestID())
 {
     // The program ends through slot_shutdown only: closing a box while no
     // window is shown (a silent login's network error) must not end it.
@@ -116,12 +97,7 @@ Tolvi::~Tolvi()
 
 QString Tolvi::getAutostartLocation()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
-#else
-    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + QLatin1Char('/')
-        + QCoreApplication::organizationName() + QStringLiteral("/Autostart.ini");
-#endif
+    return AutostartEntry::getLocation();
 }
 
 Tolvi::UpdaterPreparation &Tolvi::updaterPreparation()
@@ -187,9 +163,8 @@ bool Tolvi::init()
 
 void Tolvi::registerFonts(const char *function)
 {
-    for (const char *font : kFonts) {
-        const QString name = QLatin1String(font);
-        const QString path = QStringLiteral(":/fonts/resources/") + name;
+    for (const QString &name : TolviResources::getFontFiles()) {
+        const QString path = TolviResources::getFontPath(name);
         if (QFontDatabase::addApplicationFont(path) < 0)
             qWarning() << "[" << function << "] Unable to load " << path << " font.";
         else
@@ -762,10 +737,14 @@ void Tolvi::slot_wakeUp()
     qDebug() << "[" << Q_FUNC_INFO << "] Wake up message received.";
     globals->setMinimized(false);
     if (userConnected) {
-        if (mainWindow)
-            showMainWindow();
-        else
+        if (!mainWindow) {
             qCritical() << "[" << Q_FUNC_INFO << "] Fatal error, MainWindow object is not allocated !";
+            return;
+        }
+        // From the tray, the window comes back maximized whatever its state.
+        mainWindow->showMaximized();
+        mainWindow->raise();
+        mainWindow->activateWindow();
         return;
     }
     if (!login) {
@@ -784,15 +763,7 @@ void Tolvi::slot_notify(const QString &title, const QString &message, QSystemTra
 
 void Tolvi::setAutoStart(bool enabled)
 {
-    QString value = QStringLiteral("");
-    if (enabled) {
-        // Quoted: unquoted, a path that holds blanks could start another
-        // program.
-        value = QLatin1Char('"') + QCoreApplication::applicationFilePath().replace(QLatin1Char('/'), QLatin1Char('\\'))
-            + QStringLiteral("\" -a");
-    }
-    autostartSettings.setValue(kAutostartName, value);
-    autostartSettings.sync();
+    AutostartEntry::write(enabled);
 }
 
 bool Tolvi::tryToReconnectUser()

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -63,7 +62,7 @@ public:
     static int intervalFromMinutes(quint32 minutes);
 
     // Where the autostart entry lives: the per-user Run key on Windows,
-    // elsewhere an INI file of our own in the configuration location.
+    // elsewhere the desktop's autostart folder (AutostartEntry).
     static QString getAutostartLocation();
 
     // Test seam: prepares every updater this object builds, before its check
@@ -139,7 +138,6 @@ private:
     int userDataUpdateTimer = 0;
     int appUpdateTimer = 0;
     uint lastUserDataUpdate = 0;
-    QSettings autostartSettings;
 
     // Moves on at every login and logout: a login completion that finds it
     // moved during one of its waits leaves the rest to the newer one.

@@ -18,11 +18,17 @@ inline QString applicationName()
     return QStringLiteral("Tolvi");
 }
 
-// The single-instance identifier: the maker's web domain reversed, then the
-// product name.
-inline QString singleInstanceId()
+// The program's identifier on the desktop (its autostart entry's name): the
+// maker's web domain reversed, then the product name.
+inline QString applicationId()
 {
     return QStringLiteral("fr.dunmarel.Tolvi");
+}
+
+// The single-instance identifier: the program's identifier.
+inline QString singleInstanceId()
+{
+    return applicationId();
 }
 
 } // namespace TolviIdentity

@@ -114,7 +114,8 @@ QJsonObject DemoMember::userData(const QString &organiserBase, const QHash<int, 
     for (auto status = statuses.constBegin(); status != statuses.constEnd(); ++status)
         statusRows.append(QJsonObject{{"contest_id", status.key()}, {"status", status.value()}});
     return {
-        {"pz_users", QJsonArray{QJsonObject{{"app_autostart", "1"}, {"share_game_email", "0"},
+        // Autostart off: trying the program adds nothing to the session.
+        {"pz_users", QJsonArray{QJsonObject{{"app_autostart", "0"}, {"share_game_email", "0"},
                                             {"register_key", "0"}, {"update_app_to", "0.0.0"},
                                             {"force_app_version_to", "0.0.0"}}}},
         {"pz_users_profiles", QJsonArray{profile()}},

@@ -384,9 +384,11 @@ void TestContestModel::tintsFromAGrab()
     table.setItemDelegate(new ContestDelegate(&table, true));
     table.setAlternatingRowColors(true);
     table.verticalHeader()->hide();
-    table.resize(900, 300);
+    table.resize(1000, 300);
     for (int column = 0; column < ContestModel::ColumnCount; ++column)
         table.setColumnWidth(column, 100);
+    // Whole titles in the picture.
+    table.setColumnWidth(ContestModel::TitleColumn, 160);
     model.setContests({keyMissing, keyStored, service}, nullptr);
 
     auto colour = [&](int row, int column) {

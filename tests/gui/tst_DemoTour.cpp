@@ -16,6 +16,7 @@
 #include "Screenshots.h"
 #include "TolviFixture.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -205,6 +206,9 @@ void TestDemoTour::logIn()
     QCOMPARE(login->findChild<QLineEdit *>("m_inputPassword")->text(), QStringLiteral("demo"));
     QTest::mouseClick(login->findChild<QPushButton *>("m_inputConnect"), Qt::LeftButton);
     QVERIFY(TolviFixture::account()->isConnected());
+    // The demo member keeps autostart off: trying the program adds nothing
+    // to the member's session.
+    QVERIFY(!QFileInfo::exists(Tolvi::getAutostartLocation()));
 }
 
 // The contest page refuses a next step asked too soon after the last.

@@ -7,7 +7,6 @@
 #include "ProxyDialog.h"
 #include "Screenshots.h"
 #include "ServerResponse.h"
-#include "SystemProxy.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -50,11 +49,17 @@ QVariantMap stored()
     return values;
 }
 
-void storeSystemSettings(const QVariantMap &values)
+const char *const ProxyVariables[] = {"http_proxy", "https_proxy", "all_proxy", "no_proxy",
+                                      "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"};
+
+// The desktop's proxy settings: its proxy variables, those given set, the
+// others unset.
+void setSystemProxy(const QVariantMap &variables)
 {
-    QSettings system(SystemProxy::getSettingsFile(), QSettings::IniFormat);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        system.setValue(it.key(), it.value());
+    for (const char *name : ProxyVariables)
+        qunsetenv(name);
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        qputenv(qPrintable(it.key()), it.value().toString().toUtf8());
 }
 
 template<typename T>
@@ -166,18 +171,20 @@ private slots:
     void acceptedRunInstallsProxy();
     void cancelledRunChangesNothing();
     void customProxyCarriesRequests();
+    void systemProxyCarriesRequests();
 };
 
 void TestProxyDialog::init()
 {
     settings()->remove(QStringLiteral("Proxy"));
-    QFile::remove(SystemProxy::getSettingsFile());
+    setSystemProxy({});
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
 void TestProxyDialog::cleanup()
 {
     CredentialStore(QStringLiteral("Dunmarel/Tolvi")).remove(PasswordKey);
+    setSystemProxy({});
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
@@ -375,38 +382,29 @@ void TestProxyDialog::automaticProxy_data()
     const auto http = [](const QString &host, quint16 port) {
         return describe(QNetworkProxy(QNetworkProxy::HttpProxy, host, port));
     };
-    const auto server = [](const QString &text) { return QVariantMap{{"ProxyEnable", 1}, {"ProxyServer", text}}; };
-    QTest::newRow("host and port") << server("h:3128") << http("h", 3128);
-    QTest::newRow("host alone") << server("h") << http("h", 1080);
-    QTest::newRow("port alone") << server(":3128") << none;
-    QTest::newRow("empty server") << server("") << none;
-    QTest::newRow("port not a number") << server("h:proxy") << none;
-    QTest::newRow("port 0") << server("h:0") << none;
-    QTest::newRow("port 70000") << server("h:70000") << none;
-    QTest::newRow("per protocol: https first")
-        << server("ftp=f:21;http=h:8080;https=s:8443") << http("s", 8443);
-    QTest::newRow("per protocol: http") << server("ftp=f:21;http=h:8080") << http("h", 8080);
-    QTest::newRow("per protocol: neither") << server("ftp=f:21;socks=s:1080") << none;
-    // The system keeps at most 127 characters.
-    const auto list = [](int length) { return "http=h:8080;ftp=" + QString(length - 19, 'f') + ":21"; };
-    QTest::newRow("longest server text") << server(list(127)) << http("h", 8080);
-    QTest::newRow("server text too long") << server(list(128)) << none;
-    QTest::newRow("disabled") << QVariantMap{{"ProxyEnable", 0}, {"ProxyServer", "h:3128"}} << none;
-    QTest::newRow("enable unreadable") << QVariantMap{{"ProxyEnable", "oui"}, {"ProxyServer", "h:3128"}} << none;
-    QTest::newRow("no enable value") << QVariantMap{{"ProxyServer", "h:3128"}} << none;
-    QTest::newRow("no server value") << QVariantMap{{"ProxyEnable", 1}} << none;
-    QTest::newRow("no system settings") << QVariantMap() << none;
+    QTest::newRow("per protocol: the secure web's")
+        << QVariantMap{{"http_proxy", "h:8080"}, {"https_proxy", "http://s:8443"}} << http("s", 8443);
+    QTest::newRow("one for every protocol") << QVariantMap{{"all_proxy", "a:3128"}} << http("a", 3128);
+    QTest::newRow("http_proxy alone") << QVariantMap{{"http_proxy", "h:8080"}} << http("h", 8080);
+    QTest::newRow("upper case") << QVariantMap{{"HTTPS_PROXY", "s:8443"}} << http("s", 8443);
+    QTest::newRow("host alone") << QVariantMap{{"https_proxy", "s"}} << http("s", 1080);
+    QTest::newRow("credentials")
+        << QVariantMap{{"https_proxy", "http://moi:pw@s:8443"}}
+        << describe(QNetworkProxy(QNetworkProxy::HttpProxy, "s", 8443, "moi", "pw"));
+    QTest::newRow("every host direct") << QVariantMap{{"https_proxy", "s:8443"}, {"no_proxy", "*"}} << none;
+    QTest::newRow("unusable") << QVariantMap{{"https_proxy", "s:proxy"}} << none;
+    QTest::newRow("no variables") << QVariantMap() << none;
 }
 
-// The custom keys stay unread: "ProxyEnable" 0 gives no proxy even with a
-// custom one stored.
+// The desktop's own proxy settings; the custom keys stay unread, even when
+// the desktop names no proxy.
 void TestProxyDialog::automaticProxy()
 {
     QFETCH(QVariantMap, system);
     QFETCH(QString, proxy);
 
     store({{"AutoProxy", true}, {"CustomProxy", true}, {"ProxyHost", "10.0.0.1"}, {"ProxyPort", 3128}});
-    storeSystemSettings(system);
+    setSystemProxy(system);
     QCOMPARE(describe(ProxyDialog::getProxy()), proxy);
 }
 
@@ -495,6 +493,39 @@ void TestProxyDialog::customProxyCarriesRequests()
     QVERIFY(!proxy.requestLines.isEmpty());
     QCOMPARE(proxy.requestLines.last(), QByteArray("GET http://tolvi.localhost/app_config.php HTTP/1.1"));
     QCOMPARE(proxy.authorizations.last(), QByteArray("Basic " + QByteArray("moi:pr0xy").toBase64()));
+
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    Connectivity::destroy();
+}
+
+// The desktop's proxies carry the program's requests, each the protocol it
+// is named for, with the credentials its address holds. (The toolkit never
+// sends loopback addresses through a proxy: the requests name hosts of the
+// reserved ".localhost" domain, which only the proxies see.)
+void TestProxyDialog::systemProxyCarriesRequests()
+{
+    LoopbackProxy plain;
+    LoopbackProxy secure;
+    store({{"AutoProxy", true}});
+    setSystemProxy({{"http_proxy", QStringLiteral("http://moi:pr0xy@127.0.0.1:%1").arg(plain.port())},
+                    {"https_proxy", QStringLiteral("127.0.0.1:%1").arg(secure.port())}});
+    ProxyDialog::installProxy();
+
+    QNetworkAccessManager *manager = Connectivity::instance()->getNetworkAccessManager();
+    ServerResponse response;
+    QCOMPARE(response.waitForReply(manager->get(QNetworkRequest(QUrl("http://tolvi.localhost/app_config.php"))), 10),
+             ServerResponse::Parsed);
+    QCOMPARE(plain.requestLines.last(), QByteArray("GET http://tolvi.localhost/app_config.php HTTP/1.1"));
+    QCOMPARE(plain.authorizations.last(), QByteArray("Basic " + QByteArray("moi:pr0xy").toBase64()));
+
+    // A secure request asks its own proxy for a tunnel (which goes no
+    // further here).
+    QNetworkReply *reply = manager->get(QNetworkRequest(QUrl("https://tolvi.localhost/app_config.php")));
+    QTRY_VERIFY(!secure.requestLines.isEmpty());
+    QCOMPARE(secure.requestLines.first(), QByteArray("CONNECT tolvi.localhost:443 HTTP/1.1"));
+    QCOMPARE(plain.requestLines.size(), 2);
+    reply->abort();
+    reply->deleteLater();
 
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     Connectivity::destroy();

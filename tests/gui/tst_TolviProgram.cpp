@@ -1,8 +1,10 @@
 #include "TolviGuiTest.h"
 
 #include "Globals.h"
+#include "Screenshots.h"
 #include "ServicePayloads.h"
 #include "TestFiles.h"
+#include "VirtualDisplay.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -40,9 +42,12 @@ private slots:
     void startModes();
     void firstRunIsGivenCredentials();
     void connectedLife();
+    void trayOpensAndQuits();
 
 private:
-    void runTolvi(const QStringList &options);
+    void runTolvi(const QStringList &options,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    void rememberMemberWithCookie();
     bool waitForOutput(const QString &text, int timeoutMs = TestWaits::EventMs);
     QStringList servedPaths() const;
     QStringList servedInOrder() const;
@@ -88,16 +93,16 @@ LocalSettings *TestTolviProgram::settings() const
     return Globals::instance()->getLocalSettings();
 }
 
-void TestTolviProgram::runTolvi(const QStringList &options)
+void TestTolviProgram::runTolvi(const QStringList &options, const QProcessEnvironment &environment)
 {
     // The program reads the settings store itself.
     settings()->sync();
     m_tolvi = std::make_unique<QProcess>();
     // The program asks the platform whether it is online before probing the
     // service (which is on loopback): the platform's answer, not the test's.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
-    m_tolvi->setProcessEnvironment(environment);
+    QProcessEnvironment programEnvironment = environment;
+    programEnvironment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
+    m_tolvi->setProcessEnvironment(programEnvironment);
     m_tolvi->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_tolvi.get(), &QProcess::readyRead, this, [this] {
         m_output += QString::fromUtf8(m_tolvi->readAll());
@@ -205,7 +210,8 @@ void TestTolviProgram::firstRunIsGivenCredentials()
 
 // A remembered member logs in at start; the program then waits in the tray,
 // takes a second start's command line, and ends cleanly with the session.
-void TestTolviProgram::connectedLife()
+// A remembered member whose login leaves a cookie that outlives the run.
+void TestTolviProgram::rememberMemberWithCookie()
 {
     const QString expires = QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::RFC2822Date);
     m_service.setReply(LoginPage,
@@ -216,6 +222,11 @@ void TestTolviProgram::connectedLife()
     settings()->setUsername("demo");
     settings()->setRememberPassword(true);
     settings()->setPassword("demo-pw");
+}
+
+void TestTolviProgram::connectedLife()
+{
+    rememberMemberWithCookie();
     const QString cookieFile = Globals::instance()->getLocalDataLocation() + "Cookies.txt";
 
     runTolvi({"-x", "-d"});
@@ -254,6 +265,77 @@ void TestTolviProgram::connectedLife()
     QSettings marks;
     marks.sync();
     QCOMPARE(marks.value("AppWatcher/AppRunning"), QVariant(false));
+}
+
+// In a real system tray (an X server and its tray, both the test's own),
+// the logged-in program shows its icon; its menu's first entry, "Ouvrir",
+// brings the main window, its second, "Quitter", ends the program cleanly.
+void TestTolviProgram::trayOpensAndQuits()
+{
+    VirtualDisplay display;
+    QVERIFY(display.start());
+    QVERIFY(display.startTray());
+    rememberMemberWithCookie();
+    const QString cookieFile = Globals::instance()->getLocalDataLocation() + "Cookies.txt";
+    runTolvi({"-x"}, display.environment(QProcessEnvironment::systemEnvironment()));
+
+    // The icon, inside the tray: the program's only window on the screen
+    // while the member is logged in from a quiet start.
+    const QString program = QStringLiteral("Tolvi");
+    quint32 icon = 0;
+    const auto iconShown = [&] {
+        const QList<quint32> windows = display.findWindows(program);
+        QRect tray;
+        for (quint32 window : display.findWindows(QStringLiteral("trayer")))
+            tray |= display.getGeometry(window);
+        icon = windows.size() == 1 ? windows.first() : 0;
+        return icon && tray.contains(display.getGeometry(icon));
+    };
+    QVERIFY2(QTest::qWaitFor(iconShown, TestWaits::EventMs), qPrintable(m_output));
+    QVERIFY(QTest::qWaitFor([this] { return servedPaths().contains(HomePage); }, TestWaits::EventMs));
+
+    // A right click on the icon opens its menu, a small window of its own;
+    // its two entries share its height, "Ouvrir" above "Quitter".
+    const auto openMenu = [&] {
+        QRect menu;
+        const QRect place = display.getGeometry(icon);
+        const auto menuShown = [&] {
+            for (quint32 window : display.findWindows(program)) {
+                if (window != icon && display.getGeometry(window).height() < 200)
+                    menu = display.getGeometry(window);
+            }
+            return !menu.isEmpty();
+        };
+        if (!display.click(icon, QPoint(place.width() / 2, place.height() / 2), 3) || !QTest::qWaitFor(menuShown, TestWaits::EventMs))
+            menu = QRect();
+        return menu;
+    };
+    const auto entry = [](const QRect &menu, int index) {
+        return QPoint(menu.center().x(), menu.top() + menu.height() * (2 * index + 1) / 4);
+    };
+
+    QRect menu = openMenu();
+    QVERIFY(!menu.isEmpty());
+    QVERIFY(!Screenshots::save(display.grab(), QStringLiteral("xcb/tray-menu")).isEmpty());
+    QVERIFY(display.clickAt(entry(menu, 0), 1));
+    const auto mainWindowShown = [&] {
+        for (quint32 window : display.findWindows(program)) {
+            if (window != icon && display.getGeometry(window).height() >= 400)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(QTest::qWaitFor(mainWindowShown, TestWaits::EventMs));
+    QVERIFY(!Screenshots::save(display.grab(), QStringLiteral("xcb/tray-opened")).isEmpty());
+
+    menu = openMenu();
+    QVERIFY(!menu.isEmpty());
+    QVERIFY(display.clickAt(entry(menu, 1), 1));
+    QVERIFY(m_tolvi->waitForFinished(TestWaits::EventMs));
+    QCOMPARE(m_tolvi->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_tolvi->exitCode(), 0);
+    QVERIFY(m_output.contains("[qMain] Application terminated."));
+    QVERIFY(TestFiles::read(cookieFile).contains("session=kept"));
 }
 
 TOLVI_TEST_GUI_MAIN(TestTolviProgram)

@@ -1,10 +1,12 @@
 #include "TolviGuiTest.h"
 
 #include "LogCapture.h"
+#include "TestFiles.h"
 #include "TolviFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 
 namespace {
@@ -328,28 +330,34 @@ void TestTolviTimers::autostartAfterFirstRunLoad_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<DataLoader::SetType>("set");
     QTest::addColumn<bool>("serviceUp");
-    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("entry");
 
-    const QString path = QCoreApplication::applicationFilePath().replace('/', '\\');
-    const QVariant on("\"" + path + "\" -a");
-    const QVariant off(QString(""));
-    QTest::newRow("first run, on") << 0 << "1" << DataLoader::All << true << on;
-    QTest::newRow("first run, off") << 0 << "0" << DataLoader::All << true << off;
-    QTest::newRow("first run, options only") << 0 << "1" << DataLoader::Options << true << on;
-    QTest::newRow("first run, no options") << 0 << "1" << DataLoader::Essential << true << QVariant();
-    QTest::newRow("first run, load failed") << 0 << "1" << DataLoader::All << false << QVariant();
-    QTest::newRow("later run") << 4 << "1" << DataLoader::All << true << QVariant();
+    const QString exec = "Exec=\"" + QCoreApplication::applicationFilePath() + "\" -a";
+    const QString earlier = QStringLiteral("earlier");
+    QTest::newRow("first run, on") << 0 << "1" << DataLoader::All << true << exec;
+    QTest::newRow("first run, off") << 0 << "0" << DataLoader::All << true << QString();
+    QTest::newRow("first run, options only") << 0 << "1" << DataLoader::Options << true << exec;
+    QTest::newRow("first run, no options") << 0 << "1" << DataLoader::Essential << true << earlier;
+    QTest::newRow("first run, load failed") << 0 << "1" << DataLoader::All << false << earlier;
+    QTest::newRow("later run") << 4 << "1" << DataLoader::All << true << earlier;
 }
 
 // The member's choice of starting with the session is applied once, on the
-// machine's first run; afterwards the entry is theirs to change.
+// machine's first run, as the desktop's own autostart entry; afterwards the
+// entry is theirs to change. entry: a line of the entry written, empty when
+// it was removed, "earlier" when the entry found was left as it was.
 void TestTolviTimers::autostartAfterFirstRunLoad()
 {
     QFETCH(int, executions);
     QFETCH(QString, option);
     QFETCH(DataLoader::SetType, set);
     QFETCH(bool, serviceUp);
-    QFETCH(QVariant, value);
+    QFETCH(QString, entry);
+
+    const QString path = qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/fr.dunmarel.Tolvi.desktop";
+    const QByteArray earlier = "[Desktop Entry]\nType=Application\nName=Tolvi\nExec=earlier\n";
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(TestFiles::write(path, earlier));
 
     TolviFixture::settings()->setValue(LocalSettings::KeyAppExecutionsCount, executions);
     m_fixture.service->setReply(TolviFixture::UserDataPage,
@@ -358,9 +366,16 @@ void TestTolviTimers::autostartAfterFirstRunLoad()
     m_fixture.start(QString());
     updateUserData(set, true);
 
-    const QSettings autostart(Tolvi::getAutostartLocation(), QSettings::IniFormat);
-    QCOMPARE(autostart.value("Tolvi"), value);
-    QCOMPARE(autostart.contains("Tolvi"), value.isValid());
+    QCOMPARE(Tolvi::getAutostartLocation(), path);
+    if (entry.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(path));
+        return;
+    }
+    const QByteArray written = TestFiles::read(path);
+    if (entry == QLatin1String("earlier"))
+        QCOMPARE(written, earlier);
+    else
+        QVERIFY2(written.split('\n').contains(entry.toUtf8()), written.constData());
 }
 
 TOLVI_TEST_GUI_MAIN(TestTolviTimers)

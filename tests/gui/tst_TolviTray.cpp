@@ -91,11 +91,12 @@ void TestTolviTray::wakeUp_data()
     QTest::newRow("nobody, window hidden") << "hidden" << true << "";
     QTest::newRow("nobody, window minimized") << "minimized" << true << "";
     QTest::newRow("member") << "member" << false << "";
+    QTest::newRow("member, window shown") << "member, window shown" << false << "";
     QTest::newRow("program ending") << "ending" << false << "Fatal error, Login object is not allocated !";
 }
 
 // The program leaves the tray: the login window for nobody, the main window
-// for a member.
+// for a member, maximized even when it was shown in another state.
 void TestTolviTray::wakeUp()
 {
     QFETCH(QString, state);
@@ -103,10 +104,15 @@ void TestTolviTray::wakeUp()
     QFETCH(QString, critical);
 
     // Remembered: the quiet start keeps the login window hidden.
+    const bool member = state.startsWith("member");
     m_fixture.remember();
-    Tolvi *tolvi = m_fixture.start(state == "member" ? "-x" : "-a");
+    Tolvi *tolvi = m_fixture.start(member ? "-x" : "-a");
     Login *login = TolviFixture::loginWindow();
     QVERIFY(login->isHidden());
+    if (state == "member, window shown") {
+        TolviFixture::mainWindow()->showNormal();
+        QVERIFY(!TolviFixture::mainWindow()->isMaximized());
+    }
     Globals::instance()->setMinimized(true);
     if (state == "minimized") {
         login->showMinimized();
@@ -127,8 +133,8 @@ void TestTolviTray::wakeUp()
              critical.isEmpty() ? QStringList() : QStringList(WakeUpFunction + critical));
     // A member gets the main window, brought forward.
     MainWindow *window = TolviFixture::mainWindow();
-    QCOMPARE(window && window->isVisible(), state == "member");
-    if (state == "member")
+    QCOMPARE(window && window->isVisible(), member);
+    if (member)
         QVERIFY(window->isMaximized());
 }
 

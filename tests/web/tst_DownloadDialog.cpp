@@ -145,7 +145,9 @@ void TestDownloadDialog::downloadFromPageLink()
 
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Téléchargement"));
-    QCOMPARE(dialog->size(), QSize(460, 100));
+    // Its size is fixed: 460 x 100, or more where the desktop's font needs it.
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+    QCOMPARE(dialog->size().expandedTo(QSize(460, 100)), dialog->size());
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("downloadTitle"))->text(), QStringLiteral("report.pdf"));
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("sizeProgress"))->text(), QStringLiteral("200Kio sur 200Kio"));
     QVERIFY(button(dialog, "close")->isVisible());

@@ -1,0 +1,194 @@
+#include "VirtualDisplay.h"
+
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// One connection to the display for one question.
+using Connection = std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)>;
+
+Connection openConnection(const QString &display)
+{
+    Connection connection(xcb_connect(qPrintable(display), nullptr), xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()))
+        connection.reset();
+    return connection;
+}
+
+template<typename Reply>
+std::unique_ptr<Reply, void (*)(void *)> owned(Reply *reply)
+{
+    return std::unique_ptr<Reply, void (*)(void *)>(reply, std::free);
+}
+
+} // namespace
+
+VirtualDisplay::~VirtualDisplay()
+{
+    stop(m_tray);
+    stop(m_server);
+}
+
+void VirtualDisplay::stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+bool VirtualDisplay::start(int timeoutMs)
+{
+    // The server picks a free display and writes its number out.
+    m_server.setStandardErrorFile(QProcess::nullDevice());
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                           QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_server.waitForStarted(timeoutMs))
+        return false;
+    QByteArray number;
+    const bool named = waitFor(
+        [this, &number] {
+            m_server.waitForReadyRead(20);
+            number += m_server.readAllStandardOutput();
+            return number.endsWith('\n') || m_server.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    bool isNumber = false;
+    number.trimmed().toUInt(&isNumber);
+    if (!named || !isNumber)
+        return false;
+    m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return waitFor([this] { return bool(openConnection(m_name)); }, timeoutMs);
+}
+
+bool VirtualDisplay::startTray(int timeoutMs)
+{
+    m_tray.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    m_tray.setStandardOutputFile(QProcess::nullDevice());
+    m_tray.setStandardErrorFile(QProcess::nullDevice());
+    m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                           QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                           QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
+    return m_tray.waitForStarted(timeoutMs) && waitFor([this] { return hasTray(); }, timeoutMs);
+}
+
+// A system tray owns the selection "_NET_SYSTEM_TRAY_S<screen>".
+bool VirtualDisplay::hasTray() const
+{
+    const Connection connection = openConnection(m_name);
+    if (!connection)
+        return false;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S0";
+    const auto atom = owned(xcb_intern_atom_reply(
+        connection.get(), xcb_intern_atom(connection.get(), 0, uint16_t(name.size()), name.constData()), nullptr));
+    if (!atom)
+        return false;
+    const auto owner = owned(xcb_get_selection_owner_reply(
+        connection.get(), xcb_get_selection_owner(connection.get(), atom->atom), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+QProcessEnvironment VirtualDisplay::environment(QProcessEnvironment base) const
+{
+    base.insert(QStringLiteral("DISPLAY"), m_name);
+    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Without a session bus, the toolkit's accessibility bridge would have
+    // D-Bus launch one for the display, which could outlive the test.
+    if (!base.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+        base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    return base;
+}
+
+bool VirtualDisplay::xdotool(const QStringList &arguments, QString *output) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+QList<quint32> VirtualDisplay::findWindows(const QString &className) const
+{
+    QString output;
+    QList<quint32> windows;
+    if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                  QLatin1Char('^') + className + QLatin1Char('$')},
+                 &output))
+        return windows;
+    for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        windows << line.trimmed().toUInt();
+    return windows;
+}
+
+QRect VirtualDisplay::getGeometry(quint32 window) const
+{
+    QString output;
+    if (!xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)}, &output))
+        return QRect();
+    QMap<QString, int> values;
+    for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+bool VirtualDisplay::click(quint32 window, const QPoint &point, int button) const
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                    QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"),
+                    QString::number(button)});
+}
+
+bool VirtualDisplay::clickAt(const QPoint &point, int button) const
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                    QStringLiteral("click"), QString::number(button)});
+}
+
+QImage VirtualDisplay::grab() const
+{
+    const Connection connection = openConnection(m_name);
+    if (!connection)
+        return QImage();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+    const auto image = owned(xcb_get_image_reply(
+        connection.get(),
+        xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
+                      screen->height_in_pixels, ~0u),
+        nullptr));
+    // A 24-bit screen comes as 32 bits a pixel, blue first.
+    const int bytes = image ? xcb_get_image_data_length(image.get()) : 0;
+    if (!image || bytes != screen->width_in_pixels * screen->height_in_pixels * 4)
+        return QImage();
+    return QImage(xcb_get_image_data(image.get()), screen->width_in_pixels, screen->height_in_pixels,
+                  screen->width_in_pixels * 4, QImage::Format_RGB32)
+        .copy();
+}

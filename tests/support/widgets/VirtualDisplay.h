@@ -1,0 +1,62 @@
+#ifndef VIRTUALDISPLAY_H
+#define VIRTUALDISPLAY_H
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+
+// A throw-away X server (Xvfb) on a display of its own and, on demand, a
+// system tray on it (trayer), for what the headless platform lacks: a
+// program run there (environment()) gets a real window system. Windows are
+// found and clicked through xdotool, as a member's pointer would. The tray
+// and the server stop with the object.
+//
+//     VirtualDisplay display;
+//     QVERIFY(display.start());
+//     QVERIFY(display.startTray());
+//     process.setProcessEnvironment(display.environment(QProcessEnvironment::systemEnvironment()));
+class VirtualDisplay
+{
+public:
+    VirtualDisplay() = default;
+    ~VirtualDisplay();
+
+    VirtualDisplay(const VirtualDisplay &) = delete;
+    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+
+    // True once the server answers on a free display.
+    bool start(int timeoutMs = 10000);
+    // True once the tray owns the display's system tray.
+    bool startTray(int timeoutMs = 10000);
+    bool hasTray() const;
+
+    QString getName() const { return m_name; }   // ":N"
+    // base, pointed at this display, with the toolkit on its X11 platform.
+    QProcessEnvironment environment(QProcessEnvironment base) const;
+
+    // The visible windows whose class (WM_CLASS) is className, exactly.
+    QList<quint32> findWindows(const QString &className) const;
+    // The window's place on the screen; empty when it cannot be read.
+    QRect getGeometry(quint32 window) const;
+    // A press and release of a mouse button (1 left, 3 right) at a point of
+    // the window.
+    bool click(quint32 window, const QPoint &point, int button) const;
+    // The same at a point of the screen.
+    bool clickAt(const QPoint &point, int button) const;
+    // What the screen shows.
+    QImage grab() const;
+
+private:
+    bool xdotool(const QStringList &arguments, QString *output = nullptr) const;
+    static void stop(QProcess &process);
+
+    QProcess m_server;
+    QProcess m_tray;
+    QString m_name;
+};
+
+#endif // VIRTUALDISPLAY_H
