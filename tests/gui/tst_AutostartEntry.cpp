@@ -74,7 +74,7 @@ QString validationReport(const QString &path)
     QProcess validator;
     validator.setProcessChannelMode(QProcess::MergedChannels);
     validator.start(QStringLiteral("desktop-file-validate"), {path});
-    if (!validator.waitForFinished(30000))
+    if (!validator.waitForFinished(TestWaits::EventMs))
         return QStringLiteral("desktop-file-validate did not run");
     const QString output = QString::fromUtf8(validator.readAll()).trimmed();
     if (validator.exitStatus() != QProcess::NormalExit || validator.exitCode() != 0)

@@ -13,6 +13,7 @@
 #include "ContestWebView.h"
 #include "DevServiceProcess.h"
 #include "FormPages.h"
+#include "LogCapture.h"
 #include "Screenshots.h"
 #include "TolviFixture.h"
 
@@ -198,7 +199,8 @@ void TestDemoTour::logIn()
 {
     // A first run: the service hands out the demo member.
     TolviFixture::settings()->setValue(LocalSettings::KeyAppExecutionsCount, 0);
-    m_fixture.tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-s ") + m_service->host()));
+    // With the debug log on, as ./scripts/run -d.
+    m_fixture.tolvi = std::make_unique<Tolvi>(Arguments(QStringLiteral("-d -s ") + m_service->host()));
     m_fixture.tolvi->init();
     Login *login = TolviFixture::loginWindow();
     QVERIFY(login && login->isVisible());
@@ -272,7 +274,11 @@ void TestDemoTour::tour()
 {
     Clock::setInterval(QStringLiteral("statusDelivery"), 100);
     Clock::setNowProvider([this] { return QDateTime::currentDateTime().addSecs(m_clockAhead); });
+    // Every line the debug log gets.
+    LogCapture log;
     logIn();
+    const QString key = TolviFixture::account()->getAuthKey();
+    QVERIFY(!key.isEmpty());
 
     MainWindow *window = TolviFixture::mainWindow();
     QVERIFY(window && window->isVisible());
@@ -333,6 +339,23 @@ void TestDemoTour::tour()
              DataContestStatus::Bookmarked);
     const QString acknowledgement = QStringLiteral("GET /app_set_command_processed.php");
     QCOMPARE(m_service->indexOf(acknowledgement, {}, m_service->indexOf(acknowledgement) + 1), -1);
+
+    // The member logs out from the account page.
+    QVERIFY(click(app, QStringLiteral("#deconnexion")));
+    QTRY_VERIFY(TolviFixture::loginWindow()->isVisible());
+    QVERIFY(!TolviFixture::account()->isConnected());
+
+    // Neither the member's key nor their password ever shows in clear: not
+    // in the debug log, not in what the service logged of its requests, the
+    // reports among them.
+    const QRegularExpression password(QStringLiteral("(pass|pwd|mdp)[\\w.\\[\\]$-]*[\"']?\\s*[:=]\\s*[\"']?demo\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    const QStringList lines = log.getLines();
+    QVERIFY(lines.size() > 100);
+    QVERIFY2(lines.filter(key).isEmpty(), qPrintable(lines.filter(key).join('\n')));
+    QVERIFY2(lines.filter(password).isEmpty(), qPrintable(lines.filter(password).join('\n')));
+    QVERIFY(!m_service->log().contains(key));
+    QVERIFY(!m_service->log().contains(password));
 }
 
 TOLVI_TEST_GUI_MAIN(TestDemoTour)

@@ -613,7 +613,7 @@ void TestContestWebViewRuns::detectionStopsWithItsContest()
     QCOMPARE(m_ended->first().first().toBool(), false);
     QVERIFY(!m_view->isInputBlocked());
     QVERIFY(!m_view->getFormsDetector()->isRunning());
-    QVERIFY(loaded.wait(10000));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
     QTest::qWait(600);
     QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QString());
     QCOMPARE(m_ended->size(), 1);

@@ -129,7 +129,7 @@ void TestServiceKeyReferrer::neverInAnotherSitesReferrer()
         show(*contestWebView);
         QSignalSpy loaded(contestWebView.get(), &QWebView::loadFinished);
         contestWebView->loadContestPage(contest(7, m_sites.service().baseUrl() + QStringLiteral("keyed.html")));
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(TestWaits::EventMs));
         view = std::move(contestWebView);
         key = kAuthKey;
     } else {
@@ -137,7 +137,7 @@ void TestServiceKeyReferrer::neverInAnotherSitesReferrer()
         show(*view);
         QSignalSpy loaded(view.get(), &QWebView::loadFinished);
         view->load(QUrl(m_sites.service().baseUrl() + QStringLiteral("keyed.html?auth_key=") + kAppKey));
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(TestWaits::EventMs));
         key = QLatin1String(kAppKey);
     }
     QVERIFY(view->url().toString().contains(key));
@@ -145,7 +145,7 @@ void TestServiceKeyReferrer::neverInAnotherSitesReferrer()
         act(*view, action);
 
     FakeService &target = toService ? m_sites.service() : m_sites.otherSite();
-    QTRY_VERIFY_WITH_TIMEOUT(!target.getRequests(QStringLiteral("/report")).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!target.getRequests(QStringLiteral("/report")).isEmpty(), TestWaits::EventMs);
     const QByteArray origin = m_sites.service().baseUrl().toLatin1();
     const FakeService::Request landing = target.getRequests(QStringLiteral("/landing.html")).first();
     QCOMPARE(landing.header("Referer"), origin);

@@ -1,5 +1,7 @@
 #include "FormsCorpus.h"
 
+#include "TestWaits.h"
+
 #include "Account.h"
 #include "DDS.h"
 #include "DataLoader.h"
@@ -149,12 +151,12 @@ bool FormsCorpus::load(QWebView &view, const QUrl &url)
 {
     QSignalSpy finished(&view, &QWebView::loadFinished);
     view.load(url);
-    if (!finished.wait(10000) || !finished.first().first().toBool())
+    if (!finished.wait(TestWaits::EventMs) || !finished.first().first().toBool())
         return false;
     const int stated = metaContent(view.page()->mainFrame(), QStringLiteral("tolvi-fields")).toInt();
     QElapsedTimer waited;
     waited.start();
-    while (statedFields(view) < stated && waited.elapsed() < 5000)
+    while (statedFields(view) < stated && waited.elapsed() < TestWaits::EventMs)
         QTest::qWait(20);
     return statedFields(view) == stated;
 }
@@ -163,7 +165,7 @@ FormsDetector::DetectionStatus FormsCorpus::fill(FormsDetector &detector)
 {
     QSignalSpy ended(&detector, &FormsDetector::sig_processEnded);
     detector.execute(QString());
-    if (!ended.wait(15000) && ended.isEmpty())
+    if (!ended.wait(TestWaits::EventMs) && ended.isEmpty())
         return FormsDetector::ScriptsCrashed;
     return ended.first().first().value<FormsDetector::DetectionStatus>();
 }

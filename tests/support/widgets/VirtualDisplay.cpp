@@ -92,7 +92,9 @@ bool VirtualDisplay::startTray(int timeoutMs)
     m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                            QStringLiteral("right"), QStringLiteral("--widthtype"),
                                            QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
-    return m_tray.waitForStarted(timeoutMs) && waitFor([this] { return hasTray(); }, timeoutMs);
+    // A tray that gave up (it found no display, or another tray) ends the wait.
+    return m_tray.waitForStarted(timeoutMs)
+           && waitFor([this] { return hasTray() || m_tray.state() == QProcess::NotRunning; }, timeoutMs) && hasTray();
 }
 
 // A system tray owns the selection "_NET_SYSTEM_TRAY_S<screen>".
@@ -128,7 +130,7 @@ bool VirtualDisplay::xdotool(const QStringList &arguments, QString *output) cons
     QProcess process;
     process.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
     process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(TestWaits::EventMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return false;
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());

@@ -1,6 +1,8 @@
 #ifndef VIRTUALDISPLAY_H
 #define VIRTUALDISPLAY_H
 
+#include "TestWaits.h"
+
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -29,9 +31,9 @@ public:
     VirtualDisplay &operator=(const VirtualDisplay &) = delete;
 
     // True once the server answers on a free display.
-    bool start(int timeoutMs = 10000);
+    bool start(int timeoutMs = TestWaits::EventMs);
     // True once the tray owns the display's system tray.
-    bool startTray(int timeoutMs = 10000);
+    bool startTray(int timeoutMs = TestWaits::EventMs);
     bool hasTray() const;
 
     QString getName() const { return m_name; }   // ":N"
