@@ -42,7 +42,7 @@ DownloadDialog::DownloadDialog(QNetworkReply *reply, QWidget *parent)
     ui->setupUi(this);
     ui->open->setEnabled(false);
     ui->close->hide();
-    ui->downloadTitle->setText(fileName);
+    showFileName();
     TextRoom::fitForm(this);
 
     connect(ui->open, &QPushButton::clicked, this, &DownloadDialog::slot_openDir);
@@ -50,6 +50,17 @@ DownloadDialog::DownloadDialog(QNetworkReply *reply, QWidget *parent)
     connect(ui->cancel, &QPushButton::clicked, this, &DownloadDialog::slot_cancelDownload);
 
     askSaveLocation();
+}
+
+// The name comes from the address: a long one is shortened in its middle,
+// so that it keeps its place instead of widening the window, and is whole in
+// its tip.
+void DownloadDialog::showFileName()
+{
+    QLabel *title = ui->downloadTitle;
+    title->ensurePolished();
+    title->setToolTip(fileName);
+    title->setText(title->fontMetrics().elidedText(fileName, Qt::ElideMiddle, title->width()));
 }
 
 DownloadDialog::~DownloadDialog()

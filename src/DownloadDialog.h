@@ -43,6 +43,7 @@ private slots:
     void slot_transferFinished();
 
 private:
+    void showFileName();
     void askSaveLocation();
     void useSaveLocation(const QString &path);
     void download();

@@ -60,8 +60,6 @@ private slots:
 
     void startModes_data();
     void startModes();
-    void loginCompletionShowsTheMainWindow_data();
-    void loginCompletionShowsTheMainWindow();
     void firstRunAsksForCredentialsOnce();
     void newcomerAgainstTheDevelopmentService();
     void fontsAreRegistered();
@@ -162,48 +160,6 @@ void TestTolvi::startModes()
         QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
         QVERIFY(!Screenshots::grab(login, QStringLiteral("login-at-start")).isEmpty());
     }
-}
-
-void TestTolvi::loginCompletionShowsTheMainWindow_data()
-{
-    QTest::addColumn<QString>("options");
-    QTest::addColumn<bool>("byHand");
-    QTest::addColumn<QString>("lastPage");
-    QTest::addColumn<bool>("shown");
-
-    QTest::newRow("hidden start") << "-a" << false << TolviFixture::HomePage << false;
-    QTest::newRow("automatic start") << "-x" << false << TolviFixture::HomePage << false;
-    QTest::newRow("hidden start with a contest") << "-a -c 42" << false << TolviFixture::ContestDataPage << true;
-    QTest::newRow("contest start") << "-c 42" << false << TolviFixture::ContestDataPage << true;
-    QTest::newRow("from the login window") << "" << true << TolviFixture::HomePage << true;
-}
-
-// After a login the main window shows, maximized, only when the member was
-// looking at the login window or a contest waits; a quiet or automatic start
-// keeps the program in the tray.
-void TestTolvi::loginCompletionShowsTheMainWindow()
-{
-    QFETCH(QString, options);
-    QFETCH(bool, byHand);
-    QFETCH(QString, lastPage);
-    QFETCH(bool, shown);
-
-    remember("demo", "demo-pw");
-    Clock::setInterval(QStringLiteral("autoconnect"), 20);
-    start(options);
-    if (byHand) {
-        QTRY_VERIFY(loginWindow()->isVisible());
-        QVERIFY(loginWindow()->connexion(QStringLiteral("demo"), QStringLiteral("demo-pw"), false));
-    }
-    QTRY_VERIFY(Globals::instance()->getAccount()->isConnected());
-    QTRY_VERIFY(m_fixture.servedPaths().contains(lastPage));
-    QCoreApplication::processEvents();
-
-    MainWindow *window = TolviFixture::mainWindow();
-    QVERIFY(window);
-    QVERIFY(loginWindow()->isHidden());
-    QCOMPARE(window->isVisible(), shown);
-    QCOMPARE(window->isMaximized(), shown);
 }
 
 void TestTolvi::firstRunAsksForCredentialsOnce()

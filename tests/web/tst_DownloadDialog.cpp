@@ -77,6 +77,7 @@ private slots:
     void downloadFromPageLink();
     void failuresKeepTheExistingFile_data();
     void failuresKeepTheExistingFile();
+    void longNameKeepsItsPlace();
     void refusedSaveDialogAsksNothing();
     void unwritableDestination();
     void sizeText_data();
@@ -215,6 +216,31 @@ void TestDownloadDialog::failuresKeepTheExistingFile()
         QCOMPARE(dialogs.boxes().first().text, boxText);
     }
     QTRY_VERIFY(Connectivity::instance()->getNetworkAccessManager()->findChildren<QNetworkReply *>().isEmpty());
+}
+
+// A long file name, from the address, is shortened in its middle and whole
+// in its tip: it keeps its place and the window its width.
+void TestDownloadDialog::longNameKeepsItsPlace()
+{
+    const QString name = QStringLiteral("reglement-complet-du-jeu-concours-") + QString(150, QLatin1Char('x'))
+                         + QStringLiteral(".pdf");
+    const QString path = QStringLiteral("/files/") + name;
+    m_sites.service().setReply(path, FakeService::Reply::text("x", 200, "application/pdf").heldUntilReleased());
+    DialogSeam dialogs;
+    dialogs.answerFiles({m_folder->filePath(QStringLiteral("report.pdf"))});
+    AddressOnlyReply reply(QUrl(m_sites.service().baseUrl() + path.mid(1)));
+    QPointer<DownloadDialog> dialog = new DownloadDialog(&reply, m_owner.get());
+    QTRY_VERIFY(dialog->isVisible());
+
+    auto *title = dialog->findChild<QLabel *>(QStringLiteral("downloadTitle"));
+    QCOMPARE(title->toolTip(), name);
+    QVERIFY(title->text().startsWith(QStringLiteral("reglement")));
+    QVERIFY(title->text().endsWith(QStringLiteral(".pdf")));
+    QVERIFY(title->text().contains(QChar(0x2026)));
+    QCOMPARE(title->geometry().left(), 10);
+    QVERIFY2(dialog->width() < 2 * 460, qPrintable(QString::number(dialog->width())));
+    QVERIFY(!Screenshots::grab(dialog, QStringLiteral("DownloadDialog_long_name")).isEmpty());
+    dialog->close();
 }
 
 void TestDownloadDialog::refusedSaveDialogAsksNothing()
