@@ -172,6 +172,21 @@ public:
     }
 
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+
+    // Whether the child catches the termination signal yet. It listens for
+    // other instances before its handler is in place: a signal sent in
+    // between would end it at once instead of through its shutdown.
+    bool catchesTermination() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+        }
+        return false;
+    }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
     int exitCode() const { return m_process.exitCode(); }
@@ -194,6 +209,7 @@ const QString kCorrectlyTerminated = kPrefix + QStringLiteral("The application i
 // shutdown, the loop's exit code, the termination line last on stdout.
 void terminate(Run &primary, bool debugLog = false)
 {
+    QVERIFY(QTest::qWaitFor([&primary] { return primary.catchesTermination(); }, TestWaits::EventMs));
     primary.signal(SIGTERM);
     QVERIFY(primary.waitForEnd());
     QVERIFY(primary.endedNormally());
