@@ -621,6 +621,8 @@ void TestLogin::oneLoginAtATime()
         QTest::keyClick(login, Qt::Key_Enter, Qt::KeypadModifier);
         nestedRefused = !login->connexion("autre", "pw", true);
         QTest::mouseClick(login->findChild<QLabel *>("m_registrationBanner"), Qt::LeftButton);
+        // Released once received: a release before would let nothing go.
+        QVERIFY(QTest::qWaitFor([this] { return !m_service->getRequests(LoginPage).isEmpty(); }, TestWaits::EventMs));
         m_service->releaseHeld();
     });
     QVERIFY(clickConnect());

@@ -414,6 +414,10 @@ void TestMainWindowCommands::reconnectionAskedTwiceLogsInOnce()
     QTimer::singleShot(100, view, [this, view] {
         emit view->sig_reconnectUser();
         emit view->sig_openContest(77);
+        // Released once received: a release before would let nothing go.
+        QVERIFY(QTest::qWaitFor(
+            [this] { return !m_fixture.service().getRequests(QStringLiteral("/member_login_express.php")).isEmpty(); },
+            TestWaits::EventMs));
         m_fixture.service().releaseHeld();
     });
     LogCapture log;

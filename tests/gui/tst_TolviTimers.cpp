@@ -288,6 +288,10 @@ void TestTolviTimers::alreadyOnUpdate()
     LogCapture log;
     QTimer::singleShot(50, this, [this] {
         updateUserData(DataLoader::Options, true);
+        // Released once received: a release before would let nothing go.
+        QVERIFY(QTest::qWaitFor(
+            [this] { return !m_fixture.service->getRequests(TolviFixture::UserDataPage).isEmpty(); },
+            TestWaits::EventMs));
         m_fixture.service->releaseHeld();
     });
     updateUserData(DataLoader::All, true);

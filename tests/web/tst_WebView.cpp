@@ -277,6 +277,9 @@ void TestWebView::busyCursorWhileLoading()
     QVERIFY(quickDone.wait(TestWaits::EventMs));
     QVERIFY(slowDone.isEmpty());
     QVERIFY(QApplication::overrideCursor());
+    // Released once received: a release before would let nothing go.
+    QVERIFY(QTest::qWaitFor([this] { return !m_sites.service().getRequests(QStringLiteral("/slow.html")).isEmpty(); },
+                            TestWaits::EventMs));
     m_sites.service().releaseHeld();
     QVERIFY(slowDone.wait(TestWaits::EventMs));
     QVERIFY(!QApplication::overrideCursor());
