@@ -335,7 +335,8 @@ void TestContestWebViewInput::encoderModeRun()
     QSignalSpy reported(m_view.get(), &ContestWebView::sig_mismatchReported);
     m_view->slot_autofill();
     QVERIFY(ended.wait(TestWaits::EventMs));
-    QVERIFY(reported.wait(TestWaits::EventMs));
+    // Perhaps already while the run ended.
+    QTRY_VERIFY(!reported.isEmpty());
     const QList<FakeService::Request> inits = m_sites.service().getRequests(initPage);
     QCOMPARE(inits.size(), 1);
     QVERIFY(inits.first().body.contains("prenom"));

@@ -626,7 +626,7 @@ void TestContestWebViewRuns::detectionStopsWithItsContest()
     QVERIFY(dialogs.boxes().isEmpty());
 
     m_view->slot_autofill();
-    QVERIFY(m_ended->wait(5000));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->last().first().toBool(), true);
     QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("Zo\u00e9"));
 }

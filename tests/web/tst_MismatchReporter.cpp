@@ -256,8 +256,8 @@ void TestMismatchReporter::initialisation()
         QVERIFY2(sent.at(field) == expected.at(field),
                  QJsonDocument(sent.at(field).toObject()).toJson(QJsonDocument::Compact).constData());
 
-    QVERIFY(m_reported->wait(TestWaits::EventMs));
-    QCOMPARE(m_reported->count(), 1);
+    // Perhaps already while the request was awaited.
+    QTRY_COMPARE(m_reported->count(), 1);
     QCOMPARE(m_reported->first().first().toBool(), true);
 }
 
