@@ -32,7 +32,7 @@ QString quotedArgument(const QString &argument)
 }
 
 // A value of a desktop entry's key: a backslash and the control characters
-// the specification names are escaped.
+// that the entry format knows are escaped.
 QString escapedValue(const QString &value)
 {
     QString escaped;

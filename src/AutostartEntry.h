@@ -6,8 +6,8 @@
 // The entry that has the desktop start the program, quietly (-a), when the
 // member's session opens. On Windows the value "Tolvi" of the per-user Run
 // key; elsewhere an XDG autostart desktop entry named after the program,
-// $XDG_CONFIG_HOME/autostart/<id>.desktop, which the desktops that follow
-// the freedesktop.org specifications read at log-in.
+// $XDG_CONFIG_HOME/autostart/<id>.desktop, which the freedesktop.org
+// desktops read at log-in.
 class AutostartEntry
 {
 public:
@@ -19,7 +19,7 @@ public:
     static bool write(bool enabled);
 
     // The desktop entry that starts executable with -a, its path quoted and
-    // escaped as the Desktop Entry Specification asks of an Exec key.
+    // escaped as the desktops' entry format asks of an Exec key.
     static QString getDesktopEntry(const QString &executable);
 };
 

@@ -1116,8 +1116,9 @@ void ContestWebView::slot_interruptProcess(bool force)
         abandonKeyboardRun();
         return;
     }
-    abandonDetectionRun();
+    // Free before the run's end is announced: a handler may start another.
     inputBlocked = false;
+    abandonDetectionRun();
 }
 
 void ContestWebView::slot_interruptProcess()

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -20,6 +21,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -252,7 +254,9 @@ void ContestsList::resizeColumns(QTableView *table)
 int ContestsList::textColumnWidth(const QTableView *table, int column)
 {
     const QAbstractItemModel *model = table->model();
-    const QFontMetrics metrics(table->font());
+    // Fractional advances, as the delegate lays the text out: a width
+    // rounded down by whole-pixel metrics would elide the text.
+    const QFontMetricsF metrics(table->font());
     const QStyledItemDelegate formatter;
     int textWidth = 0;
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -260,7 +264,7 @@ int ContestsList::textColumnWidth(const QTableView *table, int column)
         if (index.data(Qt::DecorationRole).isValid())
             return 0;
         const QString text = formatter.displayText(index.data(Qt::DisplayRole), table->locale());
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(text));
+        textWidth = std::max(textWidth, int(std::ceil(metrics.horizontalAdvance(text))));
     }
     if (textWidth == 0)
         return 0;

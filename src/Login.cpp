@@ -107,7 +107,7 @@ void Login::fitTexts()
 {
     QLabel *notice = ui->m_busyNotification;
     const QRect noticePlace = notice->geometry();
-    for (QWidget *widget : findChildren<QWidget *>())
+    for (QWidget *widget : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         TextRoom::growInPlace(widget, rect());
     if (notice->geometry() != noticePlace)
         notice->move(ui->m_busyIcon->x(), notice->y());

@@ -151,7 +151,6 @@ void MainWindow::setUpForm()
 void MainWindow::initLoadingBar()
 {
     m_loadingArea = new QStackedWidget(this);
-    m_loadingArea->setMaximumSize(350, 11);
     m_loadingBar = new QProgressBar(m_loadingArea);
     m_loadingBar->setMaximumSize(350, 10);
     m_loadingBar->setMinimumWidth(350);

@@ -57,7 +57,7 @@ QSize buttonMissingRoom(const QAbstractButton *button)
     const QRect room = button->style()->subElementRect(contents, &option, button);
     QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
     if (!option.icon.isNull())
-        text.rwidth() += option.iconSize.width() + button->style()->pixelMetric(QStyle::PM_ButtonIconSize) / 4;
+        text.rwidth() += option.iconSize.width() + 4; // the push button's gap beside its icon
     return missing(text, room.size());
 }
 

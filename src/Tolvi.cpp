@@ -30,7 +30,6 @@
 #include <QMenu>
 #include <QNetworkReply>
 #include <QScopedValueRollback>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
@@ -743,8 +742,7 @@ void Tolvi::slot_wakeUp()
         }
         // From the tray, the window comes back maximized whatever its state.
         mainWindow->showMaximized();
-        mainWindow->raise();
-        mainWindow->activateWindow();
+        showMainWindow();
         return;
     }
     if (!login) {

@@ -32,26 +32,35 @@ void ContestParticipationQueue::add(uint contestId, int set)
 // went and what stayed.
 void ContestParticipationQueue::sendWaiting(const char *function)
 {
+    // The queue stays whole while it is read: the later reports and those in
+    // flight decide each report's fate.
+    QList<ContestParticipation *> kept;
+    QList<ContestParticipation *> removed;
     for (int index = 0; index < m_participations.size(); ++index) {
         ContestParticipation *participation = m_participations.at(index);
         const uint contestId = participation->getContestId();
+        const auto tell = [&](const char *fate) {
+            qDebug() << "[" << function << "] Participation to contest #" << contestId << fate;
+        };
+        bool removing = false;
         if (participation->isSent()) {
-            qDebug() << "[" << function << "] Participation to contest #" << contestId << " is sent, removing ...";
+            tell(" is sent, removing ...");
+            removing = true;
         } else if (participation->isPending()) {
-            qDebug() << "[" << function << "] Participation to contest #" << contestId
-                     << " is on the road, continuing ...";
+            tell(" is on the road, continuing ...");
         } else if (hasLaterReport(index)) {
-            qDebug() << "[" << function << "] Participation to contest #" << contestId
-                     << " is replaced by a newer one, removing ...";
+            tell(" is replaced by a newer one, removing ...");
+            removing = true;
         } else if (hasPending(contestId)) {
-            qDebug() << "[" << function << "] Participation to contest #" << contestId
-                     << " waits for the one on the road, continuing ...";
+            tell(" waits for the one on the road, continuing ...");
         } else {
             qDebug() << "[" << function << "] Sending participation to contest #" << contestId << " ...";
             participation->send();
         }
+        (removing ? removed : kept) << participation;
     }
-    drop(DeliveredOrReplaced);
+    m_participations = kept;
+    qDeleteAll(removed);
 }
 
 bool ContestParticipationQueue::flush()

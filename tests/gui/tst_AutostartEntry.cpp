@@ -11,9 +11,9 @@
 
 namespace {
 
-// The value of an Exec key as a desktop reads it (Desktop Entry
-// Specification): the value's own escapes first, then the arguments, quoted
-// or not, then the field codes (only "%%" may appear here).
+// The value of an Exec key as a desktop reads it: the value's own escapes
+// first, then the arguments, quoted or not, then the field codes (only "%%"
+// may appear here).
 QStringList execArguments(const QString &value)
 {
     QString text;

@@ -11,7 +11,6 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
@@ -85,7 +84,6 @@ class TestContestPage : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     // First: the crash check runs once a process.
@@ -120,14 +118,6 @@ private:
     ContestPage *m_page = nullptr;
     std::unique_ptr<FrozenClock> m_clock;
 };
-
-void TestContestPage::initTestCase()
-{
-    // As the application registers them at start-up: the pictograms of the
-    // instructions and the interface's font, for the screenshot.
-    for (const char *font : {"Icons.ttf", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"})
-        QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/resources/") + font) >= 0);
-}
 
 void TestContestPage::init()
 {

@@ -47,7 +47,7 @@ private slots:
 private:
     void runTolvi(const QStringList &options,
                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
-    void rememberMemberWithCookie();
+    QString rememberMemberWithCookie();
     bool waitForOutput(const QString &text, int timeoutMs = TestWaits::EventMs);
     QStringList servedPaths() const;
     QStringList servedInOrder() const;
@@ -208,10 +208,9 @@ void TestTolviProgram::firstRunIsGivenCredentials()
     QCOMPARE(servedPaths(), QStringList(ConfigPage));
 }
 
-// A remembered member logs in at start; the program then waits in the tray,
-// takes a second start's command line, and ends cleanly with the session.
-// A remembered member whose login leaves a cookie that outlives the run.
-void TestTolviProgram::rememberMemberWithCookie()
+// A remembered member whose login leaves a cookie that outlives the run;
+// the path of the cookies' file.
+QString TestTolviProgram::rememberMemberWithCookie()
 {
     const QString expires = QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::RFC2822Date);
     m_service.setReply(LoginPage,
@@ -222,12 +221,14 @@ void TestTolviProgram::rememberMemberWithCookie()
     settings()->setUsername("demo");
     settings()->setRememberPassword(true);
     settings()->setPassword("demo-pw");
+    return Globals::instance()->getLocalDataLocation() + "Cookies.txt";
 }
 
+// A remembered member logs in at start; the program then waits in the tray,
+// takes a second start's command line, and ends cleanly with the session.
 void TestTolviProgram::connectedLife()
 {
-    rememberMemberWithCookie();
-    const QString cookieFile = Globals::instance()->getLocalDataLocation() + "Cookies.txt";
+    const QString cookieFile = rememberMemberWithCookie();
 
     runTolvi({"-x", "-d"});
     // The statistics and the hidden main window's home page go together.
@@ -275,8 +276,7 @@ void TestTolviProgram::trayOpensAndQuits()
     VirtualDisplay display;
     QVERIFY(display.start());
     QVERIFY(display.startTray());
-    rememberMemberWithCookie();
-    const QString cookieFile = Globals::instance()->getLocalDataLocation() + "Cookies.txt";
+    const QString cookieFile = rememberMemberWithCookie();
     runTolvi({"-x"}, display.environment(QProcessEnvironment::systemEnvironment()));
 
     // The icon, inside the tray: the program's only window on the screen
@@ -301,8 +301,9 @@ void TestTolviProgram::trayOpensAndQuits()
         const QRect place = display.getGeometry(icon);
         const auto menuShown = [&] {
             for (quint32 window : display.findWindows(program)) {
-                if (window != icon && display.getGeometry(window).height() < 200)
-                    menu = display.getGeometry(window);
+                const QRect place = display.getGeometry(window);
+                if (window != icon && place.height() < 200)
+                    menu = place;
             }
             return !menu.isEmpty();
         };

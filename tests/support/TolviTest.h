@@ -12,24 +12,17 @@
 // The toolkit's waits for a condition give up after 5 s, and a failed one
 // waits twice as long again to tell whether more time would have helped.
 // Ours wait up to the generous bound of TestWaits, once.
+#define TOLVI_TRY(condition, check) \
+    do { \
+        if (!QTest::qWaitFor([&]() { return bool(condition); }, TestWaits::EventMs)) \
+            check; \
+    } while (false)
 #undef QTRY_VERIFY
-#define QTRY_VERIFY(expr) \
-    do { \
-        if (!QTest::qWaitFor([&]() { return bool(expr); }, TestWaits::EventMs)) \
-            QVERIFY(expr); \
-    } while (false)
+#define QTRY_VERIFY(expr) TOLVI_TRY(expr, QVERIFY(expr))
 #undef QTRY_VERIFY2
-#define QTRY_VERIFY2(expr, messageExpression) \
-    do { \
-        if (!QTest::qWaitFor([&]() { return bool(expr); }, TestWaits::EventMs)) \
-            QVERIFY2(expr, messageExpression); \
-    } while (false)
+#define QTRY_VERIFY2(expr, messageExpression) TOLVI_TRY(expr, QVERIFY2(expr, messageExpression))
 #undef QTRY_COMPARE
-#define QTRY_COMPARE(expr, expected) \
-    do { \
-        if (!QTest::qWaitFor([&]() { return bool((expr) == (expected)); }, TestWaits::EventMs)) \
-            QCOMPARE(expr, expected); \
-    } while (false)
+#define QTRY_COMPARE(expr, expected) TOLVI_TRY((expr) == (expected), QCOMPARE(expr, expected))
 
 // The application identity the program uses, so that code reading the
 // default settings store finds the keys a test wrote.

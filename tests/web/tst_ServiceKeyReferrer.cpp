@@ -145,7 +145,7 @@ void TestServiceKeyReferrer::neverInAnotherSitesReferrer()
         act(*view, action);
 
     FakeService &target = toService ? m_sites.service() : m_sites.otherSite();
-    QTRY_VERIFY_WITH_TIMEOUT(!target.getRequests(QStringLiteral("/report")).isEmpty(), TestWaits::EventMs);
+    QTRY_VERIFY(!target.getRequests(QStringLiteral("/report")).isEmpty());
     const QByteArray origin = m_sites.service().baseUrl().toLatin1();
     const FakeService::Request landing = target.getRequests(QStringLiteral("/landing.html")).first();
     QCOMPARE(landing.header("Referer"), origin);

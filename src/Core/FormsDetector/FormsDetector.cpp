@@ -412,8 +412,10 @@ bool FormsDetector::holdsRunForms(QWebFrame *frame) const
     const int index = m_frames.indexOf(frame);
     if (index < 0)
         return false;
-    if (index == 0 || m_phase != Phase::Autofilling)
-        return index == 0;
+    if (index == 0)
+        return true;
+    if (m_phase != Phase::Autofilling)
+        return false;
     return m_frameScripts.contains(uint(index)) || (m_autofillRunning && m_autofillFrame == uint(index));
 }
 
@@ -454,13 +456,19 @@ void FormsDetector::deleteNotifiers(QList<DetectorNotifier *> &notifiers)
     notifiers.clear();
 }
 
-void FormsDetector::evaluateInRunFrames(const QString &script)
+// Guarded: page script run in one frame may remove the frames after it.
+QList<QPointer<QWebFrame>> FormsDetector::guardedRunFrames() const
 {
-    // Guarded: page script run here may remove the frames after it.
     QList<QPointer<QWebFrame>> frames;
     for (QWebFrame *frame : runFrames())
         frames.append(frame);
-    for (const QPointer<QWebFrame> &frame : qAsConst(frames)) {
+    return frames;
+}
+
+void FormsDetector::evaluateInRunFrames(const QString &script)
+{
+    const QList<QPointer<QWebFrame>> frames = guardedRunFrames();
+    for (const QPointer<QWebFrame> &frame : frames) {
         if (frame)
             frame->evaluateJavaScript(script);
     }
@@ -471,9 +479,7 @@ void FormsDetector::evaluateInRunFrames(const QString &script)
 void FormsDetector::prepareErrorReporting()
 {
     const LibraryCache &cache = libraries();
-    QList<QPointer<QWebFrame>> frames;
-    for (QWebFrame *frame : runFrames())
-        frames.append(frame);
+    const QList<QPointer<QWebFrame>> frames = guardedRunFrames();
     for (int index = 0; index < frames.size(); ++index) {
         if (!frames.at(index) || !m_autofillFrames.insert(uint(index)).second)
             continue;

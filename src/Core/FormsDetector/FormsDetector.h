@@ -259,6 +259,7 @@ private:
 
     QWebFrame *frameAt(uint frameIndex) const;
     QList<QWebFrame *> runFrames() const;
+    QList<QPointer<QWebFrame>> guardedRunFrames() const;
     // One notifier per frame of the run, index for index.
     void exposeNotifiers(QList<DetectorNotifier *> &notifiers);
     static void deleteNotifiers(QList<DetectorNotifier *> &notifiers);

@@ -127,13 +127,10 @@
     }
 
     var builtins = {
-        uncurry: uncurry,
-        bindTo: bindTo,
         apply: uncurry(FunctionPrototype.apply),
         hasOwn: hasOwn,
         createDictionary: bindTo(Object.create, Object, null),
         defineProperty: Object.defineProperty,
-        freeze: Object.freeze,
         replace: replace,
         split: uncurry(StringPrototype.split),
         slice: slice,
@@ -141,7 +138,6 @@
         toLowerCase: uncurry(StringPrototype.toLowerCase),
         charAt: uncurry(StringPrototype.charAt),
         charCodeAt: charCodeAt,
-        textIndexOf: uncurry(StringPrototype.indexOf),
         normalize: normalize,
         test: test,
         max: Math.max,

@@ -14,7 +14,6 @@
 #include "Profile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebElement>
@@ -149,23 +148,19 @@ void FormsCorpus::useDemoMember()
 
 bool FormsCorpus::load(QWebView &view, const QUrl &url)
 {
-    QSignalSpy finished(&view, &QWebView::loadFinished);
-    view.load(url);
-    if (!finished.wait(TestWaits::EventMs) || !finished.first().first().toBool())
+    if (!FormPages::load(view, url))
         return false;
+    // Pages that build their form by script state how many fields it has.
     const int stated = metaContent(view.page()->mainFrame(), QStringLiteral("tolvi-fields")).toInt();
-    QElapsedTimer waited;
-    waited.start();
-    while (statedFields(view) < stated && waited.elapsed() < TestWaits::EventMs)
-        QTest::qWait(20);
-    return statedFields(view) == stated;
+    return QTest::qWaitFor([&] { return statedFields(view) >= stated; }, TestWaits::EventMs)
+           && statedFields(view) == stated;
 }
 
 FormsDetector::DetectionStatus FormsCorpus::fill(FormsDetector &detector)
 {
     QSignalSpy ended(&detector, &FormsDetector::sig_processEnded);
     detector.execute(QString());
-    if (!ended.wait(TestWaits::EventMs) && ended.isEmpty())
+    if (ended.isEmpty() && !ended.wait(TestWaits::EventMs))
         return FormsDetector::ScriptsCrashed;
     return ended.first().first().value<FormsDetector::DetectionStatus>();
 }

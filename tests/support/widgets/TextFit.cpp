@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
+
+#include <cmath>
 
 namespace {
 
@@ -121,8 +124,11 @@ void checkCells(QStringList &found, const QAbstractItemView *view)
                 continue;
             const QString text = formatter.displayText(value, view->locale());
             const QVariant fontData = index.data(Qt::FontRole);
-            const QFontMetrics metrics(fontData.isValid() ? qvariant_cast<QFont>(fontData) : view->font());
-            const QSize needed(metrics.horizontalAdvance(text) + 2 * margin, metrics.height());
+            // Fractional advances, as the delegate lays the text out: whole
+            // pixels could round a text that gets elided down to one that fits.
+            const QFontMetricsF metrics(fontData.isValid() ? qvariant_cast<QFont>(fontData) : view->font());
+            const QSize needed(int(std::ceil(metrics.horizontalAdvance(text))) + 2 * margin,
+                               int(std::ceil(metrics.height())));
             check(found, view, text, needed, cell.size());
         }
     }

@@ -1,27 +1,14 @@
 #include "VirtualDisplay.h"
 
-#include <QDeadlineTimer>
 #include <QMap>
-#include <QThread>
+#include <QTest>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // One connection to the display for one question.
 using Connection = std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)>;
@@ -69,7 +56,7 @@ bool VirtualDisplay::start(int timeoutMs)
     if (!m_server.waitForStarted(timeoutMs))
         return false;
     QByteArray number;
-    const bool named = waitFor(
+    const bool named = QTest::qWaitFor(
         [this, &number] {
             m_server.waitForReadyRead(20);
             number += m_server.readAllStandardOutput();
@@ -81,7 +68,7 @@ bool VirtualDisplay::start(int timeoutMs)
     if (!named || !isNumber)
         return false;
     m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-    return waitFor([this] { return bool(openConnection(m_name)); }, timeoutMs);
+    return QTest::qWaitFor([this] { return bool(openConnection(m_name)); }, timeoutMs);
 }
 
 bool VirtualDisplay::startTray(int timeoutMs)
@@ -94,7 +81,7 @@ bool VirtualDisplay::startTray(int timeoutMs)
                                            QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
     // A tray that gave up (it found no display, or another tray) ends the wait.
     return m_tray.waitForStarted(timeoutMs)
-           && waitFor([this] { return hasTray() || m_tray.state() == QProcess::NotRunning; }, timeoutMs) && hasTray();
+           && QTest::qWaitFor([this] { return hasTray() || m_tray.state() == QProcess::NotRunning; }, timeoutMs) && hasTray();
 }
 
 // A system tray owns the selection "_NET_SYSTEM_TRAY_S<screen>".

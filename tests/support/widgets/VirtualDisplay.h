@@ -34,9 +34,7 @@ public:
     bool start(int timeoutMs = TestWaits::EventMs);
     // True once the tray owns the display's system tray.
     bool startTray(int timeoutMs = TestWaits::EventMs);
-    bool hasTray() const;
 
-    QString getName() const { return m_name; }   // ":N"
     // base, pointed at this display, with the toolkit on its X11 platform.
     QProcessEnvironment environment(QProcessEnvironment base) const;
 
@@ -53,6 +51,7 @@ public:
     QImage grab() const;
 
 private:
+    bool hasTray() const;
     bool xdotool(const QStringList &arguments, QString *output = nullptr) const;
     static void stop(QProcess &process);
 
