@@ -24,6 +24,7 @@
 #include <QWebSettings>
 #include <QWebView>
 
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -91,7 +92,8 @@ void loadPage(QWebView &view, const FakeService &from, int load, const QString &
     QEventLoop loop;
     QObject::connect(&view, &QWebView::loadFinished, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    view.load(QUrl(from.baseUrl() + page + QStringLiteral("?n=") + QString::number(load)));
+    const QChar separator = page.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    view.load(QUrl(from.baseUrl() + page + separator + QStringLiteral("n=") + QString::number(load)));
     loop.exec();
 }
 
@@ -116,6 +118,29 @@ void timeLoad(QWebView &view, const FakeService &from, int load, LoadTimes &time
     loadPage(view, from, load, page);
     times.cpu += threadCpuSeconds() - cpuStart;
     times.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One view of a comparison, the site it loads from and the page.
+struct Turn {
+    QWebView *view;
+    const FakeService *site;
+    QString page;
+};
+
+// Two views load their pages in turns, each going first every other
+// iteration; the iteration time is the first one's.
+void loadInTurns(benchmark::State &state, const std::array<Turn, 2> &turns, std::array<LoadTimes, 2> &times)
+{
+    int load = 0;
+    for (auto _ : state) {
+        const double before = times[0].wall;
+        const int first = load / 2 % 2;
+        for (int turn = 0; turn < 2; ++turn) {
+            const int index = (turn + first) % 2;
+            timeLoad(*turns[index].view, *turns[index].site, ++load, times[index], turns[index].page);
+        }
+        state.SetIterationTime(times[0].wall - before);
+    }
 }
 
 // Each iteration loads the page in every view, in turns, so that all see the
@@ -181,19 +206,10 @@ void BM_AppPageLoad(benchmark::State &state)
 
     int commands = 0;
     QObject::connect(&appView, &AppWebView::sig_executeHTMLAppCommand, [&commands] { ++commands; });
-    QWebView *const views[] = {&appView, &bareView};
-    LoadTimes times[2];
-    int load = 0;
-    for (auto _ : state) {
-        const double before = times[0].wall;
-        // Each view goes first every other iteration.
-        const int first = load / 2 % 2;
-        for (int turn = 0; turn < 2; ++turn) {
-            const int index = (turn + first) % 2;
-            timeLoad(*views[index], site(index), ++load, times[index], QStringLiteral("big.html"));
-        }
-        state.SetIterationTime(times[0].wall - before);
-    }
+    const std::array<Turn, 2> turns = {{{&appView, &site(0), QStringLiteral("big.html")},
+                                        {&bareView, &site(1), QStringLiteral("big.html")}}};
+    std::array<LoadTimes, 2> times;
+    loadInTurns(state, turns, times);
     if (commands != 1000 * int(state.iterations()))
         state.SkipWithError("the application view did not read every command");
     state.counters["app_ms"] = 1000 * times[0].wall / double(state.iterations());
@@ -202,7 +218,32 @@ void BM_AppPageLoad(benchmark::State &state)
     state.counters["cpu_a/b"] = times[0].cpu / times[1].cpu;
 }
 
+// A keyed service page of 5 MB against the same page without the key, each
+// in a WebView of its own, in turns: the key in an address must cost a page
+// nothing. Run: build/bench/tolvi_bench --benchmark_filter=KeyedPageLoad.
+void BM_KeyedPageLoad(benchmark::State &state)
+{
+    constexpr int Size = 5 * 1024 * 1024;
+    const QByteArray row = "<p>" + QByteArray("Un concours, un lot, une date de fin. ").repeated(25) + "</p>\n";
+    QByteArray page = "<!DOCTYPE html><html><body>";
+    while (page.size() < Size)
+        page += row;
+    const auto reply = FakeService::Reply::text(page + "</body></html>").withHeader("Cache-Control", "no-store");
+    site(0).setReply(QStringLiteral("/large.html"), reply);
+    WebView keyedView;
+    WebView plainView;
+    const std::array<Turn, 2> turns = {{{&keyedView, &site(0), QStringLiteral("large.html?auth_key=k3y")},
+                                        {&plainView, &site(0), QStringLiteral("large.html?plain=1")}}};
+    std::array<LoadTimes, 2> times;
+    loadInTurns(state, turns, times);
+    state.counters["keyed_ms"] = 1000 * times[0].wall / double(state.iterations());
+    state.counters["plain_ms"] = 1000 * times[1].wall / double(state.iterations());
+    state.counters["keyed/plain"] = times[0].wall / times[1].wall;
+    state.counters["cpu_keyed/plain"] = times[0].cpu / times[1].cpu;
+}
+
 } // namespace
 
 BENCHMARK(BM_PageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_AppPageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_KeyedPageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);

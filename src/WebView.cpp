@@ -3,11 +3,13 @@
 #include "Account.h"
 #include "Connectivity.h"
 #include "Dialogs.h"
+#include "DiskCache.h"
 #include "DownloadDialog.h"
 #include "Globals.h"
 #include "NetworkAccessManager.h"
 #include "NetworkCookieJar.h"
 #include "SecretMask.h"
+#include "WebPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +18,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
-#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
@@ -43,6 +44,21 @@ const QStringList kDownloadableTypes = {QStringLiteral("doc"), QStringLiteral("d
                                         QStringLiteral("odt")};
 
 const char *const kRuler = "========================";
+
+// Gives the document the referrer policy "origin", the only one this engine
+// knows that keeps a path and a query from other sites. A policy element is
+// read as it enters the document and holds after it leaves, so the
+// document's own content is left as it came. It runs before any script of
+// the document, on the engine's own methods.
+const QString kReferrerPolicyScript = QStringLiteral(
+    "(function (d) {"
+    "var m = d.createElementNS('http://www.w3.org/1999/xhtml', 'meta');"
+    "m.setAttribute('name', 'referrer');"
+    "m.setAttribute('content', 'origin');"
+    "var p = d.documentElement || d;"
+    "p.appendChild(m);"
+    "p.removeChild(m);"
+    "})(document);");
 
 enum class DocumentType { Unidentified, NotAllowed, Allowed };
 
@@ -73,6 +89,17 @@ void createPrivateDirectory(const QString &path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// The engine takes the path of the engine-wide settings when it builds a
+// page, before the view's own settings exist.
+void prepareLocalStorage()
+{
+    const QString path = localStorageDirectory();
+    if (path.isEmpty())
+        return;
+    createPrivateDirectory(path);
+    QWebSettings::globalSettings()->setLocalStoragePath(path);
+}
+
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -83,6 +110,9 @@ QString boolText(bool value)
 WebView::WebView(QWidget *parent, bool asWindow)
     : QWebView(parent)
 {
+    // The engine reads where local storage goes when it makes the page.
+    prepareLocalStorage();
+    setPage(new WebPage(this));
     applySettings();
     connectSignals();
     if (asWindow)
@@ -100,7 +130,6 @@ WebView::~WebView()
 
 void WebView::applySettings()
 {
-    // First: the engine reads where local storage goes when it makes the page.
     enableLocalStorage();
     QWebSettings *viewSettings = settings();
     viewSettings->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, true);
@@ -140,6 +169,22 @@ void WebView::connectSignals()
 
     page()->setForwardUnsupportedContent(true);
     connect(page(), &QWebPage::unsupportedContent, this, &WebView::slot_handleUnsupportedContent);
+
+    connect(page(), &QWebPage::frameCreated, this, &WebView::guardReferrers);
+    guardReferrers(page()->mainFrame());
+}
+
+// The engine takes a navigation's referrer policy from the document the
+// navigation replaces, whoever starts it: a keyed service page that sends a
+// frame or a window away hands on its whole address unless the document
+// standing there says otherwise. So every document of the view says so, from
+// the empty one a frame or a window starts with to every one it loads: the
+// engine announces each new document to script before anything runs in it.
+void WebView::guardReferrers(QWebFrame *frame)
+{
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame,
+            [frame] { frame->evaluateJavaScript(kReferrerPolicyScript); });
+    frame->evaluateJavaScript(kReferrerPolicyScript);
 }
 
 void WebView::wrapInWindow(QWidget *parent)
@@ -162,10 +207,6 @@ void WebView::enableLocalStorage()
         qWarning() << "[" << Q_FUNC_INFO << "] No cache location available !";
         return;
     }
-    createPrivateDirectory(path);
-    // The engine takes the path of the engine-wide settings when it builds a
-    // page, before this view's own settings exist.
-    QWebSettings::globalSettings()->setLocalStoragePath(path);
     settings()->setLocalStoragePath(path);
     settings()->setAttribute(QWebSettings::LocalStorageEnabled, true);
 }

@@ -64,6 +64,7 @@ private:
     void enableLocalStorage();
     void applySettings();
     void connectSignals();
+    void guardReferrers(QWebFrame *frame);
     void wrapInWindow(QWidget *parent);
     void refuseFailedDownload();
     void popBusyCursor();

@@ -1,4 +1,5 @@
 #include "Connectivity.h"
+#include "DiskCache.h"
 #include "FakeService.h"
 #include "LogCapture.h"
 #include "Globals.h"
@@ -8,7 +9,6 @@
 #include "TolviTest.h"
 
 #include <QFileInfo>
-#include <QNetworkDiskCache>
 #include <QNetworkReply>
 
 #include <QSemaphore>

@@ -1,17 +1,20 @@
 #include "Connectivity.h"
+#include "DiskCache.h"
 #include "FakeService.h"
 #include "Globals.h"
 #include "NetworkAccessManager.h"
-#include "ReferrerPolicyReply.h"
 #include "ServiceFixture.h"
 #include "TolviTest.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QNetworkCacheMetaData>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-// The Referer rule of every request that goes out, and the referrer policy
-// of every document loaded with the key: the member's key in a service
-// address must never reach another site.
+// The Referer rule of every request that goes out, and the disk cache rule
+// of every page loaded with the key: the member's key in a service address
+// must never reach another site, nor stay on disk.
 class TestNetworkAccessManager : public QObject
 {
     Q_OBJECT
@@ -22,21 +25,14 @@ private slots:
     void allowedReferer();
     void everyRequestFollowsTheRule_data();
     void everyRequestFollowsTheRule();
-    void policyInsertionPoint_data();
-    void policyInsertionPoint();
-    void keyedDocumentStatesThePolicy_data();
-    void keyedDocumentStatesThePolicy();
+    void keyedPagesStayOffDisk_data();
+    void keyedPagesStayOffDisk();
+    void keyedPagesLeftOnDiskGo();
 };
 
 namespace {
 
 const QByteArray kDocumentAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
-
-QByteArray utf16(const QByteArray &ascii)
-{
-    const QString text = QString::fromLatin1(ascii);
-    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-}
 
 } // namespace
 
@@ -123,114 +119,78 @@ void TestNetworkAccessManager::everyRequestFollowsTheRule()
     QVERIFY(sent.header("X-Injected").isNull());
 }
 
-void TestNetworkAccessManager::policyInsertionPoint_data()
-{
-    QTest::addColumn<QByteArray>("head");
-    QTest::addColumn<bool>("complete");
-    QTest::addColumn<int>("expected"); // -1: wait for more
-
-    const QByteArray doctype = "<!DOCTYPE html>";
-    QTest::newRow("after the doctype") << doctype + "<html>" << false << doctype.size();
-    QTest::newRow("doctype in lower case") << QByteArray("<!doctype html><p>") << false << 15;
-    QTest::newRow("blanks and comments first") << QByteArray(" \n<!-- a -->\t<!-- b -->" + doctype + "<html>")
-                                               << false << 23 + doctype.size();
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" + doctype) << false << 3 + doctype.size();
-    QTest::newRow("no doctype: before the first tag") << QByteArray("\r\n<html><head>") << false << 2;
-    QTest::newRow("plain text") << QByteArray("{\"TYPE\":\"auth\"}") << false << 0;
-    QTest::newRow("doctype not closed yet") << QByteArray("<!DOCTYPE html PUBLIC") << false << -1;
-    QTest::newRow("comment not closed yet") << QByteArray("<!-- long") << false << -1;
-    QTest::newRow("may become a doctype") << QByteArray("  <!DOC") << false << -1;
-    QTest::newRow("may become a comment") << QByteArray("<!-") << false << -1;
-    QTest::newRow("only blanks so far") << QByteArray("   ") << false << -1;
-    QTest::newRow("ended inside a comment") << QByteArray("<!-- never closed") << true << 0;
-    QTest::newRow("ended inside the doctype") << QByteArray("<!DOCTYPE") << true << 9;
-    QTest::newRow("ended after blanks") << QByteArray("  ") << true << 2;
-    QTest::newRow("no markup after all") << QByteArray("<!x") << false << 0;
-}
-
-void TestNetworkAccessManager::policyInsertionPoint()
-{
-    QFETCH(QByteArray, head);
-    QFETCH(bool, complete);
-    QFETCH(int, expected);
-
-    QCOMPARE(ReferrerPolicyReply::insertionPoint(head, complete), expected);
-}
-
-void TestNetworkAccessManager::keyedDocumentStatesThePolicy_data()
+void TestNetworkAccessManager::keyedPagesStayOffDisk_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("accept");
-    QTest::addColumn<bool>("fromEngine"); // the request names the frame it is for
-    QTest::addColumn<QByteArray>("contentType");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("cached");
 
-    const QByteArray page = "<!DOCTYPE html><html><body><iframe src='http://other/'></iframe></body></html>";
-    const QByteArray stated = "<!DOCTYPE html>" + ReferrerPolicyReply::PolicyElement
-                              + "<html><body><iframe src='http://other/'></iframe></body></html>";
-    const QByteArray html = "text/html; charset=utf-8";
-    QTest::newRow("keyed document") << "app.php?auth_key=k3y" << kDocumentAccept << true << html << 200 << page
-                                    << stated;
-    QTest::newRow("keyed error page") << "app.php?x=1&auth_key=k3y" << kDocumentAccept << true << html << 404
-                                      << page << stated;
-    QTest::newRow("UTF-16 document") << "app.php?auth_key=k3y" << kDocumentAccept << true << html << 200
-                                     << "\xFF\xFE" + utf16("<!doctype html><p>")
-                                     << "\xFF\xFE" + utf16("<!doctype html>" + ReferrerPolicyReply::PolicyElement
-                                                           + "<p>");
-    QTest::newRow("no key") << "app.php?key=k3y" << kDocumentAccept << true << html << 200 << page << page;
-    QTest::newRow("the program's own request") << "app.php?auth_key=k3y" << QByteArray() << false << html << 200
-                                               << page << page;
-    QTest::newRow("a page's own request") << "app.php?auth_key=k3y" << QByteArray("*/*") << true << html << 200
-                                          << page << page;
-    QTest::newRow("not HTML") << "app.php?auth_key=k3y" << kDocumentAccept << true
-                              << QByteArray("application/json") << 200 << QByteArray("{\"a\":1}")
-                              << QByteArray("{\"a\":1}");
-    QTest::newRow("redirect") << "app.php?auth_key=k3y" << kDocumentAccept << true << html << 302 << page << page;
+    QTest::newRow("keyed page") << "app.php?auth_key=k3y" << false;
+    QTest::newRow("key among other items") << "app.php?x=1&auth_key=k3y&y=2" << false;
+    QTest::newRow("no key") << "app.php?x=1" << true;
+    QTest::newRow("another name") << "app.php?key=k3y" << true;
 }
 
-void TestNetworkAccessManager::keyedDocumentStatesThePolicy()
+// A page the engine may keep (its server says so) goes to the disk cache,
+// unless its address holds the key; what it receives is as the server sent it
+// either way.
+void TestNetworkAccessManager::keyedPagesStayOffDisk()
 {
     QFETCH(QString, path);
-    QFETCH(QByteArray, accept);
-    QFETCH(bool, fromEngine);
-    QFETCH(QByteArray, contentType);
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(QByteArray, expected);
+    QFETCH(bool, cached);
 
     Globals::instance();
     const auto service = startServiceForClient();
     QVERIFY(service);
-    FakeService::Reply reply = FakeService::Reply::text(body, status, contentType);
-    if (status == 302)
-        reply.withHeader("Location", "/elsewhere.php");
-    service->setReply(QStringLiteral("/app.php"), reply);
+    const QByteArray page = "<!DOCTYPE html><html><body>page</body></html>";
+    service->setReply(QStringLiteral("/app.php"),
+                      FakeService::Reply::text(page).withHeader("Cache-Control", "max-age=3600"));
 
     QObject frame;
-    QNetworkRequest request(QUrl(service->baseUrl() + path));
-    // Uncompressed, so that the reply states its length.
-    request.setRawHeader("Accept-Encoding", "identity");
-    if (!accept.isEmpty())
-        request.setRawHeader("Accept", accept);
-    if (fromEngine)
-        request.setOriginatingObject(&frame);
+    const QUrl address(service->baseUrl() + path);
+    QNetworkRequest request(address);
+    request.setRawHeader("Accept", kDocumentAccept);
+    request.setOriginatingObject(&frame);
     QNetworkReply *answer = Connectivity::instance()->getNetworkAccessManager()->get(request);
-    QSignalSpy metaData(answer, &QNetworkReply::metaDataChanged);
     QTRY_VERIFY(answer->isFinished());
-
-    QCOMPARE(answer->readAll(), expected);
-    QVERIFY(!metaData.isEmpty());
-    QCOMPARE(answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
-    // A length no longer true is not passed on.
-    const QVariant length = answer->header(QNetworkRequest::ContentLengthHeader);
-    if (expected == body)
-        QCOMPARE(length.toLongLong(), qint64(body.size()));
-    else
-        QVERIFY2(!length.isValid(), qPrintable(length.toString()));
-    QCOMPARE(answer->error() == QNetworkReply::NoError, status < 400);
+    QCOMPARE(answer->readAll(), page);
     delete answer;
+
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QCOMPARE(cache->metaData(address).isValid(), cached);
+    QDirIterator files(cache->cacheDirectory(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains("auth_key"), qPrintable(file.fileName()));
+    }
+}
+
+// What an earlier run left on disk with a key goes at the next start; the
+// other pages stay.
+void TestNetworkAccessManager::keyedPagesLeftOnDiskGo()
+{
+    Globals::instance();
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    const QList<QUrl> keyed = {QUrl(QStringLiteral("http://127.0.0.1:8081/index.php?auth_key=k3y")),
+                               QUrl(QStringLiteral("http://127.0.0.1:8081/app.php?x=1&auth_key=k3y"))};
+    const QUrl plain(QStringLiteral("http://127.0.0.1:8081/style.css?v=2"));
+    for (const QUrl &address : keyed + QList<QUrl>{plain}) {
+        QNetworkCacheMetaData metaData;
+        metaData.setUrl(address);
+        metaData.setSaveToDisk(true);
+        QIODevice *entry = cache->prepare(metaData);
+        QVERIFY(entry);
+        entry->write("kept");
+        cache->insert(entry);
+        QVERIFY(cache->metaData(address).isValid());
+    }
+
+    Connectivity::destroy();
+    cache = Connectivity::instance()->getDiskCache();
+    for (const QUrl &address : keyed)
+        QVERIFY2(!cache->metaData(address).isValid(), qPrintable(address.toString()));
+    QVERIFY(cache->metaData(plain).isValid());
+    QCOMPARE(cache->removeKeyedPages(), 0);
 }
 
 TOLVI_TEST_MAIN(TestNetworkAccessManager)

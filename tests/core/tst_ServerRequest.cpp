@@ -1,4 +1,5 @@
 #include "Connectivity.h"
+#include "DiskCache.h"
 #include "FakeService.h"
 #include "LogCapture.h"
 #include "Globals.h"
@@ -6,7 +7,6 @@
 #include "TolviTest.h"
 
 #include <QNetworkReply>
-#include <QNetworkDiskCache>
 #include <QSignalSpy>
 
 #include <memory>

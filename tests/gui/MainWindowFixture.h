@@ -4,6 +4,7 @@
 #include "AppWebView.h"
 #include "Arguments.h"
 #include "Clock.h"
+#include "DiskCache.h"
 #include "Globals.h"
 #include "MainWindow.h"
 #include "NetworkCookieJar.h"
@@ -14,7 +15,6 @@
 #include <QIODevice>
 #include <QNetworkCacheMetaData>
 #include <QNetworkCookie>
-#include <QNetworkDiskCache>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QWebFrame>

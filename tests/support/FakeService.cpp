@@ -429,6 +429,13 @@ void FakeService::handle(const httplib::Request &source, httplib::Response &targ
     target.status = reply.status;
     for (const auto &header : reply.headers)
         target.set_header(toStd(header.first), toStd(header.second));
+    // The server library would say "text/plain" where no type is given: an
+    // empty one leaves the client to guess.
+    if (reply.contentType.isEmpty()) {
+        target.set_header("Content-Type", "");
+        target.body = toStd(reply.body);
+        return;
+    }
     target.set_content(toStd(reply.body), toStd(reply.contentType).c_str());
 }
 

@@ -84,7 +84,7 @@ public:
     struct Reply {
         int status = 200;
         QByteArray body;
-        QByteArray contentType = "text/html; charset=utf-8";
+        QByteArray contentType = "text/html; charset=utf-8"; // empty: none said
         HeaderList headers;   // extra headers; a name may repeat
         int delayMs = 0;      // wait before answering (cut short by stop())
         bool held = false;    // then wait for releaseHeld() (or stop())

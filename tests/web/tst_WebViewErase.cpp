@@ -1,3 +1,4 @@
+#include "DiskCache.h"
 #include "TolviGuiTest.h"
 
 #include "Globals.h"
@@ -10,7 +11,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSignalSpy>

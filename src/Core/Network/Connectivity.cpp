@@ -1,5 +1,6 @@
 #include "Connectivity.h"
 
+#include "DiskCache.h"
 #include "Globals.h"
 #include "NetworkAccessManager.h"
 #include "NetworkCookieJar.h"
@@ -11,7 +12,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
-#include <QNetworkDiskCache>
 #include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QSslSocket>
@@ -127,7 +127,7 @@ Connectivity::Connectivity(QObject *parent)
       m_networkAccessManager(new NetworkAccessManager(this)),
       m_configurationManager(new QNetworkConfigurationManager(this)),
       m_cookieJar(new NetworkCookieJar(this)),
-      m_diskCache(new QNetworkDiskCache(this)),
+      m_diskCache(new DiskCache(this)),
       m_referenceSite(s_defaultReferenceSite),
       m_referencePort(s_defaultReferencePort)
 {
@@ -142,6 +142,7 @@ Connectivity::Connectivity(QObject *parent)
         QFile::setPermissions(cacheDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_diskCache->setCacheDirectory(cacheDirectory);
     m_diskCache->setMaximumCacheSize(kDiskCacheSize);
+    m_diskCache->removeKeyedPages();
     m_networkAccessManager->setCache(m_diskCache);
 
     qDebug() << "[" << Q_FUNC_INFO << "] Using " << getNetworkType() << " network interface.";
@@ -218,7 +219,7 @@ NetworkCookieJar *Connectivity::getCookieJar()
     return m_cookieJar;
 }
 
-QNetworkDiskCache *Connectivity::getDiskCache()
+DiskCache *Connectivity::getDiskCache()
 {
     return m_diskCache;
 }

@@ -15,10 +15,10 @@ QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 #endif
 
+class DiskCache;
 class NetworkAccessManager;
 class NetworkCookieJar;
 class QNetworkConfigurationManager;
-class QNetworkDiskCache;
 class QNetworkReply;
 class QUrl;
 
@@ -107,7 +107,7 @@ public:
 
     QNetworkAccessManager *getNetworkAccessManager();
     NetworkCookieJar *getCookieJar();
-    QNetworkDiskCache *getDiskCache();
+    DiskCache *getDiskCache();
 
     uint getRequestsCount() const;
     uint getBadRequestsCount() const;
@@ -160,7 +160,7 @@ private:
     NetworkAccessManager *m_networkAccessManager;
     QNetworkConfigurationManager *m_configurationManager;
     NetworkCookieJar *m_cookieJar;
-    QNetworkDiskCache *m_diskCache;
+    DiskCache *m_diskCache;
     uint m_requestsCount = 0;
     uint m_badRequestsCount = 0;
     QString m_referenceSite;

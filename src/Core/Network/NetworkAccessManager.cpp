@@ -1,17 +1,15 @@
 #include "NetworkAccessManager.h"
 
 #include "Connectivity.h"
-#include "ReferrerPolicyReply.h"
+#include "DiskCache.h"
 #include "ToolBox.h"
 
 #include <QNetworkRequest>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 
 const char *const kRefererHeader = "Referer";
-const char *const kKeyName = "auth_key";
 
 } // namespace
 
@@ -36,15 +34,6 @@ QByteArray NetworkAccessManager::allowedReferer(const QString &referer, const QU
         + '/';
 }
 
-bool NetworkAccessManager::isKeyedDocument(const QNetworkRequest &request)
-{
-    // The engine names the frame a request is for, and asks for a frame's
-    // document (never for an image, a script or a page's own request)
-    // with an Accept header that puts HTML first.
-    return request.originatingObject() && request.rawHeader("Accept").startsWith("text/html")
-           && QUrlQuery(request.url()).hasQueryItem(QLatin1String(kKeyName));
-}
-
 QNetworkReply *NetworkAccessManager::createRequest(Operation operation, const QNetworkRequest &request,
                                                    QIODevice *outgoingData)
 {
@@ -54,8 +43,7 @@ QNetworkReply *NetworkAccessManager::createRequest(Operation operation, const QN
         // A null value takes the header out.
         checked.setRawHeader(kRefererHeader, allowedReferer(referer, request.url()));
     }
-    QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, checked, outgoingData);
-    if (!isKeyedDocument(request))
-        return reply;
-    return new ReferrerPolicyReply(reply, this);
+    if (DiskCache::holdsKey(request.url()))
+        checked.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    return QNetworkAccessManager::createRequest(operation, checked, outgoingData);
 }

@@ -9,13 +9,13 @@ class QNetworkRequest;
 class QUrl;
 
 // The shared access manager of the program. The web engine writes the full
-// address of the page that asks for something into the Referer header, and
-// hands it to the documents it opens as their referrer; a service page
-// carries the member's key in its query, which must never reach another
-// site. Every request passes here, the engine's included, so the Referer
-// rule holds for all of them, and every document loaded with the key comes
-// through a ReferrerPolicyReply that gives it the policy keeping the
-// referrers it hands on to its origin.
+// address of the page that asks for something into the Referer header; a
+// service page carries the member's key in its query, which must never reach
+// another site. Every request passes here, the engine's included, so the
+// Referer rule holds for all of them (the referrer the engine hands to the
+// documents themselves is the views' business: WebView, WebPage). Nor does
+// a page whose address holds the key go into the disk cache, which files
+// pages under their addresses.
 class NetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -28,10 +28,6 @@ public:
     // otherwise. Null when referer is no http(s) address with a host or holds
     // a line break: then no Referer goes at all.
     static QByteArray allowedReferer(const QString &referer, const QUrl &target);
-
-    // True for the engine's request of a frame's document whose address
-    // carries the member's key.
-    static bool isKeyedDocument(const QNetworkRequest &request);
 
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
