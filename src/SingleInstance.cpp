@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "LocalUser.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -46,22 +48,7 @@ QString userPart()
 #endif
 }
 
-// The user's own directory for sockets and locks: XDG_RUNTIME_DIR when it is
-// a directory of this user that nobody else may enter, else the temporary
-// directory (the names still carry the user, and the socket is the user's).
-QString lockDirectory()
-{
-#ifdef Q_OS_UNIX
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat status;
-    if (!runtime.isEmpty() && ::stat(runtime.constData(), &status) == 0 && S_ISDIR(status.st_mode)
-        && status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0)
-        return QFile::decodeName(runtime);
-#endif
-    return QDir::tempPath();
-}
-
-QString baseName(const QString &applicationId)
+QString safeId(const QString &applicationId)
 {
     QString id = applicationId;
     for (QChar &c : id) {
@@ -69,6 +56,40 @@ QString baseName(const QString &applicationId)
             && c != QLatin1Char('_'))
             c = QLatin1Char('_');
     }
+    return id;
+}
+
+// The user's own directory for the lock and the socket, empty when there is
+// none: XDG_RUNTIME_DIR when it is usable (an absolute path to a directory
+// of this user that nobody else may enter), else one made for them in the
+// temporary directory. Anyone can compute that one's name and make it first,
+// or put a link there: it is used only when it is a real directory that is
+// the user's alone, so that nobody else can have put a lock or a socket in
+// it. The temporary directory's sticky bit keeps others from replacing it
+// once checked.
+QString lockDirectory(const QString &applicationId)
+{
+#ifdef Q_OS_UNIX
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (QDir::isAbsolutePath(runtime) && LocalUser::ownsPrivateDirectory(runtime, true))
+        return runtime;
+    const QString own = QDir::tempPath() + QLatin1Char('/') + safeId(applicationId) + QLatin1Char('-') + userPart();
+    // Whatever the umask, nobody else may enter it; an existing one is
+    // judged as it is, never repaired.
+    ::mkdir(QFile::encodeName(own).constData(), S_IRWXU);
+    if (LocalUser::ownsPrivateDirectory(own, false))
+        return own;
+    qWarning() << "[" << Q_FUNC_INFO << "] The directory " << own
+               << " is not the user's alone, running without single-instance check !";
+    return QString();
+#else
+    Q_UNUSED(applicationId)
+    return QDir::tempPath();
+#endif
+}
+
+QString baseName(const QString &applicationId)
+{
     const QString user = userPart();
     QCryptographicHash digest(QCryptographicHash::Sha256);
     for (const QString &part : {applicationId, user,
@@ -77,7 +98,7 @@ QString baseName(const QString &applicationId)
         digest.addData(part.toUtf8());
         digest.addData("\0", 1);
     }
-    return id + QLatin1Char('-') + user + QLatin1Char('-')
+    return safeId(applicationId) + QLatin1Char('-') + user + QLatin1Char('-')
         + QString::fromLatin1(digest.result().toHex().left(16));
 }
 
@@ -216,8 +237,10 @@ SingleInstance::SingleInstance(const QString &applicationId, QObject *parent)
     : QObject(parent)
     , m_applicationId(applicationId)
 {
+    const QString directory = lockDirectory(applicationId);
+    if (directory.isEmpty())
+        return;
     const QString name = baseName(applicationId);
-    const QString directory = lockDirectory();
     m_lockFilePath = directory + QLatin1Char('/') + name + QStringLiteral(".lock");
 #ifdef Q_OS_WIN
     m_serverName = name;
@@ -268,7 +291,6 @@ const QString &SingleInstance::getLockFilePath() const
 // be made here at all (then it runs alone, as it cannot know better).
 bool SingleInstance::takeLock()
 {
-    QDir().mkpath(QFileInfo(m_lockFilePath).absolutePath());
     m_lock = std::make_unique<QLockFile>(m_lockFilePath);
     // A lock is stale only when its process is gone, however old it is.
     m_lock->setStaleLockTime(0);
@@ -320,7 +342,10 @@ void SingleInstance::listen()
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (m_pendingConnections >= MaxPendingConnections) {
+        const bool otherUser = !LocalUser::isPeer(*socket);
+        if (otherUser)
+            qWarning() << "[" << Q_FUNC_INFO << "] Connection of another user refused.";
+        if (otherUser || m_pendingConnections >= MaxPendingConnections) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -358,6 +383,12 @@ bool SingleInstance::sendMessage(const QString &message, int timeoutMs)
         QThread::msleep(ulong(qMin(kConnectRetryMs, remainingMs(deadline))));
         if (deadline.hasExpired())
             return false;
+    }
+
+    // Whoever listens there gets the command line only if they are this user.
+    if (!LocalUser::isPeer(socket)) {
+        qWarning() << "[" << Q_FUNC_INFO << "] " << m_serverName << " belongs to another user, nothing sent.";
+        return false;
     }
 
     QByteArray frame(kHeaderSize, '\0');

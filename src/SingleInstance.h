@@ -16,11 +16,20 @@ class QLockFile;
 //
 // Names. Both the lock file and the socket carry the identifier, the user
 // and a digest of the identifier, the user and the settings and data
-// locations. They live in the user's runtime directory (XDG_RUNTIME_DIR, the
-// user's alone) when it is usable, else in the temporary directory; on
-// Windows the socket is a named pipe. Only the same user can connect
-// (QLocalServer::UserAccessOption). A run with other settings and data
-// locations (another HOME, as tests use) is another instance.
+// locations. They live in the user's runtime directory (XDG_RUNTIME_DIR)
+// when it is the user's alone, else in a directory made for them in the
+// temporary directory and named after the identifier and the user id.
+// Anyone can compute that name, so it is used only when it is a real
+// directory of the user's that nobody else may enter; when it is not, this
+// instance runs alone, without lock or socket, and warns. On Windows the
+// socket is a named pipe and the lock lives in the user's temporary
+// directory. A run with other settings and data locations (another HOME, as
+// tests use) is another instance.
+//
+// Peers. Only the same user can connect (QLocalServer::UserAccessOption),
+// and both ends check the user of the other (LocalUser) before a text
+// crosses: a primary closes a connection of another user at once, and a
+// later instance sends nothing to a socket that another user listens on.
 //
 // The lock. A lock left by a process that no longer runs is taken over, and
 // its socket removed; so is a lock file that cannot be read when it is older
@@ -60,7 +69,8 @@ public:
     // again until then. False at once when no other instance runs.
     bool sendMessage(const QString &message, int timeoutMs);
 
-    // Where the two live, for this user and these locations.
+    // Where the two live, for this user and these locations; empty when
+    // this instance runs alone for want of a directory of the user's own.
     const QString &getServerName() const;
     const QString &getLockFilePath() const;
 

@@ -1,19 +1,26 @@
 #include "TolviGuiTest.h"
 
+#include "LocalUser.h"
 #include "LogCapture.h"
 #include "MessageFrames.h"
 #include "SingleInstance.h"
+#include "TestFiles.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -77,6 +84,140 @@ void expectAnswered(const SingleInstance &primary, const QSignalSpy &spy, const 
     QTRY_VERIFY(!spy.isEmpty() && texts(spy).last() == text);
 }
 
+// Environment variables of this process, changed while it lives.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+    ~ScopedEnvironment()
+    {
+        for (auto saved = m_saved.rbegin(); saved != m_saved.rend(); ++saved) {
+            if (saved->wasSet)
+                qputenv(saved->name.constData(), saved->value);
+            else
+                qunsetenv(saved->name.constData());
+        }
+    }
+
+    void set(const char *name, const QString &value)
+    {
+        save(name);
+        qputenv(name, QFile::encodeName(value));
+    }
+
+    void unset(const char *name)
+    {
+        save(name);
+        qunsetenv(name);
+    }
+
+private:
+    struct Saved {
+        QByteArray name;
+        bool wasSet;
+        QByteArray value;
+    };
+
+    void save(const char *name) { m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)}); }
+
+    std::vector<Saved> m_saved;
+};
+
+// No usable runtime directory (as in an ssh, su or sudo session), and a
+// temporary directory of the test's own, where the instances make theirs.
+class WithoutRuntimeDirectory
+{
+public:
+    WithoutRuntimeDirectory()
+    {
+        m_environment.unset("XDG_RUNTIME_DIR");
+        m_environment.set("TMPDIR", m_temporary.path());
+    }
+
+    ScopedEnvironment &environment() { return m_environment; }
+    QString temporaryPath() const { return m_temporary.path(); }
+
+    // The one the instances of that identifier make there: anyone can
+    // compute its name.
+    QString ownDirectory(const QString &id) const
+    {
+        return m_temporary.filePath(id + QLatin1Char('-') + QString::number(::geteuid()));
+    }
+
+private:
+    QTemporaryDir m_temporary;
+    ScopedEnvironment m_environment;
+};
+
+// Puts at path what stands there in a test case: a file ("file"), a link to
+// target ("link"), a directory that others may enter ("open", mode 0755) or
+// write in ("shared", 0777) or, for any other kind, a directory of the
+// user's alone.
+bool placeAt(const QString &path, const QString &kind, const QString &target = QString())
+{
+    if (kind == QLatin1String("file"))
+        return TestFiles::write(path, "x");
+    if (kind == QLatin1String("link"))
+        return QFile::link(target, path);
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (kind == QLatin1String("open"))
+        permissions |= QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    else if (kind == QLatin1String("shared"))
+        permissions = QFileDevice::Permissions(0x7777);
+    return QDir().mkdir(path) && QFile::setPermissions(path, permissions);
+}
+
+// While it lives, this process counts as another user for the instances it
+// makes: what the test made and the sockets it listens on are then someone
+// else's.
+class ActingAsAnotherUser
+{
+public:
+    ActingAsAnotherUser() { LocalUser::setId(qint64(::geteuid()) + 1); }
+    ~ActingAsAnotherUser() { LocalUser::setId(-1); }
+    ActingAsAnotherUser(const ActingAsAnotherUser &) = delete;
+    ActingAsAnotherUser &operator=(const ActingAsAnotherUser &) = delete;
+};
+
+// Another instance placed first where an instance looks: a lock that names
+// a running process on another host (so never stale), and a socket open to
+// everyone that records what reaches it and never answers.
+class ForeignInstance
+{
+public:
+    explicit ForeignInstance(const Places &places)
+    {
+        m_lockWritten = TestFiles::write(places.lockFile,
+                                         QByteArray::number(QCoreApplication::applicationPid())
+                                             + "\nintruder\nanother-host\n");
+        m_server.setSocketOptions(QLocalServer::WorldAccessOption);
+        m_server.listen(places.serverName);
+    }
+
+    bool isReady() const { return m_lockWritten && m_server.isListening(); }
+
+    // What the clients of every connection made so far wrote: a client
+    // writes before it waits for an answer, so it is there already.
+    QByteArray received()
+    {
+        while (m_server.waitForNewConnection(0)) {
+            QLocalSocket *socket = m_server.nextPendingConnection();
+            socket->waitForReadyRead(0);
+            m_received += socket->readAll();
+            delete socket;
+        }
+        return m_received;
+    }
+
+private:
+    bool m_lockWritten = false;
+    QLocalServer m_server;
+    QByteArray m_received;
+};
+
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -86,6 +227,14 @@ class TestSingleInstance : public QObject
 private slots:
     void firstIsPrimary();
     void namesCarryUserAndLocations();
+    void runtimeDirectoryNotUsable_data();
+    void runtimeDirectoryNotUsable();
+    void ownDirectoryInTemporaryDirectory();
+    void ownDirectoryNotTheUsersAlone_data();
+    void ownDirectoryNotTheUsersAlone();
+    void otherUsersLockAndSocketPlacedFirst();
+    void otherUsersClientRefused();
+    void sendMessageToAnotherUsersSocket();
     void otherIdentifierIsAnotherInstance();
     void lockReleasedAtTheEnd();
     void frameDelivered();
@@ -147,17 +296,152 @@ void TestSingleInstance::namesCarryUserAndLocations()
     SingleInstance elsewhere(QStringLiteral("test.names"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     QVERIFY(elsewhere.getServerName() != serverName);
+}
 
-    // A runtime directory that others may enter is not used.
-    QTemporaryDir open;
-    QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                           | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
-    SingleInstance fallback(QStringLiteral("test.names.fallback"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    QVERIFY(!fallback.getLockFilePath().startsWith(open.path()));
-    QVERIFY(fallback.getLockFilePath().startsWith(QDir::tempPath()));
-    QVERIFY(fallback.isListening());
+// Usable: an absolute path to a directory of the user's that nobody else
+// may enter. Otherwise the instances meet in the directory of their own.
+void TestSingleInstance::runtimeDirectoryNotUsable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("unset") << QStringLiteral("unset");
+    QTest::newRow("others may enter") << QStringLiteral("open");
+    QTest::newRow("not a directory") << QStringLiteral("file");
+    // Taken from the working directory, while a socket's relative name is
+    // taken from the temporary directory.
+    QTest::newRow("relative") << QStringLiteral("relative");
+}
+
+void TestSingleInstance::runtimeDirectoryNotUsable()
+{
+    QFETCH(QString, kind);
+    WithoutRuntimeDirectory fallback;
+    const QString path = QDir(fallback.temporaryPath()).filePath(QStringLiteral("runtime"));
+    QVERIFY(placeAt(path, kind));
+    if (kind != QLatin1String("unset"))
+        fallback.environment().set("XDG_RUNTIME_DIR", kind == QLatin1String("relative") ? QStringLiteral("runtime")
+                                                                                          : path);
+    const QString workingDirectory = QDir::currentPath();
+    const auto restore = qScopeGuard([&workingDirectory]() { QDir::setCurrent(workingDirectory); });
+    QVERIFY(QDir::setCurrent(fallback.temporaryPath()));
+
+    const QString id = QStringLiteral("test.runtime");
+    SingleInstance instance(id);
+    QCOMPARE(QFileInfo(instance.getLockFilePath()).absolutePath(), fallback.ownDirectory(id));
+    QCOMPARE(QFileInfo(instance.getServerName()).absolutePath(), fallback.ownDirectory(id));
+    QVERIFY(instance.isListening());
+}
+
+// Made for the user alone, found again by the next instance, which reaches
+// the primary there.
+void TestSingleInstance::ownDirectoryInTemporaryDirectory()
+{
+    WithoutRuntimeDirectory fallback;
+    const QString id = QStringLiteral("test.own");
+    SingleInstance primary(id);
+    QVERIFY(!primary.isRunning());
+    QVERIFY(primary.isListening());
+    const QFileInfo directory(fallback.ownDirectory(id));
+    QVERIFY(directory.isDir());
+    QCOMPARE(directory.ownerId(), uint(::geteuid()));
+    QCOMPARE(directory.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(QFileInfo(primary.getLockFilePath()).absolutePath(), directory.filePath());
+
+    SingleInstance second(id);
+    QVERIFY(second.isRunning());
+    QCOMPARE(second.getServerName(), primary.getServerName());
+    QSignalSpy spy(&primary, &SingleInstance::messageReceived);
+    expectAnswered(primary, spy, QStringLiteral("-c 42"));
+}
+
+// What stands at the directory's name when the instance comes; none is
+// used, and nothing is made inside.
+void TestSingleInstance::ownDirectoryNotTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("open to everyone") << QStringLiteral("shared");
+    QTest::newRow("a link to a directory of the user's") << QStringLiteral("link");
+    QTest::newRow("a file") << QStringLiteral("file");
+}
+
+void TestSingleInstance::ownDirectoryNotTheUsersAlone()
+{
+    QFETCH(QString, kind);
+    WithoutRuntimeDirectory fallback;
+    const QString id = QStringLiteral("test.taken");
+    const QString path = fallback.ownDirectory(id);
+    const QString target = QDir(fallback.temporaryPath()).filePath(QStringLiteral("target"));
+    QVERIFY(placeAt(target, QStringLiteral("private")));
+    QVERIFY(placeAt(path, kind, target));
+
+    LogCapture log;
+    SingleInstance instance(id);
+    // It starts all the same, alone.
+    QVERIFY(!instance.isRunning());
+    QVERIFY(!instance.isListening());
+    QVERIFY(!instance.sendMessage(QStringLiteral("-c 42"), 1000));
+    QCOMPARE(log.count(QtWarningMsg), 1);
+    QVERIFY(QDir(target).isEmpty());
+    if (kind == QLatin1String("shared"))
+        QVERIFY(QDir(path).isEmpty());
+    else if (kind == QLatin1String("file"))
+        QCOMPARE(TestFiles::read(path), QByteArray("x"));
+}
+
+// Another user made the directory first and put a lock and a socket open to
+// everyone in it: the instance starts alone and sends them nothing.
+void TestSingleInstance::otherUsersLockAndSocketPlacedFirst()
+{
+    WithoutRuntimeDirectory fallback;
+    const QString id = QStringLiteral("test.foreign");
+    ForeignInstance foreign(placesOf(id));
+    QVERIFY(foreign.isReady());
+
+    LogCapture log;
+    {
+        const ActingAsAnotherUser victim;
+        SingleInstance instance(id);
+        QVERIFY(!instance.isRunning());
+        QVERIFY(!instance.isListening());
+        QVERIFY(!instance.sendMessage(QStringLiteral("-s 127.0.0.1 -c 42"), 1000));
+    }
+    QCOMPARE(foreign.received(), QByteArray());
+    QCOMPARE(log.count(QtWarningMsg), 1);
+}
+
+// A client of another user is turned away unanswered, nothing is delivered,
+// and the primary answers its own user next.
+void TestSingleInstance::otherUsersClientRefused()
+{
+    SingleInstance primary(QStringLiteral("test.foreign.client"));
+    QSignalSpy spy(&primary, &SingleInstance::messageReceived);
+    LogCapture log;
+    {
+        const ActingAsAnotherUser primaryUser;
+        QCOMPARE(exchange(primary.getServerName(), frame("-s 127.0.0.1 -c 42")), QByteArray());
+    }
+    QCOMPARE(log.count(QtWarningMsg), 1);
+    expectAnswered(primary, spy, QStringLiteral("next"));
+    QCOMPARE(texts(spy), QStringList{QStringLiteral("next")});
+}
+
+// A socket of another user in the user's own directory (only the superuser
+// could put it there) gets no command line.
+void TestSingleInstance::sendMessageToAnotherUsersSocket()
+{
+    const QString id = QStringLiteral("test.foreign.socket");
+    ForeignInstance foreign(placesOf(id));
+    QVERIFY(foreign.isReady());
+    SingleInstance second(id);
+    QVERIFY(second.isRunning());
+
+    LogCapture log;
+    {
+        const ActingAsAnotherUser secondUser;
+        QVERIFY(!second.sendMessage(QStringLiteral("-s 127.0.0.1 -c 42"), 1000));
+    }
+    QCOMPARE(foreign.received(), QByteArray());
+    QCOMPARE(log.count(QtWarningMsg), 1);
 }
 
 void TestSingleInstance::otherIdentifierIsAnotherInstance()
