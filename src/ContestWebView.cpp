@@ -211,8 +211,11 @@ void ContestWebView::loadContestPage(const DataContest &contest)
     }
     contestURL = address;
     // The key goes to the service's own pages only, never to another port or
-    // scheme of its host.
-    if (Connectivity::instance()->isServiceOrigin(contestURL)) {
+    // scheme of its host; only a keyed page needs every document around it
+    // to keep referrers short.
+    const bool keyed = Connectivity::instance()->isServiceOrigin(contestURL);
+    setReferrerPolicyStated(keyed);
+    if (keyed) {
         debugLine(Q_FUNC_INFO, contestText + QStringLiteral(" is an internal contest, injecting user authkey !"));
         QString query = contestURL.query(QUrl::FullyEncoded);
         if (!query.isEmpty())

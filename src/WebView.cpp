@@ -108,7 +108,13 @@ QString boolText(bool value)
 } // namespace
 
 WebView::WebView(QWidget *parent, bool asWindow)
+    : WebView(parent, asWindow, true)
+{
+}
+
+WebView::WebView(QWidget *parent, bool asWindow, bool referrerPolicyStated)
     : QWebView(parent)
+    , m_referrerPolicyStated(referrerPolicyStated)
 {
     // The engine reads where local storage goes when it makes the page.
     prepareLocalStorage();
@@ -177,14 +183,29 @@ void WebView::connectSignals()
 // The engine takes a navigation's referrer policy from the document the
 // navigation replaces, whoever starts it: a keyed service page that sends a
 // frame or a window away hands on its whole address unless the document
-// standing there says otherwise. So every document of the view says so, from
-// the empty one a frame or a window starts with to every one it loads: the
-// engine announces each new document to script before anything runs in it.
+// standing there says otherwise. So every document of a view that may hold
+// such a page says so, from the empty one a frame or a window starts with to
+// every one it loads: the engine announces each new document to script
+// before anything runs in it.
 void WebView::guardReferrers(QWebFrame *frame)
 {
-    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame,
-            [frame] { frame->evaluateJavaScript(kReferrerPolicyScript); });
-    frame->evaluateJavaScript(kReferrerPolicyScript);
+    const QPointer<WebView> view(this);
+    const auto statePolicy = [view, frame] {
+        if (view && view->m_referrerPolicyStated)
+            frame->evaluateJavaScript(kReferrerPolicyScript);
+    };
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame, statePolicy);
+    statePolicy();
+}
+
+void WebView::setReferrerPolicyStated(bool stated)
+{
+    m_referrerPolicyStated = stated;
+}
+
+bool WebView::isReferrerPolicyStated() const
+{
+    return m_referrerPolicyStated;
 }
 
 void WebView::wrapInWindow(QWidget *parent)
@@ -262,7 +283,7 @@ QWebView *WebView::createWindow(QWebPage::WebWindowType type)
         qDebug() << "[" << Q_FUNC_INFO << "] Creating a web browser window.";
     else if (type == QWebPage::WebModalDialog)
         qDebug() << "[" << Q_FUNC_INFO << "] Creating a web modal dialog.";
-    return new WebView(this, true);
+    return new WebView(this, true, m_referrerPolicyStated);
 }
 
 void WebView::slot_closeWindow()

@@ -26,11 +26,21 @@ public:
     // With asWindow the view is built inside a top-level window of its own,
     // shown at once (the windows that pages open).
     explicit WebView(QWidget *parent = nullptr, bool asWindow = false);
+    // With the referrer policy stated from the very first document on, or not.
+    WebView(QWidget *parent, bool asWindow, bool referrerPolicyStated);
     ~WebView() override;
 
     virtual void updateGUI(const Account &account);
 
     void loadWithReferer(const QUrl &url, QString referer);
+
+    // Whether every new document of the view gets the referrer policy
+    // "origin" (on unless told otherwise): needed wherever a page holding
+    // the member's key may stand, and left off where only an organiser's
+    // pages do, which keep the referrers they give themselves. A window a
+    // page opens takes its view's choice.
+    void setReferrerPolicyStated(bool stated);
+    bool isReferrerPolicyStated() const;
 
     // Whether the document a frame shows now has the service's origin: what
     // every trust given to a page (the bridge, its commands) rests on.
@@ -73,6 +83,7 @@ private:
     // The override cursor is one stack for the whole application: a view
     // pops only the one it pushed.
     bool m_busyCursorPushed = false;
+    bool m_referrerPolicyStated = true;
 };
 
 #endif // WEBVIEW_H

@@ -46,6 +46,7 @@ private slots:
     void neverInAnotherSitesReferrer();
     void notEvenThroughAPageSayingOtherwise_data();
     void notEvenThroughAPageSayingOtherwise();
+    void organisersKeepTheirReferrers();
     void keyedPageKeepsItsMode_data();
     void keyedPageKeepsItsMode();
     void pageRequestsGetTheServiceBytes_data();
@@ -315,6 +316,35 @@ void TestServiceKeyReferrer::notEvenThroughAPageSayingOtherwise()
         QVERIFY2(!request.header("Referer").contains(key.toLatin1()), request.header("Referer").constData());
         QVERIFY2(!request.rawQuery.contains(key.toLatin1()), request.rawQuery.constData());
     }
+}
+
+// An organiser's contest holds no key: its pages give one another their
+// whole addresses as ever, in the header and in the document alike, and so
+// do those of a window it opens.
+void TestServiceKeyReferrer::organisersKeepTheirReferrers()
+{
+    FakeService &organiser = m_sites.otherSite();
+    organiser.setReply(QStringLiteral("/entry.html"),
+                       FakeService::Reply::text("<!DOCTYPE html><html><body><iframe></iframe></body></html>"));
+    ContestWebView view;
+    show(view);
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    DataContest external = contest(8, organiser.baseUrl() + QStringLiteral("entry.html?step=1"));
+    external.setJavascriptWindowsDisabled(false);
+    view.loadContestPage(external);
+    QVERIFY(loaded.wait(TestWaits::EventMs));
+    const QString entry = organiser.baseUrl() + QStringLiteral("entry.html?step=1");
+
+    view.page()->mainFrame()->evaluateJavaScript(
+        QStringLiteral("document.querySelector('iframe').src = '/first.html';"
+                       "window.open('/landing.html', 'w');"));
+    QTRY_VERIFY_WITH_TIMEOUT(!organiser.getRequests(QStringLiteral("/report")).isEmpty()
+                                 && !organiser.getRequests(QStringLiteral("/first-report")).isEmpty(),
+                             TestWaits::EventMs);
+    for (const QString &path : {QStringLiteral("/report"), QStringLiteral("/first-report")})
+        QCOMPARE(organiser.getRequests(path).first().queryValue(QStringLiteral("referrer")), entry);
+    for (const QString &path : {QStringLiteral("/landing.html"), QStringLiteral("/first.html")})
+        QCOMPARE(organiser.getRequests(path).first().header("Referer"), entry.toLatin1());
 }
 
 void TestServiceKeyReferrer::keyedPageKeepsItsMode_data()
