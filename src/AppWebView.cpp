@@ -159,6 +159,19 @@ bool AppWebView::isShowing(Connectivity::Page servicePage) const
            && address.path() == QUrl(Connectivity::instance()->getURL(servicePage)).path();
 }
 
+// A service document that a frame of another site holds is placed, sized and
+// covered by that site: what the member clicks there is that site's choice.
+bool AppWebView::isWithinService(const QWebFrame *frame)
+{
+    if (!frame)
+        return false;
+    for (; frame; frame = frame->parentFrame()) {
+        if (!isServiceFrame(frame))
+            return false;
+    }
+    return true;
+}
+
 template<typename Handler>
 void AppWebView::handleInput(const QUrl &activatedLink, Handler handler)
 {
@@ -182,7 +195,8 @@ void AppWebView::mouseReleaseEvent(QMouseEvent *event)
 {
     const QWebHitTestResult released = page()->mainFrame()->hitTestContent(event->pos());
     const QWebElement pressed = std::exchange(m_pressedLink, QWebElement());
-    const bool activated = !pressed.isNull() && released.linkElement() == pressed && isServiceFrame(pressed.webFrame());
+    const bool activated =
+        !pressed.isNull() && released.linkElement() == pressed && isWithinService(pressed.webFrame());
     handleInput(activated ? released.linkUrl() : QUrl(), [this, event] { WebView::mouseReleaseEvent(event); });
 }
 
@@ -196,7 +210,7 @@ void AppWebView::keyPressEvent(QKeyEvent *event)
 QUrl AppWebView::linkActivatedBy(const QKeyEvent *event) const
 {
     QWebFrame *frame = page()->currentFrame();
-    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || !isServiceFrame(frame))
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || !isWithinService(frame))
         return {};
     const QWebElementCollection links = frame->findAllElements(QStringLiteral("a[href], area[href]"));
     for (const QWebElement &link : links) {

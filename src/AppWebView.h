@@ -31,7 +31,8 @@ class TolviJS;
 // (and the focused frame, when it is the one read) has the service's origin;
 // a link command, only when the member activated the link that carries it (a
 // press and a release of the button on it, or Return while it has the focus)
-// and that link belongs to a document of the service's origin. The engine
+// and that link belongs to a document of the service's origin in frames of
+// the service's origin only. The engine
 // does not say which element a link came from, and a frame of another site
 // may aim a link at the top frame and click it from its script while the
 // member's click or key is being handled.
@@ -93,6 +94,9 @@ private:
     // Whether the link the engine asked for (the oldest one not handled)
     // is the service's link that the member activated.
     bool takeLinkOrigin(const QUrl &url);
+    // Whether the frame and every frame around it show documents of the
+    // service's origin.
+    static bool isWithinService(const QWebFrame *frame);
     // The address of the service's link that the key activates, if any.
     QUrl linkActivatedBy(const QKeyEvent *event) const;
     // Hands an input event to the engine with the address of the service's

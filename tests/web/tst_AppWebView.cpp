@@ -685,7 +685,9 @@ void TestAppWebView::pluginsStayOff()
 
 void TestAppWebView::commandFromAFrame_data()
 {
-    QTest::addColumn<bool>("serviceFrame"); // else a frame of another site
+    // Whose frame holds the link: "other" (another site's), "service", or
+    // "service in other" (a service page in a frame of another site's).
+    QTest::addColumn<QString>("frames");
     QTest::addColumn<int>("frameCommand");  // the contest its link plays
     QTest::addColumn<QString>("script");    // the frame's own; done() tells its site it ran
     // What the member does: "click:frame" (its link), "click:own" (the
@@ -699,29 +701,35 @@ void TestAppWebView::commandFromAFrame_data()
     const QString blur = QStringLiteral("i.focus(); window.addEventListener('blur', function() { %1 });");
     const QString attack = QStringLiteral("l.click(); done();");
     const QString inputBlur = "i.focus(); i.addEventListener('%1', function() { " + attack + " });";
-    QTest::newRow("another site's frame, the member clicks its link") << false << 5 << "" << "click:frame" << "" << 1;
+    QTest::newRow("another site's frame, the member clicks its link") << "other" << 5 << "" << "click:frame" << ""
+                                                                      << 1;
     QTest::newRow("another site's frame, its timer clicks")
-        << false << 5 << "setTimeout(function() { " + attack + " }, 300);" << "none" << "" << 1;
-    QTest::newRow("the service's frame, the member clicks its link") << true << 5 << "" << "click:frame" << "5" << 0;
+        << "other" << 5 << "setTimeout(function() { " + attack + " }, 300);" << "none" << "" << 1;
+    QTest::newRow("the service's frame, the member clicks its link") << "service" << 5 << "" << "click:frame" << "5"
+                                                                     << 0;
+    QTest::newRow("a service page in another site's frame, the member clicks its link")
+        << "service in other" << 5 << "" << "click:frame" << "" << 1;
     QTest::newRow("its window's blur during the member's click")
-        << false << 5 << blur.arg(attack) << "click:own" << "1" << 1;
+        << "other" << 5 << blur.arg(attack) << "click:own" << "1" << 1;
     QTest::newRow("its input's blur during the member's click")
-        << false << 5 << inputBlur.arg("blur") << "click:own" << "1" << 1;
+        << "other" << 5 << inputBlur.arg("blur") << "click:own" << "1" << 1;
     QTest::newRow("its input's focusout during the member's click")
-        << false << 5 << inputBlur.arg("focusout") << "click:own" << "1" << 1;
-    QTest::newRow("blur clicking the member's own command") << false << 1 << inputBlur.arg("blur") << "click:own"
+        << "other" << 5 << inputBlur.arg("focusout") << "click:own" << "1" << 1;
+    QTest::newRow("blur clicking the member's own command") << "other" << 1 << inputBlur.arg("blur") << "click:own"
                                                           << "1" << 1;
     QTest::newRow("a box from its blur during the member's click")
-        << false << 5 << blur.arg("alert('!'); " + attack) << "click:own" << "1" << 1;
+        << "other" << 5 << blur.arg("alert('!'); " + attack) << "click:own" << "1" << 1;
     QTest::newRow("pressed in it, released on the page's link")
-        << false << 5 << "document.addEventListener('mouseup', function() { " + attack + " });" << "drag" << "" << 1;
+        << "other" << 5 << "document.addEventListener('mouseup', function() { " + attack + " });" << "drag" << "" << 1;
     QTest::newRow("its blur navigating the top to a command")
-        << false << 5 << blur.arg("top.location.href = 'http://%S/app.php#tolviin:contest-play-5'; done();")
+        << "other" << 5 << blur.arg("top.location.href = 'http://%S/app.php#tolviin:contest-play-5'; done();")
         << "click:own" << "1" << 0;
-    QTest::newRow("Tab into it") << false << 5 << "window.addEventListener('focus', function() { " + attack + " });"
+    QTest::newRow("Tab into it") << "other" << 5 << "window.addEventListener('focus', function() { " + attack + " });"
                                  << "tab" << "" << 1;
-    QTest::newRow("Return on the page's own link") << false << 5 << "" << "return:own" << "1" << 0;
-    QTest::newRow("Return on another site's link") << false << 5 << "" << "return:frame" << "" << 1;
+    QTest::newRow("Return on the page's own link") << "other" << 5 << "" << "return:own" << "1" << 0;
+    QTest::newRow("Return on another site's link") << "other" << 5 << "" << "return:frame" << "" << 1;
+    QTest::newRow("Return on a service page's link in another site's frame")
+        << "service in other" << 5 << "" << "return:frame" << "" << 1;
 }
 
 // A link aimed at the top frame, from a frame inside a service page: the
@@ -730,14 +738,15 @@ void TestAppWebView::commandFromAFrame_data()
 // site does while the member's click or key is handled.
 void TestAppWebView::commandFromAFrame()
 {
-    QFETCH(bool, serviceFrame);
+    QFETCH(QString, frames);
     QFETCH(int, frameCommand);
     QFETCH(QString, script);
     QFETCH(QString, gesture);
     QFETCH(QString, played);
     QFETCH(int, refused);
 
-    FakeService &frameSite = serviceFrame ? m_sites.service() : m_sites.otherSite();
+    FakeService &frameSite = frames.startsWith(QLatin1String("service")) ? m_sites.service() : m_sites.otherSite();
+    const bool nested = frames == QLatin1String("service in other");
     const QString command =
         m_sites.service().baseUrl() + QStringLiteral("app.php#tolviin:contest-play-%1").arg(frameCommand);
     const QByteArray block = "style='display:block;width:300px;height:60px'";
@@ -745,19 +754,29 @@ void TestAppWebView::commandFromAFrame()
                        FakeService::Reply::text("<html><body style='margin:0'><a id='l' target='_top' href='"
                                                 + command.toUtf8() + "' " + block + ">link</a><input id='i'><script>"
                                                 + kFrameNames + expand(script).toUtf8() + "</script></body></html>"));
-    m_sites.service().setReply(QStringLiteral("/app.php"),
-                               FakeService::Reply::text("<html><body style='margin:0'><iframe src='"
-                                                        + frameSite.baseUrl().toUtf8() + "frame.html' style='border:0;"
-                                                        "display:block;width:400px;height:100px'></iframe><a id='own' "
-                                                        "href='#tolviin:contest-play-1' " + block
-                                                        + ">own</a></body></html>"));
+    const auto frameOf = [](const QString &address) {
+        return "<iframe src='" + address.toUtf8() + "' style='border:0;display:block;width:400px;height:100px'>"
+                                                     "</iframe>";
+    };
+    const QString frameAddress = frameSite.baseUrl() + QStringLiteral("frame.html");
+    m_sites.otherSite().setReply(QStringLiteral("/outer.html"),
+                                 FakeService::Reply::text("<html><body style='margin:0'>" + frameOf(frameAddress)
+                                                          + "</body></html>"));
+    m_sites.service().setReply(
+        QStringLiteral("/app.php"),
+        FakeService::Reply::text("<html><body style='margin:0'>"
+                                 + frameOf(nested ? m_sites.otherSite().baseUrl() + "outer.html" : frameAddress)
+                                 + "<a id='own' href='#tolviin:contest-play-1' " + block + ">own</a></body></html>"));
     PageBoxAnswerer boxes;
     AppWebView view;
     show(view);
     view.load(serviceUrl(QStringLiteral("app.php")));
     QVERIFY(waitForLoad(&view));
-    QTRY_COMPARE(view.page()->mainFrame()->childFrames().size(), 1);
-    QWebFrame *frame = view.page()->mainFrame()->childFrames().first();
+    QWebFrame *frame = view.page()->mainFrame();
+    for (int depth = nested ? 2 : 1; depth > 0; --depth) {
+        QTRY_COMPARE(frame->childFrames().size(), 1);
+        frame = frame->childFrames().first();
+    }
     QTRY_VERIFY(!frame->findFirstElement("#i").isNull());
     QSignalSpy special(&view, &AppWebView::sig_doSpecialAction);
     LogCapture log;
