@@ -55,7 +55,8 @@ bool qualifiesKey(const QString &word)
     return qualifiers.contains(word);
 }
 
-// A lone "key" is a secret's name; a lone "keys" names a list of names.
+// The word "key" says a secret wherever it stands; "keys" only after a
+// qualifier, else it names a list of names ("keys", "sort_keys").
 bool saysKey(const QStringList &words, int index)
 {
     const QString &word = words.at(index);
@@ -208,8 +209,10 @@ int variableValueEnd(const QString &text, const QRegularExpressionMatch &head)
         const QChar next = at + 1 < text.size() ? text.at(at + 1) : QChar();
         if (character == QLatin1Char('\\') && next == QLatin1Char('"'))
             return at;
-        if (character == QLatin1Char('\\') && next == QLatin1Char('\\'))
+        if (character == QLatin1Char('\\') && next == QLatin1Char('\\')) {
             ++at;
+            continue;
+        }
         const int ending = level > 0 ? encodingLevel(text, at, encodedEnds) : 0;
         if (ending > 0 && ending <= level)
             return at;
