@@ -334,12 +334,16 @@ QString SecretMask::mask()
     return QStringLiteral("********");
 }
 
+// Read as written and lower-cased: capitals in odd places ("auth_kEy",
+// "pWd") split no word.
 bool SecretMask::isSecretName(const QString &name)
 {
-    const QStringList words = wordsOf(name);
-    for (int index = 0; index < words.size(); ++index) {
-        if (saysPassword(words.at(index)) || saysKey(words, index))
-            return true;
+    for (const QString &form : {name, name.toLower()}) {
+        const QStringList words = wordsOf(form);
+        for (int index = 0; index < words.size(); ++index) {
+            if (saysPassword(words.at(index)) || saysKey(words, index))
+                return true;
+        }
     }
     return false;
 }

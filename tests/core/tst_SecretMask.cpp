@@ -38,6 +38,8 @@ void TestSecretMask::maskText_data()
     QTest::newRow("quoted address") << "to \"http://h/?auth_key=abc\" : x"
                                     << "to \"http://h/?auth_key=********\" : x";
     QTest::newRow("capitals") << "?AUTH_KEY=abc" << "?AUTH_KEY=********";
+    QTest::newRow("capitals in odd places") << "?auth_kEy=abc&pWd=x&PassWord=y"
+                                            << "?auth_kEy=********&pWd=********&PassWord=********";
     QTest::newRow("names that say password or key")
         << "my_pwd=1&auth_keys=2&xpassword=3&pwd_clear=4&apiKey=5&ctl00$Main$txtMotDePasse=6&mdp=7"
         << "my_pwd=********&auth_keys=********&xpassword=********&pwd_clear=********&apiKey=********"
