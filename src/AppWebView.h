@@ -32,10 +32,9 @@ class TolviJS;
 // a link command, only when the member activated the link that carries it (a
 // press and a release of the button on it, or Return while it has the focus)
 // and that link belongs to a document of the service's origin in frames of
-// the service's origin only. The engine
-// does not say which element a link came from, and a frame of another site
-// may aim a link at the top frame and click it from its script while the
-// member's click or key is being handled.
+// the service's origin only. The engine does not say which element a link
+// came from, and a frame of another site may aim a link at the top frame and
+// click it from its script while the member's click or key is handled.
 class AppWebView : public WebView
 {
     Q_OBJECT
