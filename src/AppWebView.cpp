@@ -17,9 +17,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QUrl>
+#include <QWebElementCollection>
 #include <QWebFrame>
-#include <QWebPage>
 #include <QWebHitTestResult>
+#include <QWebPage>
 #include <QWebSettings>
 
 #include <utility>
@@ -158,36 +159,75 @@ bool AppWebView::isShowing(Connectivity::Page servicePage) const
            && address.path() == QUrl(Connectivity::instance()->getURL(servicePage)).path();
 }
 
-template<typename Handler>
-void AppWebView::handleInput(QWebFrame *frame, Handler handler)
+// A service document that a frame of another site holds is placed, sized and
+// covered by that site: what the member clicks there is that site's choice.
+bool AppWebView::isWithinService(const QWebFrame *frame)
 {
-    const QPointer<QWebFrame> previous = std::exchange(m_inputFrame, frame);
+    if (!frame)
+        return false;
+    for (; frame; frame = frame->parentFrame()) {
+        if (!isServiceFrame(frame))
+            return false;
+    }
+    return true;
+}
+
+template<typename Handler>
+void AppWebView::handleInput(const QUrl &activatedLink, Handler handler)
+{
+    const QUrl previous = std::exchange(m_activatedLink, activatedLink);
     const QPointer<AppWebView> alive(this);
     handler();
     if (alive)
-        m_inputFrame = previous;
+        m_activatedLink = previous;
 }
 
 void AppWebView::mousePressEvent(QMouseEvent *event)
 {
-    handleInput(page()->mainFrame()->hitTestContent(event->pos()).frame(),
-                [this, event] { WebView::mousePressEvent(event); });
+    m_pressedLink = page()->mainFrame()->hitTestContent(event->pos()).linkElement();
+    WebView::mousePressEvent(event);
 }
 
+// A click activates the link that both its press and its release landed on;
+// where the release lands alone says nothing (a frame that had the press
+// gets the release wherever it lands).
 void AppWebView::mouseReleaseEvent(QMouseEvent *event)
 {
-    handleInput(page()->mainFrame()->hitTestContent(event->pos()).frame(),
-                [this, event] { WebView::mouseReleaseEvent(event); });
+    const QWebHitTestResult released = page()->mainFrame()->hitTestContent(event->pos());
+    const QWebElement pressed = std::exchange(m_pressedLink, QWebElement());
+    const bool activated =
+        !pressed.isNull() && released.linkElement() == pressed && isWithinService(pressed.webFrame());
+    handleInput(activated ? released.linkUrl() : QUrl(), [this, event] { WebView::mouseReleaseEvent(event); });
 }
 
 void AppWebView::keyPressEvent(QKeyEvent *event)
 {
-    handleInput(page()->currentFrame(), [this, event] { WebView::keyPressEvent(event); });
+    handleInput(linkActivatedBy(event), [this, event] { WebView::keyPressEvent(event); });
 }
 
+// The focused element is looked for among the links of the focused frame's
+// own document, from here: no page script answers for it.
+QUrl AppWebView::linkActivatedBy(const QKeyEvent *event) const
+{
+    QWebFrame *frame = page()->currentFrame();
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || !isWithinService(frame))
+        return {};
+    const QWebElementCollection links = frame->findAllElements(QStringLiteral("a[href], area[href]"));
+    for (const QWebElement &link : links) {
+        if (link.hasFocus())
+            return frame->baseUrl().resolved(QUrl(link.attribute(QStringLiteral("href")).trimmed()));
+    }
+    return {};
+}
+
+// One activation leads to one link at most: a script that clicks a link of
+// the same address meanwhile takes nothing more.
 void AppWebView::slot_noteLinkOrigin(const QUrl &target)
 {
-    m_linkOrigins.append({target, isServiceFrame(m_inputFrame)});
+    const bool activated = !m_activatedLink.isEmpty() && target == m_activatedLink;
+    if (activated)
+        m_activatedLink.clear();
+    m_linkOrigins.append({target, activated});
 }
 
 bool AppWebView::takeLinkOrigin(const QUrl &target)
@@ -200,7 +240,7 @@ bool AppWebView::takeLinkOrigin(const QUrl &target)
 
 void AppWebView::slot_linkClicked(const QUrl &target)
 {
-    const bool fromServiceInput = takeLinkOrigin(target);
+    const bool activatedByMember = takeLinkOrigin(target);
     const QString current = url().toString();
     const QString targetText = target.toString();
     qDebug().noquote() << "[" << kLinkSignature << "] Current URL : " + SecretMask::maskUrl(url()) + "\n"
@@ -208,7 +248,7 @@ void AppWebView::slot_linkClicked(const QUrl &target)
     Connectivity *connectivity = Connectivity::instance();
 
     if (targetText.contains(kInternalMarker)) {
-        if (checkedFrame() && fromServiceInput)
+        if (checkedFrame() && activatedByMember)
             processCommandFromURL(targetText);
         else
             qWarning() << "[" << kLinkSignature << "] Internal link refused outside the service's pages !";
@@ -363,12 +403,20 @@ void AppWebView::emitPageCommands(QWebFrame *frame)
     }
 }
 
+// A frame that loads inside the page finishes a load of the page as well:
+// each document of the main frame is checked and read once.
 void AppWebView::slot_loadFinished(bool ok)
 {
     WebView::slot_loadFinished(ok);
     QWebFrame *frame = checkedFrame();
-    if (!frame)
+    if (!frame) {
+        m_handledDocument = QWebElement();
         return;
+    }
+    const QWebElement document = page()->mainFrame()->documentElement();
+    if (document == m_handledDocument)
+        return;
+    m_handledDocument = document;
     const QPointer<AppWebView> alive(this);
     if (askReconnection())
         return;

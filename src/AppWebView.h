@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebElement>
 
 class QWebFrame;
 class TolviJS;
@@ -28,9 +29,12 @@ class TolviJS;
 // The service's trust goes to service documents only: the bridge, the login
 // check, the command scan and the removal script act only when the main frame
 // (and the focused frame, when it is the one read) has the service's origin;
-// a link command, only when the member's click or key that led to it landed
-// in a frame of the service's origin (the engine does not say which frame a
-// link came from, and one of another site may aim at the top frame).
+// a link command, only when the member activated the link that carries it (a
+// press and a release of the button on it, or Return while it has the focus)
+// and that link belongs to a document of the service's origin in frames of
+// the service's origin only. The engine does not say which element a link
+// came from, and a frame of another site may aim a link at the top frame and
+// click it from its script while the member's click or key is handled.
 class AppWebView : public WebView
 {
     Q_OBJECT
@@ -87,17 +91,27 @@ private:
     bool isShowing(Connectivity::Page page) const;
     uint contestIdOf(const QString &command, const char *refusal) const;
     // Whether the link the engine asked for (the oldest one not handled)
-    // came from the member's input in a frame of the service's origin.
+    // is the service's link that the member activated.
     bool takeLinkOrigin(const QUrl &url);
-    // Hands an input event to the engine with the frame it landed in known
-    // for the time of its handling.
+    // Whether the frame and every frame around it show documents of the
+    // service's origin.
+    static bool isWithinService(const QWebFrame *frame);
+    // The address of the service's link that the key activates, if any.
+    QUrl linkActivatedBy(const QKeyEvent *event) const;
+    // Hands an input event to the engine with the address of the service's
+    // link it activates (empty: none) known for the time of its handling.
     template<typename Handler>
-    void handleInput(QWebFrame *frame, Handler handler);
+    void handleInput(const QUrl &activatedLink, Handler handler);
 
     TolviJS *bridge;
     uint contestToRemove;
-    QPointer<QWebFrame> m_inputFrame;
+    // The link under the member's last press, for the release to compare.
+    QWebElement m_pressedLink;
+    QUrl m_activatedLink;
     QList<QPair<QUrl, bool>> m_linkOrigins;
+    // The main frame's document whose load was handled: a frame that loads
+    // inside it finishes a load of the page too.
+    QWebElement m_handledDocument;
     // The address whose expired-login verdict already asked for a re-login:
     // the same verdict there again is a page's text, not a lost login.
     QString m_reconnectAddress;

@@ -771,6 +771,13 @@ bool Tolvi::tryToReconnectUser()
         RemoteLog::instance()->sendError(code, function, text, "Tolvi", line);
     };
     Account *account = Globals::instance()->getAccount();
+    // A social network's login leaves no password: the member types it in
+    // the login window that the failure leads to, the service never gets an
+    // empty one.
+    if (account->getPassword().isEmpty()) {
+        qWarning() << "[" << function << "] No password held for the account, no silent login.";
+        return false;
+    }
     ServerRequest request(Connectivity::MemberLoginExpress, false);
     request.addPOSTVariable(QStringLiteral("mode"), QStringLiteral("log"), true);
     request.addPOSTVariable(QStringLiteral("name"), account->getLogin(), true);

@@ -73,6 +73,7 @@ public:
     // Logs the account held in memory in again, silently, waiting up to 30 s
     // for the service; true when the account got its new identity and key.
     // A failure is reported to the service and leaves the account as it was.
+    // Without a password held (a social network's login) nothing is sent.
     static bool tryToReconnectUser();
 
 signals:

@@ -53,6 +53,13 @@ int Account::getPendingContestsCount() const
     return count;
 }
 
+QStringList Account::getSecrets() const
+{
+    QStringList secrets{m_authKey, m_password, m_profile.getDefaultPassword()};
+    secrets.removeAll(QString());
+    return secrets;
+}
+
 void Account::clear()
 {
     m_login.clear();

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // The logged-in member: credentials, the identity the login returns, the
 // account options sent with the member's data, and the member's profile.
@@ -55,6 +56,10 @@ public:
 
     // Contests of the profile without a status, or only bookmarked.
     int getPendingContestsCount() const;
+
+    // What a text must never show: the key, the password and the profile's
+    // default password, those that are set.
+    QStringList getSecrets() const;
 
     void clear();
     void varDump() const;

@@ -70,13 +70,7 @@ bool isOnGuiThread()
 QStringList readSecrets()
 {
     const Globals *globals = Globals::getExistingInstance();
-    if (!globals)
-        return QStringList();
-    const Account *account = globals->getAccount();
-    QStringList secrets{account->getAuthKey(), account->getPassword(),
-                        account->getProfile()->getDefaultPassword()};
-    secrets.removeAll(QString());
-    return secrets;
+    return globals ? globals->getAccount()->getSecrets() : QStringList();
 }
 
 QString debugFilePath()

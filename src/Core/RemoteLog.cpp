@@ -24,9 +24,11 @@ RemoteLog *RemoteLog::instance()
 
 void RemoteLog::send(Log::ErrorType type, uint errorNumber, QString message, const char *file, int line)
 {
-    // Messages quote addresses and toolkit errors that may carry the
-    // member's key or passwords: neither the log nor the service sees them.
-    message = SecretMask::maskText(message);
+    // Messages quote addresses, toolkit errors and replies that may carry
+    // the member's key or passwords, by name or anywhere: neither the log nor
+    // the service sees them. Never builds the program state.
+    const Globals *globals = Globals::getExistingInstance();
+    message = SecretMask::maskKnownSecrets(message, globals ? globals->getAccount()->getSecrets() : QStringList());
     qWarning() << "[" << Q_FUNC_INFO << "] " << message << "\n";
     m_queue.append(Log(type, QString::fromUtf8(file), line, errorNumber, message));
 }

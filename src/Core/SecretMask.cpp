@@ -11,6 +11,9 @@
 
 namespace {
 
+// Places in a text, as [start, end).
+using Spans = QVector<QPair<int, int>>;
+
 // The words of a variable's name, lower-cased: split at anything but a
 // letter or a digit, and where a capital follows a small letter
 // ("authKey", "ctl00$pwdNew", "pwd%5B%5D").
@@ -40,9 +43,32 @@ bool saysPassword(const QString &word)
            || word == QLatin1String("motdepasse");
 }
 
-bool saysKey(const QString &word)
+// What qualifies "key" or "keys" as a secret's name, as a word of its own
+// ("auth_keys") or joined ("authkey", "apikeys"). Other words that merely end
+// in "key" ("monkey", "hotkey") name no secret.
+bool qualifiesKey(const QString &word)
 {
-    return word.endsWith(QLatin1String("key")) || word.endsWith(QLatin1String("keys"));
+    static const QStringList qualifiers{QStringLiteral("auth"),    QStringLiteral("api"),
+                                        QStringLiteral("access"),  QStringLiteral("secret"),
+                                        QStringLiteral("private"), QStringLiteral("session"),
+                                        QStringLiteral("app"),     QStringLiteral("client")};
+    return qualifiers.contains(word);
+}
+
+// The word "key" says a secret wherever it stands; "keys" only after a
+// qualifier, else it names a list of names ("keys", "sort_keys").
+bool saysKey(const QStringList &words, int index)
+{
+    const QString &word = words.at(index);
+    if (word == QLatin1String("key"))
+        return true;
+    if (word == QLatin1String("keys"))
+        return index > 0 && qualifiesKey(words.at(index - 1));
+    for (const QLatin1String ending : {QLatin1String("keys"), QLatin1String("key")}) {
+        if (word.endsWith(ending))
+            return qualifiesKey(word.chopped(ending.size()));
+    }
+    return false;
 }
 
 // One character of a known secret and the ways a line may write it.
@@ -108,9 +134,9 @@ bool mayStartSecret(QChar character, const SecretCharacter &first)
 
 // Every place where a known secret is written, overlapping places merged, so
 // that a secret overlapping another (or itself) is hidden whole.
-QVector<QPair<int, int>> secretSpans(const QString &text, const QStringList &secrets)
+Spans secretSpans(const QString &text, const QStringList &secrets)
 {
-    QVector<QPair<int, int>> spans;
+    Spans spans;
     for (const QString &secret : secrets) {
         const QVector<SecretCharacter> characters = charactersOf(secret);
         if (characters.isEmpty())
@@ -124,7 +150,7 @@ QVector<QPair<int, int>> secretSpans(const QString &text, const QStringList &sec
         }
     }
     std::sort(spans.begin(), spans.end());
-    QVector<QPair<int, int>> merged;
+    Spans merged;
     for (const auto &span : qAsConst(spans)) {
         if (!merged.isEmpty() && span.first <= merged.last().second)
             merged.last().second = std::max(merged.last().second, span.second);
@@ -134,52 +160,171 @@ QVector<QPair<int, int>> secretSpans(const QString &text, const QStringList &sec
     return merged;
 }
 
-// Where a variable's value ends: at the next '&', white space, quote or
-// fragment.
-int variableValueEnd(const QString &text, int at)
+// The text with each span (in order, none overlapping) replaced.
+QString replaced(const QString &text, const Spans &spans, const QString &replacement)
 {
-    while (at < text.size() && !text.at(at).isSpace() && !QStringLiteral("&\"'#").contains(text.at(at)))
-        ++at;
+    QString result;
+    int copied = 0;
+    for (const auto &span : spans) {
+        result.append(text.midRef(copied, span.first - copied)).append(replacement);
+        copied = span.second;
+    }
+    return result.append(text.midRef(copied));
+}
+
+// An address quoted as a query value has its separators percent-encoded once
+// ("%3F", "%3D", "%26"), one quoted inside that one twice ("%253D"), and so
+// on. How many times the character that `at` starts is encoded when it is one
+// of `codes` (hexadecimal, upper case), else 0.
+int encodingLevel(const QString &text, int at, const QStringList &codes)
+{
+    if (at >= text.size() || text.at(at) != QLatin1Char('%'))
+        return 0;
+    int level = 1;
+    for (int position = at + 1; position + 2 <= text.size(); position += 2, ++level) {
+        const QString code = text.mid(position, 2).toUpper();
+        if (codes.contains(code))
+            return level;
+        if (code != QLatin1String("25"))
+            return 0;
+    }
+    return 0;
+}
+
+// Where a variable's value ends: at the next '&', white space, quote or
+// fragment, or at one of those encoded no more times than the variable's own
+// '=' (an encoded address ends there, while its values' own separators are
+// encoded once more). An escaped quote ends it too: the variable is quoted in
+// a JSON text or a printed string, which the mask must leave whole.
+int variableValueEnd(const QString &text, const QRegularExpressionMatch &head)
+{
+    static const QStringList encodedEnds{QStringLiteral("26"), QStringLiteral("20"), QStringLiteral("22"),
+                                         QStringLiteral("27"), QStringLiteral("23")};
+    const int level = head.capturedLength(2) / 2;
+    int at = head.capturedEnd(0);
+    for (; at < text.size(); ++at) {
+        const QChar character = text.at(at);
+        if (character.isSpace() || QStringLiteral("&\"'#").contains(character))
+            return at;
+        const QChar next = at + 1 < text.size() ? text.at(at + 1) : QChar();
+        if (character == QLatin1Char('\\') && next == QLatin1Char('"'))
+            return at;
+        if (character == QLatin1Char('\\') && next == QLatin1Char('\\')) {
+            ++at;
+            continue;
+        }
+        const int ending = level > 0 ? encodingLevel(text, at, encodedEnds) : 0;
+        if (ending > 0 && ending <= level)
+            return at;
+    }
     return at;
 }
 
-// Where a JSON member's value ends: after its closing quote (the end of a
-// text cut short), or at the next separator for a bare value.
-int memberValueEnd(const QString &text, int at)
+// Where a quoted text that opens at `at` ends: after its closing quote, or at
+// the end of a text cut short.
+int quotedEnd(const QString &text, int at)
 {
-    if (at < text.size() && text.at(at) == QLatin1Char('"')) {
-        for (++at; at < text.size(); ++at) {
-            if (text.at(at) == QLatin1Char('\\'))
-                ++at;
-            else if (text.at(at) == QLatin1Char('"'))
-                return at + 1;
-        }
-        return text.size();
+    for (++at; at < text.size(); ++at) {
+        if (text.at(at) == QLatin1Char('\\'))
+            ++at;
+        else if (text.at(at) == QLatin1Char('"'))
+            return at + 1;
     }
+    return text.size();
+}
+
+// Where the first bracket that closes more than opens from `at` on stands,
+// quoted texts skipped: the end of the nesting that is open at `at`. The end
+// of a text cut short otherwise.
+int unmatchedCloser(const QString &text, int at)
+{
+    int depth = 0;
+    while (at < text.size()) {
+        const QChar character = text.at(at);
+        if (character == QLatin1Char('"')) {
+            at = quotedEnd(text, at);
+            continue;
+        }
+        if (QStringLiteral("([{").contains(character))
+            ++depth;
+        else if (QStringLiteral(")]}").contains(character) && --depth < 0)
+            return at;
+        ++at;
+    }
+    return at;
+}
+
+// Where a JSON member's value ends: after its closing quote or bracket (the
+// end of a text cut short), or at the next separator for a bare value. An
+// object or a list goes whole: the mask, a JSON text, keeps the text JSON.
+int memberValueEnd(const QString &text, const QRegularExpressionMatch &head)
+{
+    int at = head.capturedEnd(0);
+    if (at >= text.size())
+        return at;
+    const QChar first = text.at(at);
+    if (first == QLatin1Char('"'))
+        return quotedEnd(text, at);
+    if (first == QLatin1Char('{') || first == QLatin1Char('['))
+        return std::min(unmatchedCloser(text, at + 1) + 1, int(text.size()));
     while (at < text.size() && !text.at(at).isSpace() && !QStringLiteral(",}]\"").contains(text.at(at)))
         ++at;
     return at;
 }
 
+// Where the value of a pair that the toolkit printed ends: before the
+// parenthesis that closes the pair.
+int printedValueEnd(const QString &text, const QRegularExpressionMatch &head)
+{
+    return unmatchedCloser(text, head.capturedEnd(0));
+}
+
+using ValueEnd = int (*)(const QString &, const QRegularExpressionMatch &);
+
 // Text with the value after each head (whose first group is a name) masked
 // when the name is a secret's. A value that is no secret is not skipped:
 // it may quote an address that holds one.
-QString maskValuesAfter(const QString &text, const QRegularExpression &head, int (*valueEnd)(const QString &, int),
-                        const QString &masked)
+QString maskValuesAfter(const QString &text, const QRegularExpression &head, ValueEnd valueEnd, const QString &masked)
 {
-    QString result;
-    int copied = 0;
+    Spans spans;
+    int covered = 0;
     QRegularExpressionMatchIterator matches = head.globalMatch(text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        if (match.capturedStart(0) < copied
+        if (match.capturedStart(0) < covered
             || !SecretMask::isSecretName(QUrl::fromPercentEncoding(match.captured(1).toUtf8())))
             continue;
-        const int start = match.capturedEnd(0);
-        result.append(text.midRef(copied, start - copied)).append(masked);
-        copied = valueEnd(text, start);
+        covered = valueEnd(text, match);
+        spans.append({match.capturedEnd(0), covered});
     }
-    return result.append(text.midRef(copied));
+    return replaced(text, spans, masked);
+}
+
+// A variable's name starts the text or follows a character that no name
+// holds, written as itself or encoded up to three times (an address quoted
+// in a value quoted in a value). Its '=' may be encoded as well.
+const QRegularExpression &variableHead()
+{
+    const QString separator = QStringLiteral("(?:20|22|26|27|28|2C|2F|3A|3B|3D|3F|7B)");
+    static const QRegularExpression head(
+        QStringLiteral("(?:^|(?<=[^A-Za-z0-9_.$\\[\\]%-]|%") + separator + QStringLiteral("|%25") + separator
+            + QStringLiteral("|%2525") + separator
+            + QStringLiteral("))((?:[A-Za-z0-9_.$\\[\\]-]|%(?:25)*(?:5B|5D|5F|24|2E|2D))+)(=|%(?:25)*3D)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return head;
+}
+
+// The password of an address's user part ("http://member:password@host/").
+QString maskUserPasswords(const QString &text)
+{
+    static const QRegularExpression userPart(QStringLiteral("://[^\\s/?#@:\"'<>]*:([^\\s/?#@\"'<>]+)@"));
+    Spans spans;
+    QRegularExpressionMatchIterator matches = userPart.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        spans.append({match.capturedStart(1), match.capturedEnd(1)});
+    }
+    return replaced(text, spans, SecretMask::mask());
 }
 
 } // namespace
@@ -189,11 +334,18 @@ QString SecretMask::mask()
     return QStringLiteral("********");
 }
 
+// Read as written and lower-cased: capitals in odd places ("auth_kEy",
+// "pWd") split no word.
 bool SecretMask::isSecretName(const QString &name)
 {
-    const QStringList words = wordsOf(name);
-    return std::any_of(words.cbegin(), words.cend(),
-                       [](const QString &word) { return saysPassword(word) || saysKey(word); });
+    for (const QString &form : {name, name.toLower()}) {
+        const QStringList words = wordsOf(form);
+        for (int index = 0; index < words.size(); ++index) {
+            if (saysPassword(words.at(index)) || saysKey(words, index))
+                return true;
+        }
+    }
+    return false;
 }
 
 QString SecretMask::maskValue(const QString &name, const QString &value)
@@ -203,30 +355,33 @@ QString SecretMask::maskValue(const QString &name, const QString &value)
 
 QString SecretMask::maskUrl(const QUrl &url)
 {
+    QUrl copy(url);
+    if (!url.password().isEmpty())
+        copy.setPassword(mask());
     if (!url.hasQuery())
-        return url.toString();
+        return copy.toString();
 
     const QUrlQuery query(url);
     QUrlQuery masked;
     for (const auto &item : query.queryItems(QUrl::FullyEncoded)) {
         const QString name = QUrl::fromPercentEncoding(item.first.toUtf8());
-        masked.addQueryItem(item.first, isSecretName(name) ? mask() : item.second);
+        masked.addQueryItem(item.first, isSecretName(name) ? mask() : maskText(item.second));
     }
-    QUrl copy(url);
     copy.setQuery(masked);
     return copy.toString();
 }
 
 QString SecretMask::maskText(const QString &text)
 {
-    // A variable's name starts the text or follows a separator.
-    static const QRegularExpression variable(
-        QStringLiteral("(?:^|(?<=[?&;\\s\"']))([A-Za-z0-9_.$%\\[\\]-]+)="));
     // A reply of the service quoted whole (one that did not parse is put in
     // the error report as it came) carries secrets as JSON members.
     static const QRegularExpression member(QStringLiteral("\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*:\\s*"));
-    const QString variables = maskValuesAfter(text, variable, &variableValueEnd, mask());
-    return maskValuesAfter(variables, member, &memberValueEnd, QLatin1Char('"') + mask() + QLatin1Char('"'));
+    // The toolkit prints a map's or a list's pairs as ("name", value).
+    static const QRegularExpression printedPair(QStringLiteral("\\(\\s*\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*,\\s*"));
+    const QString variables = maskValuesAfter(maskUserPasswords(text), variableHead(), &variableValueEnd, mask());
+    const QString quotedMask = QLatin1Char('"') + mask() + QLatin1Char('"');
+    const QString members = maskValuesAfter(variables, member, &memberValueEnd, quotedMask);
+    return maskValuesAfter(members, printedPair, &printedValueEnd, mask());
 }
 
 QString SecretMask::maskText(const QString &text, const QUrl &url)
@@ -242,12 +397,5 @@ QString SecretMask::maskText(const QString &text, const QUrl &url)
 
 QString SecretMask::maskKnownSecrets(const QString &text, const QStringList &secrets)
 {
-    QString result;
-    int copied = 0;
-    for (const auto &span : secretSpans(text, secrets)) {
-        result.append(text.midRef(copied, span.first - copied)).append(mask());
-        copied = span.second;
-    }
-    result.append(text.midRef(copied));
-    return maskText(result);
+    return maskText(replaced(text, secretSpans(text, secrets), mask()));
 }

@@ -20,20 +20,31 @@ public:
     static QString mask();
 
     // True for a name that says password or key, in any case and however
-    // its words are joined: "auth_key", "authkey", "apiKey", "password",
-    // "pwd", "pwd_clear", "pwd_check[]", "ctl00$txtMotDePasse", "mdp"...
+    // its words are joined: "auth_key", "authkey", "apiKey", "auth_keys",
+    // "key", "password", "pwd", "pwd_clear", "pwd_check[]",
+    // "ctl00$txtMotDePasse", "mdp"... Words that merely end in "key"
+    // ("monkey", "hotkey") and a lone "keys" (a list of names) are no secret's.
     static bool isSecretName(const QString &name);
 
     // The value to show for a variable: the mask for a secret, else the value.
     static QString maskValue(const QString &name, const QString &value);
 
-    // An address as text, with the values of its secret query items masked.
+    // An address as text, with the password of its user part and the values
+    // of its secret query items masked, and the other values masked as free
+    // text (one may quote an address that holds a secret).
     static QString maskUrl(const QUrl &url);
 
     // Free text (an error string, a form body, a log line, a reply quoted
-    // whole): every "name=value" whose name is a secret's gets its value
-    // masked, up to the next '&', white space, quote or end of text; so does
-    // every JSON member ("name": value) whose name is a secret's.
+    // whole, the toolkit's print of a map) with every secret value masked:
+    // - "name=value" whose name is a secret's, up to the next '&', white
+    //   space, quote or end of text; also inside an address quoted as a
+    //   value, its separators percent-encoded once or more;
+    // - a JSON member ("name": value) whose name is a secret's, its value
+    //   (text, number, object or list) replaced by the mask as a JSON text, so
+    //   that a JSON text stays JSON;
+    // - a printed pair ("name", value) whose name is a secret's;
+    // - the password of an address's user part.
+    // A text without any of these comes out unchanged.
     static QString maskText(const QString &text);
 
     // Free text that may quote the given address (the toolkit's network error

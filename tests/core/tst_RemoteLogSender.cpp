@@ -55,6 +55,7 @@ private slots:
     void droppedAfterRetryLimit();
     void reportVariables();
     void noSecretInReports();
+    void memberSecretsAnywhere();
 
 private:
     void report(uint code, const QString &message = QStringLiteral("[f()] failed"));
@@ -279,6 +280,26 @@ void TestRemoteLogSender::noSecretInReports()
             QVERIFY(!text.contains("S3cretKey"));
             QVERIFY(!text.contains("hunter2"));
         }
+    }
+}
+
+// The member's own key and password are hidden wherever a report quotes
+// them, with no name before them too, as the debug file hides them.
+void TestRemoteLogSender::memberSecretsAnywhere()
+{
+    Account *account = Globals::instance()->getAccount();
+    account->setCredentials(QStringLiteral("demo"), QStringLiteral("my pa55 word"));
+    account->setIdentity(1, 1, QStringLiteral("0123abcdK3y"), 0);
+    LogCapture log;
+    report(1003, QStringLiteral("[f()] Refused: demo / my pa55 word, at /keys/0123abcdK3y/ (my%20pa55%20word)"));
+    QVERIFY(waitForEmptyQueue());
+
+    const FakeService::Request sent = m_service->getRequests(kLogger).last();
+    QCOMPARE(sent.formValue(QStringLiteral("message")),
+             QStringLiteral("[f()] Refused: demo / ********, at /keys/********/ (********)"));
+    for (const QByteArray &text : {sent.body, log.getLines().join('\n').toUtf8()}) {
+        QVERIFY(!text.contains("pa55"));
+        QVERIFY(!text.contains("0123abcdK3y"));
     }
 }
 

@@ -1,7 +1,9 @@
 #include "SecretMask.h"
 #include "TolviTest.h"
 
+#include <QJsonDocument>
 #include <QUrl>
+#include <QUrlQuery>
 
 class TestSecretMask : public QObject
 {
@@ -36,6 +38,8 @@ void TestSecretMask::maskText_data()
     QTest::newRow("quoted address") << "to \"http://h/?auth_key=abc\" : x"
                                     << "to \"http://h/?auth_key=********\" : x";
     QTest::newRow("capitals") << "?AUTH_KEY=abc" << "?AUTH_KEY=********";
+    QTest::newRow("capitals in odd places") << "?auth_kEy=abc&pWd=x&PassWord=y"
+                                            << "?auth_kEy=********&pWd=********&PassWord=********";
     QTest::newRow("names that say password or key")
         << "my_pwd=1&auth_keys=2&xpassword=3&pwd_clear=4&apiKey=5&ctl00$Main$txtMotDePasse=6&mdp=7"
         << "my_pwd=********&auth_keys=********&xpassword=********&pwd_clear=********&apiKey=********"
@@ -57,13 +61,67 @@ void TestSecretMask::maskText_data()
     QTest::newRow("secret member quoted in another member")
         << "{\"page\":\"x?pwd_clear=n3w\",\"note\":\"{\\\"pwd\\\":1}\"}"
         << "{\"page\":\"x?pwd_clear=********\",\"note\":\"{\\\"pwd\\\":1}\"}";
+
+    // An address quoted as a query value has its separators encoded; one
+    // quoted inside it, twice. Each value ends at its own level's '&'.
+    QTest::newRow("address encoded in a value")
+        << "next=https%3A%2F%2Fh%2Fp%3Fauth_key%3DK3y%26x%3D1&y=2"
+        << "next=https%3A%2F%2Fh%2Fp%3Fauth_key%3D********%26x%3D1&y=2";
+    QTest::newRow("address encoded twice")
+        << "u=http%3A%2F%2Fh%2F%3Fback%3Dhttp%253A%252F%252Fg%252F%253Fpwd%253Dhunter2%2526y%253D1%26z%3D3"
+        << "u=http%3A%2F%2Fh%2F%3Fback%3Dhttp%253A%252F%252Fg%252F%253Fpwd%253D********%2526y%253D1%26z%3D3";
+    QTest::newRow("encoded address, secret holding its own '&'")
+        << "next=http%3A%2F%2Fh%2F%3Fpassword%3Da%2526b%26x%3D1"
+        << "next=http%3A%2F%2Fh%2F%3Fpassword%3D********%26x%3D1";
+    QTest::newRow("lower-case encoding") << "next=%2fp%3fauth_key%3dK3y%26x%3d1"
+                                         << "next=%2fp%3fauth_key%3d********%26x%3d1";
+    QTest::newRow("variable as another's value") << "x=auth_key=K3y" << "x=auth_key=********";
+    QTest::newRow("after a parenthesis or a brace") << "f(auth_key=K3y) {pwd=x} [mdp=y]"
+                                                     << "f(auth_key=******** {pwd=******** [mdp=********";
+    QTest::newRow("password of a user part")
+        << "at http://member:s3cret@h/p?x=1 and ftp://anonymous@h/ and http://h:8080/a@b"
+        << "at http://member:********@h/p?x=1 and ftp://anonymous@h/ and http://h:8080/a@b";
+    QTest::newRow("object member") << "{\"authkey\": {\"value\": \"K3y\", \"n\": [1, \"}\"]}, \"id\": 7}"
+                                   << "{\"authkey\": \"********\", \"id\": 7}";
+    QTest::newRow("list member") << "{\"passwords\": [\"a\", \"b]\\\"\"], \"n\": 1}"
+                                 << "{\"passwords\": \"********\", \"n\": 1}";
+    QTest::newRow("variable ending in an escaped quote")
+        << "{\"error\": \"at x?pwd=a\\\\\", \"more\": \"?pwd=b\\\" c\"}"
+        << "{\"error\": \"at x?pwd=********\", \"more\": \"?pwd=********\\\" c\"}";
+    QTest::newRow("printed map")
+        << "QMap((\"auth_key\", QVariant(QString, \"K3y\"))(\"name\", QVariant(QString, \"bob\")))"
+        << "QMap((\"auth_key\", ********)(\"name\", QVariant(QString, \"bob\")))";
+    QTest::newRow("printed list of pairs")
+        << "(QPair(\"pwd\",\"x)\\\"y\"), QPair(\"passwords\",QVariant(QVariantList, (QVariant(QString, \"a\")))))"
+        << "(QPair(\"pwd\",********), QPair(\"passwords\",********))";
+
+    // No secret: unchanged.
+    QTest::newRow("words ending in key") << "monkey=1&hockey=2&whiskey=3&hotkey=F5 {\"monkey\": \"banana\"}"
+                                         << "monkey=1&hockey=2&whiskey=3&hotkey=F5 {\"monkey\": \"banana\"}";
+    QTest::newRow("names joined to key") << "authkey=1&apikeys=2&auth_keys=3&key=4&sessionKey=5"
+                                         << "authkey=********&apikeys=********&auth_keys=********&key=********"
+                                            "&sessionKey=********";
+    QTest::newRow("list of names") << "{\"keys\": [\"title\", \"prize\"], \"sort_keys\": [\"id\"]}"
+                                   << "{\"keys\": [\"title\", \"prize\"], \"sort_keys\": [\"id\"]}";
+    QTest::newRow("encoded address without secret")
+        << "next=https%3A%2F%2Fh%2Fp%3Fpage%3D2%26sort%3Dtitle (see QMap((\"x\", 1)))"
+        << "next=https%3A%2F%2Fh%2Fp%3Fpage%3D2%26sort%3Dtitle (see QMap((\"x\", 1)))";
 }
 
+// A JSON text stays JSON; masking twice changes nothing more.
 void TestSecretMask::maskText()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(SecretMask::maskText(text), expected);
+    const QString masked = SecretMask::maskText(text);
+    QCOMPARE(masked, expected);
+    QCOMPARE(SecretMask::maskText(masked), masked);
+    QJsonParseError error;
+    QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError) {
+        QJsonDocument::fromJson(masked.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    }
 }
 
 void TestSecretMask::maskUrl_data()
@@ -77,6 +135,14 @@ void TestSecretMask::maskUrl_data()
     QTest::newRow("no query") << "http://h/p" << "http://h/p";
     QTest::newRow("non-secret kept") << "http://h/p?hint=x&keyword=y" << "http://h/p?hint=x&keyword=y";
     QTest::newRow("any name saying key") << "http://h/p?authKey=x" << "http://h/p?authKey=********";
+    QTest::newRow("password of the user part") << "http://member:s3cret@h/p?x=1"
+                                               << "http://member:********@h/p?x=1";
+    QTest::newRow("user part without password") << "http://member@h/p" << "http://member@h/p";
+    QTest::newRow("address encoded in a value")
+        << "http://h/p?next=https%3A%2F%2Fg%2Fq%3Fauth_key%3DK3y%26x%3D1&y=2"
+        << "http://h/p?next=https%3A%2F%2Fg%2Fq%3Fauth_key%3D********%26x%3D1&y=2";
+    QTest::newRow("address in a value") << "http://h/p?next=http://g/q?pwd=x"
+                                        << "http://h/p?next=http://g/q?pwd%3D********";
 }
 
 void TestSecretMask::maskUrl()

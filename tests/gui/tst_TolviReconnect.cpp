@@ -51,6 +51,7 @@ private slots:
     void failures();
     void success_data();
     void success();
+    void withoutPassword();
 
 private:
     std::unique_ptr<FakeService> m_service;
@@ -185,6 +186,22 @@ void TestTolviReconnect::success()
     QCOMPARE(m_service->getRequests().first().queryValue(QStringLiteral("auth_key")),
              Globals::instance()->getAccount()->getAuthKey());
     ServerResponse().waitForReply(next, 5);
+}
+
+// After a social network's login the account holds no password: nothing
+// goes out, and the caller's failure asks the member.
+void TestTolviReconnect::withoutPassword()
+{
+    Globals::instance()->getAccount()->setCredentials(QStringLiteral("joueur42"), QString());
+    m_service->setReply(Express, answer(0, {{"authkey", "new-key"}}));
+    const QString before = identity();
+    LogCapture log;
+    QVERIFY(!Tolvi::tryToReconnectUser());
+    QCOMPARE(m_service->getRequests(Express).size(), 0);
+    QCOMPARE(identity(), before);
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("] No password held for the account, no silent login."))
+                 .size(),
+             1);
 }
 
 TOLVI_TEST_GUI_MAIN(TestTolviReconnect)

@@ -1,5 +1,6 @@
 #include "TolviGuiTest.h"
 
+#include "AppWebView.h"
 #include "ContestPage.h"
 #include "LogCapture.h"
 #include "NetworkCookieJar.h"
@@ -58,6 +59,7 @@ private slots:
     void secondStart();
     void earlyMessageWaitsForInit();
     void logout();
+    void reconnectionWithoutPassword();
     void quitEndsTheLoopAndSavesCookies();
     void quitWhileALoginWaits();
     void quitWhileABoxIsOpen();
@@ -358,6 +360,26 @@ void TestTolviSession::logout()
     QCOMPARE(m_fixture.service->getRequests(TolviFixture::UserDataPage).size(), 2);
     QCOMPARE(m_frames, (QList<int>{int(FrameType::Blank), int(FrameType::Index)}));
     QVERIFY(login->isHidden());
+}
+
+// The service ended the session of a member logged in through the social
+// network, whose password the program never had: no login goes out with an
+// empty one, the member is asked in the login window.
+void TestTolviSession::reconnectionWithoutPassword()
+{
+    const QString express = QStringLiteral("/member_login_express.php");
+    m_fixture.service->setReply(express, TolviFixture::loginReply());
+    m_fixture.remember();
+    create("-x")->init();
+    QVERIFY(TolviFixture::account()->isConnected());
+    TolviFixture::account()->setCredentials(QStringLiteral("demo"), QString());
+
+    emit TolviFixture::mainWindow()->findChild<AppWebView *>()->sig_reconnectUser();
+    QCOMPARE(m_fixture.service->getRequests(express).size(), 0);
+    QCOMPARE(m_fixture.dialogs->boxes().size(), 1);
+    QCOMPARE(m_fixture.dialogs->boxes().first().title, QStringLiteral("Erreur de connexion"));
+    QTRY_VERIFY(TolviFixture::loginWindow()->isVisible());
+    QVERIFY(!TolviFixture::account()->isConnected());
 }
 
 void TestTolviSession::quitEndsTheLoopAndSavesCookies()

@@ -5,6 +5,7 @@
 #include "BrowserSeam.h"
 #include "DataContest.h"
 #include "DataContestType.h"
+#include "DeliveredReports.h"
 #include "Globals.h"
 #include "LocalSettings.h"
 #include "LogCapture.h"
@@ -16,8 +17,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebSettings>
@@ -53,6 +56,37 @@ const char *const kRemoverScript =
 
 const char *const kCommand = "<!--[tolvi:xml:all]-->";
 
+// The names a frame's script of these tests finds its link and its input
+// by, and how it tells its own site that it ran.
+const char *const kFrameNames =
+    "var l = document.getElementById('l'), i = document.getElementById('i');"
+    "function done() { var r = new XMLHttpRequest(); r.open('GET', '/done', false); r.send(); }";
+
+// Stands for the member answering the boxes that pages open (the engine's
+// own alert boxes) while it lives.
+class PageBoxAnswerer : public QObject
+{
+public:
+    PageBoxAnswerer() { qApp->installEventFilter(this); }
+    ~PageBoxAnswerer() override { qApp->removeEventFilter(this); }
+
+    int getCount() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && event->type() == QEvent::Show) {
+            ++m_count;
+            QTimer::singleShot(0, box, &QMessageBox::accept);
+        }
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 } // namespace
 
 class TestAppWebView : public QObject
@@ -73,6 +107,7 @@ private slots:
     void commandsInPageOrder();
     void commandsOfTheCheckedFrame_data();
     void commandsOfTheCheckedFrame();
+    void commandsOncePerDocument();
     void loginCheck_data();
     void loginCheck();
     void repeatedVerdictOnlyLogged();
@@ -444,6 +479,43 @@ void TestAppWebView::commandsOfTheCheckedFrame()
     QCOMPARE(reconnects.size(), reconnect ? 1 : 0);
 }
 
+// A frame that loads inside the page finishes a load of the page too: the
+// page's commands run once, and its invalid one is reported once.
+void TestAppWebView::commandsOncePerDocument()
+{
+    const auto reloading = FakeService::Reply::text("<html><body onload='location.reload()'>again</body></html>");
+    m_sites.otherSite().setReplies(QStringLiteral("/reload.html"),
+                                   {reloading, reloading, reloading,
+                                    FakeService::Reply::text("<html><body>last</body></html>")});
+    m_sites.service().setReply(QStringLiteral("/app.php"),
+                               FakeService::Reply::text("<html><body>" + QByteArray(kCommand)
+                                                        + "<!--[tolvi:invalid]--><iframe src='"
+                                                        + m_sites.otherSite().baseUrl().toUtf8()
+                                                        + "reload.html'></iframe></body></html>"));
+    DeliveredReports reports(m_sites.service());
+    AppWebView view;
+    QSignalSpy commands(&view, &AppWebView::sig_executeHTMLAppCommand);
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    view.load(serviceUrl(QStringLiteral("app.php")));
+    // Each load of the frame finishes one of the page.
+    QTRY_COMPARE(loaded.size(), 4);
+    QCOMPARE(view.page()->mainFrame()->childFrames().first()->toPlainText(), QStringLiteral("last"));
+    QCOMPARE(m_sites.otherSite().getRequests(QStringLiteral("/reload.html")).size(), 4);
+
+    QCOMPARE(commands.size(), 1);
+    QCOMPARE(commands.first().first().value<HTMLAppCommand>().getName(), QStringLiteral("xml"));
+    QStringList invalid;
+    for (const DeliveredReports::Report &report : reports.take(1)) {
+        if (report.code == 3007)
+            invalid << report.message;
+    }
+    QCOMPARE(invalid.size(), 1);
+
+    // A new document of the page is read again.
+    view.reload();
+    QTRY_COMPARE(commands.size(), 2);
+}
+
 void TestAppWebView::loginCheck_data()
 {
     QTest::addColumn<bool>("otherSite");
@@ -613,54 +685,133 @@ void TestAppWebView::pluginsStayOff()
 
 void TestAppWebView::commandFromAFrame_data()
 {
-    QTest::addColumn<bool>("serviceFrame"); // else a frame of another site
-    QTest::addColumn<bool>("byScript");     // the frame's script clicks, not the member
-    QTest::addColumn<bool>("obeyed");
+    // Whose frame holds the link: "other" (another site's), "service", or
+    // "service in other" (a service page in a frame of another site's).
+    QTest::addColumn<QString>("frames");
+    QTest::addColumn<int>("frameCommand");  // the contest its link plays
+    QTest::addColumn<QString>("script");    // the frame's own; done() tells its site it ran
+    // What the member does: "click:frame" (its link), "click:own" (the
+    // page's own link, which plays 1), "drag" (pressed in the frame,
+    // released on the page's link), "tab", "return:own", "return:frame"
+    // (on a focused link), "none".
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("played");
+    QTest::addColumn<int>("refused"); // links that reached the routing and were refused
 
-    QTest::newRow("another site's frame, the member clicks") << false << false << false;
-    QTest::newRow("another site's frame, its script clicks") << false << true << false;
-    QTest::newRow("the service's frame, the member clicks") << true << false << true;
+    const QString blur = QStringLiteral("i.focus(); window.addEventListener('blur', function() { %1 });");
+    const QString attack = QStringLiteral("l.click(); done();");
+    const QString inputBlur = "i.focus(); i.addEventListener('%1', function() { " + attack + " });";
+    QTest::newRow("another site's frame, the member clicks its link") << "other" << 5 << "" << "click:frame" << ""
+                                                                      << 1;
+    QTest::newRow("another site's frame, its timer clicks")
+        << "other" << 5 << "setTimeout(function() { " + attack + " }, 300);" << "none" << "" << 1;
+    QTest::newRow("the service's frame, the member clicks its link") << "service" << 5 << "" << "click:frame" << "5"
+                                                                     << 0;
+    QTest::newRow("a service page in another site's frame, the member clicks its link")
+        << "service in other" << 5 << "" << "click:frame" << "" << 1;
+    QTest::newRow("its window's blur during the member's click")
+        << "other" << 5 << blur.arg(attack) << "click:own" << "1" << 1;
+    QTest::newRow("its input's blur during the member's click")
+        << "other" << 5 << inputBlur.arg("blur") << "click:own" << "1" << 1;
+    QTest::newRow("its input's focusout during the member's click")
+        << "other" << 5 << inputBlur.arg("focusout") << "click:own" << "1" << 1;
+    QTest::newRow("blur clicking the member's own command") << "other" << 1 << inputBlur.arg("blur") << "click:own"
+                                                          << "1" << 1;
+    QTest::newRow("a box from its blur during the member's click")
+        << "other" << 5 << blur.arg("alert('!'); " + attack) << "click:own" << "1" << 1;
+    QTest::newRow("pressed in it, released on the page's link")
+        << "other" << 5 << "document.addEventListener('mouseup', function() { " + attack + " });" << "drag" << "" << 1;
+    QTest::newRow("its blur navigating the top to a command")
+        << "other" << 5 << blur.arg("top.location.href = 'http://%S/app.php#tolviin:contest-play-5'; done();")
+        << "click:own" << "1" << 0;
+    QTest::newRow("Tab into it") << "other" << 5 << "window.addEventListener('focus', function() { " + attack + " });"
+                                 << "tab" << "" << 1;
+    QTest::newRow("Return on the page's own link") << "other" << 5 << "" << "return:own" << "1" << 0;
+    QTest::newRow("Return on another site's link") << "other" << 5 << "" << "return:frame" << "" << 1;
+    QTest::newRow("Return on a service page's link in another site's frame")
+        << "service in other" << 5 << "" << "return:frame" << "" << 1;
 }
 
 // A link aimed at the top frame, from a frame inside a service page: the
-// engine tells nothing of where it came from, the member's click does.
+// engine tells nothing of where it came from. Only a link of the service
+// that the member activated runs its command, whatever a frame of another
+// site does while the member's click or key is handled.
 void TestAppWebView::commandFromAFrame()
 {
-    QFETCH(bool, serviceFrame);
-    QFETCH(bool, byScript);
-    QFETCH(bool, obeyed);
+    QFETCH(QString, frames);
+    QFETCH(int, frameCommand);
+    QFETCH(QString, script);
+    QFETCH(QString, gesture);
+    QFETCH(QString, played);
+    QFETCH(int, refused);
 
-    const QString command = m_sites.service().baseUrl() + QStringLiteral("app.php#tolviin:contest-play-5");
-    const QByteArray script = byScript ? "<script>setTimeout(function() { document.getElementById('l').click(); }, 300);"
-                                         "</script>"
-                                       : "";
-    FakeService &frameSite = serviceFrame ? m_sites.service() : m_sites.otherSite();
+    FakeService &frameSite = frames.startsWith(QLatin1String("service")) ? m_sites.service() : m_sites.otherSite();
+    const bool nested = frames == QLatin1String("service in other");
+    const QString command =
+        m_sites.service().baseUrl() + QStringLiteral("app.php#tolviin:contest-play-%1").arg(frameCommand);
+    const QByteArray block = "style='display:block;width:300px;height:60px'";
     frameSite.setReply(QStringLiteral("/frame.html"),
                        FakeService::Reply::text("<html><body style='margin:0'><a id='l' target='_top' href='"
-                                                + command.toUtf8()
-                                                + "' style='display:block;width:300px;height:60px'>link</a>"
-                                                + script + "</body></html>"));
-    m_sites.service().setReply(QStringLiteral("/app.php"),
-                               FakeService::Reply::text("<html><body style='margin:0'><iframe src='" + frameSite.baseUrl().toUtf8()
-                                                        + "frame.html' style='border:0;width:400px;height:100px'>"
-                                                        "</iframe></body></html>"));
+                                                + command.toUtf8() + "' " + block + ">link</a><input id='i'><script>"
+                                                + kFrameNames + expand(script).toUtf8() + "</script></body></html>"));
+    const auto frameOf = [](const QString &address) {
+        return "<iframe src='" + address.toUtf8() + "' style='border:0;display:block;width:400px;height:100px'>"
+                                                     "</iframe>";
+    };
+    const QString frameAddress = frameSite.baseUrl() + QStringLiteral("frame.html");
+    m_sites.otherSite().setReply(QStringLiteral("/outer.html"),
+                                 FakeService::Reply::text("<html><body style='margin:0'>" + frameOf(frameAddress)
+                                                          + "</body></html>"));
+    m_sites.service().setReply(
+        QStringLiteral("/app.php"),
+        FakeService::Reply::text("<html><body style='margin:0'>"
+                                 + frameOf(nested ? m_sites.otherSite().baseUrl() + "outer.html" : frameAddress)
+                                 + "<a id='own' href='#tolviin:contest-play-1' " + block + ">own</a></body></html>"));
+    PageBoxAnswerer boxes;
     AppWebView view;
     show(view);
     view.load(serviceUrl(QStringLiteral("app.php")));
     QVERIFY(waitForLoad(&view));
-    QTRY_COMPARE(view.page()->mainFrame()->childFrames().size(), 1);
-    QTRY_VERIFY(!view.page()->mainFrame()->childFrames().first()->findFirstElement("#l").isNull());
+    QWebFrame *frame = view.page()->mainFrame();
+    for (int depth = nested ? 2 : 1; depth > 0; --depth) {
+        QTRY_COMPARE(frame->childFrames().size(), 1);
+        frame = frame->childFrames().first();
+    }
+    QTRY_VERIFY(!frame->findFirstElement("#i").isNull());
     QSignalSpy special(&view, &AppWebView::sig_doSpecialAction);
     LogCapture log;
-    if (!byScript)
-        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(20, 20));
-    QTRY_VERIFY(!log.getLines(QtDebugMsg).filter(QStringLiteral("] Current URL : ")).isEmpty());
+
+    const QPoint onFrameLink(20, 20);
+    const QPoint onOwnLink(20, 130);
+    if (gesture == QLatin1String("click:frame")) {
+        QTest::mouseClick(&view, Qt::LeftButton, {}, onFrameLink);
+    } else if (gesture == QLatin1String("click:own")) {
+        QTest::mouseClick(&view, Qt::LeftButton, {}, onOwnLink);
+    } else if (gesture == QLatin1String("drag")) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(20, 80));
+        QTest::mouseMove(&view, onOwnLink);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, onOwnLink);
+    } else if (gesture == QLatin1String("tab")) {
+        QTest::keyClick(&view, Qt::Key_Tab);
+    } else if (gesture.startsWith(QLatin1String("return:"))) {
+        const bool own = gesture == QLatin1String("return:own");
+        (own ? view.page()->mainFrame() : frame)->evaluateJavaScript(own ? "document.getElementById('own').focus()"
+                                                                         : "l.focus()");
+        QTest::keyClick(&view, Qt::Key_Return);
+    }
+    if (!script.isEmpty())
+        QTRY_VERIFY(!frameSite.getRequests(QStringLiteral("/done")).isEmpty());
+    // The links asked for meanwhile are routed from the event loop.
     QCoreApplication::processEvents();
 
-    QCOMPARE(special.size(), obeyed ? 1 : 0);
+    QStringList contests;
+    for (const QList<QVariant> &emitted : qAsConst(special))
+        contests << QString::number(emitted.first().toUInt());
+    QCOMPARE(contests.join(QLatin1Char(',')), played);
     QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("] Internal link refused outside the service's pages !"))
                  .size(),
-             obeyed ? 0 : 1);
+             refused);
+    QCOMPARE(boxes.getCount(), script.contains(QLatin1String("alert(")) ? 1 : 0);
 }
 
 TOLVI_TEST_GUI_MAIN(TestAppWebView)
