@@ -60,9 +60,10 @@ int qMain(int argc, char *argv[])
     // any contact with a running instance.
     const Arguments arguments(argc, argv);
 
-    // 7, before 6 (allowed by the Part): a second start neither truncates the
-    // running instance's debug log nor touches its run marks. It builds
-    // nothing more and prints nothing on standard output.
+    // 6. A second start hands its command line over before the debug log
+    // opens: it neither truncates the running instance's debug log nor
+    // touches its run marks. It builds nothing more and prints nothing on
+    // standard output.
     if (application.isRunning()) {
         const QString message = Arguments::joinArguments(argc, argv);
         qDebug() << "[" << Q_FUNC_INFO << "] An other instance of the application is up. This instance will send "
@@ -76,7 +77,7 @@ int qMain(int argc, char *argv[])
         return 1;
     }
 
-    // 6.
+    // 7. With the debug option, the debug log and the run marks.
     if (arguments.isDebugFileEnabled())
         watcher.init();
 
