@@ -13,13 +13,12 @@
 #include "TolviNativeEventFilter.h"
 #include "TolviResources.h"
 #include "Tolvi.h"
+#include "ToolkitTranslation.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QString>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -94,13 +93,8 @@ int qMain(int argc, char *argv[])
         // 9.
         application.setStyleSheet(QLatin1String(kToolTipStyle));
 
-        // 10. Installed even when the toolkit has no translation for the
-        // locale: its dialogs then keep their built-in texts.
-        auto *translator = new QTranslator(&application);
-        const bool translated = translator->load(QStringLiteral("qt_") + QLocale::system().name(),
-                                                 QLibraryInfo::location(QLibraryInfo::TranslationsPath));
-        Q_UNUSED(translated)
-        QCoreApplication::installTranslator(translator);
+        // 10. The toolkit's own buttons and dialogs in the desktop's language.
+        ToolkitTranslation::install(&application, QLocale::system());
 
         // The pictures, fonts and style sheets compiled into the program.
         TolviResources::init();
