@@ -1,11 +1,13 @@
 // The contest list's refresh against a bare standard model, on 20,000
-// contests: (a) ContestsList::slot_updateContent on the new contests with a
-// prize filter set (copies, sort by quality, filter) and the first visible
-// page painted through the delegate; (b) the same rows in a nine-column
-// QStandardItemModel under a plain QTableView, sorted by the same column,
-// first page painted, both as a full refill and as sort and paint alone;
-// (c) one bookmark given to the main window's status sink while it shows
-// the same list (record, queue, badge, list refresh, first page painted).
+// contests, each with a prize filter set (filtered:1, about 640 rows) and
+// without (filtered:0, every new contest): (a) ContestsList::slot_updateContent
+// on the new contests (filter, copies, sort by quality, column widths) and
+// the first visible page painted through the delegate; (b) the same rows in a
+// nine-column QStandardItemModel under a plain QTableView, sorted by the same
+// column, first page painted, both as a full refill and as sort and paint
+// alone; (c) one bookmark given to the main window's status sink while it
+// shows the filtered list (record, queue, badge, list refresh, first page
+// painted).
 
 #include "Arguments.h"
 #include "BenchApplication.h"
@@ -128,6 +130,13 @@ void paintFirstPage(QTableView *table)
 
 const QString FilterTitle = QStringLiteral("Catégorie 07");
 
+// The list's prize filter on FilterTitle, or on every prize.
+void setPrizeFilter(QWidget *list, bool filtered)
+{
+    auto *prizes = list->findChild<QComboBox *>(QStringLiteral("comboPrizes"));
+    prizes->setCurrentIndex(filtered ? prizes->findText(FilterTitle) : 0);
+}
+
 void BM_ContestsListRefresh(benchmark::State &state)
 {
     setUpOnce();
@@ -135,8 +144,7 @@ void BM_ContestsListRefresh(benchmark::State &state)
     list.resize(ListSize);
     list.show();
     list.updateGUI(*Globals::instance()->getAccount());
-    auto *prizes = list.findChild<QComboBox *>(QStringLiteral("comboPrizes"));
-    prizes->setCurrentIndex(prizes->findText(FilterTitle));
+    setPrizeFilter(&list, state.range(0) != 0);
     auto *table = list.findChild<ContestsTable *>(QStringLiteral("tableWidgetNew"));
     for (auto _ : state) {
         list.slot_updateContent();
@@ -144,16 +152,16 @@ void BM_ContestsListRefresh(benchmark::State &state)
     }
     state.counters["rows"] = table->model()->rowCount();
 }
-BENCHMARK(BM_ContestsListRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContestsListRefresh)->ArgName("filtered")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The rows (a) shows, as the list's own model has them after a refresh.
-QVector<DataContest> shownRows()
+QVector<DataContest> shownRows(bool filtered)
 {
     ContestsList list;
     list.resize(ListSize);
     list.updateGUI(*Globals::instance()->getAccount());
-    auto *prizes = list.findChild<QComboBox *>(QStringLiteral("comboPrizes"));
-    prizes->setCurrentIndex(prizes->findText(FilterTitle));
+    setPrizeFilter(&list, filtered);
+    list.slot_updateContent(); // the filter's first entry refreshes nothing
     const auto *model = qobject_cast<const ContestModel *>(
         list.findChild<ContestsTable *>(QStringLiteral("tableWidgetNew"))->model());
     QVector<DataContest> rows;
@@ -186,7 +194,7 @@ void fillStandardModel(QStandardItemModel &model, const QVector<DataContest> &ro
 void BM_StandardModelRefill(benchmark::State &state)
 {
     setUpOnce();
-    const QVector<DataContest> rows = shownRows();
+    const QVector<DataContest> rows = shownRows(state.range(0) != 0);
     QStandardItemModel model;
     QTableView table;
     table.setModel(&model);
@@ -199,12 +207,12 @@ void BM_StandardModelRefill(benchmark::State &state)
     }
     state.counters["rows"] = model.rowCount();
 }
-BENCHMARK(BM_StandardModelRefill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardModelRefill)->ArgName("filtered")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_StandardModelSortAndPaint(benchmark::State &state)
 {
     setUpOnce();
-    const QVector<DataContest> rows = shownRows();
+    const QVector<DataContest> rows = shownRows(state.range(0) != 0);
     QStandardItemModel model;
     fillStandardModel(model, rows);
     QTableView table;
@@ -220,7 +228,7 @@ void BM_StandardModelSortAndPaint(benchmark::State &state)
     }
     state.counters["rows"] = model.rowCount();
 }
-BENCHMARK(BM_StandardModelSortAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardModelSortAndPaint)->ArgName("filtered")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_MainWindowBookmark(benchmark::State &state)
 {
@@ -233,8 +241,7 @@ void BM_MainWindowBookmark(benchmark::State &state)
     window.show();
     window.slot_updateGUI();
     window.slot_gotoFrame(FrameType::PlayByDetailedList);
-    auto *prizes = window.findChild<QComboBox *>(QStringLiteral("comboPrizes"));
-    prizes->setCurrentIndex(prizes->findText(FilterTitle));
+    setPrizeFilter(&window, true);
     auto *table = window.findChild<ContestsTable *>(QStringLiteral("tableWidgetNew"));
     const uint contestID = qobject_cast<const ContestModel *>(table->model())->getContest(0)->getID();
     // Bookmarked and back: the list keeps its rows from one pass to the next.

@@ -13,6 +13,7 @@ TOLVI_PACKAGES=(
     libcpp-httplib-dev libbenchmark-dev
     dbus gnome-keyring
     xvfb trayer xdotool desktop-file-utils libxcb1-dev
+    qttranslations5-l10n
 )
 
 # What scripts/fuzz needs besides: clang, and its runtimes of libFuzzer and
@@ -40,9 +41,14 @@ tolvi_install_packages() {
 }
 
 # Extra arguments go to the first configuration of the build directory.
+# TOLVI_BUILD_TARGETS, when set, names the only targets to build (and their
+# dependencies); otherwise everything is.
+TOLVI_BUILD_TARGETS=()
 tolvi_build() {
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
         cmake -S "$TOLVI_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     fi
-    cmake --build "$BUILD_DIR" --parallel "${TOLVI_JOBS:-$(nproc)}"
+    local targets=()
+    [ ${#TOLVI_BUILD_TARGETS[@]} -eq 0 ] || targets=(--target "${TOLVI_BUILD_TARGETS[@]}")
+    cmake --build "$BUILD_DIR" --parallel "${TOLVI_JOBS:-$(nproc)}" "${targets[@]}"
 }

@@ -4,6 +4,7 @@
 #include "Globals.h"
 
 #include <QDebug>
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -17,11 +18,36 @@ const Profile &profile()
     return *Globals::instance()->getAccount()->getProfile();
 }
 
-QString contestTypeTitle(const DataContest &contest)
+QString contestTypeTitle(uint typeID)
 {
     const auto &types = profile().getContestsTypes();
-    const auto type = types.constFind(contest.getContestTypeID());
+    const auto type = types.constFind(typeID);
     return type == types.constEnd() ? QString() : type->getTitle();
+}
+
+QString contestTypeTitle(const DataContest &contest)
+{
+    return contestTypeTitle(contest.getContestTypeID());
+}
+
+// The days shown, in the member's time zone.
+QDate addedDay(const DataContest &contest)
+{
+    return contest.getBeginingDate().toLocalTime().date();
+}
+
+QDate expiryDay(const DataContest &contest)
+{
+    return contest.getEndingDate().toLocalTime().date();
+}
+
+QVariantList dayValues(const QSet<qint64> &julianDays)
+{
+    QVariantList values;
+    values.reserve(julianDays.size());
+    for (const qint64 day : julianDays)
+        values.append(QDate::fromJulianDay(day));
+    return values;
 }
 
 // Invalid dates sort before every valid one.
@@ -104,8 +130,8 @@ QVariant ContestModel::displayData(const DataContest &contest, int column) const
     case TitleColumn: return contest.getTitle();
     case PrizesColumn: return QStringLiteral("x %1").arg(contest.getTemporaryTotalPrizes());
     case TypeColumn: return contestTypeTitle(contest);
-    case AddedColumn: return contest.getBeginingDate().toLocalTime().date();
-    case ExpiresColumn: return contest.getEndingDate().toLocalTime().date();
+    case AddedColumn: return addedDay(contest);
+    case ExpiresColumn: return expiryDay(contest);
     default: return QVariant();
     }
 }
@@ -170,14 +196,48 @@ void ContestModel::setContests(QVector<DataContest> contests, CountryFlags *coun
     m_contests = std::move(contests);
     m_countryFlags = countryFlags;
     for (DataContest &contest : m_contests) {
+        // Read through the const list: the copy shares it with the profile,
+        // and a writable walk would copy every prize.
         uint total = 0;
-        for (const DataPrize &prize : contest.getPrizes())
+        for (const DataPrize &prize : qAsConst(contest.getPrizes()))
             total += prize.getCount();
         contest.setTemporaryTotalPrizes(total);
     }
+    gatherWidthCandidates();
     sortContests();
     clearHover();
     endResetModel();
+}
+
+// Keyed by what makes each text, so that each distinct one is kept once
+// however many rows show it; an invalid day keys as the empty text it shows.
+void ContestModel::gatherWidthCandidates()
+{
+    uint greatestId = 0;
+    QSet<uint> types;
+    QSet<qint64> addedDays;
+    QSet<qint64> expiryDays;
+    for (const DataContest &contest : qAsConst(m_contests)) {
+        greatestId = std::max(greatestId, contest.getID());
+        types.insert(contest.getContestTypeID());
+        addedDays.insert(addedDay(contest).toJulianDay());
+        expiryDays.insert(expiryDay(contest).toJulianDay());
+    }
+    for (QVariantList &candidates : m_widthCandidates)
+        candidates.clear();
+    if (m_contests.isEmpty())
+        return;
+    m_widthCandidates[IdColumn].append(greatestId);
+    for (const uint type : qAsConst(types))
+        m_widthCandidates[TypeColumn].append(contestTypeTitle(type));
+    m_widthCandidates[AddedColumn] = dayValues(addedDays);
+    m_widthCandidates[ExpiresColumn] = dayValues(expiryDays);
+}
+
+const QVariantList &ContestModel::getWidthCandidates(int column) const
+{
+    static const QVariantList none;
+    return column >= 0 && column < ColumnCount ? m_widthCandidates[column] : none;
 }
 
 void ContestModel::sortContests()

@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QIcon>
 #include <QPoint>
+#include <QVariantList>
 #include <QVector>
 
 class CountryFlags;
@@ -58,6 +59,11 @@ public:
     // Repaints the row showing this contest, its action cell included.
     void refreshContest(uint contestID);
 
+    // The display values among which a column's widest text is, gathered
+    // as the rows are set: each distinct type and day of the rows, and the
+    // greatest id (an id of the most digits). Empty for the other columns.
+    const QVariantList &getWidthCandidates(int column) const;
+
     // Null outside the rows.
     const DataContest *getContest(int row) const;
     // The first row showing this contest, -1 when none does.
@@ -82,8 +88,10 @@ private:
     QVariant decorationData(const DataContest &contest, int column) const;
     void sortContests();
     void clearHover();
+    void gatherWidthCandidates();
 
     QVector<DataContest> m_contests;
+    QVariantList m_widthCandidates[ColumnCount];
     CountryFlags *m_countryFlags = nullptr;
     int m_hoverRow = -1;
     int m_hoverColumn = -1;

@@ -249,27 +249,49 @@ void ContestsList::resizeColumns(QTableView *table)
 }
 
 // The width that shows the longest text of a column's cells, drawn as the
-// view draws them: between the style's text margins, beside the grid. The
-// pictures of the other columns keep their own sizes.
+// view draws them: between the style's text margins, beside the grid. Only
+// the texts that may be the widest are measured, once per refresh: the
+// model gathers them as its rows are set. The pictures of the other columns
+// keep their own sizes.
 int ContestsList::textColumnWidth(const QTableView *table, int column)
 {
-    const QAbstractItemModel *model = table->model();
+    const auto *model = qobject_cast<const ContestModel *>(table->model());
+    if (!model)
+        return 0;
     // Fractional advances, as the delegate lays the text out: a width
     // rounded down by whole-pixel metrics would elide the text.
     const QFontMetricsF metrics(table->font());
     const QStyledItemDelegate formatter;
-    int textWidth = 0;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, column);
-        if (index.data(Qt::DecorationRole).isValid())
-            return 0;
-        const QString text = formatter.displayText(index.data(Qt::DisplayRole), table->locale());
-        textWidth = std::max(textWidth, int(std::ceil(metrics.horizontalAdvance(text))));
+    qreal textWidth = 0;
+    for (const QVariant &value : model->getWidthCandidates(column)) {
+        QString text = formatter.displayText(value, table->locale());
+        // An id stands for every id of as many digits.
+        if (value.userType() == QMetaType::UInt)
+            text = withWidestDigits(text, metrics, table->locale());
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(text));
     }
-    if (textWidth == 0)
+    if (textWidth <= 0)
         return 0;
     const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-    return textWidth + 2 * margin + (table->showGrid() ? 1 : 0);
+    return int(std::ceil(textWidth)) + 2 * margin + (table->showGrid() ? 1 : 0);
+}
+
+// The text with each of its digits drawn as the widest digit of the locale
+// in the font, which fonts whose digits differ in width draw wider than any
+// other number of as many digits.
+QString ContestsList::withWidestDigits(QString text, const QFontMetricsF &metrics, const QLocale &locale)
+{
+    const ushort zero = locale.zeroDigit().unicode();
+    QChar widest(zero);
+    for (ushort digit = zero + 1; digit <= zero + 9; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    }
+    for (QChar &character : text) {
+        if (character.unicode() >= zero && character.unicode() <= zero + 9)
+            character = widest;
+    }
+    return text;
 }
 
 void ContestsList::updateEmptyNote(int count, int tab)

@@ -16,6 +16,8 @@
 class Account;
 class ContestsTable;
 class CountryFlags;
+class QFontMetricsF;
+class QLocale;
 class QPushButton;
 class QTableView;
 class QTextEdit;
@@ -76,6 +78,7 @@ private:
     static DataContestStatus::Type currentStatus(uint contestID);
     static QString prizesHtml(const DataContest &contest);
     static int textColumnWidth(const QTableView *table, int column);
+    static QString withWidestDigits(QString text, const QFontMetricsF &metrics, const QLocale &locale);
 
     std::unique_ptr<Ui_ContestsList> m_ui;
     ContestModel *m_modelNew = nullptr;

@@ -13,13 +13,12 @@
 #include "TolviNativeEventFilter.h"
 #include "TolviResources.h"
 #include "Tolvi.h"
+#include "ToolkitTranslation.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QString>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -60,9 +59,10 @@ int qMain(int argc, char *argv[])
     // any contact with a running instance.
     const Arguments arguments(argc, argv);
 
-    // 7, before 6 (allowed by the Part): a second start neither truncates the
-    // running instance's debug log nor touches its run marks. It builds
-    // nothing more and prints nothing on standard output.
+    // 6. A second start hands its command line over before the debug log
+    // opens: it neither truncates the running instance's debug log nor
+    // touches its run marks. It builds nothing more and prints nothing on
+    // standard output.
     if (application.isRunning()) {
         const QString message = Arguments::joinArguments(argc, argv);
         qDebug() << "[" << Q_FUNC_INFO << "] An other instance of the application is up. This instance will send "
@@ -76,7 +76,7 @@ int qMain(int argc, char *argv[])
         return 1;
     }
 
-    // 6.
+    // 7. With the debug option, the debug log and the run marks.
     if (arguments.isDebugFileEnabled())
         watcher.init();
 
@@ -93,13 +93,8 @@ int qMain(int argc, char *argv[])
         // 9.
         application.setStyleSheet(QLatin1String(kToolTipStyle));
 
-        // 10. Installed even when the toolkit has no translation for the
-        // locale: its dialogs then keep their built-in texts.
-        auto *translator = new QTranslator(&application);
-        const bool translated = translator->load(QStringLiteral("qt_") + QLocale::system().name(),
-                                                 QLibraryInfo::location(QLibraryInfo::TranslationsPath));
-        Q_UNUSED(translated)
-        QCoreApplication::installTranslator(translator);
+        // 10. The toolkit's own buttons and dialogs in the desktop's language.
+        ToolkitTranslation::install(&application, QLocale::system());
 
         // The pictures, fonts and style sheets compiled into the program.
         TolviResources::init();

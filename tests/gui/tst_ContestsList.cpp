@@ -9,6 +9,7 @@
 #include "DialogSeam.h"
 #include "LogCapture.h"
 #include "Screenshots.h"
+#include "TextFit.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -53,6 +54,8 @@ private slots:
     void actionClicks_data();
     void actionClicks();
     void clickRightAfterTheRowsMoved();
+    void columnsFitTheirWidestTexts_data();
+    void columnsFitTheirWidestTexts();
     void screenshot();
 
 private:
@@ -559,6 +562,36 @@ void TestContestsList::clickRightAfterTheRowsMoved()
     QCOMPARE(m_statuses.size(), 1);
     QCOMPARE(m_statuses.first().contestID, 2u);
     QCOMPARE(m_statuses.first().value, int(DataContestStatus::Ignored));
+}
+
+void TestContestsList::columnsFitTheirWidestTexts_data()
+{
+    QTest::addColumn<uint>("lastID");
+    QTest::addColumn<uint>("lastType");
+
+    QTest::newRow("a long type") << 6u << 4u;
+    QTest::newRow("an id of many digits") << 4000000000u << 1u;
+}
+
+// The widest text of a column is in the last row, not the first.
+void TestContestsList::columnsFitTheirWidestTexts()
+{
+    QFETCH(uint, lastID);
+    QFETCH(uint, lastType);
+
+    addType(4, QStringLiteral("Tirage au sort hebdomadaire des abonnés"));
+    for (uint id = 1; id <= 5; ++id)
+        add(contest(id, QString(), id));
+    DataContest last = contest(lastID, QString(), 9);
+    last.setContestTypeID(lastType);
+    add(last);
+    showList();
+
+    ContestsTable *news = table("tableWidgetNew");
+    QCOMPARE(shownIds("tableWidgetNew").last(), lastID);
+    QVERIFY(news->viewport()->rect().contains(news->visualRect(news->model()->index(5, 0))));
+    const QStringList clipped = TextFit::findClippedTexts(news);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
 void TestContestsList::screenshot()

@@ -19,7 +19,7 @@ class QWebView;
 // name, "Undetermined" for none) and data-value (what the field holds once
 // filled: a text, an option's value, "true" or "false" for boxes;
 // "{random}" for the subsidiary question's number, "{age}" for the member's
-// age); data-miss="reason" on a field the Part's dictionaries or scores
+// age); data-miss="reason" on a field the analyser's dictionaries or scores
 // cannot get right; data-left on a field the autofill leaves to the member
 // and names. In its head, "tolvi-status" names the run's end and
 // "tolvi-fields" counts the fields stated, frames included (a form built
