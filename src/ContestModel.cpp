@@ -8,7 +8,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,14 +21,16 @@ const Profile &profile()
     return *Globals::instance()->getAccount()->getProfile();
 }
 
-QString contestTypeTitle(uint typeID)
+// The profile's own text, or an empty one for a type it does not know.
+const QString &contestTypeTitle(uint typeID)
 {
+    static const QString unknown;
     const auto &types = profile().getContestsTypes();
     const auto type = types.constFind(typeID);
-    return type == types.constEnd() ? QString() : type->getTitle();
+    return type == types.constEnd() ? unknown : type->getTitle();
 }
 
-QString contestTypeTitle(const DataContest &contest)
+const QString &contestTypeTitle(const DataContest &contest)
 {
     return contestTypeTitle(contest.getContestTypeID());
 }
@@ -63,24 +68,27 @@ qint64 countriesKey(const DataContest &contest)
     return count == 0 ? std::numeric_limits<qint64>::max() : count;
 }
 
+// A text column's key is read where it lies, in the copy or among the
+// profile's types, both of which outlive the sort. Equal keys fall back on
+// the tie: the id, then the place of the copy, in both orders.
 struct SortKey {
     qint64 number = 0;
-    QString text;
-    uint id = 0;
-    int index = 0;
+    const QString *text = nullptr;
+    quint64 tie = 0;
+
+    int index() const { return int(tie & 0xffffffffu); }
 };
 
 SortKey sortKey(const DataContest &contest, int column, int index)
 {
     SortKey key;
-    key.id = contest.getID();
-    key.index = index;
+    key.tie = quint64(contest.getID()) << 32 | uint(index);
     switch (column) {
     case ContestModel::IdColumn: key.number = contest.getID(); break;
-    case ContestModel::TitleColumn: key.text = contest.getTitle(); break;
+    case ContestModel::TitleColumn: key.text = &contest.getTitle(); break;
     case ContestModel::PrizesColumn: key.number = contest.getTemporaryTotalPrizes(); break;
     case ContestModel::QualityColumn: key.number = contest.getIndice(); break;
-    case ContestModel::TypeColumn: key.text = contestTypeTitle(contest); break;
+    case ContestModel::TypeColumn: key.text = &contestTypeTitle(contest); break;
     case ContestModel::CountriesColumn: key.number = countriesKey(contest); break;
     case ContestModel::AddedColumn: key.number = dateKey(contest.getBeginingDate()); break;
     case ContestModel::ExpiresColumn: key.number = dateKey(contest.getEndingDate()); break;
@@ -89,9 +97,48 @@ SortKey sortKey(const DataContest &contest, int column, int index)
     return key;
 }
 
+// Read through a const contest: a writable walk of a list shared with the
+// profile would copy every prize.
+uint totalPrizes(const DataContest &contest)
+{
+    uint total = 0;
+    for (const DataPrize &prize : contest.getPrizes())
+        total += prize.getCount();
+    return total;
+}
+
 bool isTextColumn(int column)
 {
     return column == ContestModel::TitleColumn || column == ContestModel::TypeColumn;
+}
+
+// The keys in the order of their numbers, stably: keys whose numbers are
+// equal keep the order they came in. A radix sort, a byte a pass from the
+// lowest, leaving out the passes whose byte is the same in every key: two or
+// three passes over the keys for a column of small numbers, where a sort by
+// comparisons makes some fourteen of them per key on thousands of rows, and
+// no branch can foresee their outcome.
+void sortByNumber(std::vector<SortKey> &keys, bool descending)
+{
+    const auto digits = [descending](const SortKey &key) {
+        // The sign bit flipped, signed numbers order as unsigned ones.
+        const quint64 value = quint64(key.number) ^ (quint64(1) << 63);
+        return descending ? ~value : value;
+    };
+    std::vector<SortKey> sorted(keys.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<size_t, 256> starts{};
+        for (const SortKey &key : keys)
+            ++starts[(digits(key) >> shift) & 0xff];
+        if (std::find(starts.begin(), starts.end(), keys.size()) != starts.end())
+            continue;
+        size_t start = 0;
+        for (size_t &count : starts)
+            start += std::exchange(count, start);
+        for (const SortKey &key : keys)
+            sorted[starts[(digits(key) >> shift) & 0xff]++] = key;
+        keys.swap(sorted);
+    }
 }
 
 } // namespace
@@ -103,7 +150,7 @@ ContestModel::ContestModel(QObject *parent)
 
 int ContestModel::rowCount(const QModelIndex &) const
 {
-    return m_contests.size();
+    return m_rows.size();
 }
 
 int ContestModel::columnCount(const QModelIndex &) const
@@ -185,28 +232,55 @@ void ContestModel::sort(int column, Qt::SortOrder order)
     if (column < 0 || column >= ActionColumn)
         return; // no key: the rows keep their order
     beginResetModel();
-    sortContests();
+    sortRows();
     clearHover();
     endResetModel();
 }
 
-void ContestModel::setContests(QVector<DataContest> contests, CountryFlags *countryFlags)
+void ContestModel::setContests(const QVector<const DataContest *> &contests, CountryFlags *countryFlags)
 {
     beginResetModel();
-    m_contests = std::move(contests);
     m_countryFlags = countryFlags;
-    for (DataContest &contest : m_contests) {
-        // Read through the const list: the copy shares it with the profile,
-        // and a writable walk would copy every prize.
-        uint total = 0;
-        for (const DataPrize &prize : qAsConst(contest.getPrizes()))
-            total += prize.getCount();
-        contest.setTemporaryTotalPrizes(total);
-    }
+    copyContests(contests);
     gatherWidthCandidates();
-    sortContests();
+    m_rows.resize(m_contests.size());
+    std::iota(m_rows.begin(), m_rows.end(), 0);
+    sortRows();
     clearHover();
     endResetModel();
+}
+
+// Each contest is assigned over the copy that held its place: the same tab
+// refreshed mostly finds the same contest there, and an assignment between
+// copies that share their texts and lists reaches each of them once, where
+// freeing the old copies and then copying would reach it twice.
+void ContestModel::copyContests(const QVector<const DataContest *> &contests)
+{
+    const int count = contests.size();
+    // The storage of a much longer content goes back once a filter shrank it.
+    if (count < m_contests.capacity() / 2) {
+        m_contests.clear();
+        m_contests.squeeze();
+    }
+    if (m_contests.size() > count)
+        m_contests.resize(count);
+    m_contests.reserve(count);
+    const int reused = m_contests.size();
+    for (int index = 0; index < count; ++index) {
+        const DataContest &contest = *contests.at(index);
+        if (index >= reused) {
+            m_contests.append(contest);
+            m_contests.last().setTemporaryTotalPrizes(totalPrizes(contest));
+            continue;
+        }
+        DataContest &copy = m_contests[index];
+        // A prize list the old copy still shares is the very list its total
+        // was made of: a list is copied before it is changed while shared.
+        const bool samePrizes = qAsConst(copy).getPrizes().isSharedWith(contest.getPrizes());
+        const uint total = samePrizes ? copy.getTemporaryTotalPrizes() : totalPrizes(contest);
+        copy = contest;
+        copy.setTemporaryTotalPrizes(total);
+    }
 }
 
 // Keyed by what makes each text, so that each distinct one is kept once
@@ -240,7 +314,9 @@ const QVariantList &ContestModel::getWidthCandidates(int column) const
     return column >= 0 && column < ColumnCount ? m_widthCandidates[column] : none;
 }
 
-void ContestModel::sortContests()
+// Every copy is sorted, whatever its row: the order is total, so the rows
+// come out the same from any order they had.
+void ContestModel::sortRows()
 {
     if (m_sortColumn < 0 || m_sortColumn >= ActionColumn)
         return;
@@ -249,25 +325,25 @@ void ContestModel::sortContests()
     for (int i = 0; i < m_contests.size(); ++i)
         keys.push_back(sortKey(m_contests.at(i), m_sortColumn, i));
 
-    const bool text = isTextColumn(m_sortColumn);
     const bool descending = m_sortOrder == Qt::DescendingOrder;
-    std::sort(keys.begin(), keys.end(), [text, descending](const SortKey &a, const SortKey &b) {
-        int order = text ? QString::compare(a.text, b.text, Qt::CaseSensitive)
-                         : (a.number < b.number ? -1 : (a.number > b.number ? 1 : 0));
-        if (descending)
-            order = -order;
-        if (order != 0)
-            return order < 0;
-        if (a.id != b.id)
-            return a.id < b.id;
-        return a.index < b.index;
-    });
+    if (isTextColumn(m_sortColumn)) {
+        std::sort(keys.begin(), keys.end(), [descending](const SortKey &a, const SortKey &b) {
+            const int order = QString::compare(*a.text, *b.text, Qt::CaseSensitive);
+            if (order != 0)
+                return descending ? order > 0 : order < 0;
+            return a.tie < b.tie;
+        });
+    } else {
+        // The stable sort keeps the ties' order: the keys come in it first,
+        // as the contests given in ascending ids already do.
+        const auto byTie = [](const SortKey &a, const SortKey &b) { return a.tie < b.tie; };
+        if (!std::is_sorted(keys.begin(), keys.end(), byTie))
+            std::sort(keys.begin(), keys.end(), byTie);
+        sortByNumber(keys, descending);
+    }
 
-    QVector<DataContest> sorted;
-    sorted.reserve(m_contests.size());
-    for (const SortKey &key : keys)
-        sorted.append(std::move(m_contests[key.index]));
-    m_contests = std::move(sorted);
+    for (size_t row = 0; row < keys.size(); ++row)
+        m_rows[int(row)] = keys[row].index();
 }
 
 void ContestModel::clearHover()
@@ -286,9 +362,15 @@ bool ContestModel::removeContest(uint contestID)
         return false;
     }
     beginRemoveRows(QModelIndex(), row, row);
-    m_contests.remove(row);
+    const int index = m_rows.at(row);
+    m_rows.remove(row);
+    m_contests.remove(index);
+    for (int &later : m_rows) {
+        if (later > index)
+            --later;
+    }
     // The row that moves up takes the place under the pointer.
-    if (m_hoverRow >= m_contests.size())
+    if (m_hoverRow >= m_rows.size())
         clearHover();
     endRemoveRows();
     return true;
@@ -334,15 +416,15 @@ void ContestModel::refreshContest(uint contestID)
 
 const DataContest *ContestModel::getContest(int row) const
 {
-    if (row < 0 || row >= m_contests.size())
+    if (row < 0 || row >= m_rows.size())
         return nullptr;
-    return &m_contests.at(row);
+    return &m_contests.at(m_rows.at(row));
 }
 
 int ContestModel::findRow(uint contestID) const
 {
-    for (int row = 0; row < m_contests.size(); ++row) {
-        if (m_contests.at(row).getID() == contestID)
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_contests.at(m_rows.at(row)).getID() == contestID)
             return row;
     }
     return -1;

@@ -15,6 +15,9 @@ class CountryFlags;
 // refresh (the profile may be reloaded under the view), in nine columns.
 // Sorting is stable and total: equal keys come in ascending contest id in
 // both orders, so equal rows keep their places from one refresh to the next.
+// The copies stay in the order given and the rows name them by index: a sort
+// moves indices, never contests, and a refresh copies each contest over the
+// one its place held before, whose data the two often share.
 class ContestModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -50,8 +53,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    // The tab's new content, sorted by the remembered column and order.
-    void setContests(QVector<DataContest> contests, CountryFlags *countryFlags);
+    // The tab's new content: copies of the contests given, which need to live
+    // only for the call, sorted by the remembered column and order. Contests
+    // given in ascending ids sort fastest.
+    void setContests(const QVector<const DataContest *> &contests, CountryFlags *countryFlags);
     // Removes the first row showing this contest.
     bool removeContest(uint contestID);
     void setHover(const QPoint &position, int row, int col);
@@ -86,11 +91,14 @@ public:
 private:
     QVariant displayData(const DataContest &contest, int column) const;
     QVariant decorationData(const DataContest &contest, int column) const;
-    void sortContests();
+    void copyContests(const QVector<const DataContest *> &contests);
+    void sortRows();
     void clearHover();
     void gatherWidthCandidates();
 
+    // In the order given; row r shows m_contests[m_rows[r]].
     QVector<DataContest> m_contests;
+    QVector<int> m_rows;
     QVariantList m_widthCandidates[ColumnCount];
     CountryFlags *m_countryFlags = nullptr;
     int m_hoverRow = -1;

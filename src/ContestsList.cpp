@@ -196,7 +196,7 @@ void ContestsList::updateContent(DataContestStatus::Type kind)
     const auto &statuses = member.getContestsStatus();
 
     // Both maps are ordered by contest id: walk them side by side. The
-    // contests kept are copied once their number is known.
+    // model copies the contests kept, which come in ascending ids.
     QVector<const DataContest *> found;
     auto status = statuses.constBegin();
     const auto &contests = member.getContests();
@@ -207,12 +207,7 @@ void ContestsList::updateContent(DataContestStatus::Type kind)
         if (fitsKind(kind, hasStatus ? &*status : nullptr) && filter.accepts(*contest))
             found.append(&*contest);
     }
-    QVector<DataContest> kept;
-    kept.reserve(found.size());
-    for (const DataContest *contest : found)
-        kept.append(*contest);
-
-    const int count = kept.size();
+    const int count = found.size();
     const int tab = tabOf(kind);
     static const char *const titles[] = {
         QT_TR_NOOP("Nouveaux concours (%0)"),
@@ -221,7 +216,7 @@ void ContestsList::updateContent(DataContestStatus::Type kind)
     };
     ContestModel *models[] = {m_modelNew, m_modelPlayed, m_modelIgnored};
     QTableView *tables[] = {m_ui->tableWidgetNew, m_ui->tableWidgetPlayed, m_ui->tableWidgetIgnored};
-    models[tab]->setContests(std::move(kept), m_countryFlags.get());
+    models[tab]->setContests(found, m_countryFlags.get());
     resizeColumns(tables[tab]);
     m_ui->tabWidget->setTabText(tab, tr(titles[tab]).replace(QLatin1String("%0"), QString::number(count)));
     updateEmptyNote(count, tab);

@@ -14,7 +14,15 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+
 using namespace ContestFixtures;
+
+// A column's sort key as a test computes it.
+using ContestKey = std::function<qint64(const DataContest &)>;
+Q_DECLARE_METATYPE(ContestKey)
 
 namespace {
 
@@ -24,6 +32,16 @@ QList<uint> ids(const ContestModel &model)
     for (int row = 0; row < model.rowCount(); ++row)
         shown.append(model.getContest(row)->getID());
     return shown;
+}
+
+// The model copies the contests the pointers show: they need to live only
+// for the call.
+void fill(ContestModel &model, const QVector<DataContest> &contests, CountryFlags *flags = nullptr)
+{
+    QVector<const DataContest *> given;
+    for (const DataContest &contest : contests)
+        given.append(&contest);
+    model.setContests(given, flags);
 }
 
 QDateTime day(int month, int dayOfMonth)
@@ -65,6 +83,34 @@ QImage iconImage(const QVariant &decoration, const QSize &size)
     return decoration.value<QIcon>().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// Many contests given in no order, whose numbers span several bytes and tie
+// often: a year of dates to the second, some invalid, indices with repeats,
+// zero to four countries. The same contests at every run.
+QVector<DataContest> manyContests()
+{
+    uint state = 20240310u;
+    auto next = [&state](uint bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+    auto someDate = [&] { return next(8) == 0 ? QDateTime() : start.addSecs(next(365 * 86400)); };
+    QVector<DataContest> contests;
+    for (uint id = 1; id <= 700; ++id) {
+        DataContest made = contest(id, QString(), next(250) * 401);
+        QStringList countries;
+        for (uint country = next(5); country > 0; --country)
+            countries << QStringLiteral("fr");
+        made.setCountries(countries);
+        made.setBeginingDate(someDate());
+        made.setEndingDate(next(3) == 0 ? made.getBeginingDate() : someDate());
+        contests.append(made);
+    }
+    for (int index = contests.size() - 1; index > 0; --index)
+        std::swap(contests[index], contests[int(next(uint(index + 1)))]);
+    return contests;
+}
+
 QImage pictureImage(const QString &path)
 {
     return QPixmap(path).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -83,10 +129,14 @@ private slots:
     void sortsEachColumnBothWays();
     void actionColumnKeepsTheOrderGiven();
     void oneResetPerContentChange();
+    void sortsManyContestsAsComparisonsWould_data();
+    void sortsManyContestsAsComparisonsWould();
+    void refillsCopyTheContestsAsTheyAreThen();
     void starThresholds_data();
     void starThresholds();
     void cellsAndHeaders();
     void removesOnlyTheFirstRowOfAnId();
+    void removalKeepsTheSortedRows();
     void hoverNoticesAndReset();
 
     void iconPositions_data();
@@ -130,7 +180,7 @@ void TestContestModel::sortsEachColumnBothWays()
     QFETCH(QList<uint>, descending);
 
     ContestModel model;
-    model.setContests(sortFixture(), nullptr);
+    fill(model, sortFixture());
     model.sort(column, Qt::AscendingOrder);
     QCOMPARE(ids(model), ascending);
     model.sort(column, Qt::DescendingOrder);
@@ -139,7 +189,7 @@ void TestContestModel::sortsEachColumnBothWays()
     // A refill comes sorted the remembered way, whatever the order given.
     QVector<DataContest> reversed = sortFixture();
     std::reverse(reversed.begin(), reversed.end());
-    model.setContests(reversed, nullptr);
+    fill(model, reversed);
     QCOMPARE(ids(model), descending);
 }
 
@@ -147,13 +197,13 @@ void TestContestModel::actionColumnKeepsTheOrderGiven()
 {
     ContestModel model;
     model.sort(ContestModel::QualityColumn, Qt::AscendingOrder);
-    model.setContests(sortFixture(), nullptr);
+    fill(model, sortFixture());
     const QList<uint> sorted = ids(model);
 
     model.sort(ContestModel::ActionColumn, Qt::DescendingOrder);
     QCOMPARE(ids(model), sorted);
     QCOMPARE(model.getSortColumn(), int(ContestModel::ActionColumn));
-    model.setContests(sortFixture(), nullptr);
+    fill(model, sortFixture());
     QCOMPARE(ids(model), (QList<uint>{3, 1, 2, 4}));
 }
 
@@ -163,10 +213,92 @@ void TestContestModel::oneResetPerContentChange()
     model.sort(ContestModel::TitleColumn, Qt::AscendingOrder);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
-    model.setContests(sortFixture(), nullptr);
+    fill(model, sortFixture());
     QCOMPARE(resets.count(), 1);
     QCOMPARE(layouts.count(), 0);
     QCOMPARE(model.rowCount(), 4);
+}
+
+void TestContestModel::sortsManyContestsAsComparisonsWould_data()
+{
+    using Key = ContestKey;
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Key>("key");
+
+    auto date = [](const QDateTime &date) {
+        return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    QTest::newRow("ID") << 0 << Key([](const DataContest &c) { return qint64(c.getID()); });
+    QTest::newRow("Qualité") << 3 << Key([](const DataContest &c) { return qint64(c.getIndice()); });
+    QTest::newRow("Pays") << 5 << Key([](const DataContest &c) {
+        return c.getCountries().isEmpty() ? std::numeric_limits<qint64>::max() : c.getCountries().size();
+    });
+    QTest::newRow("Ajouté") << 6 << Key([date](const DataContest &c) { return date(c.getBeginingDate()); });
+    QTest::newRow("Expire") << 7 << Key([date](const DataContest &c) { return date(c.getEndingDate()); });
+}
+
+// Equal keys in ascending id in both orders, as a sort by comparisons of
+// the key and then the id gives them.
+void TestContestModel::sortsManyContestsAsComparisonsWould()
+{
+    QFETCH(int, column);
+    QFETCH(ContestKey, key);
+
+    const QVector<DataContest> contests = manyContests();
+    ContestModel model;
+    fill(model, contests);
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        QVector<DataContest> expected = contests;
+        std::sort(expected.begin(), expected.end(), [&](const DataContest &a, const DataContest &b) {
+            if (key(a) != key(b))
+                return order == Qt::AscendingOrder ? key(a) < key(b) : key(a) > key(b);
+            return a.getID() < b.getID();
+        });
+        QList<uint> expectedIds;
+        for (const DataContest &contest : expected)
+            expectedIds.append(contest.getID());
+        model.sort(column, order);
+        QCOMPARE(ids(model), expectedIds);
+    }
+}
+
+// The copies are the contests as they were at the refill: later changes
+// show at the next one, whatever place each contest takes in it.
+void TestContestModel::refillsCopyTheContestsAsTheyAreThen()
+{
+    QVector<DataContest> contests{contest(1, QStringLiteral("a"), 1), contest(2, QStringLiteral("b"), 2),
+                                  contest(3, QStringLiteral("c"), 3)};
+    contests[0].addPrize(prize(QStringLiteral("Sac"), 10, 2));
+    contests[1].addPrize(prize(QStringLiteral("Stylo"), 1, 3));
+    ContestModel model;
+    model.sort(ContestModel::QualityColumn, Qt::DescendingOrder);
+    auto shown = [&model] {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            rows << model.data(model.index(row, ContestModel::TitleColumn)).toString() + QLatin1Char(' ')
+                        + model.data(model.index(row, ContestModel::PrizesColumn)).toString();
+        }
+        return rows;
+    };
+    fill(model, contests);
+    QCOMPARE(shown(), (QStringList{"c x 0", "b x 3", "a x 2"}));
+
+    contests[1].setTitle(QStringLiteral("B"));
+    contests[1].addPrize(prize(QStringLiteral("Livre"), 15, 4));
+    contests[2].addPrize(prize(QStringLiteral("Sac"), 10, 1));
+    QCOMPARE(shown(), (QStringList{"c x 0", "b x 3", "a x 2"}));
+    fill(model, contests);
+    QCOMPARE(shown(), (QStringList{"c x 1", "B x 7", "a x 2"}));
+
+    // Fewer contests, each at another place, then more again.
+    fill(model, {contests[2], contests[1]});
+    QCOMPARE(shown(), (QStringList{"c x 1", "B x 7"}));
+    contests[0].clearPrizes();
+    fill(model, {contests[1], contests[0], contests[2]});
+    QCOMPARE(shown(), (QStringList{"c x 1", "B x 7", "a x 0"}));
+
+    contests.clear();
+    QCOMPARE(shown(), (QStringList{"c x 1", "B x 7", "a x 0"}));
 }
 
 void TestContestModel::starThresholds_data()
@@ -195,7 +327,7 @@ void TestContestModel::starThresholds()
     DataContest rated = contest(1);
     rated.setRating(rating);
     ContestModel model;
-    model.setContests({rated}, nullptr);
+    fill(model, {rated});
     const QVariant decoration = model.data(model.index(0, ContestModel::QualityColumn), Qt::DecorationRole);
     const QImage expected = pictureImage(QStringLiteral(":/img/resources/Etoile%1.png").arg(stars));
     QVERIFY(!expected.isNull());
@@ -206,7 +338,7 @@ void TestContestModel::cellsAndHeaders()
 {
     CountryFlags flags;
     ContestModel model;
-    model.setContests(sortFixture(), &flags);
+    fill(model, sortFixture(), &flags);
     const int row = 0; // contest 3, given first, no sort
     QCOMPARE(model.getContest(row)->getID(), 3u);
 
@@ -245,7 +377,7 @@ void TestContestModel::cellsAndHeaders()
 void TestContestModel::removesOnlyTheFirstRowOfAnId()
 {
     ContestModel model;
-    model.setContests({contest(5), contest(7), contest(5)}, nullptr);
+    fill(model, {contest(5), contest(7), contest(5)});
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
 
     QVERIFY(model.removeContest(5));
@@ -261,10 +393,29 @@ void TestContestModel::removesOnlyTheFirstRowOfAnId()
         QStringLiteral("Unable to find contest # 9  to remove it from the detailed list.")));
 }
 
+// The rows of a sorted model show other places of the contests given: a
+// removal leaves every other row on its contest, and later sorts whole.
+void TestContestModel::removalKeepsTheSortedRows()
+{
+    ContestModel model;
+    model.sort(ContestModel::QualityColumn, Qt::AscendingOrder);
+    fill(model, sortFixture());
+    QCOMPARE(ids(model), (QList<uint>{2, 1, 3, 4}));
+
+    QVERIFY(model.removeContest(1));
+    QCOMPARE(ids(model), (QList<uint>{2, 3, 4}));
+    QCOMPARE(model.findRow(4), 2);
+    QCOMPARE(model.data(model.index(1, ContestModel::TitleColumn)).toString(), QStringLiteral("b"));
+    QVERIFY(model.removeContest(3));
+    QCOMPARE(ids(model), (QList<uint>{2, 4}));
+    model.sort(ContestModel::QualityColumn, Qt::DescendingOrder);
+    QCOMPARE(ids(model), (QList<uint>{4, 2}));
+}
+
 void TestContestModel::hoverNoticesAndReset()
 {
     ContestModel model;
-    model.setContests({contest(1), contest(2), contest(3)}, nullptr);
+    fill(model, {contest(1), contest(2), contest(3)});
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     auto cells = [&] {
         QList<QPoint> touched;
@@ -292,7 +443,7 @@ void TestContestModel::hoverNoticesAndReset()
     QCOMPARE(cells(), QList<QPoint>{QPoint(8, 1)} + rowCells(1) + rowCells(2));
 
     model.setHoverAction(ContestModel::HoverIgnore);
-    model.setContests({contest(4), contest(5), contest(6)}, nullptr);
+    fill(model, {contest(4), contest(5), contest(6)});
     QCOMPARE(model.getHoverRow(), -1);
     QCOMPARE(model.getHoverAction(), ContestModel::NoHoverAction);
     changed.clear();
@@ -389,7 +540,7 @@ void TestContestModel::tintsFromAGrab()
         table.setColumnWidth(column, 100);
     // Whole titles in the picture.
     table.setColumnWidth(ContestModel::TitleColumn, 160);
-    model.setContests({keyMissing, keyStored, service}, nullptr);
+    fill(model, {keyMissing, keyStored, service});
 
     auto colour = [&](int row, int column) {
         const QRect cell = table.visualRect(model.index(row, column));
@@ -420,7 +571,7 @@ void TestContestModel::tableReportsThePointer()
     ContestModel model;
     table.setModel(&model);
     table.resize(900, 300);
-    model.setContests({contest(1), contest(2)}, nullptr);
+    fill(model, {contest(1), contest(2)});
     table.setMouseTracking(true);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table, TestWaits::EventMs));
