@@ -47,6 +47,7 @@ const char *const kSourceFile = "Core/FormsDetector/FormsDetector";
 constexpr int kRequestReportLine = 87;
 constexpr int kLogReportLine = 863;
 const QString kNotifierObject = QStringLiteral("TolviDetectorNotifier");
+const QString kInterruptScript = QStringLiteral("TolviAutofill.interrupt();");
 const QString kEmbeddedLocation = QStringLiteral(":/scripts/resources/");
 
 // The texts of the four libraries and the flags that make each ask for, and
@@ -299,18 +300,17 @@ void FormsDetector::interrupt(bool force)
 {
     if (!m_view)
         return;
-    evaluateInRunFrames(QStringLiteral("TolviAutofill.interrupt();"));
-    // Every frame was told.
-    m_autofillRunning = false;
-    if (force) {
+    // Nothing in the page would answer before the autofill.
+    const bool endsHere = m_running && (force || m_phase != Phase::Autofilling);
+    if (force)
         qDebug() << "[" << Q_FUNC_INFO << "] Forced stop !";
-        if (m_running)
-            endRun();
-        return;
-    }
-    // Nothing in the page would answer yet.
-    if (m_running && m_phase != Phase::Autofilling)
-        endRun(UserInterruption);
+    if (endsHere)
+        markEnded();
+    // Every frame is told; page script may run from here on.
+    m_autofillRunning = false;
+    evaluateInRunFrames(kInterruptScript);
+    if (endsHere && !force)
+        emit sig_processEnded(UserInterruption);
 }
 
 void FormsDetector::enableErrorReporting(bool enabled)
@@ -345,15 +345,16 @@ bool FormsDetector::isCurrent(quint64 runId, Phase phase) const
     return m_running && m_runId == runId && m_phase == phase;
 }
 
+// The run is over before the page hears of it: script the interruption
+// runs in the page (which may open a box and its loop) finds no run in
+// progress, and may see the next one start.
 void FormsDetector::endRun()
 {
-    stopAutofill();
-    m_running = false;
-    m_phase = Phase::Idle;
-    m_watchdog->stop();
-    abortAnalysis();
-    deleteNotifiers(m_notifiers);
-    m_frameScripts.clear();
+    QPointer<QWebFrame> autofillFrame = m_autofillRunning ? frameAt(m_autofillFrame) : nullptr;
+    m_autofillRunning = false;
+    markEnded();
+    if (autofillFrame)
+        autofillFrame->evaluateJavaScript(kInterruptScript);
 }
 
 void FormsDetector::endRun(DetectionStatus status)
@@ -362,13 +363,14 @@ void FormsDetector::endRun(DetectionStatus status)
     emit sig_processEnded(status);
 }
 
-void FormsDetector::stopAutofill()
+void FormsDetector::markEnded()
 {
-    if (!m_autofillRunning)
-        return;
-    m_autofillRunning = false;
-    if (QWebFrame *frame = frameAt(m_autofillFrame))
-        frame->evaluateJavaScript(QStringLiteral("TolviAutofill.interrupt();"));
+    m_running = false;
+    m_phase = Phase::Idle;
+    m_watchdog->stop();
+    abortAnalysis();
+    deleteNotifiers(m_notifiers);
+    m_frameScripts.clear();
 }
 
 // ---------------------------------------------------------------------------

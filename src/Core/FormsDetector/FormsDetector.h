@@ -230,11 +230,12 @@ private:
     void handleScriptVersion(const QString &scriptName, int maj, int min, int rev);
 
     bool isCurrent(quint64 runId, Phase phase) const;
-    // Ends the run silently; with a status, then tells it.
+    // Ends the run silently, then stops the autofill of the frame that has
+    // not answered yet; with a status, then tells it.
     void endRun();
     void endRun(DetectionStatus status);
-    // The autofill of the frame that has not answered yet stops here.
-    void stopAutofill();
+    // The run's state only: nothing runs in the page.
+    void markEnded();
 
     // Every frame of the view, for as long as it lives.
     void watchFrame(QWebFrame *frame);

@@ -8,6 +8,10 @@
  * object exists, before any of the page's scripts ran, so that what is kept
  * here is the engine's own. The object cannot be replaced afterwards.
  *
+ * The libraries know the object by its member library, "TolviBuiltins": an
+ * element of the page with that id is a window property of the same name,
+ * and one that came first keeps the name.
+ *
  * The few shapes the libraries hand the program are written by the
  * serialiser here, which reads only own members and no toJSON. Lists are
  * walked by index and grown through their length, never through
@@ -16,7 +20,9 @@
 (function (window) {
     'use strict';
 
-    if (window.TolviBuiltins)
+    var LIBRARY = 'TolviBuiltins';
+    var existing = window.TolviBuiltins;
+    if (existing && existing.library === LIBRARY)
         return;
 
     var FunctionPrototype = Function.prototype;
@@ -127,6 +133,7 @@
     }
 
     var builtins = {
+        library: LIBRARY,
         apply: uncurry(FunctionPrototype.apply),
         hasOwn: hasOwn,
         createDictionary: bindTo(Object.create, Object, null),

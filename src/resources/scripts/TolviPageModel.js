@@ -14,7 +14,7 @@
     'use strict';
 
     var B = window.TolviBuiltins;
-    if (!B)
+    if (!B || B.library !== 'TolviBuiltins')
         return;
 
     var FIELD_SELECTOR = 'input, select, textarea, button';
