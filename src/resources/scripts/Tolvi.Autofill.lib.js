@@ -69,24 +69,22 @@
         notifier.simulationEnded(code, message);
     }
 
-    function newEvent(Kind, type) {
-        try {
-            return new Kind(type, { bubbles: true, cancelable: true });
-        } catch (error) {
-            var event = document.createEvent('Event');
-            event.initEvent(type, true, true);
-            return event;
-        }
+    // Made by the document as the engine's own, whatever the page made of
+    // the constructors: bubbling and cancelable, as a member's would be.
+    function newEvent(kind, type) {
+        var event = B.createEvent(kind);
+        event.initEvent(type, true, true);
+        return event;
     }
 
     function dispatch(element, type) {
-        element.dispatchEvent(newEvent(B.Event, type));
+        element.dispatchEvent(newEvent('Event', type));
     }
 
     // This engine builds keyboard events without key codes; pages read them.
     function dispatchKey(element, type, character) {
         var code = B.charCodeAt(character, 0);
-        var event = newEvent(B.KeyboardEvent, type);
+        var event = newEvent('KeyboardEvent', type);
         var keys = [['key', character], ['keyCode', code], ['which', code], ['charCode', type === 'keypress' ? code : 0]];
         for (var i = 0; i < keys.length; ++i) {
             try {

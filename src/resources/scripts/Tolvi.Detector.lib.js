@@ -93,10 +93,14 @@
     // letters before a lower-case one: "IDNumber"), beside digits and at the
     // separators that names use ("ctl00$Main$txtPrenom": "ctl 00 main txt
     // prenom"). A name without such a place goes through unchanged.
+    var WORD_BREAKS = /[a-z\u00df-\u00ff](?=[A-Z\u00c0-\u00de])|[A-Z\u00c0-\u00de](?=[A-Z\u00c0-\u00de][a-z\u00df-\u00ff])|[^\W\d_](?=\d)|\d(?=[^\W\d_])/g;
+    var NAME_SEPARATORS = /[\-_.$\[\]\s]+/g;
+
     function nameWords(name) {
-        var text = B.replace('' + (name || ''), /[a-z\u00df-\u00ff](?=[A-Z\u00c0-\u00de])|[A-Z\u00c0-\u00de](?=[A-Z\u00c0-\u00de][a-z\u00df-\u00ff])|[^\W\d_](?=\d)|\d(?=[^\W\d_])/g,
-                             '$& ');
-        return words(B.replace(text, /[\-_.$\[\]\s]+/g, ' '));
+        var text = '' + (name || '');
+        text = direct ? text.replace(WORD_BREAKS, '$& ').replace(NAME_SEPARATORS, ' ')
+                      : B.replace(B.replace(text, WORD_BREAKS, '$& '), NAME_SEPARATORS, ' ');
+        return words(text);
     }
 
     function TextList() {
