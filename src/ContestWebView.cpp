@@ -442,9 +442,13 @@ void ContestWebView::installFormsChecker()
         auto *host = new FormsCheckerHost(this, frame, uint(index));
         m_checkerHosts.append(host);
         frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), host);
-        // The host puts its own index in every call; the checker's only
-        // names the frame to whoever reads the page.
-        frame->evaluateJavaScript(library + QStringLiteral("TolviFormsChecker.frameIndex = ") + QString::number(index)
+        // The engine compiles a text it has seen before from its cache: the
+        // library's is the same in every frame at every load, the frame's
+        // number comes in a script of its own. Nothing of the page runs
+        // between the two. The host puts its own index in every call; the
+        // checker's only names the frame to whoever reads the page.
+        formsDetector->evaluateLibraryScript(frame, library);
+        frame->evaluateJavaScript(QStringLiteral("TolviFormsChecker.frameIndex = ") + QString::number(index)
                                   + QStringLiteral(";\nTolviFormsChecker.execute();"));
     }
 }

@@ -4,6 +4,7 @@ const QString ScriptLibraries::DetectorNotifier = QStringLiteral("Tolvi.Detector
 const QString ScriptLibraries::Detector = QStringLiteral("Tolvi.Detector.lib.js");
 const QString ScriptLibraries::Autofill = QStringLiteral("Tolvi.Autofill.lib.js");
 const QString ScriptLibraries::FormsChecker = QStringLiteral("Tolvi.FormsChecker.lib.js");
+const QString ScriptLibraries::Builtins = QStringLiteral("TolviBuiltins.js");
 
 const QStringList &ScriptLibraries::getFileNames()
 {

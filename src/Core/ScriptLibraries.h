@@ -13,6 +13,10 @@ public:
     static const QString Detector;
     static const QString Autofill;
     static const QString FormsChecker;
+    // Compiled in only, never refreshed: the engine's built-ins, taken in
+    // every document before its own scripts (the notifier and forms checker
+    // libraries hold them too).
+    static const QString Builtins;
 
     // In the order in which the refresh queues them.
     static const QStringList &getFileNames();

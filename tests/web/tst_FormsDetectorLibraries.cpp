@@ -125,12 +125,15 @@ void TestFormsDetectorLibraries::embeddedCopies()
         {ScriptLibraries::Detector, QStringLiteral("window.TolviDetector = detector;")},
         {ScriptLibraries::Autofill, QStringLiteral("window.TolviAutofill = api;")},
         {ScriptLibraries::FormsChecker, QStringLiteral("window.TolviFormsChecker = checker;")},
+        {ScriptLibraries::Builtins, QStringLiteral("Object.defineProperty(window, 'TolviBuiltins'")},
     };
     for (const auto &library : libraries) {
         const QString text = embedded(library.first);
         QVERIFY2(text.contains(library.second), qPrintable(library.first));
-        QVERIFY(text.trimmed().endsWith(QStringLiteral("})(window, document);"))
-                || text.trimmed().endsWith(QStringLiteral("})(window);")));
+        const QString end = text.trimmed().section(QLatin1Char('}'), -1);
+        QVERIFY2(end == QStringLiteral(")(window, document);") || end == QStringLiteral(")(window);")
+                     || end == QStringLiteral(");"),
+                 qPrintable(library.first + QStringLiteral(" ends with ") + end));
     }
     QVERIFY2(embedded(ScriptLibraries::FormsChecker).contains(QStringLiteral("window.TolviPageModel =")),
              "the forms checker counts forms with the shared model");

@@ -19,8 +19,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QWebPage>
 #include <QWebView>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -30,6 +32,21 @@ const QString kWatchdog = QStringLiteral("formsDetectorWatchdog");
 
 const QString kLongWait = FormPages::waitingCache(60000);
 const QString kNoWait = FormPages::waitingCache(0);
+
+// Answers the page's alert boxes at once, telling the test first.
+class AlertPage : public QWebPage
+{
+public:
+    using QWebPage::QWebPage;
+    std::function<void()> onAlert;
+
+protected:
+    void javaScriptAlert(QWebFrame *, const QString &) override
+    {
+        if (onAlert)
+            onAlert();
+    }
+};
 
 } // namespace
 
@@ -47,6 +64,8 @@ private slots:
     void secondRunRefused();
     void watchdogEndsRun();
     void forcedInterruptIsSilent();
+    void pageScriptAtTheEndFindsNoRun_data();
+    void pageScriptAtTheEndFindsNoRun();
     void runEndsWithItsDocument_data();
     void runEndsWithItsDocument();
     void interrupt_data();
@@ -70,7 +89,7 @@ private slots:
     void summary();
 
 private:
-    void openPage(const QString &page = QStringLiteral("run.html"));
+    void openPage(const QString &page = QStringLiteral("run.html"), QWebPage *webPage = nullptr);
     QVariant evaluate(int frameIndex, const QString &script);
 
     std::unique_ptr<FakeService> m_service;
@@ -98,10 +117,14 @@ void TestFormsDetectorRun::init()
     openPage();
 }
 
-void TestFormsDetectorRun::openPage(const QString &page)
+void TestFormsDetectorRun::openPage(const QString &page, QWebPage *webPage)
 {
     m_detector.reset();
     m_view = std::make_unique<QWebView>();
+    if (webPage) {
+        webPage->setParent(m_view.get());
+        m_view->setPage(webPage);
+    }
     m_view->resize(800, 600);
     QVERIFY(FormPages::load(*m_view, QUrl(m_service->baseUrl() + QStringLiteral("forms/") + page)));
     m_detector = std::make_unique<FormsDetector>(m_view.get());
@@ -196,6 +219,37 @@ void TestFormsDetectorRun::forcedInterruptIsSilent()
     QCOMPARE(m_crashed->count(), 0);
     QCOMPARE(m_ended->count(), 0);
     QVERIFY(m_detector->execute(kNoWait));
+}
+
+// The end of a run stops the autofill in the page, whose script then runs
+// (here the page's own timer functions open a box): by then the run has
+// ended, so that nothing done while the box is up finds it in progress.
+void TestFormsDetectorRun::pageScriptAtTheEndFindsNoRun_data()
+{
+    QTest::addColumn<bool>("forced");
+
+    QTest::newRow("watchdog") << false;
+    QTest::newRow("forced stop") << true;
+}
+
+void TestFormsDetectorRun::pageScriptAtTheEndFindsNoRun()
+{
+    QFETCH(bool, forced);
+
+    auto *page = new AlertPage;
+    QList<bool> runningWhileShown;
+    page->onAlert = [&] { runningWhileShown << m_detector->isRunning(); };
+    openPage(QStringLiteral("run.html"), page);
+    evaluate(0, QStringLiteral("window.clearTimeout = function () { alert('Vous partez d\u00e9j\u00e0 ?'); };"));
+    Clock::setInterval(kWatchdog, 100);
+    m_detector->execute(kLongWait);
+    QVERIFY(m_detector->isRunning());
+    if (forced)
+        m_detector->interrupt(true);
+    else
+        QVERIFY(m_crashed->wait(TestWaits::EventMs));
+    QVERIFY(!runningWhileShown.isEmpty());
+    QVERIFY(!runningWhileShown.contains(true));
 }
 
 // A page that loads another document during the run takes its forms with

@@ -1,8 +1,8 @@
-// The autofill and forms checker libraries on their own, in a real page,
-// with a recorder standing for the program's window objects: what the
-// detector does not drive (time limit, switches, a newer instance, a page
-// replaced since detection) and the forms checker's declarations and
-// notices.
+// The libraries on their own, in a real page, with a recorder standing for
+// the program's window objects: what the detector library reads beside a
+// field, what the detector does not drive of the autofill (time limit,
+// switches, a newer instance, a page replaced since detection, date fields)
+// and the forms checker's declarations and notices.
 
 #include "FakeService.h"
 #include "FormPages.h"
@@ -13,6 +13,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
 
@@ -78,6 +80,9 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
+    void detectorTexts_data();
+    void detectorTexts();
+    void builtinsBesideANamedElement();
     void timeLimit();
     void switches_data();
     void switches();
@@ -87,12 +92,15 @@ private slots:
     void unfillableFieldsLeftToMember_data();
     void unfillableFieldsLeftToMember();
     void buttonTakesNoText();
+    void dateTakesWholeValue_data();
+    void dateTakesWholeValue();
     void pageReplacedSinceDetection();
     void formsChecker();
 
 private:
     QVariant evaluate(const QString &script, int frameIndex = 0);
     QStringList calls(const QString &name = QStringLiteral("calls"));
+    QJsonObject describedField(const QString &name);
     void startAutofill(const QString &options, const QString &rules);
 
     std::unique_ptr<FakeService> m_service;
@@ -137,10 +145,91 @@ QStringList TestScriptLibraries::calls(const QString &name)
     return list;
 }
 
+// The first field of that name in the detector's description of the page.
+QJsonObject TestScriptLibraries::describedField(const QString &name)
+{
+    const QString json = evaluate(library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector)
+                                  + QStringLiteral("TolviDetector.document();"))
+                             .toString();
+    const QJsonArray forms = QJsonDocument::fromJson(json.toUtf8()).object().value("forms").toArray();
+    for (const QJsonValue &form : forms) {
+        for (const QJsonValue &field : form.toObject().value("fields").toArray()) {
+            if (field.toObject().value("name").toString() == name)
+                return field.toObject();
+        }
+    }
+    return {};
+}
+
 void TestScriptLibraries::startAutofill(const QString &options, const QString &rules)
 {
     evaluate(library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Autofill) + options + rules
              + QStringLiteral("TolviAutofill.execute();"));
+}
+
+// What the detector reads beside a field is what a member reads there: the
+// whole text of the cell or line that holds the caption, a label written
+// after its field as that field's own (never the previous field's), the
+// whole text after a box, and every word of a name.
+void TestScriptLibraries::detectorTexts_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("associated");
+    QTest::addColumn<QStringList>("probable");
+
+    QTest::newRow("mark in an element of its own")
+        << "<form><table>"
+           "<tr><td>Adresse <span>*</span></td><td><input id=\"f1\" name=\"f1\"></td></tr>"
+           "<tr><td>Ville <span>*</span></td><td><input id=\"f2\" name=\"f2\"></td></tr>"
+           "</table></form>"
+        << "f2" << QStringList() << QStringList{"f2 f 2", "ville *"};
+    QTest::newRow("label after its field")
+        << "<form><div><input name=\"a\"><label>Pr\u00e9nom</label></div>"
+           "<div><input name=\"b\"><label>Nom</label></div></form>"
+        << "b" << QStringList{"nom"} << QStringList{"b"};
+    QTest::newRow("box text with a link")
+        << "<form><p><input type=\"checkbox\" name=\"c\"> J'accepte le <a href=\"/reglement\">r\u00e8glement</a>"
+           " du jeu</p><p><input name=\"d\"></p></form>"
+        << "c" << QStringList{"j'accepte le reglement du jeu"} << QStringList{"c"};
+    QTest::newRow("question ending with a mark")
+        << "<form><p>Quelle est la couleur du logo ? <span>*</span></p>"
+           "<label><input type=\"radio\" name=\"q\" value=\"a\"> Bleu</label>"
+           "<label><input type=\"radio\" name=\"q\" value=\"b\"> Rouge</label></form>"
+        << "q" << QStringList{"bleu"} << QStringList{"q", "quelle est la couleur du logo ? *"};
+    QTest::newRow("name with capitals before an accented letter")
+        << "<form><input name=\"IDR\u00e9gion\"></form>"
+        << "IDR\u00e9gion" << QStringList() << QStringList{"idregion id region"};
+}
+
+void TestScriptLibraries::detectorTexts()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, field);
+    QFETCH(QStringList, associated);
+    QFETCH(QStringList, probable);
+
+    m_view->page()->mainFrame()->findFirstElement(QStringLiteral("body")).setInnerXml(html);
+    const QJsonObject described = describedField(field);
+    QVERIFY2(!described.isEmpty(), "the field is not described");
+    QCOMPARE(described.value("associated_texts").toVariant().toStringList(), associated);
+    QCOMPARE(described.value("probable_associated_texts").toVariant().toStringList(), probable);
+}
+
+// An element named like the built-ins is a window property too, and keeps
+// the name from libraries run after the page's scripts (as in a view
+// without a detector): they are not taken for the built-ins. The detector
+// stays out of the page and the autofill says at once that it knows none of
+// its forms, without typing.
+void TestScriptLibraries::builtinsBesideANamedElement()
+{
+    evaluate(QStringLiteral("var named = document.createElement('div'); named.id = 'TolviBuiltins';"
+                            "document.body.appendChild(named);"));
+    evaluate(library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector));
+    QCOMPARE(evaluate(QStringLiteral("typeof window.TolviDetector")).toString(), QStringLiteral("undefined"));
+    startAutofill(QString(), rule(0));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 4")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QString());
 }
 
 void TestScriptLibraries::timeLimit()
@@ -260,6 +349,35 @@ void TestScriptLibraries::buttonTakesNoText()
                                             "TolviAutofill.addField({type:'regular', fieldIndex:2, variableName:'participation'}, '512', {});"));
     QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
     QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QStringLiteral("Zo"));
+}
+
+// A date field gets its value whole, whether the member's date needed
+// rewriting or not. It holds a whole date or nothing (engines that know
+// date fields drop a partial one, as this page's mask does here): typed a
+// character at a time, it would end empty.
+void TestScriptLibraries::dateTakesWholeValue_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("as the profile holds it") << "17/5/1990";
+    QTest::newRow("as the field takes it") << "1990-05-17";
+}
+
+void TestScriptLibraries::dateTakesWholeValue()
+{
+    QFETCH(QString, value);
+
+    evaluate(QStringLiteral("var date = document.createElement('input'); date.type = 'date'; date.id = 'naissance';"
+                            "date.name = 'naissance'; document.getElementById('entry').appendChild(date);"
+                            "date.addEventListener('input', function () {"
+                            "  if (!/^\\d{4}-\\d{2}-\\d{2}$/.test(date.value)) date.value = '';"
+                            "});"));
+    startAutofill(QString(), QStringLiteral("TolviAutofill.newForm(0, 0, 3);"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:2, variableName:'naissance'}, "
+                                            "'%1', {});")
+                                 .arg(value));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
+    QCOMPARE(evaluate("document.getElementById('naissance').value").toString(), QStringLiteral("1990-05-17"));
 }
 
 // Without the page model (the frame loaded another document since the

@@ -47,11 +47,14 @@ const char *const kSourceFile = "Core/FormsDetector/FormsDetector";
 constexpr int kRequestReportLine = 87;
 constexpr int kLogReportLine = 863;
 const QString kNotifierObject = QStringLiteral("TolviDetectorNotifier");
+const QString kInterruptScript = QStringLiteral("TolviAutofill.interrupt();");
 const QString kEmbeddedLocation = QStringLiteral(":/scripts/resources/");
 
-// The texts of the four libraries and the flags that make each ask for, and
-// report, its version once: shared by every detector of the process.
+// The texts of the four libraries (and of the built-ins alone) and the flags
+// that make each ask for, and report, its version once: shared by every
+// detector of the process.
 struct LibraryCache {
+    QString builtinsLibrary;
     QString detectorNotifierLibrary;
     QString detectorLibrary;
     QString autofillLibrary;
@@ -299,18 +302,17 @@ void FormsDetector::interrupt(bool force)
 {
     if (!m_view)
         return;
-    evaluateInRunFrames(QStringLiteral("TolviAutofill.interrupt();"));
-    // Every frame was told.
-    m_autofillRunning = false;
-    if (force) {
+    // Nothing in the page would answer before the autofill.
+    const bool endsHere = m_running && (force || m_phase != Phase::Autofilling);
+    if (force)
         qDebug() << "[" << Q_FUNC_INFO << "] Forced stop !";
-        if (m_running)
-            endRun();
-        return;
-    }
-    // Nothing in the page would answer yet.
-    if (m_running && m_phase != Phase::Autofilling)
-        endRun(UserInterruption);
+    if (endsHere)
+        markEnded();
+    // Every frame is told; page script may run from here on.
+    m_autofillRunning = false;
+    evaluateInRunFrames(kInterruptScript);
+    if (endsHere && !force)
+        emit sig_processEnded(UserInterruption);
 }
 
 void FormsDetector::enableErrorReporting(bool enabled)
@@ -345,15 +347,16 @@ bool FormsDetector::isCurrent(quint64 runId, Phase phase) const
     return m_running && m_runId == runId && m_phase == phase;
 }
 
+// The run is over before the page hears of it: script the interruption
+// runs in the page (which may open a box and its loop) finds no run in
+// progress, and may see the next one start.
 void FormsDetector::endRun()
 {
-    stopAutofill();
-    m_running = false;
-    m_phase = Phase::Idle;
-    m_watchdog->stop();
-    abortAnalysis();
-    deleteNotifiers(m_notifiers);
-    m_frameScripts.clear();
+    QPointer<QWebFrame> autofillFrame = m_autofillRunning ? frameAt(m_autofillFrame) : nullptr;
+    m_autofillRunning = false;
+    markEnded();
+    if (autofillFrame)
+        autofillFrame->evaluateJavaScript(kInterruptScript);
 }
 
 void FormsDetector::endRun(DetectionStatus status)
@@ -362,13 +365,14 @@ void FormsDetector::endRun(DetectionStatus status)
     emit sig_processEnded(status);
 }
 
-void FormsDetector::stopAutofill()
+void FormsDetector::markEnded()
 {
-    if (!m_autofillRunning)
-        return;
-    m_autofillRunning = false;
-    if (QWebFrame *frame = frameAt(m_autofillFrame))
-        frame->evaluateJavaScript(QStringLiteral("TolviAutofill.interrupt();"));
+    m_running = false;
+    m_phase = Phase::Idle;
+    m_watchdog->stop();
+    abortAnalysis();
+    deleteNotifiers(m_notifiers);
+    m_frameScripts.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -381,12 +385,30 @@ void FormsDetector::watchFrame(QWebFrame *frame)
 }
 
 // Before any script of the document: the libraries' built-ins are the
-// engine's own.
+// engine's own. Only they must come this early; the other libraries come
+// with a run or with error reporting, and every document pays for this. A
+// document whose first script is a library that begins with the built-ins
+// (the engine clears its window object for that script) takes them there,
+// with no page script before it.
 void FormsDetector::prepareDocument(QWebFrame *frame)
 {
-    const QString &library = libraries().detectorNotifierLibrary;
-    if (!library.isEmpty())
+    const QString &library = libraries().builtinsLibrary;
+    if (!library.isEmpty() && frame != m_libraryFrame)
         frame->evaluateJavaScript(library);
+}
+
+void FormsDetector::evaluateLibraryScript(QWebFrame *frame, const QString &script)
+{
+    const QString &builtins = libraries().builtinsLibrary;
+    if (builtins.isEmpty() || !script.startsWith(builtins)) {
+        frame->evaluateJavaScript(script);
+        return;
+    }
+    // Page script run from here may evaluate in another frame.
+    QWebFrame *const outer = m_libraryFrame;
+    m_libraryFrame = frame;
+    frame->evaluateJavaScript(script);
+    m_libraryFrame = outer;
 }
 
 // A document that goes away takes its forms with it: the run cannot fill
@@ -483,7 +505,7 @@ void FormsDetector::prepareErrorReporting()
     for (int index = 0; index < frames.size(); ++index) {
         if (!frames.at(index) || !m_autofillFrames.insert(uint(index)).second)
             continue;
-        frames.at(index)->evaluateJavaScript(cache.detectorNotifierLibrary + cache.autofillLibrary);
+        evaluateLibraryScript(frames.at(index), cache.detectorNotifierLibrary + cache.autofillLibrary);
     }
 }
 
@@ -511,7 +533,7 @@ void FormsDetector::startDetection()
         // Page script may remove frames, or a nested loop end the run.
         QWebFrame *frame = frameAt(uint(index));
         if (frame)
-            frame->evaluateJavaScript(index == 0 ? m_detectionScript : script);
+            evaluateLibraryScript(frame, index == 0 ? m_detectionScript : script);
         if (!isCurrent(runId, Phase::Detecting))
             return;
     }
@@ -879,7 +901,7 @@ void FormsDetector::startNextAutofillFrame()
     m_autofillFrames.insert(frameIndex);
     // Again: the frame may have loaded another document since detection.
     frame->addToJavaScriptWindowObject(kNotifierObject, m_notifiers.at(int(frameIndex)));
-    frame->evaluateJavaScript(script);
+    evaluateLibraryScript(frame, script);
 }
 
 // ---------------------------------------------------------------------------
@@ -993,6 +1015,9 @@ void FormsDetector::loadLibraries()
             RemoteLog::instance()->send(source.errorType, source.errorNumber, QString::fromLatin1(source.message),
                                         kSourceFile, source.line);
     }
+    // Without it the notifier library takes the built-ins, at a run.
+    if (!loadLibrary(cache.builtinsLibrary, ScriptLibraries::Builtins, true))
+        qWarning() << "[" << Q_FUNC_INFO << "] The built-ins library could not be loaded !";
     cache.librariesLoaded = true;
 }
 

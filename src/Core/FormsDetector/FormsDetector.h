@@ -71,15 +71,20 @@ class QWebView;
 // However a run ends, the autofill of a frame that has not answered yet is
 // told to stop before the end is announced: nothing is typed afterwards.
 //
-// The notifier library is also evaluated in every frame of the view as soon
-// as a document's window object exists, before the page's own scripts run,
-// so that the libraries work with the engine's built-ins whatever the page
-// makes of them later.
+// The built-ins library (ScriptLibraries::Builtins, which the notifier and
+// forms checker libraries begin with) is also evaluated in every frame of
+// the view as soon as a document's window object exists, before the page's
+// own scripts run, so that the libraries work with the engine's built-ins
+// whatever the page makes of them later; not where the document's first
+// script is one of those libraries, evaluated through
+// evaluateLibraryScript(), which takes the built-ins along. The other
+// libraries reach a frame with a run (detection or autofill script) or with
+// error reporting.
 //
 // The contest view also runs the forms checker library in each frame of the
-// walk after a load: getFormsCheckerLibrary(), then
-// "TolviFormsChecker.frameIndex = N;\n" and "TolviFormsChecker.execute();",
-// as one script, with its "TolviFormsCheckerHost" exposed in that frame
+// walk after a load: getFormsCheckerLibrary() through evaluateLibraryScript(),
+// then "TolviFormsChecker.frameIndex = N;\nTolviFormsChecker.execute();",
+// with its "TolviFormsCheckerHost" exposed in that frame
 // (evaluating it again replaces the frame's earlier checker). The checker
 // numbers forms as the detector does and calls declareForm, contentChanged
 // and urlChanged; the view declares the frames count from the walk itself.
@@ -178,6 +183,11 @@ public:
     // (no rules there, or a run that ended before autofill) get it first.
     void enableErrorReporting(bool enabled);
 
+    // Evaluates in a frame of the view a script; one that begins with the
+    // built-ins library (the notifier and forms checker libraries do) takes
+    // them along where it is the document's first script.
+    void evaluateLibraryScript(QWebFrame *frame, const QString &script);
+
     // Reads and deciphers one library into target (left alone on failure):
     // the embedded copy, or the downloaded one in the local data directory
     // (the embedded one when there is none, or when it is not a text).
@@ -230,11 +240,12 @@ private:
     void handleScriptVersion(const QString &scriptName, int maj, int min, int rev);
 
     bool isCurrent(quint64 runId, Phase phase) const;
-    // Ends the run silently; with a status, then tells it.
+    // Ends the run silently, then stops the autofill of the frame that has
+    // not answered yet; with a status, then tells it.
     void endRun();
     void endRun(DetectionStatus status);
-    // The autofill of the frame that has not answered yet stops here.
-    void stopAutofill();
+    // The run's state only: nothing runs in the page.
+    void markEnded();
 
     // Every frame of the view, for as long as it lives.
     void watchFrame(QWebFrame *frame);
@@ -266,6 +277,9 @@ private:
     void evaluateInRunFrames(const QString &script);
 
     QPointer<QWebView> m_view;
+    // The frame evaluating a script that begins with the built-ins, while
+    // it does.
+    QWebFrame *m_libraryFrame = nullptr;
     DetectionMode m_detectionMode = Normal;
     bool m_builtinAnalyser = true;
     bool m_uniqueTextPurposePerForm = true;

@@ -24,8 +24,9 @@
     if (window.TolviAutofill && typeof window.TolviAutofill.stop === 'function')
         window.TolviAutofill.stop();
 
-    // The page was replaced since its detection: none of its forms is known.
-    if (!B || !model || !notifier) {
+    // The page was replaced since its detection (or an element of the page
+    // took the built-ins' name): none of its forms is known.
+    if (!B || B.library !== 'TolviBuiltins' || !model || !notifier) {
         var nothing = function () {};
         window.TolviAutofill = {
             newForm: nothing, addField: nothing, interrupt: nothing, enableErrorReporting: nothing,
@@ -68,24 +69,22 @@
         notifier.simulationEnded(code, message);
     }
 
-    function newEvent(Kind, type) {
-        try {
-            return new Kind(type, { bubbles: true, cancelable: true });
-        } catch (error) {
-            var event = document.createEvent('Event');
-            event.initEvent(type, true, true);
-            return event;
-        }
+    // Made by the document as the engine's own, whatever the page made of
+    // the constructors: bubbling and cancelable, as a member's would be.
+    function newEvent(kind, type) {
+        var event = B.createEvent(kind);
+        event.initEvent(type, true, true);
+        return event;
     }
 
     function dispatch(element, type) {
-        element.dispatchEvent(newEvent(B.Event, type));
+        element.dispatchEvent(newEvent('Event', type));
     }
 
     // This engine builds keyboard events without key codes; pages read them.
     function dispatchKey(element, type, character) {
         var code = B.charCodeAt(character, 0);
-        var event = newEvent(B.KeyboardEvent, type);
+        var event = newEvent('KeyboardEvent', type);
         var keys = [['key', character], ['keyCode', code], ['which', code], ['charCode', type === 'keypress' ? code : 0]];
         for (var i = 0; i < keys.length; ++i) {
             try {
@@ -108,11 +107,13 @@
         return number.length === 1 ? '0' + number : number;
     }
 
+    function isDateField(element) {
+        return B.toLowerCase(model.attribute(element, 'type')) === 'date';
+    }
+
     // A date field takes the date as the page sends it: "1990-05-17" for
     // the member's "17/5/1990".
-    function valueFor(element, text) {
-        if (B.toLowerCase(model.attribute(element, 'type')) !== 'date')
-            return text;
+    function dateValue(text) {
         var parts = B.split(text, '/');
         if (parts.length !== 3 || !B.test(/^\d{1,2}$/, parts[0]) || !B.test(/^\d{1,2}$/, parts[1])
             || !B.test(/^\d{4}$/, parts[2]))
@@ -120,14 +121,15 @@
         return parts[2] + '-' + twoDigits(parts[1]) + '-' + twoDigits(parts[0]);
     }
 
-    // A date field takes no partial text: it gets the whole value at once.
-    // A button (a field the page detected as one to submit) takes no text
-    // and asks nothing of the member.
+    // A date field takes no partial text: it gets its whole value at once,
+    // rewritten or not. A button (a field the page detected as one to
+    // submit) takes no text and asks nothing of the member.
     function typeText(element, text, withEvents) {
         if (!isTypable(element))
             return '';
-        var value = valueFor(element, text);
-        if (!withEvents || value !== text) {
+        var whole = isDateField(element);
+        var value = whole ? dateValue(text) : text;
+        if (!withEvents || whole) {
             element.value = value;
             if (withEvents) {
                 dispatch(element, 'input');

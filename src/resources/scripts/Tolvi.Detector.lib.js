@@ -16,7 +16,7 @@
     var B = window.TolviBuiltins;
     var model = window.TolviPageModel;
     var notifier = window.TolviNotifier;
-    if (!B || !model || !notifier)
+    if (!B || B.library !== 'TolviBuiltins' || !model || !notifier)
         return;
 
     var NAME = 'Tolvi.Detector.lib.js';
@@ -46,6 +46,14 @@
     // paragraph, definition list (the term before the field's definition),
     // fieldset or form, at most.
     var QUESTION_SCOPES = { TR: 1, LI: 1, P: 1, DL: 1, FIELDSET: 1, FORM: 1 };
+    // Elements that run within a line of text: a caption written with them
+    // reads as one.
+    var INLINE_TAGS = {
+        A: 1, ABBR: 1, B: 1, BDI: 1, BDO: 1, BIG: 1, CITE: 1, CODE: 1, DEL: 1, DFN: 1, EM: 1, FONT: 1, I: 1,
+        INS: 1, KBD: 1, LABEL: 1, MARK: 1, NOBR: 1, Q: 1, S: 1, SAMP: 1, SMALL: 1, SPAN: 1, STRIKE: 1,
+        STRONG: 1, SUB: 1, SUP: 1, TIME: 1, TT: 1, U: 1, VAR: 1
+    };
+    var FIELD_SELECTOR = 'input, select, textarea, button';
 
     if (window.TolviDetector && typeof window.TolviDetector.stop === 'function')
         window.TolviDetector.stop();
@@ -80,15 +88,19 @@
         return B.replace(folded, /[\u0153\u00e6\u2019\u2018\u00b4]/g, ligature);
     }
 
-    // The words of a name or an id: split at case changes, digits and the
+    // The words of a name or an id: split at case changes (a lower-case
+    // letter before an upper-case one, the last of several upper-case
+    // letters before a lower-case one: "IDNumber"), beside digits and at the
     // separators that names use ("ctl00$Main$txtPrenom": "ctl 00 main txt
-    // prenom").
+    // prenom"). A name without such a place goes through unchanged.
+    var WORD_BREAKS = /[a-z\u00df-\u00ff](?=[A-Z\u00c0-\u00de])|[A-Z\u00c0-\u00de](?=[A-Z\u00c0-\u00de][a-z\u00df-\u00ff])|[^\W\d_](?=\d)|\d(?=[^\W\d_])/g;
+    var NAME_SEPARATORS = /[\-_.$\[\]\s]+/g;
+
     function nameWords(name) {
         var text = '' + (name || '');
-        if (B.test(/[a-z\u00df-\u00ff][A-Z\u00c0-\u00de]|[A-Z\u00c0-\u00de]{2}[a-z]|[^\W\d_]\d|\d[^\W\d_]/, text))
-            text = B.replace(text, /[a-z\u00df-\u00ff](?=[A-Z\u00c0-\u00de])|[A-Z\u00c0-\u00de](?=[A-Z\u00c0-\u00de][a-z\u00df-\u00ff])|[^\W\d_](?=\d)|\d(?=[^\W\d_])/g,
-                             '$& ');
-        return words(B.replace(text, /[\-_.$\[\]\s]+/g, ' '));
+        text = direct ? text.replace(WORD_BREAKS, '$& ').replace(NAME_SEPARATORS, ' ')
+                      : B.replace(B.replace(text, WORD_BREAKS, '$& '), NAME_SEPARATORS, ' ');
+        return words(text);
     }
 
     function TextList() {
@@ -146,51 +158,119 @@
         return !!ancestor && ancestor !== node && ancestor.contains(node);
     }
 
-    // Another field's label is that field's question, not this one's.
-    function inFieldLabel(node, scope) {
-        for (var parent = node.parentNode; parent && parent !== scope; parent = parent.parentNode) {
-            if (parent.tagName === 'LABEL')
-                return !!(parent.control || parent.htmlFor);
-        }
-        return false;
+    function isFreeLabel(element) {
+        return element.tagName === 'LABEL' && !element.htmlFor && !element.control;
     }
 
-    function isReadable(node, scope) {
-        var parent = node.parentNode;
-        return !(parent && parent.nodeType === 1 && isSilent(parent)) && !inFieldLabel(node, scope);
-    }
-
-    function labelsOf(element) {
-        if (element.labels)
-            return element.labels;
-        var found = [];
-        for (var node = element.parentElement; node; node = node.parentElement) {
-            if (node.tagName === 'LABEL')
-                B.add(found, node);
-        }
-        if (element.id) {
-            var byFor = element.ownerDocument.querySelectorAll('label[for]');
-            for (var i = 0; i < byFor.length; ++i) {
-                if (byFor[i].htmlFor === element.id)
-                    B.add(found, byFor[i]);
+    // The field a label without "for" and without a field inside belongs
+    // to: the only field of the smallest container they share ("floating"
+    // labels written after their field), or null.
+    function freeLabelOwner(label) {
+        for (var node = label.parentElement; node; node = node.parentElement) {
+            var candidates = node.querySelectorAll(FIELD_SELECTOR);
+            var owner = null;
+            var count = 0;
+            for (var i = 0; i < candidates.length && count < 2; ++i) {
+                if (model.isField(candidates[i])) {
+                    owner = candidates[i];
+                    ++count;
+                }
             }
+            if (count)
+                return count === 1 ? owner : null;
         }
-        return found;
+        return null;
     }
 
-    // The page's fields in document order, and around each field the
-    // nearest text that is its own.
+    // The element whose text reads on one line with the node's: its
+    // nearest ancestor that does not run within a line of text, within the
+    // scope.
+    function lineOf(node, scope) {
+        var element = node.parentElement;
+        while (element && element !== scope && B.hasOwn(INLINE_TAGS, element.tagName))
+            element = element.parentElement;
+        return element || scope;
+    }
+
+    // The page's fields in document order, and around each field the texts
+    // that are its own.
     function Surroundings(doc) {
+        this.doc = doc;
         this.fields = [];
         this.preceding = [];
         this.following = [];
+        this.labelOwners = null;
         this.last = 0;
-        var elements = doc.querySelectorAll('input, select, textarea, button');
+        var elements = doc.querySelectorAll(FIELD_SELECTOR);
         for (var i = 0; i < elements.length; ++i) {
             if (model.isField(elements[i]))
                 B.add(this.fields, elements[i]);
         }
     }
+
+    // The labels without "for" that belong to a field, as [label, field]
+    // pairs, found once.
+    Surroundings.prototype.ownedLabels = function () {
+        if (this.labelOwners)
+            return this.labelOwners;
+        this.labelOwners = [];
+        var labels = this.doc.querySelectorAll('label');
+        for (var i = 0; i < labels.length; ++i) {
+            var owner = isFreeLabel(labels[i]) ? freeLabelOwner(labels[i]) : null;
+            if (owner)
+                B.add(this.labelOwners, [labels[i], owner]);
+        }
+        return this.labelOwners;
+    };
+
+    Surroundings.prototype.isOwnedLabel = function (label) {
+        var owned = this.ownedLabels();
+        for (var i = 0; i < owned.length; ++i) {
+            if (owned[i][0] === label)
+                return true;
+        }
+        return false;
+    };
+
+    // Its labels by "for" or around it, then those it owns as the only field
+    // of their container.
+    Surroundings.prototype.labelsOf = function (element) {
+        var found = [];
+        var labels = element.labels;
+        if (labels) {
+            for (var i = 0; i < labels.length; ++i)
+                B.add(found, labels[i]);
+        } else {
+            for (var node = element.parentElement; node; node = node.parentElement) {
+                if (node.tagName === 'LABEL')
+                    B.add(found, node);
+            }
+            var byFor = element.id ? element.ownerDocument.querySelectorAll('label[for]') : [];
+            for (var j = 0; j < byFor.length; ++j) {
+                if (byFor[j].htmlFor === element.id)
+                    B.add(found, byFor[j]);
+            }
+        }
+        var owned = this.ownedLabels();
+        for (var k = 0; k < owned.length; ++k) {
+            if (owned[k][1] === element)
+                B.add(found, owned[k][0]);
+        }
+        return found;
+    };
+
+    // Another field's label is that field's question, not this one's; what
+    // the page's controls hold is not read either.
+    Surroundings.prototype.isReadable = function (node, scope) {
+        var parent = node.parentNode;
+        if (parent && parent.nodeType === 1 && isSilent(parent))
+            return false;
+        for (; parent && parent !== scope; parent = parent.parentNode) {
+            if (parent.tagName === 'LABEL')
+                return !(parent.control || parent.htmlFor || this.isOwnedLabel(parent));
+        }
+        return true;
+    };
 
     // Fields are asked about in document order: the search starts where the
     // last one was found.
@@ -225,58 +305,88 @@
         var walker = element.ownerDocument.createTreeWalker(scope, SHOW_TEXT, null, false);
         walker.currentNode = element;
         for (var steps = 0; steps < MAX_STEPS && (backwards ? walker.previousNode() : walker.nextNode()); ++steps) {
-            var node = walker.currentNode;
-            var verdict = accept(node);
-            if (verdict !== undefined)
-                return verdict;
+            if (!accept(walker.currentNode))
+                return;
         }
-        return null;
     }
 
-    // A radio button or a box without a label of its own reads the text
-    // right after it: "( ) Madame ( ) Monsieur".
-    Surroundings.prototype.followingTextNode = function (box) {
-        return this.remembered(this.following, box, findFollowingTextNode);
+    // The text written beside a field as a member reads it: the whole of
+    // the cell, label or line that holds the nearest text, gathered text
+    // node by text node walking away from the field ("Adresse <span>*</span>"
+    // is "Adresse *", "J'accepte le <a>règlement</a> du jeu" one text). On
+    // the field's own line only that line's texts count.
+    function Caption(field, scope, surroundings, backwards) {
+        this.field = field;
+        this.scope = scope;
+        this.surroundings = surroundings;
+        this.backwards = backwards;
+        this.line = null;
+        this.sharesLine = false;
+        this.nodes = [];
+        this.text = '';
+    }
+
+    // Takes the next text node of the walk; false when the caption ended
+    // before it.
+    Caption.prototype.take = function (node) {
+        if (!hasText(node.nodeValue) || !this.surroundings.isReadable(node, this.scope))
+            return true;
+        if (!this.line) {
+            this.line = lineOf(node, this.scope);
+            this.sharesLine = this.line.contains(this.field);
+        } else if (this.sharesLine ? lineOf(node, this.scope) !== this.line : !this.line.contains(node)) {
+            return false;
+        }
+        B.add(this.nodes, node);
+        this.text = this.backwards ? node.nodeValue + ' ' + this.text : this.text + ' ' + node.nodeValue;
+        return true;
     };
 
-    function findFollowingTextNode(surroundings, box) {
-        if (labelsOf(box).length || box.getAttribute('aria-label') || box.getAttribute('aria-labelledby'))
-            return null;
-        var next = surroundings.neighbour(box, 1);
+    Caption.prototype.holds = function (node) {
+        return B.indexIn(this.nodes, node) >= 0;
+    };
+
+    // A radio button or a box without a label of its own reads the text
+    // right after it, up to the next field: "( ) Madame ( ) Monsieur".
+    Surroundings.prototype.followingCaption = function (box) {
+        return this.remembered(this.following, box, findFollowingCaption);
+    };
+
+    function findFollowingCaption(surroundings, box) {
         var scope = questionScope(box);
-        return walkTexts(box, scope, false, function (node) {
-            if (next && (next.compareDocumentPosition(node) & FOLLOWING))
-                return null;
-            if (hasText(node.nodeValue) && isReadable(node, scope))
-                return node;
-            return undefined;
+        var caption = new Caption(box, scope, surroundings, false);
+        if (surroundings.labelsOf(box).length || box.getAttribute('aria-label') || box.getAttribute('aria-labelledby'))
+            return caption;
+        var next = surroundings.neighbour(box, 1);
+        walkTexts(box, scope, false, function (node) {
+            return !(next && (next.compareDocumentPosition(node) & FOLLOWING)) && caption.take(node);
         });
+        return caption;
     }
 
     // The closest text before the element within its question's scope that
-    // belongs to no field before it.
+    // belongs to no field before it, whole.
     Surroundings.prototype.precedingText = function (element) {
         return this.remembered(this.preceding, element, findPrecedingText);
     };
 
     function findPrecedingText(surroundings, element) {
         var previous = surroundings.neighbour(element, -1);
-        var previousText = previous && isBox(model.fieldType(previous)) ? surroundings.followingTextNode(previous) : null;
+        var previousCaption = previous && isBox(model.fieldType(previous)) ? surroundings.followingCaption(previous) : null;
         var scope = questionScope(element);
-        var node = walkTexts(element, scope, true, function (text) {
-            if (previous && (text === previousText || isInside(text, previous)
+        var caption = new Caption(element, scope, surroundings, true);
+        walkTexts(element, scope, true, function (text) {
+            if (previous && ((previousCaption && previousCaption.holds(text)) || isInside(text, previous)
                              || (text.compareDocumentPosition(previous) & FOLLOWING)))
-                return null;
-            if (hasText(text.nodeValue) && isReadable(text, scope))
-                return text;
-            return undefined;
+                return false;
+            return caption.take(text);
         });
-        return node ? node.nodeValue : '';
+        return caption.text;
     }
 
     function associatedTexts(element, type, surroundings) {
         var texts = new TextList();
-        var labels = labelsOf(element);
+        var labels = surroundings.labelsOf(element);
         for (var i = 0; i < labels.length; ++i)
             texts.add(readableText(labels[i]));
         texts.add(element.getAttribute('aria-label'));
@@ -288,11 +398,8 @@
         }
         texts.add(element.getAttribute('placeholder'));
         texts.add(element.getAttribute('title'));
-        if (isBox(type)) {
-            var following = surroundings.followingTextNode(element);
-            if (following)
-                texts.add(following.nodeValue);
-        }
+        if (isBox(type))
+            texts.add(surroundings.followingCaption(element).text);
         return texts;
     }
 
@@ -308,11 +415,10 @@
 
     // The text a box shows as its own: its labels, or the text after it.
     function boxText(element, surroundings) {
-        var labels = labelsOf(element);
+        var labels = surroundings.labelsOf(element);
         if (labels.length)
             return readableText(labels[0]);
-        var following = surroundings.followingTextNode(element);
-        return following ? cleanText(following.nodeValue) : '';
+        return cleanText(surroundings.followingCaption(element).text);
     }
 
     // "Mme", "Monsieur": an answer among others, not a question of its own.

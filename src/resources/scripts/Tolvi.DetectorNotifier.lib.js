@@ -9,7 +9,7 @@
 
     var B = window.TolviBuiltins;
     var model = window.TolviPageModel;
-    if (!B || !model)
+    if (!B || B.library !== 'TolviBuiltins' || !model)
         return;
 
     var MAX_MESSAGE = 1000;

@@ -11,7 +11,7 @@
 
     var B = window.TolviBuiltins;
     var model = window.TolviPageModel;
-    if (!B || !model)
+    if (!B || B.library !== 'TolviBuiltins' || !model)
         return;
 
     if (window.TolviFormsChecker && typeof window.TolviFormsChecker.stop === 'function')

@@ -4,21 +4,33 @@
  * Array.prototype.toJSON, stub JSON, redefine Map or Event, own $ and _).
  *
  * Taken once per document, by the first library evaluated in it: the
- * program evaluates the notifier library as soon as a document's window
+ * program evaluates this library alone as soon as a document's window
  * object exists, before any of the page's scripts ran, so that what is kept
  * here is the engine's own. The object cannot be replaced afterwards.
+ *
+ * The libraries know the object by its member library, "TolviBuiltins": an
+ * element of the page with that id is a window property of the same name,
+ * and one that came first keeps the name.
+ *
+ * Every library that counts forms begins with this one, so it is read
+ * again in documents that have the object already: there it stops at its
+ * first lines, and the engine only checks the syntax of the rest.
  *
  * The few shapes the libraries hand the program are written by the
  * serialiser here, which reads only own members and no toJSON. Lists are
  * walked by index and grown through their length, never through
  * Array.prototype.
  */
-(function (window) {
+(function (window, define) {
     'use strict';
 
-    if (window.TolviBuiltins)
-        return;
+    var existing = window.TolviBuiltins;
+    if (!existing || existing.library !== 'TolviBuiltins')
+        define(window, window.document);
+})(window, function (window, document) {
+    'use strict';
 
+    var LIBRARY = 'TolviBuiltins';
     var FunctionPrototype = Function.prototype;
     // uncurry(method)(object, a, b) runs method on object, through the bound
     // engine call: nothing the page changes later is consulted.
@@ -127,6 +139,7 @@
     }
 
     var builtins = {
+        library: LIBRARY,
         apply: uncurry(FunctionPrototype.apply),
         hasOwn: hasOwn,
         createDictionary: bindTo(Object.create, Object, null),
@@ -143,8 +156,9 @@
         max: Math.max,
         parseFloat: window.parseFloat,
         Function: Function,
-        Event: window.Event,
-        KeyboardEvent: window.KeyboardEvent || window.Event,
+        // Events are made by the document: the constructors cost every
+        // document much to take this early, and pages replace them.
+        createEvent: bindTo(document.createEvent, document),
         MutationObserver: window.MutationObserver,
         getComputedStyle: bindTo(window.getComputedStyle, window),
         textsIntact: textsIntact,
@@ -159,4 +173,4 @@
         // A page that took the name first keeps it; this document's
         // libraries then find nothing of theirs to run on.
     }
-})(window);
+});

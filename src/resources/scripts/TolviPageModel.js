@@ -14,21 +14,38 @@
     'use strict';
 
     var B = window.TolviBuiltins;
-    if (!B)
+    if (!B || B.library !== 'TolviBuiltins')
         return;
 
     var FIELD_SELECTOR = 'input, select, textarea, button';
-    var TEXT_INPUTS = {
-        text: 1, email: 1, tel: 1, number: 1, password: 1, search: 1, url: 1, date: 1,
-        'datetime-local': 1, month: 1, week: 1, time: 1
-    };
+    var TEXT_INPUTS = dictionary(['text', 'email', 'tel', 'number', 'password', 'search', 'url', 'date',
+                                  'datetime-local', 'month', 'week', 'time']);
+    // Types as pages nearly always write them: these need no call to be
+    // lower-cased (the checker reads every field of every frame at each
+    // load, and calls through the built-ins cost).
+    var LOWER_CASE_TYPES = dictionary(['text', 'email', 'tel', 'number', 'password', 'search', 'url', 'date',
+                                       'datetime-local', 'month', 'week', 'time', 'hidden', 'radio', 'checkbox',
+                                       'submit', 'image', 'button', 'reset', 'file']);
+
+    // A set of texts without a prototype: membership is a plain read.
+    function dictionary(keys) {
+        var set = B.createDictionary();
+        for (var i = 0; i < keys.length; ++i)
+            set[keys[i]] = true;
+        return set;
+    }
 
     function attribute(element, name) {
         return '' + (element.getAttribute(name) || '');
     }
 
+    function typeOf(element, fallback) {
+        var type = attribute(element, 'type') || fallback;
+        return LOWER_CASE_TYPES[type] === true ? type : B.toLowerCase(type);
+    }
+
     function inputType(element) {
-        return B.toLowerCase(attribute(element, 'type') || 'text');
+        return typeOf(element, 'text');
     }
 
     function isField(element) {
@@ -36,7 +53,7 @@
         if (tag === 'INPUT')
             return inputType(element) !== 'hidden';
         if (tag === 'BUTTON')
-            return B.toLowerCase(attribute(element, 'type') || 'submit') === 'submit';
+            return typeOf(element, 'submit') === 'submit';
         return tag === 'SELECT' || tag === 'TEXTAREA';
     }
 
@@ -50,7 +67,7 @@
         if (tag === 'BUTTON')
             return 'SUBMIT';
         var type = inputType(element);
-        if (B.hasOwn(TEXT_INPUTS, type))
+        if (TEXT_INPUTS[type] === true)
             return 'TEXT';
         if (type === 'radio')
             return 'RADIO';
