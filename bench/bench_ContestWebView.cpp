@@ -6,7 +6,9 @@
 // manager, in turns in the same run. Every load asks for new addresses, so
 // that no cache answers for the network. Run: build/bench/tolvi_bench
 // --benchmark_filter=ContestWebView; "a/b" is the ratio of the load times
-// (1.5 at most), "forms" what the checker declared (20).
+// (1.5 at most), "forms" what the checker declared (20). keyed:0 is an
+// organiser's page, the usual contest; keyed:1 a page of the service itself,
+// whose documents all state the origin referrer policy.
 
 #include "BenchApplication.h"
 #include "Connectivity.h"
@@ -135,6 +137,13 @@ public:
 
     uint declaredForms() const { return m_contestView->getFormsCount(); }
 
+    // The service answers at another name of the same machine when the pages
+    // are an organiser's.
+    void setKeyed(bool keyed)
+    {
+        Connectivity::instance()->setHostname(keyed ? m_service.host() : QStringLiteral("localhost"));
+    }
+
 private:
     QString nextAddress()
     {
@@ -158,6 +167,7 @@ private:
 void BM_ContestWebViewLoad(benchmark::State &state)
 {
     static ContestViewBench *bench = new ContestViewBench;
+    bench->setKeyed(state.range(0) != 0);
     double contestView = 0;
     double bareView = 0;
     int iteration = 0;
@@ -184,4 +194,4 @@ void BM_ContestWebViewLoad(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ContestWebViewLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ContestWebViewLoad)->ArgName("keyed")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);

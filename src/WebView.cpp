@@ -190,12 +190,22 @@ void WebView::connectSignals()
 void WebView::guardReferrers(QWebFrame *frame)
 {
     const QPointer<WebView> view(this);
-    const auto statePolicy = [view, frame] {
-        if (view && view->m_referrerPolicyStated)
-            frame->evaluateJavaScript(kReferrerPolicyScript);
-    };
-    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame, statePolicy);
-    statePolicy();
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame, [view, frame] {
+        if (view)
+            view->statePolicy(frame);
+    });
+    statePolicy(frame);
+}
+
+// The first script of a frame gives it its window object, which the engine
+// announces before running that script: the policy is stated once.
+void WebView::statePolicy(QWebFrame *frame)
+{
+    if (!m_referrerPolicyStated || frame == m_statingFrame)
+        return;
+    m_statingFrame = frame;
+    frame->evaluateJavaScript(kReferrerPolicyScript);
+    m_statingFrame = nullptr;
 }
 
 void WebView::setReferrerPolicyStated(bool stated)

@@ -75,6 +75,7 @@ private:
     void applySettings();
     void connectSignals();
     void guardReferrers(QWebFrame *frame);
+    void statePolicy(QWebFrame *frame);
     void wrapInWindow(QWidget *parent);
     void refuseFailedDownload();
     void popBusyCursor();
@@ -84,6 +85,8 @@ private:
     // pops only the one it pushed.
     bool m_busyCursorPushed = false;
     bool m_referrerPolicyStated = true;
+    // The frame whose document the policy is being stated in, while it is.
+    QWebFrame *m_statingFrame = nullptr;
 };
 
 #endif // WEBVIEW_H

@@ -39,8 +39,11 @@
         return '' + (element.getAttribute(name) || '');
     }
 
+    // The checker reads every field of every frame at each load, in a window
+    // the engine has not run it in before: each call costs there.
     function typeOf(element, fallback) {
-        var type = attribute(element, 'type') || fallback;
+        var type = element.getAttribute('type');
+        type = type ? '' + type : fallback;
         return LOWER_CASE_TYPES[type] === true ? type : B.toLowerCase(type);
     }
 
@@ -51,7 +54,7 @@
     function isField(element) {
         var tag = element.tagName;
         if (tag === 'INPUT')
-            return inputType(element) !== 'hidden';
+            return typeOf(element, 'text') !== 'hidden';
         if (tag === 'BUTTON')
             return typeOf(element, 'submit') === 'submit';
         return tag === 'SELECT' || tag === 'TEXTAREA';
@@ -89,12 +92,20 @@
         }
         var outside = { element: null, index: -1, fields: [] };
         var elements = doc.querySelectorAll(FIELD_SELECTOR);
+        // Fields mostly follow one another in their form.
+        var lastForm = null;
+        var lastOwner = -1;
         for (var j = 0; j < elements.length; ++j) {
             var element = elements[j];
             if (!isField(element))
                 continue;
-            var owner = element.form ? B.indexIn(formElements, element.form) : -1;
-            B.add(owner < 0 ? outside.fields : model[owner].fields, element);
+            var form = element.form || null;
+            if (form !== lastForm) {
+                lastForm = form;
+                lastOwner = form ? B.indexIn(formElements, form) : -1;
+            }
+            var fields = lastOwner < 0 ? outside.fields : model[lastOwner].fields;
+            fields[fields.length] = element;
         }
         if (outside.fields.length) {
             outside.index = model.length;
