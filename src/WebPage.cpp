@@ -22,21 +22,16 @@ WebPage::WebPage(QObject *parent)
 {
 }
 
-QByteArray WebPage::allowedReferrer(const QNetworkRequest &request)
-{
-    const QByteArray referrer = request.rawHeader(kRefererHeader);
-    if (referrer.isEmpty())
-        return referrer;
-    return NetworkAccessManager::allowedReferer(QString::fromLatin1(referrer), request.url());
-}
-
 bool WebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
 {
     if (!QWebPage::acceptNavigationRequest(frame, request, type))
         return false;
     const QByteArray referrer = request.rawHeader(kRefererHeader);
-    const QByteArray allowed = allowedReferrer(request);
-    if (!frame || allowed == referrer || !Connectivity::instance()->isServiceOrigin(QUrl(QString::fromLatin1(referrer))))
+    if (!frame || referrer.isEmpty())
+        return true;
+    const QString referrerText = QString::fromLatin1(referrer);
+    const QByteArray allowed = NetworkAccessManager::allowedReferer(referrerText, request.url());
+    if (allowed == referrer || !Connectivity::instance()->isServiceOrigin(QUrl(referrerText)))
         return true;
     const QString target = SecretMask::maskUrl(request.url());
     // The engine says a body goes with the request by its type; a plain

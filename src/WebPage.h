@@ -1,7 +1,6 @@
 #ifndef WEBPAGE_H
 #define WEBPAGE_H
 
-#include <QByteArray>
 #include <QWebPage>
 
 class QNetworkRequest;
@@ -9,8 +8,9 @@ class QWebFrame;
 
 // The page of every view. The engine gives a navigation the full address of
 // the document that starts it as its referrer, and keeps it short only when
-// the document being replaced says so; every document of the views says so
-// (WebView), but one whose scripts cannot run, or that says otherwise
+// the document being replaced says so; every document of a view that may
+// hold a keyed page says so (WebView), but one whose scripts cannot run, or
+// that says otherwise
 // itself, would hand the member's key in a service address on to another
 // site as "document.referrer". Such a navigation is stopped here and, when it
 // carries no form body, started again with the service's origin alone as
@@ -22,10 +22,6 @@ class WebPage : public QWebPage
 
 public:
     explicit WebPage(QObject *parent = nullptr);
-
-    // The referrer a navigation to target may carry, given the one the engine
-    // gave it: null when none may go.
-    static QByteArray allowedReferrer(const QNetworkRequest &request);
 
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type) override;

@@ -90,14 +90,16 @@ void createPrivateDirectory(const QString &path)
 }
 
 // The engine takes the path of the engine-wide settings when it builds a
-// page, before the view's own settings exist.
-void prepareLocalStorage()
+// page, before the view's own settings exist. Returns the path, empty
+// without a data location.
+QString prepareLocalStorage()
 {
     const QString path = localStorageDirectory();
     if (path.isEmpty())
-        return;
+        return path;
     createPrivateDirectory(path);
     QWebSettings::globalSettings()->setLocalStoragePath(path);
+    return path;
 }
 
 QString boolText(bool value)
@@ -117,8 +119,9 @@ WebView::WebView(QWidget *parent, bool asWindow, bool referrerPolicyStated)
     , m_referrerPolicyStated(referrerPolicyStated)
 {
     // The engine reads where local storage goes when it makes the page.
-    prepareLocalStorage();
+    const QString localStorage = prepareLocalStorage();
     setPage(new WebPage(this));
+    enableLocalStorage(localStorage);
     applySettings();
     connectSignals();
     if (asWindow)
@@ -136,7 +139,6 @@ WebView::~WebView()
 
 void WebView::applySettings()
 {
-    enableLocalStorage();
     QWebSettings *viewSettings = settings();
     viewSettings->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, true);
     viewSettings->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, true);
@@ -213,11 +215,6 @@ void WebView::setReferrerPolicyStated(bool stated)
     m_referrerPolicyStated = stated;
 }
 
-bool WebView::isReferrerPolicyStated() const
-{
-    return m_referrerPolicyStated;
-}
-
 void WebView::wrapInWindow(QWidget *parent)
 {
     wrapperWindow = new QWidget(parent, Qt::Window);
@@ -231,9 +228,8 @@ void WebView::wrapInWindow(QWidget *parent)
     connect(page(), &QWebPage::windowCloseRequested, this, &WebView::slot_closeWindow);
 }
 
-void WebView::enableLocalStorage()
+void WebView::enableLocalStorage(const QString &path)
 {
-    const QString path = localStorageDirectory();
     if (path.isEmpty()) {
         qWarning() << "[" << Q_FUNC_INFO << "] No cache location available !";
         return;

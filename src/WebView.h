@@ -40,7 +40,6 @@ public:
     // pages do, which keep the referrers they give themselves. A window a
     // page opens takes its view's choice.
     void setReferrerPolicyStated(bool stated);
-    bool isReferrerPolicyStated() const;
 
     // Whether the document a frame shows now has the service's origin: what
     // every trust given to a page (the bridge, its commands) rests on.
@@ -71,7 +70,7 @@ protected slots:
     virtual void slot_closeWindow();
 
 private:
-    void enableLocalStorage();
+    void enableLocalStorage(const QString &path);
     void applySettings();
     void connectSignals();
     void guardReferrers(QWebFrame *frame);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QWebView>
 
 #include <memory>
 
@@ -76,6 +77,8 @@ private slots:
     void embeddedWhen();
     void partialDownloads();
     void failuresReported();
+    void firstInEveryDocument_data();
+    void firstInEveryDocument();
 
 private:
     // The service lets the downloaded copies be used, and the updater found them.
@@ -263,6 +266,34 @@ void TestFormsDetectorLibraries::failuresReported()
 
     FormsDetector second(nullptr);
     QCOMPARE(reports.take().size(), 0);
+}
+
+// What a page's first script finds: the built-ins compiled in alone, or a
+// refreshed notifier library whole when its built-ins are not those.
+void TestFormsDetectorLibraries::firstInEveryDocument_data()
+{
+    QTest::addColumn<QByteArray>("notifier");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("compiled in") << QByteArray() << "undefined object";
+    QTest::newRow("refreshed with other built-ins") << QByteArray("window.freshNotifier = 1;") << "number undefined";
+}
+
+void TestFormsDetectorLibraries::firstInEveryDocument()
+{
+    QFETCH(QByteArray, notifier);
+    QFETCH(QString, found);
+
+    if (!notifier.isEmpty()) {
+        allowDownloads();
+        QVERIFY(writeLocal(ScriptLibraries::DetectorNotifier, forKey(notifier)));
+    }
+    QWebView view;
+    FormsDetector detector(&view);
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    view.setHtml(QStringLiteral("<script>document.title = typeof window.freshNotifier + ' '"
+                                " + typeof window.TolviBuiltins;</script>"));
+    QVERIFY(!loaded.isEmpty() || loaded.wait(TestWaits::EventMs));
+    QCOMPARE(view.title(), found);
 }
 
 TOLVI_TEST_GUI_MAIN(TestFormsDetectorLibraries)

@@ -2,10 +2,12 @@
 
 #include "DialogSeam.h"
 #include "Dialogs.h"
+#include "Screenshots.h"
 #include "ToolkitTranslation.h"
 
 #include <QDialogButtonBox>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 
 // The toolkit's translation as the program installs it at start: on a
@@ -36,6 +38,12 @@ void TestToolkitTranslation::standardButtonsInFrench()
 
     const QDialogButtonBox row(QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
     QCOMPARE(row.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuler"));
+
+    // The French texts are longer: none is cut.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Ignorer"), QStringLiteral("Ignorer ce concours ?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.show();
+    QVERIFY(!Screenshots::grab(&box, QStringLiteral("ToolkitTranslationBox")).isEmpty());
 }
 
 TOLVI_TEST_GUI_MAIN(TestToolkitTranslation)

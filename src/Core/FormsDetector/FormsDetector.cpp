@@ -1015,9 +1015,14 @@ void FormsDetector::loadLibraries()
             RemoteLog::instance()->send(source.errorType, source.errorNumber, QString::fromLatin1(source.message),
                                         kSourceFile, source.line);
     }
-    // Without it the notifier library takes the built-ins, at a run.
     if (!loadLibrary(cache.builtinsLibrary, ScriptLibraries::Builtins, true))
         qWarning() << "[" << Q_FUNC_INFO << "] The built-ins library could not be loaded !";
+    // The built-ins that come first in a document stay: a refreshed notifier
+    // library whose own differ (newer members its libraries call), or no
+    // copy compiled in alone, and every document takes the whole notifier
+    // library, as the libraries expect.
+    if (cache.builtinsLibrary.isEmpty() || !cache.detectorNotifierLibrary.startsWith(cache.builtinsLibrary))
+        cache.builtinsLibrary = cache.detectorNotifierLibrary;
     cache.librariesLoaded = true;
 }
 

@@ -75,7 +75,8 @@ class QWebView;
 // forms checker libraries begin with) is also evaluated in every frame of
 // the view as soon as a document's window object exists, before the page's
 // own scripts run, so that the libraries work with the engine's built-ins
-// whatever the page makes of them later; not where the document's first
+// whatever the page makes of them later (the whole notifier library, when a
+// refreshed one begins with other built-ins); not where the document's first
 // script is one of those libraries, evaluated through
 // evaluateLibraryScript(), which takes the built-ins along. The other
 // libraries reach a frame with a run (detection or autofill script) or with

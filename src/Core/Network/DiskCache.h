@@ -8,7 +8,7 @@ class QUrl;
 // The web cache on disk. It files every page under its address, and the
 // service's pages carry the member's key in theirs: such a page is never
 // written here (NetworkAccessManager asks so), and whatever an earlier
-// version left goes at start and at every logout.
+// version left goes at start.
 class DiskCache : public QNetworkDiskCache
 {
     Q_OBJECT
