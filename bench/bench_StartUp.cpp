@@ -11,7 +11,9 @@
 // Run: build/bench/tolvi_bench --benchmark_filter=StartUp; with
 // TOLVI_PROGRAM=<another build's program> it times that one instead.
 // "program_s" and "bare_s" are the medians of the runs, "ratio" is
-// program_s / bare_s; the iteration time is the program's.
+// program_s / bare_s; "cpu_ratio" is that of the processor time each spent
+// up to its window (all its threads), which other work on the machine
+// disturbs less. The iteration time is the program's.
 
 #include "BenchApplication.h"
 #include "FakeService.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QJsonObject>
 #include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
@@ -152,9 +155,26 @@ bool fillCache(const QString &folder)
     return cache.cacheSize() > CacheBytes / 2;
 }
 
-// Starts the program, waits for its first window, and ends it; the seconds
-// from its start to that window, or a negative number when none came.
-double timeToWindow(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+// The processor time of a running process so far, all its threads.
+double processorSeconds(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    qint64 nanoseconds = 0;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedule(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (schedule.open(QIODevice::ReadOnly))
+            nanoseconds += schedule.readAll().split(' ').value(0).toLongLong();
+    }
+    return double(nanoseconds) / 1e9;
+}
+
+struct Start {
+    double wall = -1; // seconds from the start to the window; negative: none came
+    double processor = 0;
+};
+
+// Starts the program, waits for its first window, and ends it.
+Start timeToWindow(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     Stage &bench = stage();
     QProcess process;
@@ -165,14 +185,18 @@ double timeToWindow(const QString &program, const QStringList &arguments, const 
     const Clock::time_point start = Clock::now();
     process.start(program, arguments);
     Clock::time_point mapped;
-    const bool shown = process.waitForStarted() && bench.watcher->waitForWindow(mapped);
+    Start times;
+    if (process.waitForStarted() && bench.watcher->waitForWindow(mapped)) {
+        times.wall = std::chrono::duration<double>(mapped - start).count();
+        times.processor = processorSeconds(process.processId());
+    }
     // The program ends as at the end of a session, cookies saved.
     process.terminate();
     if (!process.waitForFinished(WindowTimeoutMs)) {
         process.kill();
         process.waitForFinished();
     }
-    return shown ? std::chrono::duration<double>(mapped - start).count() : -1;
+    return times;
 }
 
 int cachePages(const QString &folder)
@@ -215,34 +239,39 @@ void BM_StartUp(benchmark::State &state)
     const QString program = qEnvironmentVariable("TOLVI_PROGRAM", QStringLiteral(TOLVI_EXECUTABLE));
     const QStringList arguments{QStringLiteral("-s"), bench.service.host()};
     const QString bare = QStringLiteral(TOLVI_BARE_WEBVIEW_EXECUTABLE);
-    if (timeToWindow(program, arguments, environment) < 0 || timeToWindow(bare, {}, environment) < 0) {
+    if (timeToWindow(program, arguments, environment).wall < 0 || timeToWindow(bare, {}, environment).wall < 0) {
         state.SkipWithError("a window did not show");
         return;
     }
 
     std::vector<double> programTimes;
     std::vector<double> bareTimes;
+    std::vector<double> programProcessor;
+    std::vector<double> bareProcessor;
     for (auto _ : state) {
         const bool programFirst = programTimes.size() % 2 == 0;
-        double programTime = -1;
-        double bareTime = -1;
+        Start programStart;
+        Start bareStart;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == programFirst)
-                programTime = timeToWindow(program, arguments, environment);
+                programStart = timeToWindow(program, arguments, environment);
             else
-                bareTime = timeToWindow(bare, {}, environment);
+                bareStart = timeToWindow(bare, {}, environment);
         }
-        if (programTime < 0 || bareTime < 0) {
+        if (programStart.wall < 0 || bareStart.wall < 0) {
             state.SkipWithError("a window did not show");
             return;
         }
-        programTimes.push_back(programTime);
-        bareTimes.push_back(bareTime);
-        state.SetIterationTime(programTime);
+        programTimes.push_back(programStart.wall);
+        bareTimes.push_back(bareStart.wall);
+        programProcessor.push_back(programStart.processor);
+        bareProcessor.push_back(bareStart.processor);
+        state.SetIterationTime(programStart.wall);
     }
     state.counters["program_s"] = median(programTimes);
     state.counters["bare_s"] = median(bareTimes);
     state.counters["ratio"] = median(programTimes) / median(bareTimes);
+    state.counters["cpu_ratio"] = median(programProcessor) / median(bareProcessor);
     state.counters["cache_pages"] = double(cachePages(cacheFolder));
 }
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->ArgNames({"full_cache"})->UseManualTime()->Iterations(15)
