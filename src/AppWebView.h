@@ -32,11 +32,12 @@ class TolviJS;
 // a link command, only when the member activated the link that carries it (a
 // press and a release of the button on it, or Return while it has the focus)
 // and that link belongs to a document of the service's origin in frames of
-// the service's origin only. A multi-click or a key held down activates once:
-// the links asked for during its further clicks or the key's auto-repeat go
-// nowhere. The engine does not say which element a link
+// the service's origin only. The engine does not say which element a link
 // came from, and a frame of another site may aim a link at the top frame and
 // click it from its script while the member's click or key is handled.
+//
+// A multi-click or a key held down is one activation: the links asked for
+// during its further clicks or the key's auto-repeat go nowhere.
 class AppWebView : public WebView
 {
     Q_OBJECT

@@ -42,5 +42,8 @@ bool DiskCache::removeKeyedPages()
     if (removed > 0)
         qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(removed)
                                   + " page(s) kept with the member's key removed from the cache.";
+    if (removed < keyed.size())
+        qWarning().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(keyed.size() - removed)
+                                    + " page(s) kept with the member's key could not be removed from the cache.";
     return removed == keyed.size();
 }
