@@ -218,6 +218,16 @@ bool LocalSettings::isShowIgnoreNotification() const
     return value(QLatin1String(KeyShowIgnoreNotification), true).toBool();
 }
 
+void LocalSettings::setCacheSwept(bool swept)
+{
+    setValue(QLatin1String(KeyCacheSwept), swept);
+}
+
+bool LocalSettings::isCacheSwept() const
+{
+    return value(QLatin1String(KeyCacheSwept), false).toBool();
+}
+
 void LocalSettings::varDump() const
 {
     QString text = QStringLiteral("[ ") + QLatin1String(Q_FUNC_INFO) + QStringLiteral(" ] Configuration :\n");
