@@ -8,6 +8,14 @@
 BusyIconThread::BusyIconThread(QObject *parent)
     : QThread(parent)
 {
+}
+
+// The login window is built at every start, and most starts never show it
+// busy: the pictures are read the first time they are needed.
+void BusyIconThread::loadFrames() const
+{
+    if (!m_frames.isEmpty())
+        return;
     for (int index = 0; index < FrameCount; ++index) {
         const QString name = QStringLiteral(":img/resources/load_%1.png").arg(index);
         m_frames << QPixmap(name, "PNG");
@@ -34,6 +42,7 @@ int BusyIconThread::getCurrentFrame() const
 
 const QPixmap &BusyIconThread::getFrame(int index) const
 {
+    loadFrames();
     return m_frames.at(index);
 }
 
@@ -41,6 +50,8 @@ void BusyIconThread::start()
 {
     if (isRunning())
         return;
+    // Before the worker runs, which never touches them.
+    loadFrames();
     m_stopRequested = false;
     m_interval = Clock::interval(QStringLiteral("busyIcon"), DefaultInterval);
     QThread::start(QThread::InheritPriority);
@@ -73,6 +84,6 @@ void BusyIconThread::slot_showFrame(int index)
 {
     if (!m_label)
         return;
-    m_label->setPixmap(m_frames.at(index));
+    m_label->setPixmap(getFrame(index));
     emit sig_frameShown(index);
 }

@@ -19,7 +19,7 @@ class QLabel;
 // Shared between the threads: the stop request and whether a label is set
 // (atomic flags), and the next frame's index, which the worker alone changes
 // while it runs (atomic only so that it can be read at any time). The frames
-// are loaded by the constructor, on the GUI thread, and never change; the
+// are loaded on the GUI thread before the first start, and never change; the
 // worker never touches them or the label.
 class BusyIconThread : public QThread
 {
@@ -29,8 +29,6 @@ public:
     static constexpr int FrameCount = 11;
     static constexpr int DefaultInterval = 33;
 
-    // Loads the frames ":img/resources/load_0.png" to "load_10.png" as PNG,
-    // on the calling (GUI) thread.
     explicit BusyIconThread(QObject *parent = nullptr);
     // Stops the worker when it still runs.
     ~BusyIconThread() override;
@@ -40,6 +38,8 @@ public:
     void setLabel(QLabel *label);
 
     int getCurrentFrame() const;
+    // The frames ":img/resources/load_0.png" to "load_10.png", read as PNG
+    // on the calling (GUI) thread the first time one is asked for.
     const QPixmap &getFrame(int index) const;
 
     // Starts the worker (with the caller's priority) unless it runs already.
@@ -61,8 +61,10 @@ private slots:
     void slot_showFrame(int index);
 
 private:
+    void loadFrames() const;
 
-    QList<QPixmap> m_frames;
+    // Filled once, by the first look at a frame or the first start.
+    mutable QList<QPixmap> m_frames;
     QPointer<QLabel> m_label;
     std::atomic<bool> m_hasLabel{false};
     std::atomic<bool> m_stopRequested{false};

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkReply>
+#include <QResource>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QTimerEvent>
@@ -36,6 +37,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -51,6 +53,30 @@ const uint kMaxAutoConnexionFailures = 5;
 const char *const kFirewallNote =
     "\n\nNote : Si vous possèdez un logiciel pare-feu (firewall) ou un antivirus, il faut autoriser Tolvi à "
     "accèder à Internet.\nSi les options du proxy sont activées, vérifiez qu'elles sont correctes.";
+
+// A font compiled in as it stands is read where it lies, for as long as the
+// program runs: the font database looks at the few tables it needs instead
+// of a copy of the whole file.
+int addApplicationFont(const QString &path)
+{
+    const QResource resource(path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
+        return QFontDatabase::addApplicationFont(path);
+    return QFontDatabase::addApplicationFontFromData(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), int(resource.size())));
+}
+
+std::unique_ptr<QDialog> makeWaitingBox()
+{
+    auto box = std::make_unique<QDialog>();
+    box->setWindowTitle(QStringLiteral("Chargement"));
+    box->setFixedSize(360, 120);
+    auto *text = new QLabel(QString::fromUtf8("<center>Vérification de la connexion Internet ...<br />"
+                                              "Veuillez patienter SVP</center>"),
+                            box.get());
+    text->setGeometry(0, 0, 360, 120);
+    return box;
+}
 
 // The boxes' texts end with the same advice; translated whole.
 QString withFirewallNote(const char *context, const char *text)
@@ -151,6 +177,9 @@ bool Tolvi::init()
     globals->setMinimized(arguments.isStartMinimized());
 
     startInChosenMode(Q_FUNC_INFO);
+    // Nothing before needed the SSL libraries, or a request already loaded
+    // them: they load now, beside the first paint of the window.
+    connectivity->checkSslSupport();
     if (!shuttingDown)
         startTimers();
 
@@ -164,7 +193,7 @@ void Tolvi::registerFonts(const char *function)
 {
     for (const QString &name : TolviResources::getFontFiles()) {
         const QString path = TolviResources::getFontPath(name);
-        if (QFontDatabase::addApplicationFont(path) < 0)
+        if (addApplicationFont(path) < 0)
             qWarning() << "[" << function << "] Unable to load " << path << " font.";
         else
             qDebug() << "[" << function << "] " << name << " font loaded.";
@@ -252,21 +281,21 @@ bool Tolvi::checkInternetConnexion(bool silent)
     if (silent)
         return connectivity->checkConnexionStatus(true) == Connectivity::ServerReachable;
 
-    QDialog waitingBox;
-    waitingBox.setWindowTitle(QStringLiteral("Chargement"));
-    waitingBox.setFixedSize(360, 120);
-    auto *text = new QLabel(QString::fromUtf8("<center>Vérification de la connexion Internet ...<br />"
-                                              "Veuillez patienter SVP</center>"),
-                            &waitingBox);
-    text->setGeometry(0, 0, 360, 120);
+    // The box is built only once the probe is slow enough to show it: the
+    // usual quick answer costs the start-up nothing.
+    std::unique_ptr<QDialog> waitingBox;
     QTimer notice;
     notice.setSingleShot(true);
-    connect(&notice, &QTimer::timeout, &waitingBox, &QDialog::show);
+    connect(&notice, &QTimer::timeout, this, [&waitingBox] {
+        waitingBox = makeWaitingBox();
+        waitingBox->show();
+    });
     notice.start(Clock::interval(QStringLiteral("connexionCheckNotice"), kCheckNoticeDelayMs));
 
     const Connectivity::ConnexionStatus status = connectivity->checkConnexionStatus(true);
     notice.stop();
-    waitingBox.hide();
+    // Gone before any box below.
+    waitingBox.reset();
 
     switch (status) {
     case Connectivity::ServerReachable:

@@ -38,6 +38,16 @@ Login *loginWindow()
     return TolviFixture::loginWindow();
 }
 
+// The index of the first line that holds the text, -1 when none does.
+int lineOf(const QStringList &lines, const QString &text)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).contains(text))
+            return i;
+    }
+    return -1;
+}
+
 QDialog *visibleWaitingBox()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -63,6 +73,7 @@ private slots:
     void firstRunAsksForCredentialsOnce();
     void newcomerAgainstTheDevelopmentService();
     void fontsAreRegistered();
+    void sslSupportToldOnceTheWindowIsUp();
     void clearingOptions();
     void startUpCheck_data();
     void startUpCheck();
@@ -223,6 +234,20 @@ void TestTolvi::fontsAreRegistered()
     QVERIFY(log.contains(QtDebugMsg, InitFunction + " \"Icons.ttf\"  font loaded."));
 }
 
+// Nothing before the window needs the SSL libraries: whether they load is
+// told once the window is up.
+void TestTolvi::sslSupportToldOnceTheWindowIsUp()
+{
+    LogCapture log;
+    start(QString());
+    QVERIFY(loginWindow()->isVisible());
+    const QString ssl = QStringLiteral("] SSL ");
+    QTRY_VERIFY_WITH_TIMEOUT(lineOf(log.getLines(), ssl) >= 0, TestWaits::EventMs);
+    const QStringList lines = log.getLines();
+    QVERIFY(lineOf(lines, "Classic mode") < lineOf(lines, ssl));
+    QCOMPARE(lines.filter(ssl).size(), 1);
+}
+
 // Both options erase before the service's host is set; the member's
 // remembered name is not browsing data.
 void TestTolvi::clearingOptions()
@@ -245,19 +270,12 @@ void TestTolvi::clearingOptions()
     QVERIFY(!QFile::exists(storage));
     QCOMPARE(settings()->getUsername(), QString("demo"));
     const QStringList lines = log.getLines(QtDebugMsg);
-    const auto lineOf = [&lines](const QString &text) {
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines.at(i).contains(text))
-                return i;
-        }
-        return -1;
-    };
-    const int cache = lineOf("Clear browser cache on startup requested ...");
-    const int userData = lineOf("Clear browser user data on startup requested ...");
+    const int cache = lineOf(lines, "Clear browser cache on startup requested ...");
+    const int userData = lineOf(lines, "Clear browser user data on startup requested ...");
     QVERIFY(cache >= 0);
     QVERIFY(cache < userData);
-    QVERIFY(userData < lineOf("cookie deleted !"));
-    QVERIFY(lineOf("cookie deleted !") < lineOf("Server in use"));
+    QVERIFY(userData < lineOf(lines, "cookie deleted !"));
+    QVERIFY(lineOf(lines, "cookie deleted !") < lineOf(lines, "Server in use"));
 }
 
 void TestTolvi::startUpCheck_data()

@@ -147,10 +147,6 @@ Connectivity::Connectivity(QObject *parent)
     m_networkAccessManager->setCache(m_diskCache);
 
     qDebug() << "[" << Q_FUNC_INFO << "] Using " << getNetworkType() << " network interface.";
-    if (QSslSocket::supportsSsl())
-        qDebug() << "[" << Q_FUNC_INFO << "] SSL supported.";
-    else
-        qWarning() << "[" << Q_FUNC_INFO << "] SSL not supported.";
 
     connect(m_networkAccessManager, &QNetworkAccessManager::networkAccessibleChanged,
             this, &Connectivity::slot_checkNetworkAccessibility);
@@ -162,7 +158,27 @@ Connectivity::Connectivity(QObject *parent)
 
 // The manager took the jar and the cache over; destroying it with this object
 // drops every reply still attached and makes the jar save the cookies.
-Connectivity::~Connectivity() = default;
+Connectivity::~Connectivity()
+{
+    if (m_sslCheck)
+        m_sslCheck->wait();
+}
+
+// The toolkit loads the SSL libraries once, under its own lock: a secure
+// request made meanwhile waits for this load instead of doing it again.
+void Connectivity::checkSslSupport()
+{
+    if (m_sslCheck)
+        return;
+    const char *const function = Q_FUNC_INFO;
+    m_sslCheck.reset(QThread::create([function] {
+        if (QSslSocket::supportsSsl())
+            qDebug() << "[" << function << "] SSL supported.";
+        else
+            qWarning() << "[" << function << "] SSL not supported.";
+    }));
+    m_sslCheck->start();
+}
 
 void Connectivity::setHostname(const QString &host)
 {

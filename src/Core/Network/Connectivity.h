@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The accessibility notice of the manager is deprecated in Qt 5.15 but is
@@ -20,6 +21,7 @@ class NetworkAccessManager;
 class NetworkCookieJar;
 class QNetworkConfigurationManager;
 class QNetworkReply;
+class QThread;
 class QUrl;
 
 // The program's one road to the network: the server host and the addresses
@@ -112,6 +114,10 @@ public:
     uint getRequestsCount() const;
     uint getBadRequestsCount() const;
     QString getNetworkType() const;
+    // Logs whether the SSL libraries can be loaded, loading them on a worker:
+    // nothing waits for the answer, and the start-up asks once its window is
+    // up. Later calls do nothing.
+    void checkSslSupport();
     bool isOnline() const;
     static QString getLocalIPAddress();
 
@@ -167,6 +173,8 @@ private:
     QString m_referenceSite;
     quint16 m_referencePort;
     std::optional<bool> m_onlineOverride;
+    // Loads the SSL libraries and says whether they are there.
+    std::unique_ptr<QThread> m_sslCheck;
 
     static Connectivity *s_instance;
     static QString s_defaultReferenceSite;
