@@ -71,12 +71,131 @@ bool saysKey(const QStringList &words, int index)
     return false;
 }
 
-// One character of a known secret and the ways a line may write it.
-struct SecretCharacter {
-    QString plain;   // the character itself (a surrogate pair stays whole)
-    QString encoded; // each of its UTF-8 bytes as %XX
-    bool blank;      // form bodies write a blank as "+"
+// One way of writing a character of a known secret.
+struct WrittenForm {
+    QString text;
+    // Encoded forms spell hexadecimal digits in either case.
+    Qt::CaseSensitivity sensitivity;
+
+    bool operator==(const WrittenForm &other) const
+    {
+        return sensitivity == other.sensitivity && text == other.text;
+    }
 };
+
+// One character of a known secret (a surrogate pair stays whole) and every
+// way a line may write it.
+struct SecretCharacter {
+    QVector<WrittenForm> forms;
+    // The characters that may open one of the forms.
+    QString openers;
+};
+
+QString hex(uint value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+// The two-character escapes of quoted texts (C, JSON, PHP, the toolkit's
+// debug stream), and the entities of HTML.
+QStringList shortEscapes(QChar character)
+{
+    switch (character.unicode()) {
+    case '"':
+        return {QStringLiteral("\\\""), QStringLiteral("&quot;")};
+    case '\\':
+        return {QStringLiteral("\\\\")};
+    case '/':
+        return {QStringLiteral("\\/")};
+    case '\'':
+        return {QStringLiteral("\\'"), QStringLiteral("&#39;"), QStringLiteral("&#039;"), QStringLiteral("&apos;")};
+    case '&':
+        return {QStringLiteral("&amp;")};
+    case '<':
+        return {QStringLiteral("&lt;")};
+    case '>':
+        return {QStringLiteral("&gt;")};
+    case '\b':
+        return {QStringLiteral("\\b")};
+    case '\f':
+        return {QStringLiteral("\\f")};
+    case '\n':
+        return {QStringLiteral("\\n")};
+    case '\r':
+        return {QStringLiteral("\\r")};
+    case '\t':
+        return {QStringLiteral("\\t")};
+    default:
+        return {};
+    }
+}
+
+// A text as the toolkit's debug stream and JSON quote it: backslash and
+// quote escaped, control and other unprintable characters spelled out.
+QString quoted(const QString &text)
+{
+    QString result;
+    for (const QChar character : text) {
+        if (character == QLatin1Char('"') || character == QLatin1Char('\\'))
+            result += QLatin1Char('\\') + character;
+        else if (!shortEscapes(character).isEmpty() && character < QLatin1Char(' '))
+            result += shortEscapes(character).first();
+        else if (!character.isPrint() && !character.isSurrogate())
+            result += QStringLiteral("\\u") + hex(character.unicode(), 4);
+        else
+            result += character;
+    }
+    return result;
+}
+
+// Every form of one character: as itself, percent-encoded (a blank also as
+// "+"), escaped in a quoted text (short escapes, \u of each UTF-16 unit, \U
+// of the code point, \x of each UTF-8 byte as byte arrays are printed, where
+// a following hexadecimal digit is set apart by ""), as an HTML entity; and
+// each of these quoted once or twice more, as a line quotes a JSON text or
+// a printed text quotes a line.
+SecretCharacter characterForms(const QString &plain)
+{
+    QVector<WrittenForm> forms{{plain, Qt::CaseSensitive}};
+    if (plain == QLatin1String(" "))
+        forms.append({QStringLiteral("+"), Qt::CaseSensitive});
+    for (const QString &escape : shortEscapes(plain.at(0)))
+        forms.append({escape, Qt::CaseSensitive});
+
+    const QByteArray bytes = plain.toUtf8();
+    QString percent;
+    QString byteEscapes;
+    for (const char byte : bytes) {
+        percent += QLatin1Char('%') + hex(uchar(byte), 2);
+        byteEscapes += QStringLiteral("\\x") + hex(uchar(byte), 2);
+    }
+    QString unitEscapes;
+    for (const QChar unit : plain)
+        unitEscapes += QStringLiteral("\\u") + hex(unit.unicode(), 4);
+    const uint codePoint = plain.toUcs4().value(0);
+    for (const QString &encoded : {percent, byteEscapes, byteEscapes + QStringLiteral("\"\""), unitEscapes,
+                                   QStringLiteral("\\U") + hex(codePoint, 8),
+                                   QStringLiteral("&#") + QString::number(codePoint) + QLatin1Char(';'),
+                                   QStringLiteral("&#x") + hex(codePoint, 1) + QLatin1Char(';')})
+        forms.append({encoded, Qt::CaseInsensitive});
+
+    for (int level = 0; level < 2; ++level) {
+        for (const WrittenForm &form : QVector<WrittenForm>(forms)) {
+            const WrittenForm again{quoted(form.text), form.sensitivity};
+            if (!forms.contains(again))
+                forms.append(again);
+        }
+    }
+
+    SecretCharacter character{forms, QString()};
+    for (const WrittenForm &form : qAsConst(forms)) {
+        for (const QChar opener : {form.text.at(0), form.text.at(0).toLower(), form.text.at(0).toUpper()}) {
+            if (!character.openers.contains(opener))
+                character.openers.append(opener);
+        }
+    }
+    return character;
+}
 
 QVector<SecretCharacter> charactersOf(const QString &secret)
 {
@@ -84,11 +203,7 @@ QVector<SecretCharacter> charactersOf(const QString &secret)
     for (int i = 0; i < secret.size(); ++i) {
         const bool pair = secret.at(i).isHighSurrogate() && i + 1 < secret.size()
                           && secret.at(i + 1).isLowSurrogate();
-        const QString plain = secret.mid(i, pair ? 2 : 1);
-        QString encoded;
-        for (const char byte : plain.toUtf8())
-            encoded += QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
-        characters.append({plain, encoded, plain == QLatin1String(" ")});
+        characters.append(characterForms(secret.mid(i, pair ? 2 : 1)));
         if (pair)
             ++i;
     }
@@ -105,31 +220,25 @@ void addEndIfWritten(const QString &text, int position, const QString &form,
 }
 
 // Where the secret ends when it is written at start (the longest reading when
-// several forms fit), or -1. Forms may mix within one secret, and "%" or "+"
-// may be read both ways: every reading is followed, never only the first.
+// several forms fit), or -1. Forms may mix within one secret, and one
+// character ("%", "+", a backslash, "&") may open several forms: every reading
+// is followed, never only the first.
 int secretEnd(const QString &text, int start, const QVector<SecretCharacter> &characters)
 {
     QVector<int> ends{start};
     for (const SecretCharacter &character : characters) {
         QVector<int> next;
         for (const int position : qAsConst(ends)) {
-            addEndIfWritten(text, position, character.plain, Qt::CaseSensitive, next);
-            // Hexadecimal digits are the only letters of the encoded form.
-            addEndIfWritten(text, position, character.encoded, Qt::CaseInsensitive, next);
-            if (character.blank)
-                addEndIfWritten(text, position, QStringLiteral("+"), Qt::CaseSensitive, next);
+            if (position >= text.size() || !character.openers.contains(text.at(position)))
+                continue;
+            for (const WrittenForm &form : character.forms)
+                addEndIfWritten(text, position, form.text, form.sensitivity, next);
         }
         if (next.isEmpty())
             return -1;
         ends = next;
     }
     return *std::max_element(ends.cbegin(), ends.cend());
-}
-
-bool mayStartSecret(QChar character, const SecretCharacter &first)
-{
-    return character == first.plain.at(0) || character == QLatin1Char('%')
-           || (first.blank && character == QLatin1Char('+'));
 }
 
 // Every place where a known secret is written, overlapping places merged, so
@@ -142,7 +251,7 @@ Spans secretSpans(const QString &text, const QStringList &secrets)
         if (characters.isEmpty())
             continue;
         for (int start = 0; start < text.size(); ++start) {
-            if (!mayStartSecret(text.at(start), characters.first()))
+            if (!characters.first().openers.contains(text.at(start)))
                 continue;
             const int end = secretEnd(text, start, characters);
             if (end > start)
@@ -314,6 +423,36 @@ const QRegularExpression &variableHead()
     return head;
 }
 
+// A reply of the service quoted whole (one that did not parse is put in the
+// error report as it came) carries secrets as JSON members.
+const QRegularExpression &memberHead()
+{
+    static const QRegularExpression head(QStringLiteral("\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*:\\s*"));
+    return head;
+}
+
+// The toolkit prints a map's or a list's pairs as ("name", value).
+const QRegularExpression &printedPairHead()
+{
+    static const QRegularExpression head(QStringLiteral("\\(\\s*\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*,\\s*"));
+    return head;
+}
+
+// Where the names of the secret variables, members and pairs stand.
+Spans secretNameSpans(const QString &text)
+{
+    Spans names;
+    for (const QRegularExpression *head : {&variableHead(), &memberHead(), &printedPairHead()}) {
+        QRegularExpressionMatchIterator matches = head->globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            if (SecretMask::isSecretName(QUrl::fromPercentEncoding(match.captured(1).toUtf8())))
+                names.append({match.capturedStart(1), match.capturedEnd(1)});
+        }
+    }
+    return names;
+}
+
 // The password of an address's user part ("http://member:password@host/").
 QString maskUserPasswords(const QString &text)
 {
@@ -373,15 +512,10 @@ QString SecretMask::maskUrl(const QUrl &url)
 
 QString SecretMask::maskText(const QString &text)
 {
-    // A reply of the service quoted whole (one that did not parse is put in
-    // the error report as it came) carries secrets as JSON members.
-    static const QRegularExpression member(QStringLiteral("\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*:\\s*"));
-    // The toolkit prints a map's or a list's pairs as ("name", value).
-    static const QRegularExpression printedPair(QStringLiteral("\\(\\s*\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*,\\s*"));
     const QString variables = maskValuesAfter(maskUserPasswords(text), variableHead(), &variableValueEnd, mask());
     const QString quotedMask = QLatin1Char('"') + mask() + QLatin1Char('"');
-    const QString members = maskValuesAfter(variables, member, &memberValueEnd, quotedMask);
-    return maskValuesAfter(members, printedPair, &printedValueEnd, mask());
+    const QString members = maskValuesAfter(variables, memberHead(), &memberValueEnd, quotedMask);
+    return maskValuesAfter(members, printedPairHead(), &printedValueEnd, mask());
 }
 
 QString SecretMask::maskText(const QString &text, const QUrl &url)
@@ -397,5 +531,16 @@ QString SecretMask::maskText(const QString &text, const QUrl &url)
 
 QString SecretMask::maskKnownSecrets(const QString &text, const QStringList &secrets)
 {
-    return maskText(replaced(text, secretSpans(text, secrets), mask()));
+    // A short secret may be written inside a secret's name too ("pw" in
+    // "pwd=..."): masked there, the name would no longer say that its value
+    // is one.
+    Spans spans = secretSpans(text, secrets);
+    const Spans names = secretNameSpans(text);
+    const auto insideName = [&names](const QPair<int, int> &span) {
+        return std::any_of(names.cbegin(), names.cend(), [&span](const QPair<int, int> &name) {
+            return span.first >= name.first && span.second <= name.second;
+        });
+    };
+    spans.erase(std::remove_if(spans.begin(), spans.end(), insideName), spans.end());
+    return maskText(replaced(text, spans, mask()));
 }

@@ -53,8 +53,10 @@ public:
     static QString maskText(const QString &text, const QUrl &url);
 
     // Free text that may hold the member's known secrets anywhere: each is
-    // hidden whole wherever it appears, written as itself, percent-encoded
-    // or form-encoded (a blank as "+"), before variables are masked by name.
+    // hidden whole wherever it appears, written as itself, percent-encoded,
+    // form-encoded (a blank as "+"), escaped in a quoted text (as JSON, the
+    // toolkit's debug stream and PHP write them, also quoted again) or as
+    // HTML entities, before variables are masked by name.
     // Masking by name first would stop a value at its first blank and leave
     // the rest of a known secret in clear.
     static QString maskKnownSecrets(const QString &text, const QStringList &secrets);

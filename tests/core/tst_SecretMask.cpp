@@ -190,6 +190,26 @@ void TestSecretMask::maskKnownSecrets_data()
     QTest::newRow("secret overlapping itself") << QStringList{QStringLiteral("aaaaa")} << "b aaaaaaaaa b"
                                                << "b ******** b";
     QTest::newRow("names still masked") << horse << "auth_key=K3y other" << "auth_key=******** other";
+    // Quoted texts escape a secret's characters: the debug stream and JSON,
+    // a JSON text quoted again by the debug stream, PHP's JSON, printed byte
+    // arrays (a hexadecimal digit after an escape set apart by ""), HTML.
+    const QStringList quoteAndBackslash{QStringLiteral("pa\"ss\\word")};
+    QTest::newRow("quoted") << quoteAndBackslash << "typed \"pa\\\"ss\\\\word\" in" << "typed \"********\" in";
+    QTest::newRow("quoted twice") << quoteAndBackslash << "\"{\\\"p\\\":\\\"pa\\\\\\\"ss\\\\\\\\word\\\"}\""
+                                  << "\"{\\\"p\\\":\\\"********\\\"}\"";
+    QTest::newRow("control characters") << QStringList{QStringLiteral("a\tb\x01z")} << "\"a\\tb\\u0001z\""
+                                        << "\"********\"";
+    QTest::newRow("unicode escapes, escaped slash") << QStringList{QString::fromUtf8("é/ü")}
+                                                    << "{\"p\":\"\\u00e9\\/\\u00FC\"}" << "{\"p\":\"********\"}";
+    QTest::newRow("printed bytes") << QStringList{QString::fromUtf8("é1")} << "\"\\xC3\\xA9\"\"1\" \"\\xc3\\xa9\\x31\""
+                                   << "\"********\" \"********\"";
+    QTest::newRow("HTML entities") << QStringList{QStringLiteral("a<b&\"c'")} << "<td>a&lt;b&amp;&quot;c&#039;</td>"
+                                   << "<td>********</td>";
+    QTest::newRow("escapes without the secret unchanged")
+        << quoteAndBackslash << "C:\\\\pa \"pa\\\"ss\" &quot;pa&quot;ss \\u0070a" << "C:\\\\pa \"pa\\\"ss\" &quot;pa&quot;ss \\u0070a";
+    QTest::newRow("short secret inside a secret's name")
+        << QStringList{QStringLiteral("pw")} << "pwd=n3w&x=pw {\"pwd_clear\": \"y\"}"
+        << "pwd=********&x=******** {\"pwd_clear\": \"********\"}";
     QTest::newRow("empty secret ignored") << QStringList{QString()} << "text" << "text";
     QTest::newRow("other case is another secret") << horse << "Correct Horse" << "Correct Horse";
 }
