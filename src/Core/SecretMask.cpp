@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <algorithm>
@@ -74,7 +75,8 @@ bool saysKey(const QStringList &words, int index)
 // One way of writing a character of a known secret.
 struct WrittenForm {
     QString text;
-    // Encoded forms spell hexadecimal digits in either case.
+    // Encoded forms (ASCII, kept in lower case) spell their letters in
+    // either case.
     Qt::CaseSensitivity sensitivity;
 
     bool operator==(const WrittenForm &other) const
@@ -89,6 +91,12 @@ struct SecretCharacter {
     QVector<WrittenForm> forms;
     // The characters that may open one of the forms.
     QString openers;
+
+    // Asked at every place of a text: a few characters, looked through here.
+    bool mayOpen(QChar character) const
+    {
+        return std::find(openers.cbegin(), openers.cend(), character) != openers.cend();
+    }
 };
 
 QString hex(uint value, int digits)
@@ -187,6 +195,10 @@ SecretCharacter characterForms(const QString &plain)
         }
     }
 
+    for (WrittenForm &form : forms) {
+        if (form.sensitivity == Qt::CaseInsensitive)
+            form.text = form.text.toLower();
+    }
     SecretCharacter character{forms, QString()};
     for (const WrittenForm &form : qAsConst(forms)) {
         for (const QChar opener : {form.text.at(0), form.text.at(0).toLower(), form.text.at(0).toUpper()}) {
@@ -210,13 +222,39 @@ QVector<SecretCharacter> charactersOf(const QString &secret)
     return characters;
 }
 
-void addEndIfWritten(const QString &text, int position, const QString &form,
-                     Qt::CaseSensitivity sensitivity, QVector<int> &ends)
+// The characters of each secret, worked out once for the secrets of the last
+// call: every line of the log is masked with the same few. Each thread (the
+// keyboard simulator's writes to the log too) keeps its own.
+const QVector<QVector<SecretCharacter>> &charactersOf(const QStringList &secrets)
 {
-    const int end = position + form.size();
-    if (end <= text.size() && text.midRef(position, form.size()).compare(form, sensitivity) == 0
-        && !ends.contains(end))
-        ends.append(end);
+    thread_local QStringList lastSecrets;
+    thread_local QVector<QVector<SecretCharacter>> characters;
+    if (secrets != lastSecrets || characters.size() != secrets.size()) {
+        characters.clear();
+        for (const QString &secret : secrets)
+            characters.append(charactersOf(secret));
+        lastSecrets = secrets;
+    }
+    return characters;
+}
+
+// The places where a reading of a secret ends: a few at a time.
+using Ends = QVarLengthArray<int, 16>;
+
+bool isWrittenAt(const QString &text, int position, const WrittenForm &form)
+{
+    if (position + form.text.size() > text.size())
+        return false;
+    const QChar *written = text.constData() + position;
+    const QChar *wanted = form.text.constData();
+    for (int i = 0; i < form.text.size(); ++i) {
+        ushort character = written[i].unicode();
+        if (form.sensitivity == Qt::CaseInsensitive && character >= 'A' && character <= 'Z')
+            character += 'a' - 'A';
+        if (character != wanted[i].unicode())
+            return false;
+    }
+    return true;
 }
 
 // Where the secret ends when it is written at start (the longest reading when
@@ -225,14 +263,17 @@ void addEndIfWritten(const QString &text, int position, const QString &form,
 // is followed, never only the first.
 int secretEnd(const QString &text, int start, const QVector<SecretCharacter> &characters)
 {
-    QVector<int> ends{start};
+    Ends ends{start};
     for (const SecretCharacter &character : characters) {
-        QVector<int> next;
+        Ends next;
         for (const int position : qAsConst(ends)) {
-            if (position >= text.size() || !character.openers.contains(text.at(position)))
+            if (position >= text.size() || !character.mayOpen(text.at(position)))
                 continue;
-            for (const WrittenForm &form : character.forms)
-                addEndIfWritten(text, position, form.text, form.sensitivity, next);
+            for (const WrittenForm &form : character.forms) {
+                const int end = position + form.text.size();
+                if (isWrittenAt(text, position, form) && !next.contains(end))
+                    next.append(end);
+            }
         }
         if (next.isEmpty())
             return -1;
@@ -246,12 +287,11 @@ int secretEnd(const QString &text, int start, const QVector<SecretCharacter> &ch
 Spans secretSpans(const QString &text, const QStringList &secrets)
 {
     Spans spans;
-    for (const QString &secret : secrets) {
-        const QVector<SecretCharacter> characters = charactersOf(secret);
+    for (const QVector<SecretCharacter> &characters : charactersOf(secrets)) {
         if (characters.isEmpty())
             continue;
         for (int start = 0; start < text.size(); ++start) {
-            if (!characters.first().openers.contains(text.at(start)))
+            if (!characters.first().mayOpen(text.at(start)))
                 continue;
             const int end = secretEnd(text, start, characters);
             if (end > start)
@@ -269,16 +309,40 @@ Spans secretSpans(const QString &text, const QStringList &secrets)
     return merged;
 }
 
-// The text with each span (in order, none overlapping) replaced.
-QString replaced(const QString &text, const Spans &spans, const QString &replacement)
+// A place in a text, as [start, end), and what replaces it.
+struct Masking {
+    int start;
+    int end;
+    QString replacement;
+};
+
+// The text with each place replaced; places that overlap are replaced as
+// one, by the longest of their replacements (a JSON text's quoted mask).
+QString replaced(const QString &text, QVector<Masking> maskings)
 {
+    std::sort(maskings.begin(), maskings.end(),
+              [](const Masking &one, const Masking &other) { return one.start < other.start; });
     QString result;
     int copied = 0;
-    for (const auto &span : spans) {
-        result.append(text.midRef(copied, span.first - copied)).append(replacement);
-        copied = span.second;
+    for (int i = 0; i < maskings.size();) {
+        Masking merged = maskings.at(i);
+        for (++i; i < maskings.size() && maskings.at(i).start < merged.end; ++i) {
+            merged.end = std::max(merged.end, maskings.at(i).end);
+            if (maskings.at(i).replacement.size() > merged.replacement.size())
+                merged.replacement = maskings.at(i).replacement;
+        }
+        result.append(text.midRef(copied, merged.start - copied)).append(merged.replacement);
+        copied = merged.end;
     }
     return result.append(text.midRef(copied));
+}
+
+QString replaced(const QString &text, const Spans &spans, const QString &replacement)
+{
+    QVector<Masking> maskings;
+    for (const auto &span : spans)
+        maskings.append({span.first, span.second, replacement});
+    return replaced(text, maskings);
 }
 
 // An address quoted as a query value has its separators percent-encoded once
@@ -438,19 +502,44 @@ const QRegularExpression &printedPairHead()
     return head;
 }
 
-// Where the names of the secret variables, members and pairs stand.
-Spans secretNameSpans(const QString &text)
+// One way a text names a value: the head that holds the name, where the value
+// ends, and what replaces a secret value (a JSON text stays JSON).
+struct NamingForm {
+    const QRegularExpression &head;
+    ValueEnd valueEnd;
+    QString masked;
+};
+
+const QVector<NamingForm> &namingForms()
 {
-    Spans names;
-    for (const QRegularExpression *head : {&variableHead(), &memberHead(), &printedPairHead()}) {
-        QRegularExpressionMatchIterator matches = head->globalMatch(text);
+    static const QVector<NamingForm> forms{
+        {variableHead(), &variableValueEnd, SecretMask::mask()},
+        {memberHead(), &memberValueEnd, QLatin1Char('"') + SecretMask::mask() + QLatin1Char('"')},
+        {printedPairHead(), &printedValueEnd, SecretMask::mask()},
+    };
+    return forms;
+}
+
+// The values of the secrets' names that the spans touch, found in the text as
+// it is: masked, such a name (a short secret may be written inside "pwd")
+// would no longer say that its value is a secret.
+QVector<Masking> valuesOfNamesTouched(const QString &text, const Spans &spans)
+{
+    QVector<Masking> values;
+    for (const NamingForm &form : namingForms()) {
+        QRegularExpressionMatchIterator matches = form.head.globalMatch(text);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
-            if (SecretMask::isSecretName(QUrl::fromPercentEncoding(match.captured(1).toUtf8())))
-                names.append({match.capturedStart(1), match.capturedEnd(1)});
+            const int start = match.capturedStart(1);
+            const int end = match.capturedEnd(1);
+            const bool touched = std::any_of(spans.cbegin(), spans.cend(), [start, end](const QPair<int, int> &span) {
+                return span.first < end && span.second > start;
+            });
+            if (touched && SecretMask::isSecretName(QUrl::fromPercentEncoding(match.captured(1).toUtf8())))
+                values.append({match.capturedEnd(0), form.valueEnd(text, match), form.masked});
         }
     }
-    return names;
+    return values;
 }
 
 // The password of an address's user part ("http://member:password@host/").
@@ -512,10 +601,10 @@ QString SecretMask::maskUrl(const QUrl &url)
 
 QString SecretMask::maskText(const QString &text)
 {
-    const QString variables = maskValuesAfter(maskUserPasswords(text), variableHead(), &variableValueEnd, mask());
-    const QString quotedMask = QLatin1Char('"') + mask() + QLatin1Char('"');
-    const QString members = maskValuesAfter(variables, memberHead(), &memberValueEnd, quotedMask);
-    return maskValuesAfter(members, printedPairHead(), &printedValueEnd, mask());
+    QString masked = maskUserPasswords(text);
+    for (const NamingForm &form : namingForms())
+        masked = maskValuesAfter(masked, form.head, form.valueEnd, form.masked);
+    return masked;
 }
 
 QString SecretMask::maskText(const QString &text, const QUrl &url)
@@ -531,16 +620,11 @@ QString SecretMask::maskText(const QString &text, const QUrl &url)
 
 QString SecretMask::maskKnownSecrets(const QString &text, const QStringList &secrets)
 {
-    // A short secret may be written inside a secret's name too ("pw" in
-    // "pwd=..."): masked there, the name would no longer say that its value
-    // is one.
-    Spans spans = secretSpans(text, secrets);
-    const Spans names = secretNameSpans(text);
-    const auto insideName = [&names](const QPair<int, int> &span) {
-        return std::any_of(names.cbegin(), names.cend(), [&span](const QPair<int, int> &name) {
-            return span.first >= name.first && span.second <= name.second;
-        });
-    };
-    spans.erase(std::remove_if(spans.begin(), spans.end(), insideName), spans.end());
-    return maskText(replaced(text, spans, mask()));
+    const Spans spans = secretSpans(text, secrets);
+    if (spans.isEmpty())
+        return maskText(text);
+    QVector<Masking> maskings = valuesOfNamesTouched(text, spans);
+    for (const auto &span : spans)
+        maskings.append({span.first, span.second, mask()});
+    return maskText(replaced(text, maskings));
 }

@@ -58,7 +58,8 @@ public:
     // toolkit's debug stream and PHP write them, also quoted again) or as
     // HTML entities, before variables are masked by name.
     // Masking by name first would stop a value at its first blank and leave
-    // the rest of a known secret in clear.
+    // the rest of a known secret in clear; a secret's name that a known
+    // secret is written into ("pw" in "pwd") has its value masked with it.
     static QString maskKnownSecrets(const QString &text, const QStringList &secrets);
 };
 

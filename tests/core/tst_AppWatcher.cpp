@@ -330,7 +330,8 @@ void TestAppWatcher::messageHandler_masksQuotedSecrets()
     account->clear();
 
     const QString logged = readDebugFile();
-    QVERIFY2(logged.startsWith(QStringLiteral("[WARNING] ") + expected + QStringLiteral(" (File: ")), qPrintable(logged));
+    QVERIFY2(logged.startsWith(QStringLiteral("[WARNING] ") + expected + QStringLiteral(" (File: ")),
+             qPrintable(logged));
 }
 
 void TestAppWatcher::destructor_withoutInitDoesNothing()

@@ -154,6 +154,12 @@ private:
 
     QString newPath(const QString &prefix) { return prefix + QString::number(++lastId); }
 
+    // What is done at once, and the prompt ("/" for none) that does the rest.
+    static QDBusMessage withPrompt(const QDBusMessage &message, const QVariant &done, const QString &prompt)
+    {
+        return message.createReply(QVariantList{done, QVariant::fromValue(QDBusObjectPath(prompt))});
+    }
+
     QString addPrompt(const std::function<QVariant()> &onAnswer)
     {
         const QString path = newPath(kPromptPrefix);
@@ -188,19 +194,19 @@ private:
     {
         const QList<QDBusObjectPath> found = pathsOf(matching(wanted));
         const QList<QDBusObjectPath> none;
-        return message.createReply(QVariantList{QVariant::fromValue(locked ? none : found), QVariant::fromValue(locked ? found : none)});
+        return message.createReply(
+            QVariantList{QVariant::fromValue(locked ? none : found), QVariant::fromValue(locked ? found : none)});
     }
 
     QDBusMessage unlock(const QDBusMessage &message, const QList<QDBusObjectPath> &objects)
     {
         if (!locked)
-            return message.createReply(QVariantList{QVariant::fromValue(objects), QVariant::fromValue(QDBusObjectPath(kNoPrompt))});
+            return withPrompt(message, QVariant::fromValue(objects), kNoPrompt);
         const QString prompt = addPrompt([this, objects] {
             locked = false;
             return QVariant::fromValue(objects);
         });
-        return message.createReply(
-            QVariantList{QVariant::fromValue(QList<QDBusObjectPath>()), QVariant::fromValue(QDBusObjectPath(prompt))});
+        return withPrompt(message, QVariant::fromValue(QList<QDBusObjectPath>()), prompt);
     }
 
     QDBusMessage getSecrets(const QDBusMessage &message, const QList<QDBusObjectPath> &wanted) const
@@ -236,11 +242,9 @@ private:
             return items.last().path;
         };
         if (!writesPrompt && !locked)
-            return message.createReply(QVariantList{QVariant::fromValue(QDBusObjectPath(store())),
-                                        QVariant::fromValue(QDBusObjectPath(kNoPrompt))});
+            return withPrompt(message, QVariant::fromValue(QDBusObjectPath(store())), kNoPrompt);
         const QString prompt = addPrompt([store] { return QVariant::fromValue(QDBusObjectPath(store())); });
-        return message.createReply(
-            QVariantList{QVariant::fromValue(QDBusObjectPath(kNoPrompt)), QVariant::fromValue(QDBusObjectPath(prompt))});
+        return withPrompt(message, QVariant::fromValue(QDBusObjectPath(kNoPrompt)), prompt);
     }
 
     QDBusMessage deleteItem(const QDBusMessage &message)

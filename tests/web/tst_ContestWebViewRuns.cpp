@@ -319,7 +319,7 @@ void TestContestWebViewRuns::errorReportHidesSecrets()
     m_view->slot_autofill();
     QVERIFY(m_view->getFormsDetector()->isRunning());
     evaluate(QStringLiteral("var box = document.createElement('input'); box.type = 'password'; box.value = %1[0];"
-                            "TolviDetectorNotifier.log('page', 'at http://127.0.0.1/page.php?auth_key=%2&step=2', false);"
+                            "TolviDetectorNotifier.log('page', 'at http://127.0.0.1/p.php?auth_key=%2&step=2', false);"
                             "TolviDetectorNotifier.log('form', 'typed ' + box.value, false);"
                             "TolviDetectorNotifier.log('form', JSON.stringify({value: box.value}), false);"
                             "TolviDetectorNotifier.log('page', 'token %2 seen', false);"
@@ -331,7 +331,7 @@ void TestContestWebViewRuns::errorReportHidesSecrets()
 
     QTRY_COMPARE(m_sites.service().getRequests(kErrorPage).size(), 1);
     const QString errstr = m_sites.service().getRequests(kErrorPage).first().formValue(QStringLiteral("errstr"));
-    QVERIFY2(errstr.endsWith(QStringLiteral("\n[page] at http://127.0.0.1/page.php?auth_key=********&step=2\n"
+    QVERIFY2(errstr.endsWith(QStringLiteral("\n[page] at http://127.0.0.1/p.php?auth_key=********&step=2\n"
                                             "[form] typed ********\n"
                                             "[form] {\"value\":\"********\"}\n"
                                             "[page] token ******** seen\n"
