@@ -393,14 +393,15 @@ int variableValueEnd(const QString &text, const QRegularExpressionMatch &head)
     return at;
 }
 
-// Where a quoted text that opens at `at` ends: after its closing quote, or at
-// the end of a text cut short.
+// Where a quoted text that opens at `at` (with its quote, double or single)
+// ends: after its closing quote, or at the end of a text cut short.
 int quotedEnd(const QString &text, int at)
 {
+    const QChar quote = text.at(at);
     for (++at; at < text.size(); ++at) {
         if (text.at(at) == QLatin1Char('\\'))
             ++at;
-        else if (text.at(at) == QLatin1Char('"'))
+        else if (text.at(at) == quote)
             return at + 1;
     }
     return text.size();
@@ -452,6 +453,73 @@ int printedValueEnd(const QString &text, const QRegularExpressionMatch &head)
     return unmatchedCloser(text, head.capturedEnd(0));
 }
 
+int lineEnd(const QString &text, int at)
+{
+    const int end = text.indexOf(QLatin1Char('\n'), at);
+    return end < 0 ? text.size() : end;
+}
+
+// Where a nested array or object of a PHP dump that opens at `at` ends
+// ("Array\n    (" and "Foo Object\n    (" of print_r, "array(2) {" and
+// "object(Foo)#1 (2) {" of var_dump, "array (" of var_export), or -1 when
+// none opens there.
+int nestedBlockEnd(const QString &text, int at)
+{
+    static const QRegularExpression opening(QStringLiteral(
+        "(?:Array|[A-Za-z_\\\\][A-Za-z0-9_\\\\]* Object|array\\(\\d+\\)|object\\([^)\\n]*\\)#\\d+ \\(\\d+\\)|array)"
+        "\\s*[({]"));
+    const QRegularExpressionMatch match =
+        opening.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+    if (!match.hasMatch())
+        return -1;
+    return std::min(unmatchedCloser(text, match.capturedEnd(0)) + 1, int(text.size()));
+}
+
+// After print_r's "[name] => ": the line, or the nested block.
+int printedArrayValueEnd(const QString &text, const QRegularExpressionMatch &head)
+{
+    const int nested = nestedBlockEnd(text, head.capturedEnd(0));
+    return nested >= 0 ? nested : lineEnd(text, head.capturedEnd(0));
+}
+
+// After var_dump's "["name"]=>": a text, whose length in bytes says where
+// it ends (its quotes are not escaped), the nested block, or the line.
+int dumpedValueEnd(const QString &text, const QRegularExpressionMatch &head)
+{
+    static const QRegularExpression string(QStringLiteral("string\\((\\d{1,9})\\) \""));
+    const int at = head.capturedEnd(0);
+    const QRegularExpressionMatch dumped =
+        string.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+    if (!dumped.hasMatch()) {
+        const int nested = nestedBlockEnd(text, at);
+        return nested >= 0 ? nested : lineEnd(text, at);
+    }
+    int position = dumped.capturedEnd(0);
+    for (int bytes = dumped.captured(1).toInt(); bytes > 0 && position < text.size(); ++position) {
+        const ushort unit = text.at(position).unicode();
+        bytes -= unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
+    }
+    // The closing quote, or the end of a text cut short.
+    return std::min(position + 1, int(text.size()));
+}
+
+// After var_export's "'name' => " (and xdebug's, which writes "string 'text'
+// (length=6)"): a quoted text, the nested block, or a word (a number, true).
+int exportedValueEnd(const QString &text, const QRegularExpressionMatch &head)
+{
+    int at = head.capturedEnd(0);
+    const int nested = nestedBlockEnd(text, at);
+    if (nested >= 0)
+        return nested;
+    if (text.midRef(at).startsWith(QLatin1String("string '")))
+        at += 7;
+    if (at < text.size() && text.at(at) == QLatin1Char('\''))
+        return quotedEnd(text, at);
+    while (at < text.size() && text.at(at) != QLatin1Char(',') && !text.at(at).isSpace())
+        ++at;
+    return at;
+}
+
 using ValueEnd = int (*)(const QString &, const QRegularExpressionMatch &);
 
 // Text with the value after each head (whose first group is a name) masked
@@ -476,46 +544,46 @@ QString maskValuesAfter(const QString &text, const QRegularExpression &head, Val
 // A variable's name starts the text or follows a character that no name
 // holds, written as itself or encoded up to three times (an address quoted
 // in a value quoted in a value). Its '=' may be encoded as well.
-const QRegularExpression &variableHead()
+QRegularExpression variableHead()
 {
     const QString separator = QStringLiteral("(?:20|22|26|27|28|2C|2F|3A|3B|3D|3F|7B)");
-    static const QRegularExpression head(
+    return QRegularExpression(
         QStringLiteral("(?:^|(?<=[^A-Za-z0-9_.$\\[\\]%-]|%") + separator + QStringLiteral("|%25") + separator
             + QStringLiteral("|%2525") + separator
             + QStringLiteral("))((?:[A-Za-z0-9_.$\\[\\]-]|%(?:25)*(?:5B|5D|5F|24|2E|2D))+)(=|%(?:25)*3D)"),
         QRegularExpression::CaseInsensitiveOption);
-    return head;
 }
 
-// A reply of the service quoted whole (one that did not parse is put in the
-// error report as it came) carries secrets as JSON members.
-const QRegularExpression &memberHead()
-{
-    static const QRegularExpression head(QStringLiteral("\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*:\\s*"));
-    return head;
-}
-
-// The toolkit prints a map's or a list's pairs as ("name", value).
-const QRegularExpression &printedPairHead()
-{
-    static const QRegularExpression head(QStringLiteral("\\(\\s*\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*,\\s*"));
-    return head;
-}
-
-// One way a text names a value: the head that holds the name, where the value
-// ends, and what replaces a secret value (a JSON text stays JSON).
+// One way a text names a value: the head that holds the name (its first
+// group), where the value ends, and what replaces a secret value.
 struct NamingForm {
-    const QRegularExpression &head;
+    QRegularExpression head;
     ValueEnd valueEnd;
     QString masked;
 };
 
 const QVector<NamingForm> &namingForms()
 {
+    const QString mask = SecretMask::mask();
     static const QVector<NamingForm> forms{
-        {variableHead(), &variableValueEnd, SecretMask::mask()},
-        {memberHead(), &memberValueEnd, QLatin1Char('"') + SecretMask::mask() + QLatin1Char('"')},
-        {printedPairHead(), &printedValueEnd, SecretMask::mask()},
+        {variableHead(), &variableValueEnd, mask},
+        // A reply of the service quoted whole (one that did not parse is put
+        // in the error report as it came) carries secrets as JSON members;
+        // the mask, a JSON text, keeps the text JSON.
+        {QRegularExpression(QStringLiteral("\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*:\\s*")), &memberValueEnd,
+         QLatin1Char('"') + mask + QLatin1Char('"')},
+        // The toolkit prints a map's or a list's pairs as ("name", value).
+        {QRegularExpression(QStringLiteral("\\(\\s*\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*,\\s*")), &printedValueEnd,
+         mask},
+        // A record that PHP dumped, as a reply of the service may be, names
+        // its members "[name] => " (print_r, also "[name:protected] => "),
+        // "["name"]=>" (var_dump, also "["name":"Foo":private]=>") or
+        // "'name' => " (var_export).
+        {QRegularExpression(QStringLiteral("\\[([A-Za-z0-9_.$-]{1,100})(?::[^\\]\\n]*)?\\][ \\t]*=>[ \\t]*")),
+         &printedArrayValueEnd, mask},
+        {QRegularExpression(QStringLiteral("\\[\"([A-Za-z0-9_.$-]{1,100})\"(?::[^\\]\\n]*)?\\]\\s*=>\\s*")),
+         &dumpedValueEnd, mask},
+        {QRegularExpression(QStringLiteral("'([A-Za-z0-9_.$-]{1,100})'\\s*=>\\s*")), &exportedValueEnd, mask},
     };
     return forms;
 }

@@ -43,6 +43,9 @@ public:
     //   (text, number, object or list) replaced by the mask as a JSON text, so
     //   that a JSON text stays JSON;
     // - a printed pair ("name", value) whose name is a secret's;
+    // - a member of a record that PHP dumped ("[name] => value",
+    //   "["name"]=> string(5) "value"", "'name' => 'value'"), a nested array
+    //   or object whole;
     // - the password of an address's user part.
     // A text without any of these comes out unchanged.
     static QString maskText(const QString &text);

@@ -95,6 +95,27 @@ void TestSecretMask::maskText_data()
         << "(QPair(\"pwd\",\"x)\\\"y\"), QPair(\"passwords\",QVariant(QVariantList, (QVariant(QString, \"a\")))))"
         << "(QPair(\"pwd\",********), QPair(\"passwords\",********))";
 
+    // A member's record that PHP dumped, as an unreadable reply may be.
+    QTest::newRow("print_r") << "Array\n(\n    [user_id] => 7\n    [authkey] => K3y\n    [password] => two words\n"
+                                "    [name] => bob\n)\n"
+                             << "Array\n(\n    [user_id] => 7\n    [authkey] => ********\n    [password] => ********\n"
+                                "    [name] => bob\n)\n";
+    QTest::newRow("print_r, nested and protected")
+        << "[passwords] => Array\n        (\n            [0] => a\n        )\n\n    [apiKey:protected] => K\n    [n] => 1"
+        << "[passwords] => ********\n\n    [apiKey:protected] => ********\n    [n] => 1";
+    QTest::newRow("var_dump") << "array(3) {\n  [\"authkey\"]=>\n  string(7) \"K\"y} \u00e9\"\n  [\"pwd\":\"User\":private]=>\n"
+                                 "  string(2) \"pw\"\n  [\"n\"]=>\n  int(1)\n}"
+                              << "array(3) {\n  [\"authkey\"]=>\n  ********\n  [\"pwd\":\"********\":private]=>\n"
+                                 "  ********\n  [\"n\"]=>\n  int(1)\n}";
+    QTest::newRow("var_dump, nested") << "[\"passwords\"]=>\n  array(1) {\n    [0]=>\n    string(1) \"a\"\n  }\n  [\"n\"]=>"
+                                      << "[\"passwords\"]=>\n  ********\n  [\"n\"]=>";
+    QTest::newRow("var_export") << "array (\n  'authkey' => 'K\\'y, z',\n  'mdp' => array (\n    0 => 'a',\n  ),\n"
+                                   "  'n' => 1,\n)"
+                                << "array (\n  'authkey' => ********,\n  'mdp' => ********,\n  'n' => 1,\n)";
+    QTest::newRow("xdebug") << "'password' => string 'two words' (length=9)" << "'password' => ******** (length=9)";
+    QTest::newRow("dumps without secret") << "[name] => bob\n[\"keys\"]=>\n  string(1) \"a\"\n'id' => 'x',"
+                                          << "[name] => bob\n[\"keys\"]=>\n  string(1) \"a\"\n'id' => 'x',";
+
     // No secret: unchanged.
     QTest::newRow("words ending in key") << "monkey=1&hockey=2&whiskey=3&hotkey=F5 {\"monkey\": \"banana\"}"
                                          << "monkey=1&hockey=2&whiskey=3&hotkey=F5 {\"monkey\": \"banana\"}";

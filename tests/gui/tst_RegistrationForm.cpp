@@ -480,6 +480,9 @@ void TestRegistrationForm::unreadableAnswer_data()
         << QByteArray("{\"ERROR\":0,\"CUSTOM_VARIABLES\":{\"additional_infos\":{\"pwd_clear\":\"n3w-s3cret\"},"
                       "\"next\":\"login.php?pwd_clear=n3w-s3cret&pwd=n3w-s3cret\"")
         << "pw";
+    QTest::newRow("new member's record dumped")
+        << 200 << QByteArray("Array\n(\n    [name] => joueur\n    [authkey] => n3w-s3cret\n    [pwd_clear] => n3w-s3cret\n)\n")
+        << "Ch0sen";
     // Nothing knows the password just chosen but the form.
     QTest::newRow("error page quoting the chosen password")
         << 200 << QByteArray("<html><body>Le mot de passe &quot;n3w-s3cret&lt;3&quot; est refus&eacute;.<br>"
