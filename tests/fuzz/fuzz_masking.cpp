@@ -64,12 +64,12 @@ QString writtenForm(const QString &secret, int choice)
     }
 }
 
-// The written form without what quotes it ("...", or "[\"...\"]" for the
-// JSON text): the secret's own characters, escaped.
-QString writtenSecret(const QString &written, int choice)
+// How many characters quote the written form on each side ("...", or
+// "[\"...\"]" for the JSON text): the rest is the secret's own characters,
+// escaped; the quotes belong to the text around it.
+int quotingSize(int choice)
 {
-    const int quoting = choice == 6 ? 4 : choice >= 4 ? 1 : 0;
-    return written.mid(quoting, written.size() - 2 * quoting);
+    return choice == 6 ? 4 : choice >= 4 ? 1 : 0;
 }
 
 // A piece may show in the result without coming from the secret: when the
@@ -92,7 +92,8 @@ void checkNoPieceLeft(const QString &secret, const QString &written, const QStri
                 if (mayShowAnyway(piece, before, after))
                     continue;
                 FUZZ_CHECK(!masked.contains(piece),
-                           QStringLiteral("secret \"%1\", piece \"%2\" left in \"%3\"").arg(secret, piece, masked));
+                           QStringLiteral("secret \"%1\", piece \"%2\" left in \"%3\" (around it: \"%4\")")
+                               .arg(secret, piece, masked, before + QLatin1Char('|') + after));
                 break;
             }
         }
@@ -126,8 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString written = writtenForm(secret, choice);
     const QString line = before + written + after;
     const QString masked = SecretMask::maskKnownSecrets(line, {secret, otherSecret});
-    if (secret.size() >= ShortestChecked)
-        checkNoPieceLeft(secret, writtenSecret(written, choice), before, after, masked);
+    if (secret.size() >= ShortestChecked) {
+        const int quoting = quotingSize(choice);
+        checkNoPieceLeft(secret, written.mid(quoting, written.size() - 2 * quoting), before + written.left(quoting),
+                         written.right(quoting) + after, masked);
+    }
     checkVariablesMasked(masked);
     // A secret holding the mask's own character finds itself again in a mask.
     if (!secret.contains(QLatin1Char('*')) && !otherSecret.contains(QLatin1Char('*')))
