@@ -141,6 +141,10 @@ bool WebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
 {
     if (!QWebPage::acceptNavigationRequest(frame, request, type))
         return false;
+    // The frame started again in place of its document comes back here once.
+    const bool again = frame && frame == m_replacedFrame;
+    if (again)
+        m_replacedFrame = nullptr;
     const QByteArray referrer = request.rawHeader(kRefererHeader);
     // A document the page writes itself (empty, srcdoc, data) stays with the
     // page: only what goes to a site counts.
@@ -161,34 +165,29 @@ bool WebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
     if (!frame)
         return true;
     qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + target + " loaded again with the referrer cut.";
-    QNetworkRequest again(request);
-    again.setRawHeader(kRefererHeader, allowed);
-    loadAgain(frame, again, type);
+    QNetworkRequest cut(request);
+    cut.setRawHeader(kRefererHeader, allowed);
+    // The member's own step adds to the history, as it would have; any other
+    // (a frame's first load, a script's or a refresh's) takes the place of
+    // the document it would have replaced, so that the history stays as the
+    // page made it. Back with the whole address all the same, the document
+    // insists on whole referrers: only a direct load escapes it.
+    const bool memberStep = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
+    loadAgain(frame, cut, !memberStep && !again);
     return false;
 }
 
 // Not inside the engine's own decision: the frame loads once it is over.
-// The member's own step adds to the history, as it would have; any other
-// (a frame's first load, a script's or a refresh's) takes the place of the
-// document it would have replaced, so that the history stays as the page
-// made it.
-void WebPage::loadAgain(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
+void WebPage::loadAgain(QWebFrame *frame, const QNetworkRequest &request, bool inPlace)
 {
-    const bool memberStep = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
-    // The same navigation back at once: the document insists on whole
-    // referrers, and only a direct load escapes it.
-    const bool insisting = frame == m_replacedFrame && request.url() == m_replacedUrl;
-    m_replacedFrame = nullptr;
-    m_replacedUrl.clear();
     const QPointer<QWebFrame> guarded(frame);
     QMetaObject::invokeMethod(
         this,
-        [this, guarded, request, memberStep, insisting] {
+        [this, guarded, request, inPlace] {
             if (!guarded)
                 return;
-            if (!memberStep && !insisting && replaceDocument(guarded, request.url())) {
+            if (inPlace && replaceDocument(guarded, request.url())) {
                 m_replacedFrame = guarded;
-                m_replacedUrl = request.url();
                 return;
             }
             guarded->load(request);

@@ -2,23 +2,24 @@
 #define WEBPAGE_H
 
 #include <QPointer>
-#include <QUrl>
 #include <QWebPage>
 
 class QNetworkRequest;
+class QUrl;
 class QWebFrame;
 
-// The page of every view that may hold a page of the service, whose address
-// carries the member's key. The engine gives a navigation the full address
-// of the document that starts it as its referrer, and keeps it short only
-// when the document being replaced says so: so every document of such a
-// page says so, from its first moment on, whether its own scripts may run
-// or not. A navigation that would still hand a service address on to
-// another site (a document that says otherwise itself, one caught before it
-// could be told) is stopped here and started again with the service's
-// origin alone as its referrer, in the history as the page made it; a form
-// body cannot be sent again from here, so that post is refused and the
-// member is told. Referrers of other sites are the engine's business.
+// The page of every view of the program. A page of the service carries the
+// member's key in its address; the engine gives a navigation the full
+// address of the document that starts it as its referrer, and keeps it
+// short only when the document being replaced says so. So every document of
+// a page that may hold such an address says so, from its first moment on,
+// whether its own scripts may run or not. A navigation that would still
+// hand a service address on to another site (a document that says otherwise
+// itself, one caught before it could be told) is stopped here and started
+// again with the service's origin alone as its referrer, in the history as
+// the page made it; a form body cannot be sent again from here, so that
+// post is refused and the member is told. Referrers of other sites are the
+// engine's business.
 class WebPage : public QWebPage
 {
     Q_OBJECT
@@ -49,17 +50,16 @@ private:
     void statePolicy(QWebFrame *frame);
     void statePolicyInDocument(QWebFrame *frame) const;
     QVariant evaluateOwnScript(QWebFrame *frame, const QString &script);
-    void loadAgain(QWebFrame *frame, const QNetworkRequest &request, NavigationType type);
+    void loadAgain(QWebFrame *frame, const QNetworkRequest &request, bool inPlace);
     bool replaceDocument(QWebFrame *frame, const QUrl &url);
     void refuseForm(const QString &target);
 
     const OriginPolicy m_policy;
     // The frame whose document the policy is being stated in, while it is.
     QWebFrame *m_statingFrame = nullptr;
-    // The last navigation started again in place of a document: met again,
-    // it is loaded directly.
+    // The frame last started again in place of its document: met again at
+    // once, it is loaded directly.
     QPointer<QWebFrame> m_replacedFrame;
-    QUrl m_replacedUrl;
     bool m_refusalShown = false;
 };
 

@@ -75,6 +75,7 @@ private slots:
     void refusalBoxIsShown();
     void withoutScripts_data();
     void withoutScripts();
+    void writtenFramesStayAsWritten();
     void organisersKeepTheirReferrers();
     void organisersFramesAfterBack();
     void keyedPageKeepsItsMode_data();
@@ -601,6 +602,29 @@ void TestServiceKeyReferrer::organisersKeepTheirReferrers()
         QCOMPARE(organiser.getRequests(path).first().queryValue(QStringLiteral("referrer")), entry);
     for (const QString &path : {QStringLiteral("/landing.html"), QStringLiteral("/first.html")})
         QCOMPARE(organiser.getRequests(path).first().header("Referer"), entry.toLatin1());
+}
+
+// Documents a page writes itself go to no site: in a sandboxed frame, where
+// nothing could tell them otherwise, they stand as written, once each in
+// the history.
+void TestServiceKeyReferrer::writtenFramesStayAsWritten()
+{
+    m_sites.service().setReply(QStringLiteral("/keyed.html"),
+                               FakeService::Reply::text("<!DOCTYPE html><html><body><iframe sandbox srcdoc=\""
+                                                        "<iframe srcdoc='<p>inner</p>'></iframe><iframe></iframe>"
+                                                        "\"></iframe></body></html>"));
+    QString key;
+    const std::unique_ptr<WebView> keyedView = openKeyedPage(false, true, &key);
+    QVERIFY(keyedView);
+    QWebFrame *sandboxed = keyedView->page()->mainFrame()->childFrames().value(0);
+    QVERIFY(sandboxed);
+    const QList<QWebFrame *> written = sandboxed->childFrames();
+    QCOMPARE(written.size(), 2);
+    QCOMPARE(written.first()->toPlainText(), QStringLiteral("inner"));
+    QCOMPARE(keyedView->history()->count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(written.first()->toPlainText(), QStringLiteral("inner"));
+    QCOMPARE(keyedView->history()->count(), 1);
 }
 
 // Back from an internal contest to an organiser's page that the engine
