@@ -51,6 +51,15 @@ WebPage::WebPage(OriginPolicy policy, QObject *parent)
     watchFrame(mainFrame());
 }
 
+WebPage::~WebPage()
+{
+    // The engine ends a load still under way as it takes the frames down,
+    // after this part of the page is gone: nothing of it may hear that.
+    disconnect(this, nullptr, this, nullptr);
+    for (QWebFrame *frame : findChildren<QWebFrame *>())
+        frame->disconnect(this);
+}
+
 bool WebPage::statesOriginPolicy() const
 {
     return wantsPolicy();

@@ -36,6 +36,7 @@ public:
     };
 
     explicit WebPage(OriginPolicy policy, QObject *parent = nullptr);
+    ~WebPage() override;
 
     // Whether the document shown now states the policy: what a window it
     // opens keeps for its whole life.

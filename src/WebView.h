@@ -1,13 +1,13 @@
 #ifndef WEBVIEW_H
 #define WEBVIEW_H
 
+#include "WebPage.h"
+
 #include <QList>
 #include <QPointer>
 #include <QSslError>
 #include <QString>
 #include <QWebView>
-
-#include "WebPage.h"
 
 class Account;
 class QNetworkReply;
