@@ -696,3 +696,8 @@ QString SecretMask::maskKnownSecrets(const QString &text, const QStringList &sec
         maskings.append({span.first, span.second, mask()});
     return maskText(replaced(text, maskings));
 }
+
+bool SecretMask::holdsKnownSecret(const QString &text, const QStringList &secrets)
+{
+    return !secretSpans(text, secrets).isEmpty();
+}

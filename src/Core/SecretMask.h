@@ -64,6 +64,10 @@ public:
     // the rest of a known secret in clear; a secret's name that a known
     // secret is written into ("pw" in "pwd") has its value masked with it.
     static QString maskKnownSecrets(const QString &text, const QStringList &secrets);
+
+    // Whether text holds one of the known secrets, in any of the written
+    // forms that maskKnownSecrets hides.
+    static bool holdsKnownSecret(const QString &text, const QStringList &secrets);
 };
 
 #endif // SECRETMASK_H

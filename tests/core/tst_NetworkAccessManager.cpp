@@ -1,3 +1,4 @@
+#include "Account.h"
 #include "Connectivity.h"
 #include "DiskCache.h"
 #include "FakeService.h"
@@ -119,15 +120,18 @@ void TestNetworkAccessManager::everyRequestFollowsTheRule_data()
     QTest::newRow("chosen: a service query") << "http://127.0.0.1:%1/?x=1" << false << "chosen"
                                              << "http://127.0.0.1:%1/";
     QTest::newRow("chosen: keyed, to the service") << keyed << true << "chosen" << keyed;
-    QTest::newRow("chosen: the key elsewhere") << "http://fake.example/a?auth_key=k" << false << "chosen"
-                                               << "http://fake.example/";
-    QTest::newRow("chosen: the key in an address within")
-        << "http://fake.example/go?to=http%3A%2F%2F127.0.0.1%3A%1%2Fa%3Fauth_key%3Dk" << false << "chosen"
+    QTest::newRow("chosen: the member's key elsewhere") << "http://fake.example/a?auth_key=m3mb3r-k3y" << false
+                                                        << "chosen" << "http://fake.example/";
+    QTest::newRow("chosen: the member's key in an address within")
+        << "http://fake.example/go?to=http%3A%2F%2F127.0.0.1%3A%1%2Fa%3Fauth_key%3Dm3mb3r-k3y" << false << "chosen"
         << "http://fake.example/";
     QTest::newRow("chosen: the member's key in a path") << "http://fake.example/m3mb3r-k3y/x" << false << "chosen"
                                                         << "http://fake.example/";
-    QTest::newRow("chosen: a password in the user part") << "http://member:pw@fake.example/x" << false << "chosen"
-                                                         << "http://fake.example/";
+    QTest::newRow("chosen: the member's password in the user part") << "http://member:pa55w0rd@fake.example/x"
+                                                                    << false << "chosen" << "http://fake.example/";
+    // What the chooser wrote under names of their own is theirs to send.
+    QTest::newRow("chosen: another site's own key, whole") << "http://fake.example/a?key=abc&pwd=x" << false
+                                                           << "chosen" << "http://fake.example/a?key=abc&pwd=x";
     QTest::newRow("chosen: header injection") << "http://fake.example/a\r\nX-Injected: 1" << false << "chosen"
                                               << QString();
     QTest::newRow("forged mark") << elsewhere << false << "forged" << "http://fake.example/";
@@ -142,7 +146,9 @@ void TestNetworkAccessManager::everyRequestFollowsTheRule()
     QFETCH(QString, how);
     QFETCH(QString, expected);
 
-    Globals::instance()->getAccount()->setIdentity(1, 2, QStringLiteral("m3mb3r-k3y"), 1);
+    Account *account = Globals::instance()->getAccount();
+    account->setIdentity(1, 2, QStringLiteral("m3mb3r-k3y"), 1);
+    account->setCredentials(QStringLiteral("member"), QStringLiteral("pa55w0rd"));
     const auto service = startServiceForClient();
     QVERIFY(service);
     FakeService otherSite;

@@ -1,5 +1,6 @@
 #include "TolviGuiTest.h"
 
+#include "Account.h"
 #include "DialogSeam.h"
 #include "Globals.h"
 #include "LogCapture.h"
@@ -110,9 +111,11 @@ void TestWebViewNavigation::loadWithReferer_data()
     QTest::newRow("other host, the service's origin") << "http://%S/" << true << "http://%S/" << "Inject http://%S/";
     QTest::newRow("other host, a service query: origin only") << "http://%S/?page=2" << true << "http://%S/"
                                                               << "Inject http://%S/";
-    QTest::newRow("other host, the key elsewhere: origin only") << "http://fake.example/a?auth_key=k3y" << true
-                                                                << "http://fake.example/"
-                                                                << "Inject http://fake.example/";
+    QTest::newRow("other host, the member's key elsewhere: origin only")
+        << "http://fake.example/a?auth_key=k3y" << true << "http://fake.example/" << "Inject http://fake.example/";
+    QTest::newRow("other host, a key of the chooser's: whole") << "http://fake.example/a?key=abc" << true
+                                                              << "http://fake.example/a?key=abc"
+                                                              << "Inject http://fake.example/a?key=********";
     QTest::newRow("line break") << "http://%S/from.php\r\nX-Injected: 1" << false << "" << "No referer !";
     QTest::newRow("no address once prefixed") << "not a referer" << false << "" << "No referer !";
 }
@@ -124,6 +127,7 @@ void TestWebViewNavigation::loadWithReferer()
     QFETCH(QString, expected);
     QFETCH(QString, logged);
 
+    Globals::instance()->getAccount()->setIdentity(1, 2, QStringLiteral("k3y"), 1);
     FakeService &target = toOtherSite ? m_sites.otherSite() : m_sites.service();
     WebView view;
     LogCapture log;

@@ -1,6 +1,5 @@
 #include "NetworkAccessManager.h"
 
-#include "Account.h"
 #include "Connectivity.h"
 #include "DiskCache.h"
 #include "Globals.h"
@@ -9,7 +8,6 @@
 
 #include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QStringList>
 #include <QUrl>
 
 namespace {
@@ -25,16 +23,12 @@ QByteArray randomMark()
     return QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
 }
 
-// What a log would mask goes to no other site either: the key or a
-// password by name, at any depth of encoded addresses, and the member's key
-// wherever it stands.
+// The member's key and passwords go to no other site, however an address
+// writes them (an address of the service quoted, encoded, in another's).
+// Other names are the chooser's business: the referer was asked for whole.
 bool carriesSecret(const QString &referer)
 {
-    QStringList secrets;
-    const QString key = Globals::instance()->getAccount()->getAuthKey();
-    if (!key.isEmpty())
-        secrets << key;
-    return SecretMask::maskKnownSecrets(referer, secrets) != referer;
+    return SecretMask::holdsKnownSecret(referer, Globals::getKnownSecrets());
 }
 
 } // namespace

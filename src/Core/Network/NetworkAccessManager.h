@@ -31,7 +31,8 @@ public:
     static QByteArray allowedReferer(const QString &referer, const QUrl &target);
     // A Referer the program chose: whole, even to another site, unless it is
     // an address of the service carrying a path or a query, or any address
-    // carrying the key: then as allowedReferer has it. Null as there.
+    // carrying the member's key or a password of the member's: then as
+    // allowedReferer has it. Null as there.
     static QByteArray chosenReferer(const QString &referer, const QUrl &target);
 
     // Gives request that chosen referer, marked so that this manager lets it
