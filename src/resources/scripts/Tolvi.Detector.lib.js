@@ -24,9 +24,14 @@
     var TAG = 'TolviDetector';
     var MAX_TEXT = 200;
     var MAX_TEXTS = 10;
-    var MAX_STEPS = 400;
+    var MAX_STEPS = 800;
+    var MAX_ROWS_UP = 10;
+    // Pixels by which a text must stand nearer one field than the other to
+    // be its caption by layout alone.
+    var LAYOUT_SLACK = 3;
     var MAX_ANSWER = 20;
     var NON_ASCII = /[^\u0000-\u007f]/;
+    var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
     var DELAY_AFTER_FOCUS = 30;
     var DELAY_BEFORE_BLURRING = 30;
     var DELAY_BEFORE_NEXT_FIELD = 60;
@@ -125,19 +130,35 @@
         return B.hasOwn(SILENT_TAGS, element.tagName);
     }
 
+    // A caption drawn as an image of text reads as the image's alternative
+    // text.
+    function isTextImage(node) {
+        return node.tagName === 'IMG' && hasText(node.getAttribute('alt'));
+    }
+
+    // What a member reads of a text node or an image of text.
+    function textOf(node) {
+        return node.nodeType === 3 ? node.nodeValue : '' + node.getAttribute('alt');
+    }
+
+    // Letters or digits: a caption, where a lone mark ("*", "/") is none.
+    function hasWords(text) {
+        return !!text && (direct ? WORD.test(text) : B.test(WORD, text));
+    }
+
     // The text a member reads in an element, without what its own controls
     // hold (option lists, buttons).
     function readableText(root) {
         var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, {
             acceptNode: function (node) {
                 if (node.nodeType === 1)
-                    return isSilent(node) ? FILTER_REJECT : FILTER_SKIP;
+                    return isSilent(node) ? FILTER_REJECT : isTextImage(node) ? FILTER_ACCEPT : FILTER_SKIP;
                 return FILTER_ACCEPT;
             }
         }, false);
         var text = '';
         while (walker.nextNode())
-            text += ' ' + walker.currentNode.nodeValue;
+            text += ' ' + textOf(walker.currentNode);
         return cleanText(text);
     }
 
@@ -199,6 +220,10 @@
         this.fields = [];
         this.preceding = [];
         this.following = [];
+        this.trailing = [];
+        this.shared = [];
+        this.containers = [];
+        this.rows = [];
         this.labelOwners = null;
         this.last = 0;
         var elements = doc.querySelectorAll(FIELD_SELECTOR);
@@ -261,6 +286,10 @@
 
     // Another field's label is that field's question, not this one's; what
     // the page's controls hold is not read either.
+    Surroundings.prototype.isWorded = function (node, scope) {
+        return hasText(textOf(node)) && this.isReadable(node, scope);
+    };
+
     Surroundings.prototype.isReadable = function (node, scope) {
         var parent = node.parentNode;
         if (parent && parent.nodeType === 1 && isSilent(parent))
@@ -301,11 +330,14 @@
         return table[at];
     };
 
+    // Visits the texts and images of text from the element on, away from
+    // it, while accept() says so.
     function walkTexts(element, scope, backwards, accept) {
-        var walker = element.ownerDocument.createTreeWalker(scope, SHOW_TEXT, null, false);
+        var walker = element.ownerDocument.createTreeWalker(scope, SHOW_ELEMENT | SHOW_TEXT, null, false);
         walker.currentNode = element;
         for (var steps = 0; steps < MAX_STEPS && (backwards ? walker.previousNode() : walker.nextNode()); ++steps) {
-            if (!accept(walker.currentNode))
+            var node = walker.currentNode;
+            if ((node.nodeType === 3 || isTextImage(node)) && !accept(node))
                 return;
         }
     }
@@ -329,7 +361,8 @@
     // Takes the next text node of the walk; false when the caption ended
     // before it.
     Caption.prototype.take = function (node) {
-        if (!hasText(node.nodeValue) || !this.surroundings.isReadable(node, this.scope))
+        var text = textOf(node);
+        if (!hasText(text) || !this.surroundings.isReadable(node, this.scope))
             return true;
         if (!this.line) {
             this.line = lineOf(node, this.scope);
@@ -338,13 +371,18 @@
             return false;
         }
         B.add(this.nodes, node);
-        this.text = this.backwards ? node.nodeValue + ' ' + this.text : this.text + ' ' + node.nodeValue;
+        this.text = this.backwards ? text + ' ' + this.text : this.text + ' ' + text;
         return true;
     };
 
     Caption.prototype.holds = function (node) {
         return B.indexIn(this.nodes, node) >= 0;
     };
+
+    function hasOwnCaption(element, surroundings) {
+        return !!(surroundings.labelsOf(element).length || element.getAttribute('aria-label')
+                  || element.getAttribute('aria-labelledby'));
+    }
 
     // A radio button or a box without a label of its own reads the text
     // right after it, up to the next field: "( ) Madame ( ) Monsieur".
@@ -355,11 +393,116 @@
     function findFollowingCaption(surroundings, box) {
         var scope = questionScope(box);
         var caption = new Caption(box, scope, surroundings, false);
-        if (surroundings.labelsOf(box).length || box.getAttribute('aria-label') || box.getAttribute('aria-labelledby'))
+        if (hasOwnCaption(box, surroundings))
             return caption;
         var next = surroundings.neighbour(box, 1);
         walkTexts(box, scope, false, function (node) {
             return !(next && (next.compareDocumentPosition(node) & FOLLOWING)) && caption.take(node);
+        });
+        return caption;
+    }
+
+    // The child of the container that holds the node (or the node itself).
+    function childWithin(container, node) {
+        while (node.parentNode !== container)
+            node = node.parentNode;
+        return node;
+    }
+
+    function rectOf(node) {
+        if (node.nodeType === 1)
+            return node.getBoundingClientRect();
+        var range = node.ownerDocument.createRange();
+        range.selectNodeContents(node);
+        return range.getBoundingClientRect();
+    }
+
+    // How far apart two boxes are laid out, across and down.
+    function gap(a, b) {
+        return B.max(0, b.left - a.right, a.left - b.right) + B.max(0, b.top - a.bottom, a.top - b.bottom);
+    }
+
+    function sideBySide(a, b) {
+        return a.top < b.bottom && b.top < a.bottom;
+    }
+
+    // The smallest element that holds both fields.
+    Surroundings.prototype.commonContainer = function (first, second) {
+        var container = first.parentNode;
+        while (container && !container.contains(second))
+            container = container.parentNode;
+        return container;
+    };
+
+    // Whether the container's fields are each followed by their caption
+    // rather than preceded by it: text after its last field, none before its
+    // first.
+    Surroundings.prototype.captionsFollow = function (container) {
+        for (var i = 0; i < this.containers.length; ++i) {
+            if (this.containers[i][0] === container)
+                return this.containers[i][1];
+        }
+        var first = null;
+        var last = null;
+        for (var j = 0; j < this.fields.length; ++j) {
+            var field = this.fields[j];
+            if (model.fieldType(field) !== 'SUBMIT' && container.contains(field)) {
+                first = first || field;
+                last = field;
+            }
+        }
+        var surroundings = this;
+        var wordsAround = function (from, backwards) {
+            var found = false;
+            walkTexts(from, container, backwards, function (node) {
+                found = hasWords(textOf(node)) && surroundings.isReadable(node, container);
+                return !found;
+            });
+            return found;
+        };
+        var follow = !!last && wordsAround(last, false) && !wordsAround(first, true);
+        B.add(this.containers, [container, follow]);
+        return follow;
+    };
+
+    // Whether a text laid out between two fields is the caption or the help
+    // of the first rather than the caption of the second: the text shares a
+    // block of its own with one of them; else, in one container, it stands
+    // nearer to one of them; else the container's habit decides.
+    Surroundings.prototype.belongsToPrevious = function (node, previous, element) {
+        var container = this.commonContainer(previous, element);
+        if (!container)
+            return false;
+        var group = childWithin(container, node);
+        var before = childWithin(container, previous);
+        var after = childWithin(container, element);
+        if (group === before || group === after)
+            return group === before;
+        var place = rectOf(group);
+        var toPrevious = gap(place, rectOf(before));
+        var toNext = gap(place, rectOf(after));
+        if (toPrevious + LAYOUT_SLACK < toNext || toNext + LAYOUT_SLACK < toPrevious)
+            return toPrevious < toNext;
+        return this.captionsFollow(container);
+    };
+
+    // The text right after a field that is its own, up to the next field
+    // (help written under it, or its caption where captions follow their
+    // fields).
+    Surroundings.prototype.trailingCaption = function (element) {
+        return this.remembered(this.trailing, element, findTrailingCaption);
+    };
+
+    function findTrailingCaption(surroundings, element) {
+        var scope = questionScope(element);
+        var caption = new Caption(element, scope, surroundings, false);
+        var next = surroundings.neighbour(element, 1);
+        walkTexts(element, scope, false, function (node) {
+            if (next && ((next.compareDocumentPosition(node) & FOLLOWING) || isInside(node, next)))
+                return false;
+            if (!surroundings.isWorded(node, scope))
+                return true;
+            return !(next && !surroundings.belongsToPrevious(node, element, next)) && caption.take(node);
         });
         return caption;
     }
@@ -372,16 +515,136 @@
 
     function findPrecedingText(surroundings, element) {
         var previous = surroundings.neighbour(element, -1);
-        var previousCaption = previous && isBox(model.fieldType(previous)) ? surroundings.followingCaption(previous) : null;
         var scope = questionScope(element);
+        var box = previous && isBox(model.fieldType(previous));
+        var previousCaption = box ? surroundings.followingCaption(previous) : null;
+        // Texts after a field outside this scope are all this one's.
+        var shared = !box && previous && scope.contains(previous);
         var caption = new Caption(element, scope, surroundings, true);
         walkTexts(element, scope, true, function (text) {
             if (previous && ((previousCaption && previousCaption.holds(text)) || isInside(text, previous)
                              || (text.compareDocumentPosition(previous) & FOLLOWING)))
                 return false;
-            return caption.take(text);
+            if (!surroundings.isWorded(text, scope))
+                return true;
+            return !(shared && surroundings.belongsToPrevious(text, previous, element)) && caption.take(text);
         });
         return caption.text;
+    }
+
+    // A field in a table row without any caption reads the nearest cell
+    // with text above it in its column (captions or column heads in the row
+    // above), unless a field stands between.
+    Surroundings.prototype.captionAbove = function (element) {
+        var cell = element.parentElement;
+        while (cell && cell.tagName !== 'TD' && cell.tagName !== 'TH' && cell.tagName !== 'FORM')
+            cell = cell.parentElement;
+        var row = cell && cell.tagName !== 'FORM' ? cell.parentElement : null;
+        if (!row || row.tagName !== 'TR' || this.rowHasWords(row))
+            return '';
+        var table = row.parentElement;
+        while (table && table.tagName !== 'TABLE')
+            table = table.parentElement;
+        if (!table)
+            return '';
+        var place = cell.getBoundingClientRect();
+        var middle = (place.left + place.right) / 2;
+        for (var index = row.rowIndex - 1; index >= 0 && index >= row.rowIndex - MAX_ROWS_UP; --index) {
+            var above = cellAt(table.rows[index], middle);
+            if (!above)
+                continue;
+            if (this.holdsField(above))
+                return '';
+            var text = readableText(above);
+            if (hasWords(text))
+                return text;
+        }
+        return '';
+    };
+
+    Surroundings.prototype.rowHasWords = function (row) {
+        for (var i = 0; i < this.rows.length; ++i) {
+            if (this.rows[i][0] === row)
+                return this.rows[i][1];
+        }
+        var words = hasWords(readableText(row));
+        B.add(this.rows, [row, words]);
+        return words;
+    };
+
+    Surroundings.prototype.holdsField = function (element) {
+        var candidates = element.querySelectorAll(FIELD_SELECTOR);
+        for (var i = 0; i < candidates.length; ++i) {
+            if (model.isField(candidates[i]))
+                return true;
+        }
+        return false;
+    };
+
+    function cellAt(row, x) {
+        var cells = row.cells;
+        for (var i = 0; i < cells.length; ++i) {
+            var rect = cells[i].getBoundingClientRect();
+            if (rect.left <= x && x < rect.right)
+                return cells[i];
+        }
+        return null;
+    }
+
+    // The caption of a field, whether its own or the one it reads where it
+    // stands.
+    Surroundings.prototype.captionOf = function (element) {
+        var labels = this.labelsOf(element);
+        if (labels.length)
+            return readableText(labels[0]);
+        var own = cleanText(element.getAttribute('aria-label'));
+        if (own)
+            return own;
+        var before = this.precedingText(element);
+        return hasWords(before) ? before : this.captionAbove(element) || this.sharedCaption(element);
+    };
+
+    // One caption over several boxes on one line ("Code postal / Ville",
+    // "jj / mm / aaaa"): a box without a caption of its own, right after
+    // another with nothing worded between them, reads the caption of the
+    // first.
+    Surroundings.prototype.sharedCaption = function (element) {
+        return this.remembered(this.shared, element, findSharedCaption);
+    };
+
+    function isTyped(type) {
+        return type === 'TEXT' || type === 'SELECT';
+    }
+
+    function findSharedCaption(surroundings, element) {
+        var previous = surroundings.neighbour(element, -1);
+        if (!previous || !isTyped(model.fieldType(element)) || !isTyped(model.fieldType(previous)))
+            return '';
+        var scope = questionScope(element);
+        if (lineOf(previous, scope) !== lineOf(element, scope)
+            || !sideBySide(previous.getBoundingClientRect(), element.getBoundingClientRect())
+            || surroundings.trailingCaption(previous).nodes.length)
+            return '';
+        return surroundings.captionOf(previous);
+    }
+
+    // The caption a field without one of its own reads where it stands:
+    // the text after it where it is its own, the cell above it, or the
+    // caption it shares with the boxes before it, read with the box's own
+    // hint as one caption (the box "mm" under "Date de naissance" asks for
+    // the month of birth).
+    function positionalCaption(element, type, surroundings) {
+        if (hasOwnCaption(element, surroundings) || isBox(type))
+            return '';
+        var after = surroundings.trailingCaption(element);
+        if (after.nodes.length)
+            return after.text;
+        var above = surroundings.captionAbove(element);
+        if (above)
+            return above;
+        var shared = surroundings.sharedCaption(element);
+        var hint = element.getAttribute('placeholder');
+        return shared && hasWords(hint) ? shared + ' ' + hint : shared;
     }
 
     function associatedTexts(element, type, surroundings) {
@@ -505,6 +768,8 @@
         var before = surroundings.precedingText(element);
         if (!associated.has(before))
             probable.add(before);
+        if (!hasWords(before))
+            probable.add(positionalCaption(element, type, surroundings));
         var skippable = !isVisible(element) || element.disabled;
         return {
             index: index,
