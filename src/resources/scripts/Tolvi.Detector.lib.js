@@ -221,10 +221,12 @@
         this.preceding = [];
         this.following = [];
         this.trailing = [];
+        this.labels = [];
         this.shared = [];
         this.containers = [];
         this.rows = [];
         this.labelOwners = null;
+        this.images = !!doc.querySelector('img[alt]');
         this.last = 0;
         var elements = doc.querySelectorAll(FIELD_SELECTOR);
         for (var i = 0; i < elements.length; ++i) {
@@ -260,6 +262,10 @@
     // Its labels by "for" or around it, then those it owns as the only field
     // of their container.
     Surroundings.prototype.labelsOf = function (element) {
+        return this.remembered(this.labels, element, findLabels);
+    };
+
+    function findLabels(surroundings, element) {
         var found = [];
         var labels = element.labels;
         if (labels) {
@@ -276,20 +282,16 @@
                     B.add(found, byFor[j]);
             }
         }
-        var owned = this.ownedLabels();
+        var owned = surroundings.ownedLabels();
         for (var k = 0; k < owned.length; ++k) {
             if (owned[k][1] === element)
                 B.add(found, owned[k][0]);
         }
         return found;
-    };
+    }
 
     // Another field's label is that field's question, not this one's; what
     // the page's controls hold is not read either.
-    Surroundings.prototype.isWorded = function (node, scope) {
-        return hasText(textOf(node)) && this.isReadable(node, scope);
-    };
-
     Surroundings.prototype.isReadable = function (node, scope) {
         var parent = node.parentNode;
         if (parent && parent.nodeType === 1 && isSilent(parent))
@@ -330,17 +332,30 @@
         return table[at];
     };
 
-    // Visits the texts and images of text from the element on, away from
-    // it, while accept() says so.
-    function walkTexts(element, scope, backwards, accept) {
-        var walker = element.ownerDocument.createTreeWalker(scope, SHOW_ELEMENT | SHOW_TEXT, null, false);
+    // Moves the walker to the first node after the subtree of its current
+    // one; false when there is none.
+    function pastSubtree(walker) {
+        while (!walker.nextSibling()) {
+            if (!walker.parentNode())
+                return false;
+        }
+        return true;
+    }
+
+    // Visits the texts (and images of text, where the page has any) away
+    // from the element, outside it, while accept() says so.
+    Surroundings.prototype.walkTexts = function (element, scope, backwards, accept) {
+        var walker = element.ownerDocument.createTreeWalker(scope, this.images ? SHOW_ELEMENT | SHOW_TEXT : SHOW_TEXT,
+                                                            null, false);
         walker.currentNode = element;
-        for (var steps = 0; steps < MAX_STEPS && (backwards ? walker.previousNode() : walker.nextNode()); ++steps) {
+        var moved = backwards ? walker.previousNode() : pastSubtree(walker);
+        for (var steps = 0; steps < MAX_STEPS && moved; ++steps) {
             var node = walker.currentNode;
             if ((node.nodeType === 3 || isTextImage(node)) && !accept(node))
                 return;
+            moved = backwards ? walker.previousNode() : walker.nextNode();
         }
-    }
+    };
 
     // The text written beside a field as a member reads it: the whole of
     // the cell, label or line that holds the nearest text, gathered text
@@ -358,12 +373,21 @@
         this.text = '';
     }
 
+    // Whether the node holds a text a member reads as a caption here.
+    Caption.prototype.accepts = function (node) {
+        return hasText(textOf(node)) && this.surroundings.isReadable(node, this.scope);
+    };
+
     // Takes the next text node of the walk; false when the caption ended
     // before it.
     Caption.prototype.take = function (node) {
+        return !this.accepts(node) || this.add(node);
+    };
+
+    // Adds a text the caption accepts; false when the caption ended before
+    // it.
+    Caption.prototype.add = function (node) {
         var text = textOf(node);
-        if (!hasText(text) || !this.surroundings.isReadable(node, this.scope))
-            return true;
         if (!this.line) {
             this.line = lineOf(node, this.scope);
             this.sharesLine = this.line.contains(this.field);
@@ -396,7 +420,7 @@
         if (hasOwnCaption(box, surroundings))
             return caption;
         var next = surroundings.neighbour(box, 1);
-        walkTexts(box, scope, false, function (node) {
+        surroundings.walkTexts(box, scope, false, function (node) {
             return !(next && (next.compareDocumentPosition(node) & FOLLOWING)) && caption.take(node);
         });
         return caption;
@@ -454,7 +478,7 @@
         var surroundings = this;
         var wordsAround = function (from, backwards) {
             var found = false;
-            walkTexts(from, container, backwards, function (node) {
+            surroundings.walkTexts(from, container, backwards, function (node) {
                 found = hasWords(textOf(node)) && surroundings.isReadable(node, container);
                 return !found;
             });
@@ -468,7 +492,8 @@
     // Whether a text laid out between two fields is the caption or the help
     // of the first rather than the caption of the second: the text shares a
     // block of its own with one of them; else, in one container, it stands
-    // nearer to one of them; else the container's habit decides.
+    // on the line of one of them only, or nearer to one of them; else the
+    // container's habit decides.
     Surroundings.prototype.belongsToPrevious = function (node, previous, element) {
         var container = this.commonContainer(previous, element);
         if (!container)
@@ -479,8 +504,13 @@
         if (group === before || group === after)
             return group === before;
         var place = rectOf(group);
-        var toPrevious = gap(place, rectOf(before));
-        var toNext = gap(place, rectOf(after));
+        var first = rectOf(before);
+        var second = rectOf(after);
+        var besideFirst = sideBySide(place, first);
+        if (besideFirst !== sideBySide(place, second))
+            return besideFirst;
+        var toPrevious = gap(place, first);
+        var toNext = gap(place, second);
         if (toPrevious + LAYOUT_SLACK < toNext || toNext + LAYOUT_SLACK < toPrevious)
             return toPrevious < toNext;
         return this.captionsFollow(container);
@@ -497,12 +527,12 @@
         var scope = questionScope(element);
         var caption = new Caption(element, scope, surroundings, false);
         var next = surroundings.neighbour(element, 1);
-        walkTexts(element, scope, false, function (node) {
+        surroundings.walkTexts(element, scope, false, function (node) {
             if (next && ((next.compareDocumentPosition(node) & FOLLOWING) || isInside(node, next)))
                 return false;
-            if (!surroundings.isWorded(node, scope))
+            if (!caption.accepts(node))
                 return true;
-            return !(next && !surroundings.belongsToPrevious(node, element, next)) && caption.take(node);
+            return !(next && !surroundings.belongsToPrevious(node, element, next)) && caption.add(node);
         });
         return caption;
     }
@@ -521,13 +551,13 @@
         // Texts after a field outside this scope are all this one's.
         var shared = !box && previous && scope.contains(previous);
         var caption = new Caption(element, scope, surroundings, true);
-        walkTexts(element, scope, true, function (text) {
+        surroundings.walkTexts(element, scope, true, function (text) {
             if (previous && ((previousCaption && previousCaption.holds(text)) || isInside(text, previous)
                              || (text.compareDocumentPosition(previous) & FOLLOWING)))
                 return false;
-            if (!surroundings.isWorded(text, scope))
+            if (!caption.accepts(text))
                 return true;
-            return !(shared && surroundings.belongsToPrevious(text, previous, element)) && caption.take(text);
+            return !(shared && surroundings.belongsToPrevious(text, previous, element)) && caption.add(text);
         });
         return caption.text;
     }
@@ -623,7 +653,7 @@
         var scope = questionScope(element);
         if (lineOf(previous, scope) !== lineOf(element, scope)
             || !sideBySide(previous.getBoundingClientRect(), element.getBoundingClientRect())
-            || surroundings.trailingCaption(previous).nodes.length)
+            || hasWords(surroundings.trailingCaption(previous).text))
             return '';
         return surroundings.captionOf(previous);
     }
@@ -634,11 +664,11 @@
     // hint as one caption (the box "mm" under "Date de naissance" asks for
     // the month of birth).
     function positionalCaption(element, type, surroundings) {
-        if (hasOwnCaption(element, surroundings) || isBox(type))
+        if (!isTyped(type) || hasOwnCaption(element, surroundings))
             return '';
-        var after = surroundings.trailingCaption(element);
-        if (after.nodes.length)
-            return after.text;
+        var after = surroundings.trailingCaption(element).text;
+        if (hasWords(after))
+            return after;
         var above = surroundings.captionAbove(element);
         if (above)
             return above;

@@ -281,14 +281,16 @@
         // scroll to: beyond the window when it is fixed there, else beyond
         // the page and the box it is placed against.
         function isOutOfReach(link, anchor) {
-            var rect = rectOf(link);
             var edges = link.fixed ? root.window : root.edges;
-            if (rect.left >= edges.right || rect.top >= edges.bottom)
-                return true;
-            if (link.fixed || !anchor.node)
-                return false;
-            var box = rectOf(anchor);
-            return rect.left >= box.right || rect.top >= box.bottom;
+            var right = edges.right;
+            var bottom = edges.bottom;
+            if (!link.fixed && anchor.node) {
+                var box = rectOf(anchor);
+                right = box.right > right ? box.right : right;
+                bottom = box.bottom > bottom ? box.bottom : bottom;
+            }
+            var rect = rectOf(link);
+            return rect.left >= right || rect.top >= bottom;
         }
 
         // The element's own clip and clip path, or null.
