@@ -287,6 +287,8 @@ void TestScriptLibraries::seenFields_data()
     QTest::newRow("far down a positioned page")
         << "<div style=\"position: absolute; top: 0; left: 0; right: 0\"><p style=\"height: 2500px\">Texte</p>"
            + field + "</div>" << true;
+    QTest::newRow("in a line of text that hides its overflow")
+        << "<span style=\"overflow: hidden\">" + field + "</span>" << true;
     QTest::newRow("below the empty box it is placed against")
         << "<div style=\"position: relative\"><input id=\"f\" style=\"position: absolute; top: 30px\"></div>" << true;
     QTest::newRow("in a fixed dialog")

@@ -24,7 +24,7 @@
     var TAG = 'TolviDetector';
     var MAX_TEXT = 200;
     var MAX_TEXTS = 10;
-    var MAX_STEPS = 800;
+    var MAX_STEPS = 400;
     var MAX_ROWS_UP = 10;
     // Pixels by which a text must stand nearer one field than the other to
     // be its caption by layout alone.
@@ -343,13 +343,15 @@
     }
 
     // Visits the texts (and images of text, where the page has any) away
-    // from the element, outside it, while accept() says so.
+    // from the element, outside it, while accept() says so. Elements count
+    // as steps too where they are shown.
     Surroundings.prototype.walkTexts = function (element, scope, backwards, accept) {
         var walker = element.ownerDocument.createTreeWalker(scope, this.images ? SHOW_ELEMENT | SHOW_TEXT : SHOW_TEXT,
                                                             null, false);
+        var limit = this.images ? 2 * MAX_STEPS : MAX_STEPS;
         walker.currentNode = element;
         var moved = backwards ? walker.previousNode() : pastSubtree(walker);
-        for (var steps = 0; steps < MAX_STEPS && moved; ++steps) {
+        for (var steps = 0; steps < limit && moved; ++steps) {
             var node = walker.currentNode;
             if ((node.nodeType === 3 || isTextImage(node)) && !accept(node))
                 return;
@@ -451,12 +453,12 @@
     }
 
     // The smallest element that holds both fields.
-    Surroundings.prototype.commonContainer = function (first, second) {
+    function commonContainer(first, second) {
         var container = first.parentNode;
         while (container && !container.contains(second))
             container = container.parentNode;
         return container;
-    };
+    }
 
     // Whether the container's fields are each followed by their caption
     // rather than preceded by it: text after its last field, none before its
@@ -495,7 +497,7 @@
     // on the line of one of them only, or nearer to one of them; else the
     // container's habit decides.
     Surroundings.prototype.belongsToPrevious = function (node, previous, element) {
-        var container = this.commonContainer(previous, element);
+        var container = commonContainer(previous, element);
         if (!container)
             return false;
         var group = childWithin(container, node);
@@ -549,7 +551,7 @@
         var box = previous && isBox(model.fieldType(previous));
         var previousCaption = box ? surroundings.followingCaption(previous) : null;
         // Texts after a field outside this scope are all this one's.
-        var shared = !box && previous && scope.contains(previous);
+        var contested = !box && previous && scope.contains(previous);
         var caption = new Caption(element, scope, surroundings, true);
         surroundings.walkTexts(element, scope, true, function (text) {
             if (previous && ((previousCaption && previousCaption.holds(text)) || isInside(text, previous)
@@ -557,7 +559,7 @@
                 return false;
             if (!caption.accepts(text))
                 return true;
-            return !(shared && surroundings.belongsToPrevious(text, previous, element)) && caption.add(text);
+            return !(contested && surroundings.belongsToPrevious(text, previous, element)) && caption.add(text);
         });
         return caption.text;
     }
@@ -583,7 +585,7 @@
             var above = cellAt(table.rows[index], middle);
             if (!above)
                 continue;
-            if (this.holdsField(above))
+            if (holdsField(above))
                 return '';
             var text = readableText(above);
             if (hasWords(text))
@@ -602,14 +604,14 @@
         return words;
     };
 
-    Surroundings.prototype.holdsField = function (element) {
+    function holdsField(element) {
         var candidates = element.querySelectorAll(FIELD_SELECTOR);
         for (var i = 0; i < candidates.length; ++i) {
             if (model.isField(candidates[i]))
                 return true;
         }
         return false;
-    };
+    }
 
     function cellAt(row, x) {
         var cells = row.cells;

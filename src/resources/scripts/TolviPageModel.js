@@ -20,6 +20,10 @@
     var FIELD_SELECTOR = 'input, select, textarea, button';
     var TEXT_INPUTS = dictionary(['text', 'email', 'tel', 'number', 'password', 'search', 'url', 'date',
                                   'datetime-local', 'month', 'week', 'time']);
+    // Boxes whose overflow the engine never clips (nor measures: an inline
+    // box is 0 pixels across inside).
+    var UNCLIPPED_DISPLAYS = dictionary(['inline', 'contents', 'table-row', 'table-row-group', 'table-header-group',
+                                         'table-footer-group', 'table-column', 'table-column-group']);
     // Types as pages nearly always write them: these need no call to be
     // lower-cased (the checker reads every field of every frame at each
     // load, and calls through the built-ins cost).
@@ -218,7 +222,7 @@
     function overflowSpan(overflow, start, inner, scroll, scrolled) {
         if (overflow === 'visible')
             return null;
-        if (overflow === 'hidden' || inner < 2)
+        if (overflow === 'hidden' || overflow === 'clip' || inner < 2)
             return [start, start + inner];
         return [start - scrolled, start - scrolled + (scroll > inner ? scroll : inner)];
     }
@@ -252,7 +256,7 @@
             var page = { left: -win.pageXOffset, top: -win.pageYOffset, right: Infinity, bottom: Infinity };
             var edges = view ? view.getBoundingClientRect() : page;
             root = {
-                node: null, hidden: false, fixed: false, shows: page, content: page, shapes: null, rect: null,
+                node: null, hidden: false, fixed: false, shows: page, content: page, shapes: null, rect: null, style: null,
                 window: { right: width, bottom: height },
                 edges: {
                     right: edges.right > width - win.pageXOffset ? edges.right : width - win.pageXOffset,
@@ -294,24 +298,34 @@
         }
 
         // The element's own clip and clip path, or null.
-        function ownShape(link, style, outside) {
+        function ownShape(link, outside) {
             var shape = null;
-            var clip = style.clip;
-            if (outside && clip && clip !== 'auto')
+            var clip = outside ? link.style.clip : 'auto';
+            if (clip && clip !== 'auto')
                 shape = clipRect(clip, rectOf(link));
-            var path = style.webkitClipPath || style.clipPath;
+            var path = link.style.webkitClipPath || link.style.clipPath;
             if (path && path !== 'none')
                 shape = cut(shape, clipPathBox(path, rectOf(link)));
             return shape;
         }
 
+        // What the element leaves its content of the page, measured when
+        // its content is asked about.
+        function contentOf(link) {
+            if (link.content === undefined)
+                link.content = cut(link.shows, overflowBox(link));
+            return link.content;
+        }
+
         // What the element's overflow leaves its content of its box.
-        function overflowBox(link, style) {
+        function overflowBox(link) {
+            var style = link.style;
             var x = style.overflowX;
             var y = style.overflowY;
             var node = link.node;
             // The overflow of the root and of the body is the window's.
-            if ((x === 'visible' && y === 'visible') || node === doc.documentElement || node === doc.body)
+            if ((x === 'visible' && y === 'visible') || node === doc.documentElement || node === doc.body
+                || UNCLIPPED_DISPLAYS[style.display] === true)
                 return null;
             var box = rectOf(link);
             var across = overflowSpan(x, box.left + node.clientLeft, node.clientWidth, node.scrollWidth, node.scrollLeft);
@@ -328,25 +342,24 @@
         // placed against (all of them when fixed), never a clip or a clip
         // path.
         function linkFor(node, parent) {
-            var link = { node: node, hidden: true, rect: null };
+            var link = { node: node, hidden: true, rect: null, style: null, content: undefined };
             var style = parent.hidden ? null : computedStyle(node);
             if (!style || style.display === 'none' || B.parseFloat(style.opacity) === 0)
                 return link;
+            link.style = style;
             var position = style.position;
             var outside = position === 'absolute' || position === 'fixed';
             var anchor = parent.positioned;
             link.fixed = position === 'fixed' || parent.fixed;
             if (outside && isOutOfReach(link, anchor))
                 return link;
-            var shape = ownShape(link, style, outside);
+            var shape = ownShape(link, outside);
             var shows = position === 'fixed' ? parent.shapes
-                        : position === 'absolute' ? cut(anchor.content, parent.shapes) : parent.content;
+                        : position === 'absolute' ? cut(contentOf(anchor), parent.shapes) : contentOf(parent);
             link.hidden = false;
-            link.invisible = style.visibility === 'hidden';
-            link.shapes = cut(parent.shapes, shape);
-            link.shows = cut(shows, shape);
-            link.content = cut(link.shows, overflowBox(link, style));
-            link.positioned = position && position !== 'static' ? link : anchor;
+            link.shapes = shape ? cut(parent.shapes, shape) : parent.shapes;
+            link.shows = shape ? cut(shows, shape) : shows;
+            link.positioned = outside || position === 'relative' || position === 'sticky' ? link : anchor;
             return link;
         }
 
@@ -376,7 +389,7 @@
             if (!element.getClientRects().length)
                 return false;
             var link = linkOfElement(element);
-            if (link.hidden || link.invisible)
+            if (link.hidden || link.style.visibility === 'hidden')
                 return false;
             var seen = cut(rectOf(link), link.shows);
             return seen.right - seen.left >= 2 && seen.bottom - seen.top >= 2;
