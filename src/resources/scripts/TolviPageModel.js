@@ -245,26 +245,30 @@
         var root = null;
 
         // The page as a whole: content to the left of and above it never
-        // shows; out of the flow, nothing beyond the farther of the window's
-        // and the document's right and bottom edges is reached.
+        // shows.
         function top() {
             if (root)
                 return root;
-            var view = doc.documentElement;
-            var width = view ? view.clientWidth : win.innerWidth;
-            var height = view ? view.clientHeight : win.innerHeight;
             var page = { left: -win.pageXOffset, top: -win.pageYOffset, right: Infinity, bottom: Infinity };
-            var edges = view ? view.getBoundingClientRect() : page;
             root = {
                 node: null, hidden: false, fixed: false, shows: page, content: page, shapes: null, rect: null, style: null,
-                window: { right: width, bottom: height },
-                edges: {
-                    right: edges.right > width - win.pageXOffset ? edges.right : width - win.pageXOffset,
-                    bottom: edges.bottom > height - win.pageYOffset ? edges.bottom : height - win.pageYOffset
-                }
+                window: null, edges: null
             };
             root.positioned = root;
             return root;
+        }
+
+        // Out of the flow, nothing beyond the farther of the window's and the
+        // document's right and bottom edges is reached.
+        function measurePage() {
+            var view = doc.documentElement;
+            var width = view ? view.clientWidth : win.innerWidth;
+            var height = view ? view.clientHeight : win.innerHeight;
+            var edges = view ? view.getBoundingClientRect() : { right: 0, bottom: 0 };
+            var right = width + root.shows.left;
+            var bottom = height + root.shows.top;
+            root.window = { right: width, bottom: height };
+            root.edges = { right: edges.right > right ? edges.right : right, bottom: edges.bottom > bottom ? edges.bottom : bottom };
         }
 
         function linkOf(node) {
@@ -285,6 +289,8 @@
         // scroll to: beyond the window when it is fixed there, else beyond
         // the page and the box it is placed against.
         function isOutOfReach(link, anchor) {
+            if (!root.edges)
+                measurePage();
             var edges = link.fixed ? root.window : root.edges;
             var right = edges.right;
             var bottom = edges.bottom;
@@ -298,12 +304,11 @@
         }
 
         // The element's own clip and clip path, or null.
-        function ownShape(link, outside) {
+        function ownShape(link, outside, path) {
             var shape = null;
             var clip = outside ? link.style.clip : 'auto';
             if (clip && clip !== 'auto')
                 shape = clipRect(clip, rectOf(link));
-            var path = link.style.webkitClipPath || link.style.clipPath;
             if (path && path !== 'none')
                 shape = cut(shape, clipPathBox(path, rectOf(link)));
             return shape;
@@ -320,13 +325,14 @@
         // What the element's overflow leaves its content of its box.
         function overflowBox(link) {
             var style = link.style;
-            var x = style.overflowX;
-            var y = style.overflowY;
             var node = link.node;
-            // The overflow of the root and of the body is the window's.
-            if ((x === 'visible' && y === 'visible') || node === doc.documentElement || node === doc.body
+            // The shorthand is "visible" only when both are. The overflow of
+            // the root and of the body is the window's.
+            if (style.overflow === 'visible' || node === doc.documentElement || node === doc.body
                 || UNCLIPPED_DISPLAYS[style.display] === true)
                 return null;
+            var x = style.overflowX;
+            var y = style.overflowY;
             var box = rectOf(link);
             var across = overflowSpan(x, box.left + node.clientLeft, node.clientWidth, node.scrollWidth, node.scrollLeft);
             var down = overflowSpan(y, box.top + node.clientTop, node.clientHeight, node.scrollHeight, node.scrollTop);
@@ -342,18 +348,28 @@
         // placed against (all of them when fixed), never a clip or a clip
         // path.
         function linkFor(node, parent) {
-            var link = { node: node, hidden: true, rect: null, style: null, content: undefined };
+            var link = {
+                node: node, hidden: true, rect: null, style: null, fixed: parent.fixed, shapes: null, shows: null,
+                content: undefined, positioned: parent.positioned
+            };
             var style = parent.hidden ? null : computedStyle(node);
             if (!style || style.display === 'none' || B.parseFloat(style.opacity) === 0)
                 return link;
             link.style = style;
             var position = style.position;
+            var path = style.webkitClipPath || style.clipPath;
+            if (position === 'static' && path === 'none') {
+                link.hidden = false;
+                link.shapes = parent.shapes;
+                link.shows = parent.content === undefined ? contentOf(parent) : parent.content;
+                return link;
+            }
             var outside = position === 'absolute' || position === 'fixed';
             var anchor = parent.positioned;
             link.fixed = position === 'fixed' || parent.fixed;
             if (outside && isOutOfReach(link, anchor))
                 return link;
-            var shape = ownShape(link, outside);
+            var shape = ownShape(link, outside, path);
             var shows = position === 'fixed' ? parent.shapes
                         : position === 'absolute' ? cut(contentOf(anchor), parent.shapes) : contentOf(parent);
             link.hidden = false;
@@ -391,8 +407,11 @@
             var link = linkOfElement(element);
             if (link.hidden || link.style.visibility === 'hidden')
                 return false;
-            var seen = cut(rectOf(link), link.shows);
-            return seen.right - seen.left >= 2 && seen.bottom - seen.top >= 2;
+            var rect = rectOf(link);
+            var shows = link.shows;
+            var across = (rect.right < shows.right ? rect.right : shows.right) - (rect.left > shows.left ? rect.left : shows.left);
+            var down = (rect.bottom < shows.bottom ? rect.bottom : shows.bottom) - (rect.top > shows.top ? rect.top : shows.top);
+            return across >= 2 && down >= 2;
         }
 
         // Styled boxes often hide the input itself behind their label.
