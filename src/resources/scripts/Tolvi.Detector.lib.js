@@ -110,6 +110,8 @@
 
     function TextList() {
         this.items = [];
+        // Whether a label or an ARIA caption is among the texts.
+        this.captioned = false;
     }
     TextList.prototype.add = function (text) {
         var clean = words(text);
@@ -221,7 +223,6 @@
         this.preceding = [];
         this.following = [];
         this.trailing = [];
-        this.labels = [];
         this.shared = [];
         this.containers = [];
         this.rows = [];
@@ -262,10 +263,6 @@
     // Its labels by "for" or around it, then those it owns as the only field
     // of their container.
     Surroundings.prototype.labelsOf = function (element) {
-        return this.remembered(this.labels, element, findLabels);
-    };
-
-    function findLabels(surroundings, element) {
         var found = [];
         var labels = element.labels;
         if (labels) {
@@ -282,13 +279,13 @@
                     B.add(found, byFor[j]);
             }
         }
-        var owned = surroundings.ownedLabels();
+        var owned = this.ownedLabels();
         for (var k = 0; k < owned.length; ++k) {
             if (owned[k][1] === element)
                 B.add(found, owned[k][0]);
         }
         return found;
-    }
+    };
 
     // Another field's label is that field's question, not this one's; what
     // the page's controls hold is not read either.
@@ -660,14 +657,13 @@
         return surroundings.captionOf(previous);
     }
 
-    // The caption a field without one of its own reads where it stands:
+    // The caption a field without one of its own (a text box or a list)
+    // reads where it stands:
     // the text after it where it is its own, the cell above it, or the
     // caption it shares with the boxes before it, read with the box's own
     // hint as one caption (the box "mm" under "Date de naissance" asks for
     // the month of birth).
-    function positionalCaption(element, type, surroundings) {
-        if (!isTyped(type) || hasOwnCaption(element, surroundings))
-            return '';
+    function positionalCaption(element, surroundings) {
         var after = surroundings.trailingCaption(element).text;
         if (hasWords(after))
             return after;
@@ -684,8 +680,10 @@
         var labels = surroundings.labelsOf(element);
         for (var i = 0; i < labels.length; ++i)
             texts.add(readableText(labels[i]));
-        texts.add(element.getAttribute('aria-label'));
+        var ariaLabel = element.getAttribute('aria-label');
+        texts.add(ariaLabel);
         var labelledBy = B.split(model.attribute(element, 'aria-labelledby'), /\s+/);
+        texts.captioned = labels.length > 0 || !!ariaLabel || labelledBy.length > 1 || !!labelledBy[0];
         for (var j = 0; j < labelledBy.length; ++j) {
             var labelElement = labelledBy[j] ? element.ownerDocument.getElementById(labelledBy[j]) : null;
             if (labelElement)
@@ -800,8 +798,8 @@
         var before = surroundings.precedingText(element);
         if (!associated.has(before))
             probable.add(before);
-        if (!hasWords(before))
-            probable.add(positionalCaption(element, type, surroundings));
+        if (!associated.captioned && isTyped(type) && !hasWords(before))
+            probable.add(positionalCaption(element, surroundings));
         var skippable = !isVisible(element) || element.disabled;
         return {
             index: index,

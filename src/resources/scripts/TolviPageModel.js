@@ -251,8 +251,8 @@
                 return root;
             var page = { left: -win.pageXOffset, top: -win.pageYOffset, right: Infinity, bottom: Infinity };
             root = {
-                node: null, hidden: false, fixed: false, shows: page, content: page, shapes: null, rect: null, style: null,
-                window: null, edges: null
+                node: null, hidden: false, fixed: false, shows: page, content: page, shapes: null, rect: null,
+                style: null, window: null, edges: null
             };
             root.positioned = root;
             return root;
@@ -268,7 +268,10 @@
             var right = width + root.shows.left;
             var bottom = height + root.shows.top;
             root.window = { right: width, bottom: height };
-            root.edges = { right: edges.right > right ? edges.right : right, bottom: edges.bottom > bottom ? edges.bottom : bottom };
+            root.edges = {
+                right: edges.right > right ? edges.right : right,
+                bottom: edges.bottom > bottom ? edges.bottom : bottom
+            };
         }
 
         function linkOf(node) {
@@ -334,8 +337,10 @@
             var x = style.overflowX;
             var y = style.overflowY;
             var box = rectOf(link);
-            var across = overflowSpan(x, box.left + node.clientLeft, node.clientWidth, node.scrollWidth, node.scrollLeft);
-            var down = overflowSpan(y, box.top + node.clientTop, node.clientHeight, node.scrollHeight, node.scrollTop);
+            var across = overflowSpan(x, box.left + node.clientLeft, node.clientWidth, node.scrollWidth,
+                                      node.scrollLeft);
+            var down = overflowSpan(y, box.top + node.clientTop, node.clientHeight, node.scrollHeight,
+                                    node.scrollTop);
             return {
                 left: across ? across[0] : -Infinity, right: across ? across[1] : Infinity,
                 top: down ? down[0] : -Infinity, bottom: down ? down[1] : Infinity
@@ -352,18 +357,24 @@
                 node: node, hidden: true, rect: null, style: null, fixed: parent.fixed, shapes: null, shows: null,
                 content: undefined, positioned: parent.positioned
             };
+            // An element not displayed has no box: isRendered() finds it out
+            // first, from the element's own boxes.
             var style = parent.hidden ? null : computedStyle(node);
-            if (!style || style.display === 'none' || B.parseFloat(style.opacity) === 0)
+            if (!style || B.parseFloat(style.opacity) === 0)
                 return link;
             link.style = style;
             var position = style.position;
             var path = style.webkitClipPath || style.clipPath;
-            if (position === 'static' && path === 'none') {
-                link.hidden = false;
-                link.shapes = parent.shapes;
-                link.shows = parent.content === undefined ? contentOf(parent) : parent.content;
-                return link;
-            }
+            if (position !== 'static' || path !== 'none')
+                return placedLink(link, parent, position, path);
+            link.hidden = false;
+            link.shapes = parent.shapes;
+            link.shows = parent.content === undefined ? contentOf(parent) : parent.content;
+            return link;
+        }
+
+        // The link of an element placed by the page, or cut by a clip path.
+        function placedLink(link, parent, position, path) {
             var outside = position === 'absolute' || position === 'fixed';
             var anchor = parent.positioned;
             link.fixed = position === 'fixed' || parent.fixed;
@@ -407,11 +418,8 @@
             var link = linkOfElement(element);
             if (link.hidden || link.style.visibility === 'hidden')
                 return false;
-            var rect = rectOf(link);
-            var shows = link.shows;
-            var across = (rect.right < shows.right ? rect.right : shows.right) - (rect.left > shows.left ? rect.left : shows.left);
-            var down = (rect.bottom < shows.bottom ? rect.bottom : shows.bottom) - (rect.top > shows.top ? rect.top : shows.top);
-            return across >= 2 && down >= 2;
+            var seen = cut(rectOf(link), link.shows);
+            return seen.right - seen.left >= 2 && seen.bottom - seen.top >= 2;
         }
 
         // Styled boxes often hide the input itself behind their label.
