@@ -13,9 +13,11 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyleHints>
 #include <QUrl>
 #include <QWebElementCollection>
 #include <QWebFrame>
@@ -173,19 +175,49 @@ bool AppWebView::isWithinService(const QWebFrame *frame)
 }
 
 template<typename Handler>
-void AppWebView::handleInput(const QUrl &activatedLink, Handler handler)
+void AppWebView::handleInput(const QUrl &activatedLink, bool repetition, Handler handler)
 {
-    const QUrl previous = std::exchange(m_activatedLink, activatedLink);
+    const QUrl previousLink = std::exchange(m_activatedLink, activatedLink);
+    const bool previousRepetition = std::exchange(m_inputRepeats, repetition);
     const QPointer<AppWebView> alive(this);
     handler();
-    if (alive)
-        m_activatedLink = previous;
+    if (!alive)
+        return;
+    m_activatedLink = previousLink;
+    m_inputRepeats = previousRepetition;
+}
+
+// The engine counts a triple click from the double click on, and the toolkit
+// starts counting afresh after a double click: measured from the press
+// before, each further click of one gesture counts, however many there are.
+bool AppWebView::notePress(const QMouseEvent *event)
+{
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const QPoint moved = event->pos() - m_pressPosition;
+    const bool further = event->button() == m_pressButton
+                         && event->timestamp() - m_pressTime < ulong(hints->mouseDoubleClickInterval())
+                         && qAbs(moved.x()) <= hints->mouseDoubleClickDistance()
+                         && qAbs(moved.y()) <= hints->mouseDoubleClickDistance();
+    m_pressTime = event->timestamp();
+    m_pressPosition = event->pos();
+    m_pressButton = event->button();
+    return further;
 }
 
 void AppWebView::mousePressEvent(QMouseEvent *event)
 {
-    m_pressedLink = page()->mainFrame()->hitTestContent(event->pos()).linkElement();
-    WebView::mousePressEvent(event);
+    m_pressRepeats = notePress(event);
+    m_pressedLink = m_pressRepeats ? QWebElement() : page()->mainFrame()->hitTestContent(event->pos()).linkElement();
+    handleInput(QUrl(), m_pressRepeats, [this, event] { WebView::mousePressEvent(event); });
+}
+
+// The toolkit gives the second press of a double click as this event alone.
+void AppWebView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    notePress(event);
+    m_pressRepeats = true;
+    m_pressedLink = QWebElement();
+    handleInput(QUrl(), true, [this, event] { WebView::mouseDoubleClickEvent(event); });
 }
 
 // A click activates the link that both its press and its release landed on;
@@ -197,12 +229,15 @@ void AppWebView::mouseReleaseEvent(QMouseEvent *event)
     const QWebElement pressed = std::exchange(m_pressedLink, QWebElement());
     const bool activated =
         !pressed.isNull() && released.linkElement() == pressed && isWithinService(pressed.webFrame());
-    handleInput(activated ? released.linkUrl() : QUrl(), [this, event] { WebView::mouseReleaseEvent(event); });
+    handleInput(activated ? released.linkUrl() : QUrl(), std::exchange(m_pressRepeats, false),
+                [this, event] { WebView::mouseReleaseEvent(event); });
 }
 
 void AppWebView::keyPressEvent(QKeyEvent *event)
 {
-    handleInput(linkActivatedBy(event), [this, event] { WebView::keyPressEvent(event); });
+    const bool repetition = event->isAutoRepeat();
+    handleInput(repetition ? QUrl() : linkActivatedBy(event), repetition,
+                [this, event] { WebView::keyPressEvent(event); });
 }
 
 // The focused element is looked for among the links of the focused frame's
@@ -224,23 +259,33 @@ QUrl AppWebView::linkActivatedBy(const QKeyEvent *event) const
 // the same address meanwhile takes nothing more.
 void AppWebView::slot_noteLinkOrigin(const QUrl &target)
 {
+    if (m_inputRepeats) {
+        m_linkOrigins.append({target, LinkOrigin::Repetition});
+        return;
+    }
     const bool activated = !m_activatedLink.isEmpty() && target == m_activatedLink;
     if (activated)
         m_activatedLink.clear();
-    m_linkOrigins.append({target, activated});
+    m_linkOrigins.append({target, activated ? LinkOrigin::Member : LinkOrigin::Page});
 }
 
-bool AppWebView::takeLinkOrigin(const QUrl &target)
+AppWebView::LinkOrigin AppWebView::takeLinkOrigin(const QUrl &target)
 {
     if (m_linkOrigins.isEmpty())
-        return false;
-    const QPair<QUrl, bool> origin = m_linkOrigins.takeFirst();
-    return origin.first == target && origin.second;
+        return LinkOrigin::Page;
+    const QPair<QUrl, LinkOrigin> origin = m_linkOrigins.takeFirst();
+    return origin.first == target ? origin.second : LinkOrigin::Page;
 }
 
 void AppWebView::slot_linkClicked(const QUrl &target)
 {
-    const bool activatedByMember = takeLinkOrigin(target);
+    const LinkOrigin origin = takeLinkOrigin(target);
+    if (origin == LinkOrigin::Repetition) {
+        qDebug().noquote() << "[" << kLinkSignature << "] Link of a repeated click or key left : "
+                                  + SecretMask::maskUrl(target);
+        return;
+    }
+    const bool activatedByMember = origin == LinkOrigin::Member;
     const QString current = url().toString();
     const QString targetText = target.toString();
     qDebug().noquote() << "[" << kLinkSignature << "] Current URL : " + SecretMask::maskUrl(url()) + "\n"

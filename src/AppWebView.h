@@ -35,6 +35,9 @@ class TolviJS;
 // the service's origin only. The engine does not say which element a link
 // came from, and a frame of another site may aim a link at the top frame and
 // click it from its script while the member's click or key is handled.
+//
+// A multi-click or a key held down is one activation: the links asked for
+// during its further clicks or the key's auto-repeat go nowhere.
 class AppWebView : public WebView
 {
     Q_OBJECT
@@ -69,6 +72,7 @@ protected slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -80,6 +84,13 @@ private slots:
     void slot_installTolviJS();
 
 private:
+    // Where a link the engine asks for comes from.
+    enum class LinkOrigin {
+        Page,       // the page's script or the engine, on no activation
+        Member,     // the member's activation of that very link
+        Repetition, // a further click of a multi-click, a key's auto-repeat
+    };
+
     void relayBridge();
     void processCommandFromURL(const QString &url);
     void openExternalURL(const QUrl &url, bool explicitly);
@@ -90,25 +101,35 @@ private:
     QWebFrame *checkedFrame() const;
     bool isShowing(Connectivity::Page page) const;
     uint contestIdOf(const QString &command, const char *refusal) const;
-    // Whether the link the engine asked for (the oldest one not handled)
-    // is the service's link that the member activated.
-    bool takeLinkOrigin(const QUrl &url);
+    // Where the link the engine asked for (the oldest one not handled)
+    // came from.
+    LinkOrigin takeLinkOrigin(const QUrl &url);
     // Whether the frame and every frame around it show documents of the
     // service's origin.
     static bool isWithinService(const QWebFrame *frame);
     // The address of the service's link that the key activates, if any.
     QUrl linkActivatedBy(const QKeyEvent *event) const;
     // Hands an input event to the engine with the address of the service's
-    // link it activates (empty: none) known for the time of its handling.
+    // link it activates (empty: none), and whether it repeats an activation,
+    // known for the time of its handling.
     template<typename Handler>
-    void handleInput(const QUrl &activatedLink, Handler handler);
+    void handleInput(const QUrl &activatedLink, bool repetition, Handler handler);
+    // Notes a press of the member's; true when it is a further click of the
+    // multi-click that the previous press began, as the toolkit counts them.
+    bool notePress(const QMouseEvent *event);
 
     TolviJS *bridge;
     uint contestToRemove;
     // The link under the member's last press, for the release to compare.
     QWebElement m_pressedLink;
+    // The member's last press, and whether it continued a multi-click.
+    ulong m_pressTime = 0;
+    QPoint m_pressPosition;
+    Qt::MouseButton m_pressButton = Qt::NoButton;
+    bool m_pressRepeats = false;
     QUrl m_activatedLink;
-    QList<QPair<QUrl, bool>> m_linkOrigins;
+    bool m_inputRepeats = false;
+    QList<QPair<QUrl, LinkOrigin>> m_linkOrigins;
     // The main frame's document whose load was handled: a frame that loads
     // inside it finishes a load of the page too.
     QWebElement m_handledDocument;

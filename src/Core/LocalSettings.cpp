@@ -42,6 +42,10 @@ LocalSettings::LocalSettings()
 {
     restrictToOwner();
     transfertOldSettings();
+    // A password that an earlier run gave up storing may have been stored
+    // since: the member was told it was not. The store is asked nothing
+    // when no call was given up on.
+    CredentialStore(getCredentialService()).undoAbandonedCalls();
 }
 
 LocalSettings::~LocalSettings() = default;
@@ -216,6 +220,16 @@ void LocalSettings::setShowIgnoreNotification(bool show)
 bool LocalSettings::isShowIgnoreNotification() const
 {
     return value(QLatin1String(KeyShowIgnoreNotification), true).toBool();
+}
+
+void LocalSettings::setCacheSwept(bool swept)
+{
+    setValue(QLatin1String(KeyCacheSwept), swept);
+}
+
+bool LocalSettings::isCacheSwept() const
+{
+    return value(QLatin1String(KeyCacheSwept), false).toBool();
 }
 
 void LocalSettings::varDump() const

@@ -20,6 +20,7 @@ public:
     static constexpr const char KeyRememberPassword[] = "UserConfig/RememberPassword";
     static constexpr const char KeyLastPlayMode[] = "UserConfig/LastPlayMode";
     static constexpr const char KeyShowIgnoreNotification[] = "UserConfig/ShowIgnoreNotification";
+    static constexpr const char KeyCacheSwept[] = "Cache/KeyedPagesSwept";
     // Written by the proxy settings; listed here so that no dump shows it.
     static constexpr const char KeyProxyPassword[] = "Proxy/ProxyAuthPassword";
 
@@ -62,6 +63,11 @@ public:
 
     void setShowIgnoreNotification(bool show);
     bool isShowIgnoreNotification() const;
+
+    // Whether a sweep of the web cache left no page filed under an address
+    // with the member's key (only earlier versions wrote such pages).
+    void setCacheSwept(bool swept);
+    bool isCacheSwept() const;
 
     void varDump() const;
 

@@ -2,15 +2,19 @@
 #include "DiskCache.h"
 #include "FakeService.h"
 #include "Globals.h"
+#include "LocalSettings.h"
 #include "NetworkAccessManager.h"
 #include "ServiceFixture.h"
+#include "TestSandbox.h"
 #include "TolviTest.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QNetworkCacheMetaData>
+#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStandardPaths>
 
 // The Referer rule of every request that goes out, and the disk cache rule
 // of every page loaded with the key: the member's key in a service address
@@ -27,12 +31,25 @@ private slots:
     void everyRequestFollowsTheRule();
     void keyedPagesStayOffDisk_data();
     void keyedPagesStayOffDisk();
-    void keyedPagesLeftOnDiskGo();
+    void keyedPagesLeftOnDiskGoOnce();
 };
 
 namespace {
 
 const QByteArray kDocumentAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+
+bool store(QNetworkDiskCache &cache, const QUrl &address)
+{
+    QNetworkCacheMetaData metaData;
+    metaData.setUrl(address);
+    metaData.setSaveToDisk(true);
+    QIODevice *entry = cache.prepare(metaData);
+    if (!entry)
+        return false;
+    entry->write("kept");
+    cache.insert(entry);
+    return cache.metaData(address).isValid();
+}
 
 } // namespace
 
@@ -165,32 +182,35 @@ void TestNetworkAccessManager::keyedPagesStayOffDisk()
     }
 }
 
-// What an earlier run left on disk with a key goes at the next start; the
-// other pages stay.
-void TestNetworkAccessManager::keyedPagesLeftOnDiskGo()
+// What an earlier version left on disk with a key goes at the first start of
+// this one; the other pages stay. This version writes no such page, so a
+// start after a clean sweep opens no entry of the cache: a keyed page put
+// there afterwards, only to show whether a start looked, stays.
+void TestNetworkAccessManager::keyedPagesLeftOnDiskGoOnce()
 {
+    TestSandbox::current()->reset();
     Globals::instance();
-    DiskCache *cache = Connectivity::instance()->getDiskCache();
     const QList<QUrl> keyed = {QUrl(QStringLiteral("http://127.0.0.1:8081/index.php?auth_key=k3y")),
                                QUrl(QStringLiteral("http://127.0.0.1:8081/app.php?x=1&auth_key=k3y"))};
     const QUrl plain(QStringLiteral("http://127.0.0.1:8081/style.css?v=2"));
-    for (const QUrl &address : keyed + QList<QUrl>{plain}) {
-        QNetworkCacheMetaData metaData;
-        metaData.setUrl(address);
-        metaData.setSaveToDisk(true);
-        QIODevice *entry = cache->prepare(metaData);
-        QVERIFY(entry);
-        entry->write("kept");
-        cache->insert(entry);
-        QVERIFY(cache->metaData(address).isValid());
-    }
+    const QUrl probe(QStringLiteral("http://127.0.0.1:8081/later.php?auth_key=k3y"));
+    // The cache as the earlier version wrote it, in the program's place.
+    QNetworkDiskCache earlier;
+    earlier.setCacheDirectory(QStandardPaths::standardLocations(QStandardPaths::CacheLocation).value(0));
+    for (const QUrl &address : keyed + QList<QUrl>{plain})
+        QVERIFY(store(earlier, address));
 
-    Connectivity::destroy();
-    cache = Connectivity::instance()->getDiskCache();
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
     for (const QUrl &address : keyed)
         QVERIFY2(!cache->metaData(address).isValid(), qPrintable(address.toString()));
     QVERIFY(cache->metaData(plain).isValid());
-    QCOMPARE(cache->removeKeyedPages(), 0);
+    QVERIFY(Globals::instance()->getLocalSettings()->isCacheSwept());
+
+    QVERIFY(store(*cache, probe));
+    Connectivity::destroy();
+    cache = Connectivity::instance()->getDiskCache();
+    QVERIFY(cache->metaData(probe).isValid());
+    QVERIFY(cache->metaData(plain).isValid());
 }
 
 TOLVI_TEST_MAIN(TestNetworkAccessManager)

@@ -15,7 +15,7 @@ const QString kDetection = QStringLiteral("OfflineDetection");
 const QString kFillForm = QStringLiteral("Triple-Cliquez dans le formulaire : Tolvi le remplit pour vous");
 const QString kSendForm = QStringLiteral(
     "Cochez \"J'accepte le règlement\" puis cliquez sur \"Valider ma participation\"");
-const QString kFinish = QStringLiteral("Cliquez sur \"Terminer\", en haut à droite");
+const QString kFinish = QStringLiteral("Cliquez sur \"Terminer\", en haut à gauche");
 
 } // namespace
 
@@ -27,7 +27,7 @@ const QList<DemoMember::Contest> &DemoMember::contests()
          {{kKeyboard,
            QStringLiteral("Triple-Cliquez dans la case \"Prénom\" : Tolvi y tape vos prénom, nom et e-mail\n"
                           "Cliquez sur \"Continuer\"\n"
-                          "Cliquez sur \"Étape 2\", en haut à droite"),
+                          "Cliquez sur \"Étape 2\", en haut à gauche"),
            QStringLiteral("%firstname%|{TAB}|%lastname%|{TAB}|%mail%")},
           {kDetection, kFillForm + QLatin1Char('\n') + kSendForm + QLatin1Char('\n') + kFinish, QString()}}},
         {102, QStringLiteral("Une croisière en Méditerranée"), QStringLiteral("croisiere"),

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QWebFrame>
 
 #include <memory>
@@ -101,10 +102,13 @@ private slots:
 
 private:
     static bool waitForPage(QWebView *view, const QString &path);
+    static void checkWhereNextIsSaid(ContestPage *page);
     void nextStep(ContestPage *page);
     void logIn();
-    void playKeyboardStep(ContestWebView *view);
-    void playDetectionStep(ContestWebView *view, MainWindow *window);
+    void playKeyboardStep(ContestWebView *view, MainWindow *window);
+    // The form of the contest's site named slug; a screenshot name grabs it.
+    void playDetectionStep(ContestWebView *view, const QString &slug, MainWindow *window = nullptr,
+                           const QString &screenshot = QString());
 
     std::unique_ptr<DevServiceProcess> m_service;
     std::unique_ptr<QProcess> m_tolvi;
@@ -213,6 +217,17 @@ void TestDemoTour::logIn()
     QVERIFY(!QFileInfo::exists(Tolvi::getAutostartLocation()));
 }
 
+// The step's last words send the member to the button that leads on, on
+// the side of the window where it stands.
+void TestDemoTour::checkWhereNextIsSaid(ContestPage *page)
+{
+    const QString words = page->findChild<QTextEdit *>("m_actionsDisplay")->toPlainText().trimmed();
+    const auto *next = page->findChild<QPushButton *>("m_nextActionButton");
+    const bool onTheLeft = next->mapTo(page, next->rect().center()).x() < page->width() / 2;
+    QVERIFY2(words.endsWith(onTheLeft ? QStringLiteral("en haut à gauche") : QStringLiteral("en haut à droite")),
+             qPrintable(words));
+}
+
 // The contest page refuses a next step asked too soon after the last.
 void TestDemoTour::nextStep(ContestPage *page)
 {
@@ -220,7 +235,7 @@ void TestDemoTour::nextStep(ContestPage *page)
     QTest::mouseClick(page->findChild<QPushButton *>("m_nextActionButton"), Qt::LeftButton);
 }
 
-void TestDemoTour::playKeyboardStep(ContestWebView *view)
+void TestDemoTour::playKeyboardStep(ContestWebView *view, MainWindow *window)
 {
     QSignalSpy ended(view, &ContestWebView::sig_processEnded);
     // "Triple-Cliquez dans la case Prénom".
@@ -231,6 +246,7 @@ void TestDemoTour::playKeyboardStep(ContestWebView *view)
     QCOMPARE(typed.value("prenom").toString(), QStringLiteral("Camille"));
     QCOMPARE(typed.value("nom").toString(), QStringLiteral("Demo"));
     QCOMPARE(typed.value("email").toString(), QStringLiteral("demo@127.0.0.1"));
+    QVERIFY(!Screenshots::grab(window, QStringLiteral("demo-contest-typed")).isEmpty());
 
     QVERIFY(click(view, QStringLiteral("#continuer")));
     QVERIFY(waitForPage(view, QStringLiteral("/week-end-lyon/formulaire")));
@@ -238,7 +254,8 @@ void TestDemoTour::playKeyboardStep(ContestWebView *view)
                       (QStringList{"prenom=Camille", "nom=Demo", "email=demo@127.0.0.1"}));
 }
 
-void TestDemoTour::playDetectionStep(ContestWebView *view, MainWindow *window)
+void TestDemoTour::playDetectionStep(ContestWebView *view, const QString &slug, MainWindow *window,
+                                     const QString &screenshot)
 {
     QCOMPARE(view->getCurrentStep().getAutofillMode(), DataContestStep::OfflineDetection);
     QSignalSpy ended(view, &ContestWebView::sig_processEnded);
@@ -254,25 +271,29 @@ void TestDemoTour::playDetectionStep(ContestWebView *view, MainWindow *window)
     // The rules are the member's to accept.
     QVERIFY(click(view, QStringLiteral("#reglement")));
     QCOMPARE(FormPages::fieldStates(*view, 0).value("reglement").toBool(), true);
-    QVERIFY(!Screenshots::grab(window, QStringLiteral("demo-contest-form")).isEmpty());
+    if (!screenshot.isEmpty())
+        QVERIFY(!Screenshots::grab(window, screenshot).isEmpty());
     QVERIFY(click(view, QStringLiteral("#valider")));
-    QVERIFY(waitForPage(view, QStringLiteral("/week-end-lyon/participation")));
+    const QString participation = QLatin1Char('/') + slug + QStringLiteral("/participation");
+    QVERIFY(waitForPage(view, participation));
     const QStringList sent{"civilite=mme", "prenom=Camille", "nom=Demo", "email=demo@127.0.0.1", "jour=17", "mois=5",
                            "annee=1990", "code_postal=69001", "ville=Lyon", "reglement=1"};
-    QVERIFY_REQUESTED(QStringLiteral("organiser POST /week-end-lyon/participation"), sent);
+    const QString posted = QStringLiteral("organiser POST ") + participation;
+    QVERIFY_REQUESTED(posted, sent);
     // The page's own form, in its own order, nothing else.
     const QList<DevServiceProcess::Request> requests = m_service->requests();
-    QCOMPARE(requests.at(m_service->indexOf(QStringLiteral("organiser POST /week-end-lyon/participation"))).items,
-             sent);
+    QCOMPARE(requests.at(m_service->indexOf(posted)).items, sent);
     QCOMPARE(evaluate(view, QStringLiteral("document.querySelector('h1').textContent")),
              QStringLiteral("Merci Camille !"));
 }
 
 // The same path with the program's own objects, clicked as the member
-// clicks: login window, home page, list, a bookmark, a contest played.
+// clicks: login window, home page, list, a bookmark, a contest played, the
+// bookmarked one played.
 void TestDemoTour::tour()
 {
     Clock::setInterval(QStringLiteral("statusDelivery"), 100);
+    Clock::setInterval(QStringLiteral("contestPageLoadingNotice"), 100);
     Clock::setNowProvider([this] { return QDateTime::currentDateTime().addSecs(m_clockAhead); });
     // Every line the debug log gets.
     LogCapture log;
@@ -306,10 +327,14 @@ void TestDemoTour::tour()
     QTRY_VERIFY(page->isVisible());
     ContestWebView *view = page->getContestWebView();
     QVERIFY(waitForPage(view, QStringLiteral("/week-end-lyon/")));
-    playKeyboardStep(view);
+    // The member sees the organiser's page once the loading notice is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), TestWaits::EventMs);
+    checkWhereNextIsSaid(page);
+    playKeyboardStep(view, window);
     nextStep(page);
     QCOMPARE(page->getCurrentAction(), 2u);
-    playDetectionStep(view, window);
+    checkWhereNextIsSaid(page);
+    playDetectionStep(view, QStringLiteral("week-end-lyon"), window, QStringLiteral("demo-contest-form"));
 
     nextStep(page);
     QTRY_VERIFY(page->isHidden());
@@ -318,6 +343,20 @@ void TestDemoTour::tour()
                  QStringLiteral("Une croisière en Méditerranée : joué Un week-end à Lyon : joué"));
     QVERIFY(m_fixture.dialogs->boxes().isEmpty());
     QVERIFY(m_service->indexOf(kStatusPage, status(103, 1)) < m_service->indexOf(kStatusPage, status(101, 2)));
+
+    // The bookmarked contest, played to the end, stays on the list as it
+    // was; that no status went shows in the member's data reloaded below.
+    QVERIFY(click(app, QStringLiteral("#jouer-103")));
+    QTRY_VERIFY(page->isVisible());
+    QVERIFY(waitForPage(view, QStringLiteral("/velo/")));
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), TestWaits::EventMs);
+    checkWhereNextIsSaid(page);
+    playDetectionStep(view, QStringLiteral("velo"));
+    nextStep(page);
+    QTRY_VERIFY(page->isHidden());
+    QVERIFY(waitForPage(app, QStringLiteral("/app_contests_list.php")));
+    QCOMPARE(evaluate(app, QStringLiteral("document.querySelector('#concours-103 .etat').textContent")),
+             QStringLiteral("Mis de côté"));
 
     // Back home, where the command is gone once carried out, then the
     // account page, whose button has the member's data loaded again.

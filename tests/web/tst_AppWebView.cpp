@@ -14,12 +14,14 @@
 #include "WebFixture.h"
 #include "WebViewDialog.h"
 
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWebElement>
 #include <QWebFrame>
@@ -117,6 +119,8 @@ private slots:
     void pluginsStayOff();
     void commandFromAFrame_data();
     void commandFromAFrame();
+    void oneActivationOneCommand_data();
+    void oneActivationOneCommand();
 
 private:
     QString expand(QString text) const;
@@ -812,6 +816,85 @@ void TestAppWebView::commandFromAFrame()
                  .size(),
              refused);
     QCOMPARE(boxes.getCount(), script.contains(QLatin1String("alert(")) ? 1 : 0);
+}
+
+void TestAppWebView::oneActivationOneCommand_data()
+{
+    QTest::addColumn<QString>("href");
+    // What the member does on the link, in the window system's order:
+    // "click@T" presses and releases the button T ms after the gesture
+    // began ("apart" for later than a double click's interval); "return"
+    // presses the key on the focused link, "return*" is the key's
+    // auto-repeat while it is held, "up" lets it go.
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("runs");
+
+    const QString play = QStringLiteral("#tolviin:contest-play-7");
+    const QString external = QStringLiteral("http://%O/page.html#tolviext");
+    QTest::newRow("click") << play << "click@0" << 1;
+    QTest::newRow("double click") << play << "click@0 click@80" << 1;
+    QTest::newRow("triple click") << play << "click@0 click@80 click@160" << 1;
+    QTest::newRow("quadruple click") << play << "click@0 click@80 click@160 click@240" << 1;
+    QTest::newRow("two clicks apart") << play << "click@0 click@apart" << 2;
+    QTest::newRow("Return") << play << "return up" << 1;
+    QTest::newRow("Return held") << play << "return return* return* return* up" << 1;
+    QTest::newRow("Return twice") << play << "return up return up" << 2;
+    QTest::newRow("triple click, the member's browser") << external << "click@0 click@80 click@160" << 1;
+    QTest::newRow("Return held, the member's browser") << external << "return return* return* up" << 1;
+}
+
+// A multi-click or a key held down is one decision of the member's: only its
+// first click, or the key's first press, runs what the link asks for.
+void TestAppWebView::oneActivationOneCommand()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, gesture);
+    QFETCH(int, runs);
+
+    m_sites.service().setReply(QStringLiteral("/app.php"), FakeService::Reply::text(linkPage(expand(href))));
+    BrowserSeam browser;
+    AppWebView view;
+    show(view);
+    view.load(serviceUrl(QStringLiteral("app.php")));
+    QVERIFY(waitForLoad(&view));
+    evaluate(&view, QStringLiteral("document.getElementById('l').focus()"));
+    QSignalSpy special(&view, &AppWebView::sig_doSpecialAction);
+    const auto outcomes = [&] { return special.size() + browser.getOpened().size(); };
+
+    // Straight to the window system's queue with the times given, so that
+    // the toolkit makes its double clicks as it does for the member's.
+    QWindow *window = view.windowHandle();
+    const QPoint onLink(20, 20);
+    const int start = QTest::lastMouseTimestamp + 10000;
+    const int apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200;
+    int last = start;
+    for (const QString &step : gesture.split(QLatin1Char(' '))) {
+        if (step.startsWith(QLatin1String("click@"))) {
+            const QString at = step.mid(6);
+            last = start + (at == QLatin1String("apart") ? apart : at.toInt());
+            qt_handleMouseEvent(window, onLink, window->mapToGlobal(onLink), Qt::LeftButton, Qt::LeftButton,
+                                QEvent::MouseButtonPress, Qt::NoModifier, last);
+            qt_handleMouseEvent(window, onLink, window->mapToGlobal(onLink), Qt::NoButton, Qt::LeftButton,
+                                QEvent::MouseButtonRelease, Qt::NoModifier, last + 10);
+            QCoreApplication::processEvents();
+        } else {
+            // Held down, the key comes back as a release and a press, both
+            // marked as repeated.
+            const bool repeated = step == QLatin1String("return*");
+            if (repeated)
+                QTest::simulateEvent(window, false, Qt::Key_Return, {}, QStringLiteral("\r"), true);
+            QTest::simulateEvent(window, step != QLatin1String("up"), Qt::Key_Return, {}, QStringLiteral("\r"),
+                                 repeated);
+        }
+    }
+    QTest::lastMouseTimestamp = last + QTest::mouseDoubleClickInterval + 1000;
+
+    QTRY_COMPARE(outcomes(), runs);
+    // The links asked for meanwhile are routed from the event loop.
+    QCoreApplication::processEvents();
+    QCOMPARE(outcomes(), runs);
+    for (const QList<QVariant> &emitted : qAsConst(special))
+        QCOMPARE(emitted.first().toUInt(), 7u);
 }
 
 TOLVI_TEST_GUI_MAIN(TestAppWebView)

@@ -2,6 +2,7 @@
 
 #include "DiskCache.h"
 #include "Globals.h"
+#include "LocalSettings.h"
 #include "NetworkAccessManager.h"
 #include "NetworkCookieJar.h"
 #include "RemoteLog.h"
@@ -142,7 +143,7 @@ Connectivity::Connectivity(QObject *parent)
         QFile::setPermissions(cacheDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_diskCache->setCacheDirectory(cacheDirectory);
     m_diskCache->setMaximumCacheSize(kDiskCacheSize);
-    m_diskCache->removeKeyedPages();
+    removeKeyedPagesOnce();
     m_networkAccessManager->setCache(m_diskCache);
 
     qDebug() << "[" << Q_FUNC_INFO << "] Using " << getNetworkType() << " network interface.";
@@ -217,6 +218,16 @@ QNetworkAccessManager *Connectivity::getNetworkAccessManager()
 NetworkCookieJar *Connectivity::getCookieJar()
 {
     return m_cookieJar;
+}
+
+// Only earlier versions wrote pages with the member's key to the cache: once
+// a sweep left none, no start needs to open the thousands of entries of a
+// full cache again.
+void Connectivity::removeKeyedPagesOnce()
+{
+    LocalSettings *settings = Globals::instance()->getLocalSettings();
+    if (!settings->isCacheSwept() && m_diskCache->removeKeyedPages())
+        settings->setCacheSwept(true);
 }
 
 DiskCache *Connectivity::getDiskCache()

@@ -153,6 +153,7 @@ private:
     QString getServiceHostName() const;
     quint16 getServicePort() const;
     void checkAndAnnounce();
+    void removeKeyedPagesOnce();
     static bool probeHost(const QString &host, quint16 port, bool keepEventsFlowing);
     static HostProbe &hostProbe();
 

@@ -24,10 +24,10 @@ bool DiskCache::holdsKey(const QUrl &url)
     return QUrlQuery(url).hasQueryItem(QLatin1String(kKeyName));
 }
 
-int DiskCache::removeKeyedPages()
+bool DiskCache::removeKeyedPages()
 {
     if (cacheDirectory().isEmpty())
-        return 0;
+        return true;
     QList<QUrl> keyed;
     QDirIterator entries(cacheDirectory(), {QLatin1String(kEntryPattern)}, QDir::Files | QDir::NoSymLinks,
                          QDirIterator::Subdirectories);
@@ -42,5 +42,8 @@ int DiskCache::removeKeyedPages()
     if (removed > 0)
         qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(removed)
                                   + " page(s) kept with the member's key removed from the cache.";
-    return removed;
+    if (removed < keyed.size())
+        qWarning().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(keyed.size() - removed)
+                                    + " page(s) kept with the member's key could not be removed from the cache.";
+    return removed == keyed.size();
 }
