@@ -15,6 +15,7 @@
 #include "ServerSettings.h"
 #include "TolviEncoderJS.h"
 #include "ToolBox.h"
+#include "WebPage.h"
 
 #include <QDebug>
 #include <QGraphicsView>
@@ -946,8 +947,10 @@ void ContestPage::buildEncoderWebView()
 {
     qDebug() << "[" << "void ContestPage::slot_toggleEncoderMode()" << "] Building admin encoder webview...";
     m_encoderWebView = new QWebView(this);
-    // The editor's address carries the administrator's key: its requests
-    // follow the program's Referer rule, and its cookies stay its own.
+    // The editor's address carries the administrator's key: its documents
+    // keep it from other sites as every such view's do, its requests follow
+    // the program's Referer rule, and its cookies stay its own.
+    m_encoderWebView->setPage(new WebPage(WebPage::OriginPolicy::EveryDocument, m_encoderWebView));
     auto *manager = new NetworkAccessManager(m_encoderWebView);
     manager->setCookieJar(new QNetworkCookieJar(manager));
     m_encoderWebView->page()->setNetworkAccessManager(manager);

@@ -145,7 +145,9 @@ QString statusName(ContestWebView::AutofillJSStatus status)
 } // namespace
 
 ContestWebView::ContestWebView(QWidget *parent)
-    : WebView(parent, false),
+    // Only a page of the service holds the member's key: an organiser's
+    // pages keep the referrers they give one another.
+    : WebView(parent, false, WebPage::OriginPolicy::WhileServiceShown),
       eventsSimulator(new EventsSimulator(this, this)),
       formsDetector(new FormsDetector(this, this))
 {
@@ -211,11 +213,8 @@ void ContestWebView::loadContestPage(const DataContest &contest)
     }
     contestURL = address;
     // The key goes to the service's own pages only, never to another port or
-    // scheme of its host; only a keyed page needs every document around it
-    // to keep referrers short.
-    const bool keyed = Connectivity::instance()->isServiceOrigin(contestURL);
-    setReferrerPolicyStated(keyed);
-    if (keyed) {
+    // scheme of its host.
+    if (Connectivity::instance()->isServiceOrigin(contestURL)) {
         debugLine(Q_FUNC_INFO, contestText + QStringLiteral(" is an internal contest, injecting user authkey !"));
         QString query = contestURL.query(QUrl::FullyEncoded);
         if (!query.isEmpty())

@@ -22,14 +22,13 @@ namespace {
 // line, whatever the line of the call.
 constexpr int kUnreadableResultLine = 95;
 
-// Why a login result cannot be read, empty when it can. Only the first line
-// of the parser's error goes on: the rest quotes the result, whose password
-// and key must never reach a report. An array parses, but it is no envelope:
+// Why a login result cannot be read, empty when it can. Only the reason goes
+// on, never the result, whose password and key must not reach a report. An array parses, but it is no envelope:
 // taken as one it would log in an empty account.
 QString unreadableReason(ServerResponse &response, const QByteArray &json)
 {
     if (response.parse(json) != ServerResponse::Parsed)
-        return response.getLastError().section(QLatin1Char('\n'), 0, 0);
+        return response.getLastErrorReason();
     if (!QJsonDocument::fromJson(json).isObject())
         return QStringLiteral("[FacebookDialog] The response is not a JSON object.");
     return {};

@@ -253,8 +253,11 @@ bool Login::connexion(const QString &login, const QString &password, bool silent
     }
     const char *const function = Q_FUNC_INFO;
     const QString member = QStringLiteral(" (") + login + QLatin1Char('/') + SecretMask::mask() + QLatin1Char(')');
-    const Reporter report = [function, member](uint number, const QString &what, int line) {
-        RemoteLog::instance()->sendError(number, function, what + member, kSourceFile, line);
+    // Until the login succeeds, the masking does not know the password just
+    // typed: the service's message may quote it (or the login be the same).
+    const Reporter report = [function, member, password](uint number, const QString &what, int line) {
+        RemoteLog::instance()->sendError(number, function, SecretMask::maskKnownSecrets(what + member, {password}),
+                                         kSourceFile, line);
     };
 
     ServerRequest request(Connectivity::MemberLogin, true);
@@ -278,7 +281,10 @@ bool Login::connexion(const QString &login, const QString &password, bool silent
         report(1014, QStringLiteral("Network error : ") + response.getLastError() + QLatin1Char('.'), __LINE__);
         Tolvi::showConnexionErrorDialog(QStringLiteral("Login failed"));
     } else if (result != ServerResponse::Parsed) {
-        report(2010, QStringLiteral("Unable to read server response : ") + response.getLastError() + QLatin1Char('.'),
+        // An unreadable answer is not quoted: it may be the member's record
+        // in any form, with a key that nothing knows yet.
+        report(2010,
+               QStringLiteral("Unable to read server response : ") + response.getLastErrorReason() + QLatin1Char('.'),
                __LINE__);
     } else {
         success = readLoginAnswer(response, login, password, silent, report);

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "NetworkCookieJar.h"
 #include "RemoteLog.h"
+#include "SecretMask.h"
 #include "ServerRequest.h"
 #include "ServerResponse.h"
 
@@ -204,7 +205,12 @@ void RegistrationForm::slot_processServerResponse()
     const ServerResponse::ParseResult result = reply.read(response);
     putCookiesBack();
     if (result != ServerResponse::Parsed) {
-        report(1020, Q_FUNC_INFO, QStringLiteral("Unable to read response : ") + response.getLastError(), __LINE__);
+        // The answer may quote the request: the masking does not know the
+        // password just chosen.
+        report(1020, Q_FUNC_INFO,
+               SecretMask::maskKnownSecrets(QStringLiteral("Unable to read response : ") + response.getLastError(),
+                                            {submittedPassword}),
+               __LINE__);
         return;
     }
     // Only 0 is an accepted registration: a negative code is a refusal too.

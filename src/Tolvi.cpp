@@ -823,7 +823,9 @@ bool Tolvi::tryToReconnectUser()
     if (result == ServerResponse::NetworkError)
         reply->deleteLater();
     if (result != ServerResponse::Parsed) {
-        report(1016, QStringLiteral("Unable to read the response : ") + response.getLastError(), __LINE__);
+        // An unreadable answer is not quoted: it may carry the new key in any
+        // form, which nothing knows yet.
+        report(1016, QStringLiteral("Unable to read the response : ") + response.getLastErrorReason(), __LINE__);
         return false;
     }
     if (response.getError() >= 1) {

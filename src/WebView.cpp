@@ -9,7 +9,6 @@
 #include "NetworkAccessManager.h"
 #include "NetworkCookieJar.h"
 #include "SecretMask.h"
-#include "WebPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,21 +43,6 @@ const QStringList kDownloadableTypes = {QStringLiteral("doc"), QStringLiteral("d
                                         QStringLiteral("odt")};
 
 const char *const kRuler = "========================";
-
-// Gives the document the referrer policy "origin", the only one this engine
-// knows that keeps a path and a query from other sites. A policy element is
-// read as it enters the document and holds after it leaves, so the
-// document's own content is left as it came. It runs before any script of
-// the document, on the engine's own methods.
-const QString kReferrerPolicyScript = QStringLiteral(
-    "(function (d) {"
-    "var m = d.createElementNS('http://www.w3.org/1999/xhtml', 'meta');"
-    "m.setAttribute('name', 'referrer');"
-    "m.setAttribute('content', 'origin');"
-    "var p = d.documentElement || d;"
-    "p.appendChild(m);"
-    "p.removeChild(m);"
-    "})(document);");
 
 enum class DocumentType { Unidentified, NotAllowed, Allowed };
 
@@ -110,17 +94,16 @@ QString boolText(bool value)
 } // namespace
 
 WebView::WebView(QWidget *parent, bool asWindow)
-    : WebView(parent, asWindow, true)
+    : WebView(parent, asWindow, WebPage::OriginPolicy::EveryDocument)
 {
 }
 
-WebView::WebView(QWidget *parent, bool asWindow, bool referrerPolicyStated)
+WebView::WebView(QWidget *parent, bool asWindow, WebPage::OriginPolicy originPolicy)
     : QWebView(parent)
-    , m_referrerPolicyStated(referrerPolicyStated)
 {
     // The engine reads where local storage goes when it makes the page.
     const QString localStorage = prepareLocalStorage();
-    setPage(new WebPage(this));
+    setPage(new WebPage(originPolicy, this));
     enableLocalStorage(localStorage);
     applySettings();
     connectSignals();
@@ -177,42 +160,6 @@ void WebView::connectSignals()
 
     page()->setForwardUnsupportedContent(true);
     connect(page(), &QWebPage::unsupportedContent, this, &WebView::slot_handleUnsupportedContent);
-
-    connect(page(), &QWebPage::frameCreated, this, &WebView::guardReferrers);
-    guardReferrers(page()->mainFrame());
-}
-
-// The engine takes a navigation's referrer policy from the document the
-// navigation replaces, whoever starts it: a keyed service page that sends a
-// frame or a window away hands on its whole address unless the document
-// standing there says otherwise. So every document of a view that may hold
-// such a page says so, from the empty one a frame or a window starts with to
-// every one it loads: the engine announces each new document to script
-// before anything runs in it.
-void WebView::guardReferrers(QWebFrame *frame)
-{
-    const QPointer<WebView> view(this);
-    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame, [view, frame] {
-        if (view)
-            view->statePolicy(frame);
-    });
-    statePolicy(frame);
-}
-
-// The first script of a frame gives it its window object, which the engine
-// announces before running that script: the policy is stated once.
-void WebView::statePolicy(QWebFrame *frame)
-{
-    if (!m_referrerPolicyStated || frame == m_statingFrame)
-        return;
-    m_statingFrame = frame;
-    frame->evaluateJavaScript(kReferrerPolicyScript);
-    m_statingFrame = nullptr;
-}
-
-void WebView::setReferrerPolicyStated(bool stated)
-{
-    m_referrerPolicyStated = stated;
 }
 
 void WebView::wrapInWindow(QWidget *parent)
@@ -256,17 +203,16 @@ void WebView::loadWithReferer(const QUrl &url, QString referer)
     if (!referer.isEmpty() && !referer.contains(QLatin1String("http://"))
         && !referer.contains(QLatin1String("https://")))
         referer.prepend(QLatin1String("http://"));
-    const QByteArray allowed = referer.isEmpty() ? QByteArray()
-                                                 : NetworkAccessManager::allowedReferer(referer, url);
-    if (allowed.isEmpty()) {
+    QNetworkRequest request(url);
+    auto *manager = qobject_cast<NetworkAccessManager *>(page()->networkAccessManager());
+    const QByteArray chosen = referer.isEmpty() || !manager ? QByteArray() : manager->chooseReferer(request, referer);
+    if (chosen.isEmpty()) {
         qWarning() << "[" << Q_FUNC_INFO << "] No referer !";
         load(url);
         return;
     }
-    qDebug().noquote() << "[" << Q_FUNC_INFO << "] Inject " + SecretMask::maskText(QString::fromLatin1(allowed));
+    qDebug().noquote() << "[" << Q_FUNC_INFO << "] Inject " + SecretMask::maskText(QString::fromLatin1(chosen));
     // The engine takes the header as the new document's referrer too.
-    QNetworkRequest request(url);
-    request.setRawHeader("Referer", allowed);
     load(request, QNetworkAccessManager::GetOperation);
 }
 
@@ -289,7 +235,9 @@ QWebView *WebView::createWindow(QWebPage::WebWindowType type)
         qDebug() << "[" << Q_FUNC_INFO << "] Creating a web browser window.";
     else if (type == QWebPage::WebModalDialog)
         qDebug() << "[" << Q_FUNC_INFO << "] Creating a web modal dialog.";
-    return new WebView(this, true, m_referrerPolicyStated);
+    // The window keeps what the page shows now asks for.
+    const bool stated = static_cast<WebPage *>(page())->statesOriginPolicy();
+    return new WebView(this, true, stated ? WebPage::OriginPolicy::EveryDocument : WebPage::OriginPolicy::Nowhere);
 }
 
 void WebView::slot_closeWindow()

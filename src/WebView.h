@@ -1,11 +1,12 @@
 #ifndef WEBVIEW_H
 #define WEBVIEW_H
 
+#include "WebPage.h"
+
 #include <QList>
 #include <QPointer>
 #include <QSslError>
 #include <QString>
-#include <QWebPage>
 #include <QWebView>
 
 class Account;
@@ -26,20 +27,19 @@ public:
     // With asWindow the view is built inside a top-level window of its own,
     // shown at once (the windows that pages open).
     explicit WebView(QWidget *parent = nullptr, bool asWindow = false);
-    // With the referrer policy stated from the very first document on, or not.
-    WebView(QWidget *parent, bool asWindow, bool referrerPolicyStated);
+    // With the documents that state the referrer policy "origin": every one
+    // unless told otherwise, as wherever a page holding the member's key may
+    // stand.
+    WebView(QWidget *parent, bool asWindow, WebPage::OriginPolicy originPolicy);
     ~WebView() override;
 
     virtual void updateGUI(const Account &account);
 
+    // Loads url with the referer a caller chose (an administrator's test, a
+    // page of the service asking for one, the page a followed link is on):
+    // it goes whole, even to another site, unless it is an address of the
+    // service that would give away a path, a query or the key.
     void loadWithReferer(const QUrl &url, QString referer);
-
-    // Whether every new document of the view gets the referrer policy
-    // "origin" (on unless told otherwise): needed wherever a page holding
-    // the member's key may stand, and left off where only an organiser's
-    // pages do, which keep the referrers they give themselves. A window a
-    // page opens takes its view's choice.
-    void setReferrerPolicyStated(bool stated);
 
     // Whether the document a frame shows now has the service's origin: what
     // every trust given to a page (the bridge, its commands) rests on.
@@ -73,8 +73,6 @@ private:
     void enableLocalStorage(const QString &path);
     void applySettings();
     void connectSignals();
-    void guardReferrers(QWebFrame *frame);
-    void statePolicy(QWebFrame *frame);
     void wrapInWindow(QWidget *parent);
     void refuseFailedDownload();
     void popBusyCursor();
@@ -83,9 +81,6 @@ private:
     // The override cursor is one stack for the whole application: a view
     // pops only the one it pushed.
     bool m_busyCursorPushed = false;
-    bool m_referrerPolicyStated = true;
-    // The frame whose document the policy is being stated in, while it is.
-    QWebFrame *m_statingFrame = nullptr;
 };
 
 #endif // WEBVIEW_H

@@ -65,14 +65,6 @@ bool isOnGuiThread()
     return application && QThread::currentThread() == application->thread();
 }
 
-// Never builds the program state: a line may be written before it exists, or
-// while it is being built.
-QStringList readSecrets()
-{
-    const Globals *globals = Globals::getExistingInstance();
-    return globals ? globals->getAccount()->getSecrets() : QStringList();
-}
-
 QString debugFilePath()
 {
     return AppWatcher::getDataDirectory() + QLatin1Char('/') + kDebugFileName;
@@ -207,7 +199,8 @@ void AppWatcher::sendPreviousDebugFile(int crashesCount)
     }
 
     // A log written before its lines were masked must not carry secrets away.
-    const QString report = SecretMask::maskKnownSecrets(QString::fromUtf8(content.constData()), readSecrets());
+    const QString report =
+        SecretMask::maskKnownSecrets(QString::fromUtf8(content.constData()), Globals::getKnownSecrets());
     ServerRequest request(Connectivity::AppCrashReport, false);
     request.addPOSTVariable(QStringLiteral("crash_report"), report, true);
     request.addPOSTVariable(QStringLiteral("crashes_count"), QString::number(crashesCount), true);
@@ -225,7 +218,7 @@ void AppWatcher::messageHandler(QtMsgType type, const QMessageLogContext &contex
         + QStringLiteral(")\n");
 
     const bool onGuiThread = isOnGuiThread();
-    const QStringList freshSecrets = onGuiThread ? readSecrets() : QStringList();
+    const QStringList freshSecrets = onGuiThread ? Globals::getKnownSecrets() : QStringList();
 
     QMutexLocker locker(&debugFileLock());
     QFile &file = debugFile();

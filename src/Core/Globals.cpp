@@ -52,6 +52,11 @@ Globals *Globals::getExistingInstance()
     return s_instance;
 }
 
+QStringList Globals::getKnownSecrets()
+{
+    return s_instance ? s_instance->getAccount()->getSecrets() : QStringList();
+}
+
 void Globals::destroy()
 {
     delete s_instance;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class TolviNativeEventFilter;
 
@@ -33,6 +34,9 @@ public:
     // effect (the debug log's message handler).
     static Globals *getExistingInstance();
     static void destroy();
+    // The member's key and passwords, that nothing leaving the process may
+    // show; none while no program state exists (never builds one).
+    static QStringList getKnownSecrets();
 
     LocalSettings *getLocalSettings();
     const LocalSettings *getLocalSettings() const;

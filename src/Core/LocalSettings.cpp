@@ -42,6 +42,10 @@ LocalSettings::LocalSettings()
 {
     restrictToOwner();
     transfertOldSettings();
+    // A password that an earlier run gave up storing may have been stored
+    // since: the member was told it was not. The store is asked nothing
+    // when no call was given up on.
+    CredentialStore(getCredentialService()).undoAbandonedCalls();
 }
 
 LocalSettings::~LocalSettings() = default;

@@ -27,8 +27,7 @@ void RemoteLog::send(Log::ErrorType type, uint errorNumber, QString message, con
     // Messages quote addresses, toolkit errors and replies that may carry
     // the member's key or passwords, by name or anywhere: neither the log nor
     // the service sees them. Never builds the program state.
-    const Globals *globals = Globals::getExistingInstance();
-    message = SecretMask::maskKnownSecrets(message, globals ? globals->getAccount()->getSecrets() : QStringList());
+    message = SecretMask::maskKnownSecrets(message, Globals::getKnownSecrets());
     qWarning() << "[" << Q_FUNC_INFO << "] " << message << "\n";
     m_queue.append(Log(type, QString::fromUtf8(file), line, errorNumber, message));
 }

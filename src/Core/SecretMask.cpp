@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <algorithm>
@@ -71,12 +72,142 @@ bool saysKey(const QStringList &words, int index)
     return false;
 }
 
-// One character of a known secret and the ways a line may write it.
-struct SecretCharacter {
-    QString plain;   // the character itself (a surrogate pair stays whole)
-    QString encoded; // each of its UTF-8 bytes as %XX
-    bool blank;      // form bodies write a blank as "+"
+// One way of writing a character of a known secret.
+struct WrittenForm {
+    QString text;
+    // Encoded forms (ASCII, kept in lower case) spell their letters in
+    // either case.
+    Qt::CaseSensitivity sensitivity;
+
+    bool operator==(const WrittenForm &other) const
+    {
+        return sensitivity == other.sensitivity && text == other.text;
+    }
 };
+
+// One character of a known secret (a surrogate pair stays whole) and every
+// way a line may write it.
+struct SecretCharacter {
+    QVector<WrittenForm> forms;
+    // The characters that may open one of the forms.
+    QString openers;
+
+    // Asked at every place of a text: a few characters, looked through here.
+    bool mayOpen(QChar character) const
+    {
+        return std::find(openers.cbegin(), openers.cend(), character) != openers.cend();
+    }
+};
+
+QString hex(uint value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+// The two-character escapes of quoted texts (C, JSON, PHP, the toolkit's
+// debug stream), and the entities of HTML.
+QStringList shortEscapes(QChar character)
+{
+    switch (character.unicode()) {
+    case '"':
+        return {QStringLiteral("\\\""), QStringLiteral("&quot;")};
+    case '\\':
+        return {QStringLiteral("\\\\")};
+    case '/':
+        return {QStringLiteral("\\/")};
+    case '\'':
+        return {QStringLiteral("\\'"), QStringLiteral("&#39;"), QStringLiteral("&#039;"), QStringLiteral("&apos;")};
+    case '&':
+        return {QStringLiteral("&amp;")};
+    case '<':
+        return {QStringLiteral("&lt;")};
+    case '>':
+        return {QStringLiteral("&gt;")};
+    case '\b':
+        return {QStringLiteral("\\b")};
+    case '\f':
+        return {QStringLiteral("\\f")};
+    case '\n':
+        return {QStringLiteral("\\n")};
+    case '\r':
+        return {QStringLiteral("\\r")};
+    case '\t':
+        return {QStringLiteral("\\t")};
+    default:
+        return {};
+    }
+}
+
+// A text as the toolkit's debug stream and JSON quote it: backslash and
+// quote escaped, control and other unprintable characters spelled out.
+QString quoted(const QString &text)
+{
+    QString result;
+    for (const QChar character : text) {
+        if (character == QLatin1Char('"') || character == QLatin1Char('\\'))
+            result += QLatin1Char('\\') + character;
+        else if (!shortEscapes(character).isEmpty() && character < QLatin1Char(' '))
+            result += shortEscapes(character).first();
+        else if (!character.isPrint() && !character.isSurrogate())
+            result += QStringLiteral("\\u") + hex(character.unicode(), 4);
+        else
+            result += character;
+    }
+    return result;
+}
+
+// Every form of one character: as itself, percent-encoded (a blank also as
+// "+"), escaped in a quoted text (short escapes, \u of each UTF-16 unit, \U
+// of the code point, \x of each UTF-8 byte as byte arrays are printed, where
+// a following hexadecimal digit is set apart by ""), as an HTML entity; and
+// each of these quoted once or twice more, as a line quotes a JSON text or
+// a printed text quotes a line.
+SecretCharacter characterForms(const QString &plain)
+{
+    QVector<WrittenForm> forms{{plain, Qt::CaseSensitive}};
+    if (plain == QLatin1String(" "))
+        forms.append({QStringLiteral("+"), Qt::CaseSensitive});
+    for (const QString &escape : shortEscapes(plain.at(0)))
+        forms.append({escape, Qt::CaseSensitive});
+
+    const QByteArray bytes = plain.toUtf8();
+    QString percent;
+    QString byteEscapes;
+    for (const char byte : bytes) {
+        percent += QLatin1Char('%') + hex(uchar(byte), 2);
+        byteEscapes += QStringLiteral("\\x") + hex(uchar(byte), 2);
+    }
+    QString unitEscapes;
+    for (const QChar unit : plain)
+        unitEscapes += QStringLiteral("\\u") + hex(unit.unicode(), 4);
+    const uint codePoint = plain.toUcs4().value(0);
+    for (const QString &encoded : {percent, byteEscapes, byteEscapes + QStringLiteral("\"\""), unitEscapes,
+                                   QStringLiteral("\\U") + hex(codePoint, 8),
+                                   QStringLiteral("&#") + QString::number(codePoint) + QLatin1Char(';'),
+                                   QStringLiteral("&#x") + hex(codePoint, 1) + QLatin1Char(';')})
+        forms.append({encoded, Qt::CaseInsensitive});
+
+    for (int level = 0; level < 2; ++level) {
+        for (const WrittenForm &form : QVector<WrittenForm>(forms)) {
+            const WrittenForm again{quoted(form.text), form.sensitivity};
+            if (!forms.contains(again))
+                forms.append(again);
+        }
+    }
+
+    for (WrittenForm &form : forms) {
+        if (form.sensitivity == Qt::CaseInsensitive)
+            form.text = form.text.toLower();
+    }
+    SecretCharacter character{forms, QString()};
+    for (const WrittenForm &form : qAsConst(forms)) {
+        for (const QChar opener : {form.text.at(0), form.text.at(0).toLower(), form.text.at(0).toUpper()}) {
+            if (!character.openers.contains(opener))
+                character.openers.append(opener);
+        }
+    }
+    return character;
+}
 
 QVector<SecretCharacter> charactersOf(const QString &secret)
 {
@@ -84,40 +215,65 @@ QVector<SecretCharacter> charactersOf(const QString &secret)
     for (int i = 0; i < secret.size(); ++i) {
         const bool pair = secret.at(i).isHighSurrogate() && i + 1 < secret.size()
                           && secret.at(i + 1).isLowSurrogate();
-        const QString plain = secret.mid(i, pair ? 2 : 1);
-        QString encoded;
-        for (const char byte : plain.toUtf8())
-            encoded += QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
-        characters.append({plain, encoded, plain == QLatin1String(" ")});
+        characters.append(characterForms(secret.mid(i, pair ? 2 : 1)));
         if (pair)
             ++i;
     }
     return characters;
 }
 
-void addEndIfWritten(const QString &text, int position, const QString &form,
-                     Qt::CaseSensitivity sensitivity, QVector<int> &ends)
+// The characters of each secret, worked out once for the secrets of the last
+// call: every line of the log is masked with the same few. Each thread (the
+// keyboard simulator's writes to the log too) keeps its own.
+const QVector<QVector<SecretCharacter>> &charactersOf(const QStringList &secrets)
 {
-    const int end = position + form.size();
-    if (end <= text.size() && text.midRef(position, form.size()).compare(form, sensitivity) == 0
-        && !ends.contains(end))
-        ends.append(end);
+    thread_local QStringList lastSecrets;
+    thread_local QVector<QVector<SecretCharacter>> characters;
+    if (secrets != lastSecrets || characters.size() != secrets.size()) {
+        characters.clear();
+        for (const QString &secret : secrets)
+            characters.append(charactersOf(secret));
+        lastSecrets = secrets;
+    }
+    return characters;
+}
+
+// The places where a reading of a secret ends: a few at a time.
+using Ends = QVarLengthArray<int, 16>;
+
+bool isWrittenAt(const QString &text, int position, const WrittenForm &form)
+{
+    if (position + form.text.size() > text.size())
+        return false;
+    const QChar *written = text.constData() + position;
+    const QChar *wanted = form.text.constData();
+    for (int i = 0; i < form.text.size(); ++i) {
+        ushort character = written[i].unicode();
+        if (form.sensitivity == Qt::CaseInsensitive && character >= 'A' && character <= 'Z')
+            character += 'a' - 'A';
+        if (character != wanted[i].unicode())
+            return false;
+    }
+    return true;
 }
 
 // Where the secret ends when it is written at start (the longest reading when
-// several forms fit), or -1. Forms may mix within one secret, and "%" or "+"
-// may be read both ways: every reading is followed, never only the first.
+// several forms fit), or -1. Forms may mix within one secret, and one
+// character ("%", "+", a backslash, "&") may open several forms: every reading
+// is followed, never only the first.
 int secretEnd(const QString &text, int start, const QVector<SecretCharacter> &characters)
 {
-    QVector<int> ends{start};
+    Ends ends{start};
     for (const SecretCharacter &character : characters) {
-        QVector<int> next;
+        Ends next;
         for (const int position : qAsConst(ends)) {
-            addEndIfWritten(text, position, character.plain, Qt::CaseSensitive, next);
-            // Hexadecimal digits are the only letters of the encoded form.
-            addEndIfWritten(text, position, character.encoded, Qt::CaseInsensitive, next);
-            if (character.blank)
-                addEndIfWritten(text, position, QStringLiteral("+"), Qt::CaseSensitive, next);
+            if (position >= text.size() || !character.mayOpen(text.at(position)))
+                continue;
+            for (const WrittenForm &form : character.forms) {
+                const int end = position + form.text.size();
+                if (isWrittenAt(text, position, form) && !next.contains(end))
+                    next.append(end);
+            }
         }
         if (next.isEmpty())
             return -1;
@@ -126,23 +282,16 @@ int secretEnd(const QString &text, int start, const QVector<SecretCharacter> &ch
     return *std::max_element(ends.cbegin(), ends.cend());
 }
 
-bool mayStartSecret(QChar character, const SecretCharacter &first)
-{
-    return character == first.plain.at(0) || character == QLatin1Char('%')
-           || (first.blank && character == QLatin1Char('+'));
-}
-
 // Every place where a known secret is written, overlapping places merged, so
 // that a secret overlapping another (or itself) is hidden whole.
 Spans secretSpans(const QString &text, const QStringList &secrets)
 {
     Spans spans;
-    for (const QString &secret : secrets) {
-        const QVector<SecretCharacter> characters = charactersOf(secret);
+    for (const QVector<SecretCharacter> &characters : charactersOf(secrets)) {
         if (characters.isEmpty())
             continue;
         for (int start = 0; start < text.size(); ++start) {
-            if (!mayStartSecret(text.at(start), characters.first()))
+            if (!characters.first().mayOpen(text.at(start)))
                 continue;
             const int end = secretEnd(text, start, characters);
             if (end > start)
@@ -160,16 +309,40 @@ Spans secretSpans(const QString &text, const QStringList &secrets)
     return merged;
 }
 
-// The text with each span (in order, none overlapping) replaced.
-QString replaced(const QString &text, const Spans &spans, const QString &replacement)
+// A place in a text, as [start, end), and what replaces it.
+struct Masking {
+    int start;
+    int end;
+    QString replacement;
+};
+
+// The text with each place replaced; places that overlap are replaced as
+// one, by the longest of their replacements (a JSON text's quoted mask).
+QString replaced(const QString &text, QVector<Masking> maskings)
 {
+    std::sort(maskings.begin(), maskings.end(),
+              [](const Masking &one, const Masking &other) { return one.start < other.start; });
     QString result;
     int copied = 0;
-    for (const auto &span : spans) {
-        result.append(text.midRef(copied, span.first - copied)).append(replacement);
-        copied = span.second;
+    for (int i = 0; i < maskings.size();) {
+        Masking merged = maskings.at(i);
+        for (++i; i < maskings.size() && maskings.at(i).start < merged.end; ++i) {
+            merged.end = std::max(merged.end, maskings.at(i).end);
+            if (maskings.at(i).replacement.size() > merged.replacement.size())
+                merged.replacement = maskings.at(i).replacement;
+        }
+        result.append(text.midRef(copied, merged.start - copied)).append(merged.replacement);
+        copied = merged.end;
     }
     return result.append(text.midRef(copied));
+}
+
+QString replaced(const QString &text, const Spans &spans, const QString &replacement)
+{
+    QVector<Masking> maskings;
+    for (const auto &span : spans)
+        maskings.append({span.first, span.second, replacement});
+    return replaced(text, maskings);
 }
 
 // An address quoted as a query value has its separators percent-encoded once
@@ -220,14 +393,15 @@ int variableValueEnd(const QString &text, const QRegularExpressionMatch &head)
     return at;
 }
 
-// Where a quoted text that opens at `at` ends: after its closing quote, or at
-// the end of a text cut short.
+// Where a quoted text that opens at `at` (with its quote, double or single)
+// ends: after its closing quote, or at the end of a text cut short.
 int quotedEnd(const QString &text, int at)
 {
+    const QChar quote = text.at(at);
     for (++at; at < text.size(); ++at) {
         if (text.at(at) == QLatin1Char('\\'))
             ++at;
-        else if (text.at(at) == QLatin1Char('"'))
+        else if (text.at(at) == quote)
             return at + 1;
     }
     return text.size();
@@ -279,6 +453,73 @@ int printedValueEnd(const QString &text, const QRegularExpressionMatch &head)
     return unmatchedCloser(text, head.capturedEnd(0));
 }
 
+int lineEnd(const QString &text, int at)
+{
+    const int end = text.indexOf(QLatin1Char('\n'), at);
+    return end < 0 ? text.size() : end;
+}
+
+// Where a nested array or object of a PHP dump that opens at `at` ends
+// ("Array\n    (" and "Foo Object\n    (" of print_r, "array(2) {" and
+// "object(Foo)#1 (2) {" of var_dump, "array (" of var_export), or -1 when
+// none opens there.
+int nestedBlockEnd(const QString &text, int at)
+{
+    static const QRegularExpression opening(QStringLiteral(
+        "(?:Array|[A-Za-z_\\\\][A-Za-z0-9_\\\\]* Object|array\\(\\d+\\)|object\\([^)\\n]*\\)#\\d+ \\(\\d+\\)|array)"
+        "\\s*[({]"));
+    const QRegularExpressionMatch match =
+        opening.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+    if (!match.hasMatch())
+        return -1;
+    return std::min(unmatchedCloser(text, match.capturedEnd(0)) + 1, int(text.size()));
+}
+
+// After print_r's "[name] => ": the line, or the nested block.
+int printedArrayValueEnd(const QString &text, const QRegularExpressionMatch &head)
+{
+    const int nested = nestedBlockEnd(text, head.capturedEnd(0));
+    return nested >= 0 ? nested : lineEnd(text, head.capturedEnd(0));
+}
+
+// After var_dump's "["name"]=>": a text, whose length in bytes says where
+// it ends (its quotes are not escaped), the nested block, or the line.
+int dumpedValueEnd(const QString &text, const QRegularExpressionMatch &head)
+{
+    static const QRegularExpression string(QStringLiteral("string\\((\\d{1,9})\\) \""));
+    const int at = head.capturedEnd(0);
+    const QRegularExpressionMatch dumped =
+        string.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+    if (!dumped.hasMatch()) {
+        const int nested = nestedBlockEnd(text, at);
+        return nested >= 0 ? nested : lineEnd(text, at);
+    }
+    int position = dumped.capturedEnd(0);
+    for (int bytes = dumped.captured(1).toInt(); bytes > 0 && position < text.size(); ++position) {
+        const ushort unit = text.at(position).unicode();
+        bytes -= unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
+    }
+    // The closing quote, or the end of a text cut short.
+    return std::min(position + 1, int(text.size()));
+}
+
+// After var_export's "'name' => " (and xdebug's, which writes "string 'text'
+// (length=6)"): a quoted text, the nested block, or a word (a number, true).
+int exportedValueEnd(const QString &text, const QRegularExpressionMatch &head)
+{
+    int at = head.capturedEnd(0);
+    const int nested = nestedBlockEnd(text, at);
+    if (nested >= 0)
+        return nested;
+    if (text.midRef(at).startsWith(QLatin1String("string '")))
+        at += 7;
+    if (at < text.size() && text.at(at) == QLatin1Char('\''))
+        return quotedEnd(text, at);
+    while (at < text.size() && text.at(at) != QLatin1Char(',') && !text.at(at).isSpace())
+        ++at;
+    return at;
+}
+
 using ValueEnd = int (*)(const QString &, const QRegularExpressionMatch &);
 
 // Text with the value after each head (whose first group is a name) masked
@@ -303,15 +544,70 @@ QString maskValuesAfter(const QString &text, const QRegularExpression &head, Val
 // A variable's name starts the text or follows a character that no name
 // holds, written as itself or encoded up to three times (an address quoted
 // in a value quoted in a value). Its '=' may be encoded as well.
-const QRegularExpression &variableHead()
+QRegularExpression variableHead()
 {
     const QString separator = QStringLiteral("(?:20|22|26|27|28|2C|2F|3A|3B|3D|3F|7B)");
-    static const QRegularExpression head(
+    return QRegularExpression(
         QStringLiteral("(?:^|(?<=[^A-Za-z0-9_.$\\[\\]%-]|%") + separator + QStringLiteral("|%25") + separator
             + QStringLiteral("|%2525") + separator
             + QStringLiteral("))((?:[A-Za-z0-9_.$\\[\\]-]|%(?:25)*(?:5B|5D|5F|24|2E|2D))+)(=|%(?:25)*3D)"),
         QRegularExpression::CaseInsensitiveOption);
-    return head;
+}
+
+// One way a text names a value: the head that holds the name (its first
+// group), where the value ends, and what replaces a secret value.
+struct NamingForm {
+    QRegularExpression head;
+    ValueEnd valueEnd;
+    QString masked;
+};
+
+const QVector<NamingForm> &namingForms()
+{
+    const QString mask = SecretMask::mask();
+    static const QVector<NamingForm> forms{
+        {variableHead(), &variableValueEnd, mask},
+        // A reply of the service quoted whole (one that did not parse is put
+        // in the error report as it came) carries secrets as JSON members;
+        // the mask, a JSON text, keeps the text JSON.
+        {QRegularExpression(QStringLiteral("\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*:\\s*")), &memberValueEnd,
+         QLatin1Char('"') + mask + QLatin1Char('"')},
+        // The toolkit prints a map's or a list's pairs as ("name", value).
+        {QRegularExpression(QStringLiteral("\\(\\s*\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*,\\s*")), &printedValueEnd,
+         mask},
+        // A record that PHP dumped, as a reply of the service may be, names
+        // its members "[name] => " (print_r, also "[name:protected] => "),
+        // "["name"]=>" (var_dump, also "["name":"Foo":private]=>") or
+        // "'name' => " (var_export).
+        {QRegularExpression(QStringLiteral("\\[([A-Za-z0-9_.$-]{1,100})(?::[^\\]\\n]*)?\\][ \\t]*=>[ \\t]*")),
+         &printedArrayValueEnd, mask},
+        {QRegularExpression(QStringLiteral("\\[\"([A-Za-z0-9_.$-]{1,100})\"(?::[^\\]\\n]*)?\\]\\s*=>\\s*")),
+         &dumpedValueEnd, mask},
+        {QRegularExpression(QStringLiteral("'([A-Za-z0-9_.$-]{1,100})'\\s*=>\\s*")), &exportedValueEnd, mask},
+    };
+    return forms;
+}
+
+// The values of the secrets' names that the spans touch, found in the text as
+// it is: masked, such a name (a short secret may be written inside "pwd")
+// would no longer say that its value is a secret.
+QVector<Masking> valuesOfNamesTouched(const QString &text, const Spans &spans)
+{
+    QVector<Masking> values;
+    for (const NamingForm &form : namingForms()) {
+        QRegularExpressionMatchIterator matches = form.head.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            const int start = match.capturedStart(1);
+            const int end = match.capturedEnd(1);
+            const bool touched = std::any_of(spans.cbegin(), spans.cend(), [start, end](const QPair<int, int> &span) {
+                return span.first < end && span.second > start;
+            });
+            if (touched && SecretMask::isSecretName(QUrl::fromPercentEncoding(match.captured(1).toUtf8())))
+                values.append({match.capturedEnd(0), form.valueEnd(text, match), form.masked});
+        }
+    }
+    return values;
 }
 
 // The password of an address's user part ("http://member:password@host/").
@@ -373,15 +669,10 @@ QString SecretMask::maskUrl(const QUrl &url)
 
 QString SecretMask::maskText(const QString &text)
 {
-    // A reply of the service quoted whole (one that did not parse is put in
-    // the error report as it came) carries secrets as JSON members.
-    static const QRegularExpression member(QStringLiteral("\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*:\\s*"));
-    // The toolkit prints a map's or a list's pairs as ("name", value).
-    static const QRegularExpression printedPair(QStringLiteral("\\(\\s*\"([A-Za-z0-9_.$\\[\\]-]{1,100})\"\\s*,\\s*"));
-    const QString variables = maskValuesAfter(maskUserPasswords(text), variableHead(), &variableValueEnd, mask());
-    const QString quotedMask = QLatin1Char('"') + mask() + QLatin1Char('"');
-    const QString members = maskValuesAfter(variables, member, &memberValueEnd, quotedMask);
-    return maskValuesAfter(members, printedPair, &printedValueEnd, mask());
+    QString masked = maskUserPasswords(text);
+    for (const NamingForm &form : namingForms())
+        masked = maskValuesAfter(masked, form.head, form.valueEnd, form.masked);
+    return masked;
 }
 
 QString SecretMask::maskText(const QString &text, const QUrl &url)
@@ -397,5 +688,16 @@ QString SecretMask::maskText(const QString &text, const QUrl &url)
 
 QString SecretMask::maskKnownSecrets(const QString &text, const QStringList &secrets)
 {
-    return maskText(replaced(text, secretSpans(text, secrets), mask()));
+    const Spans spans = secretSpans(text, secrets);
+    if (spans.isEmpty())
+        return maskText(text);
+    QVector<Masking> maskings = valuesOfNamesTouched(text, spans);
+    for (const auto &span : spans)
+        maskings.append({span.first, span.second, mask()});
+    return maskText(replaced(text, maskings));
+}
+
+bool SecretMask::holdsKnownSecret(const QString &text, const QStringList &secrets)
+{
+    return !secretSpans(text, secrets).isEmpty();
 }

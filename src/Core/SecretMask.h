@@ -43,6 +43,9 @@ public:
     //   (text, number, object or list) replaced by the mask as a JSON text, so
     //   that a JSON text stays JSON;
     // - a printed pair ("name", value) whose name is a secret's;
+    // - a member of a record that PHP dumped ("[name] => value",
+    //   "["name"]=> string(5) "value"", "'name' => 'value'"), a nested array
+    //   or object whole;
     // - the password of an address's user part.
     // A text without any of these comes out unchanged.
     static QString maskText(const QString &text);
@@ -53,11 +56,18 @@ public:
     static QString maskText(const QString &text, const QUrl &url);
 
     // Free text that may hold the member's known secrets anywhere: each is
-    // hidden whole wherever it appears, written as itself, percent-encoded
-    // or form-encoded (a blank as "+"), before variables are masked by name.
+    // hidden whole wherever it appears, written as itself, percent-encoded,
+    // form-encoded (a blank as "+"), escaped in a quoted text (as JSON, the
+    // toolkit's debug stream and PHP write them, also quoted again) or as
+    // HTML entities, before variables are masked by name.
     // Masking by name first would stop a value at its first blank and leave
-    // the rest of a known secret in clear.
+    // the rest of a known secret in clear; a secret's name that a known
+    // secret is written into ("pw" in "pwd") has its value masked with it.
     static QString maskKnownSecrets(const QString &text, const QStringList &secrets);
+
+    // Whether text holds one of the known secrets, in any of the written
+    // forms that maskKnownSecrets hides.
+    static bool holdsKnownSecret(const QString &text, const QStringList &secrets);
 };
 
 #endif // SECRETMASK_H

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 
@@ -80,10 +82,13 @@ private slots:
     void sendPreviousDebugFile_nothingToSend();
     void messageHandler_masksSecrets_data();
     void messageHandler_masksSecrets();
+    void messageHandler_masksQuotedSecrets_data();
+    void messageHandler_masksQuotedSecrets();
     void destructor_withoutInitDoesNothing();
     void run_firstStartMarksRunning();
     void run_cleanEndClearsMark();
     void run_afterKillReportsCrash();
+    void run_afterKillReportsNoPassword();
 
 private:
     FakeService m_service;
@@ -287,6 +292,48 @@ void TestAppWatcher::messageHandler_masksSecrets()
     QCOMPARE(readDebugFile(), expected + QStringLiteral(" (File: , Line: 0, Function: )\n"));
 }
 
+// The message log quotes a text before the line reaches the log file: a
+// password's quotes, backslashes and control characters come escaped, once
+// more when the text was itself a quoted one.
+void TestAppWatcher::messageHandler_masksQuotedSecrets_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("expected");
+
+    const QString quoteAndBackslash = QStringLiteral("pa\"ss\\word");
+    QTest::newRow("text") << quoteAndBackslash << "text" << "typed \"********\"";
+    QTest::newRow("bytes") << quoteAndBackslash << "bytes" << "typed \"********\"";
+    QTest::newRow("JSON text") << quoteAndBackslash << "json" << "typed \"{\\\"p\\\":\\\"********\\\"}\"";
+    QTest::newRow("control characters") << QStringLiteral("tab\there\x01") << "text" << "typed \"********\"";
+    QTest::newRow("accents as bytes") << QString::fromUtf8("é1\"x") << "bytes" << "typed \"********\"";
+}
+
+void TestAppWatcher::messageHandler_masksQuotedSecrets()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, form);
+    QFETCH(QString, expected);
+
+    Account *account = Globals::instance()->getAccount();
+    account->setCredentials(QStringLiteral("bob"), password);
+    AppWatcher watcher;
+    QVERIFY(watcher.initDebugFile());
+    const QtMessageHandler previous = qInstallMessageHandler(&AppWatcher::messageHandler);
+    if (form == QLatin1String("bytes"))
+        qWarning() << "typed" << password.toUtf8();
+    else if (form == QLatin1String("json"))
+        qWarning() << "typed" << QJsonDocument(QJsonObject{{"p", password}}).toJson(QJsonDocument::Compact);
+    else
+        qWarning() << "typed" << password;
+    qInstallMessageHandler(previous);
+    account->clear();
+
+    const QString logged = readDebugFile();
+    QVERIFY2(logged.startsWith(QStringLiteral("[WARNING] ") + expected + QStringLiteral(" (File: ")),
+             qPrintable(logged));
+}
+
 void TestAppWatcher::destructor_withoutInitDoesNothing()
 {
     {
@@ -365,6 +412,32 @@ void TestAppWatcher::run_afterKillReportsCrash()
     const QString newLog = readDebugFile();
     QVERIFY(newLog.startsWith(QStringLiteral("[ bool AppWatcher::initDebugFile() ] Log file initialized in ")));
     QCOMPARE(newLog.count(QStringLiteral("] running")), 1);
+}
+
+// A run that logged the member's password, as the message log quotes it,
+// is killed: neither its log nor the crash report the next run sends carries
+// the password, although the next run does not know it.
+void TestAppWatcher::run_afterKillReportsNoPassword()
+{
+    const QString password = QStringLiteral("pa\"ss\\word");
+    QProcess crashed;
+    crashed.start(QStringLiteral(TOLVI_REPORT_HELPER), {QStringLiteral("watch-member"), m_service.host(), password});
+    QVERIFY(crashed.waitForStarted());
+    waitUntilReady(crashed);
+    crashed.kill();
+    QVERIFY(crashed.waitForFinished());
+    const QString previousLog = readDebugFile();
+    QVERIFY2(previousLog.contains(QStringLiteral("running with \"********\"")), qPrintable(previousLog));
+
+    QProcess restarted;
+    startRun(restarted, m_service.host(), QStringLiteral("exit"));
+    waitForNormalEnd(restarted);
+    const QList<FakeService::Request> reports = m_service.getRequests(QStringLiteral("/app_crashreport.php"));
+    QCOMPARE(reports.size(), 1);
+    const QString report = reports.first().formValue(QStringLiteral("crash_report"));
+    QCOMPARE(report, previousLog);
+    for (const QString &written : {password, QStringLiteral("pa\\\"ss"), QStringLiteral("ss\\\\word")})
+        QVERIFY2(!report.contains(written), qPrintable(report));
 }
 
 TOLVI_TEST_MAIN(TestAppWatcher)

@@ -1,3 +1,4 @@
+#include "Account.h"
 #include "Connectivity.h"
 #include "DiskCache.h"
 #include "FakeService.h"
@@ -101,39 +102,82 @@ void TestNetworkAccessManager::everyRequestFollowsTheRule_data()
 {
     QTest::addColumn<QString>("referer");  // %1: the service's port
     QTest::addColumn<bool>("toService");
+    QTest::addColumn<QString>("how");      // engine: as the engine asks; chosen: by the program; forged: a page's mark
     QTest::addColumn<QString>("expected"); // null: no Referer on the wire
 
-    QTest::newRow("to the service") << "http://127.0.0.1:%1/app.php?auth_key=k" << true
-                                    << "http://127.0.0.1:%1/app.php?auth_key=k";
-    QTest::newRow("to another site") << "http://127.0.0.1:%1/app.php?auth_key=k" << false
-                                     << "http://127.0.0.1:%1/";
-    QTest::newRow("header injection") << "http://127.0.0.1:%1/a\r\nX-Injected: 1" << true << QString();
+    const QString keyed = QStringLiteral("http://127.0.0.1:%1/app.php?auth_key=k");
+    const QString elsewhere = QStringLiteral("http://fake.example/page.html?x=1");
+    QTest::newRow("to the service") << keyed << true << "engine" << keyed;
+    QTest::newRow("to another site") << keyed << false << "engine" << "http://127.0.0.1:%1/";
+    QTest::newRow("header injection") << "http://127.0.0.1:%1/a\r\nX-Injected: 1" << true << "engine" << QString();
+    QTest::newRow("another site's address") << elsewhere << false << "engine" << "http://fake.example/";
+
+    QTest::newRow("chosen: another site's address, whole") << elsewhere << false << "chosen" << elsewhere;
+    QTest::newRow("chosen: the service's origin") << "http://127.0.0.1:%1/" << false << "chosen"
+                                                  << "http://127.0.0.1:%1/";
+    QTest::newRow("chosen: a service page") << "http://127.0.0.1:%1/app.php" << false << "chosen"
+                                            << "http://127.0.0.1:%1/";
+    QTest::newRow("chosen: a service query") << "http://127.0.0.1:%1/?x=1" << false << "chosen"
+                                             << "http://127.0.0.1:%1/";
+    QTest::newRow("chosen: keyed, to the service") << keyed << true << "chosen" << keyed;
+    QTest::newRow("chosen: the member's key elsewhere") << "http://fake.example/a?auth_key=m3mb3r-k3y" << false
+                                                        << "chosen" << "http://fake.example/";
+    QTest::newRow("chosen: the member's key in an address within")
+        << "http://fake.example/go?to=http%3A%2F%2F127.0.0.1%3A%1%2Fa%3Fauth_key%3Dm3mb3r-k3y" << false << "chosen"
+        << "http://fake.example/";
+    QTest::newRow("chosen: the member's key in a path") << "http://fake.example/m3mb3r-k3y/x" << false << "chosen"
+                                                        << "http://fake.example/";
+    QTest::newRow("chosen: the member's password in the user part") << "http://member:pa55w0rd@fake.example/x"
+                                                                    << false << "chosen" << "http://fake.example/";
+    // What the chooser wrote under names of their own is theirs to send.
+    QTest::newRow("chosen: another site's own key, whole") << "http://fake.example/a?key=abc&pwd=x" << false
+                                                           << "chosen" << "http://fake.example/a?key=abc&pwd=x";
+    QTest::newRow("chosen: header injection") << "http://fake.example/a\r\nX-Injected: 1" << false << "chosen"
+                                              << QString();
+    QTest::newRow("forged mark") << elsewhere << false << "forged" << "http://fake.example/";
 }
 
+// What leaves is what the rule says, whatever asked for it; the mark of a
+// chosen referer never leaves.
 void TestNetworkAccessManager::everyRequestFollowsTheRule()
 {
     QFETCH(QString, referer);
     QFETCH(bool, toService);
+    QFETCH(QString, how);
     QFETCH(QString, expected);
 
-    Globals::instance();
+    Account *account = Globals::instance()->getAccount();
+    account->setIdentity(1, 2, QStringLiteral("m3mb3r-k3y"), 1);
+    account->setCredentials(QStringLiteral("member"), QStringLiteral("pa55w0rd"));
     const auto service = startServiceForClient();
     QVERIFY(service);
     FakeService otherSite;
     QVERIFY(otherSite.start());
     FakeService &target = toService ? *service : otherSite;
     const QString port = QString::number(service->port());
+    referer.replace(QLatin1String("%1"), port);
+    const QByteArray wanted =
+        expected.isNull() ? QByteArray() : QString(expected).replace(QLatin1String("%1"), port).toLatin1();
 
+    auto *manager = qobject_cast<NetworkAccessManager *>(Connectivity::instance()->getNetworkAccessManager());
+    QVERIFY(manager);
     QNetworkRequest request(QUrl(target.baseUrl() + QStringLiteral("page.html")));
-    request.setRawHeader("Referer", referer.arg(port).toLatin1());
-    QNetworkReply *reply = Connectivity::instance()->getNetworkAccessManager()->get(request);
+    if (how == QLatin1String("chosen")) {
+        QCOMPARE(manager->chooseReferer(request, referer), wanted);
+    } else {
+        request.setRawHeader("Referer", referer.toLatin1());
+        if (how == QLatin1String("forged"))
+            request.setRawHeader("X-Tolvi-Chosen-Referer", "1");
+    }
+    QNetworkReply *reply = manager->get(request);
     QVERIFY(target.waitForRequests(1));
     QTRY_VERIFY(reply->isFinished());
     reply->deleteLater();
 
     const FakeService::Request sent = target.getRequests().first();
-    QCOMPARE(sent.header("Referer"), expected.isNull() ? QByteArray() : expected.arg(port).toLatin1());
+    QCOMPARE(sent.header("Referer"), wanted);
     QVERIFY(sent.header("X-Injected").isNull());
+    QVERIFY(sent.header("X-Tolvi-Chosen-Referer").isNull());
 }
 
 void TestNetworkAccessManager::keyedPagesStayOffDisk_data()

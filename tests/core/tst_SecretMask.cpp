@@ -95,6 +95,27 @@ void TestSecretMask::maskText_data()
         << "(QPair(\"pwd\",\"x)\\\"y\"), QPair(\"passwords\",QVariant(QVariantList, (QVariant(QString, \"a\")))))"
         << "(QPair(\"pwd\",********), QPair(\"passwords\",********))";
 
+    // A member's record that PHP dumped, as an unreadable reply may be.
+    QTest::newRow("print_r") << "Array\n(\n    [user_id] => 7\n    [authkey] => K3y\n    [password] => two words\n"
+                                "    [name] => bob\n)\n"
+                             << "Array\n(\n    [user_id] => 7\n    [authkey] => ********\n    [password] => ********\n"
+                                "    [name] => bob\n)\n";
+    QTest::newRow("print_r, nested and protected")
+        << "[passwords] => Array\n        (\n            [0] => a\n        )\n\n    [apiKey:protected] => K\n    [n] => 1"
+        << "[passwords] => ********\n\n    [apiKey:protected] => ********\n    [n] => 1";
+    QTest::newRow("var_dump") << "array(3) {\n  [\"authkey\"]=>\n  string(7) \"K\"y} \u00e9\"\n  [\"pwd\":\"User\":private]=>\n"
+                                 "  string(2) \"pw\"\n  [\"n\"]=>\n  int(1)\n}"
+                              << "array(3) {\n  [\"authkey\"]=>\n  ********\n  [\"pwd\":\"********\":private]=>\n"
+                                 "  ********\n  [\"n\"]=>\n  int(1)\n}";
+    QTest::newRow("var_dump, nested") << "[\"passwords\"]=>\n  array(1) {\n    [0]=>\n    string(1) \"a\"\n  }\n  [\"n\"]=>"
+                                      << "[\"passwords\"]=>\n  ********\n  [\"n\"]=>";
+    QTest::newRow("var_export") << "array (\n  'authkey' => 'K\\'y, z',\n  'mdp' => array (\n    0 => 'a',\n  ),\n"
+                                   "  'n' => 1,\n)"
+                                << "array (\n  'authkey' => ********,\n  'mdp' => ********,\n  'n' => 1,\n)";
+    QTest::newRow("xdebug") << "'password' => string 'two words' (length=9)" << "'password' => ******** (length=9)";
+    QTest::newRow("dumps without secret") << "[name] => bob\n[\"keys\"]=>\n  string(1) \"a\"\n'id' => 'x',"
+                                          << "[name] => bob\n[\"keys\"]=>\n  string(1) \"a\"\n'id' => 'x',";
+
     // No secret: unchanged.
     QTest::newRow("words ending in key") << "monkey=1&hockey=2&whiskey=3&hotkey=F5 {\"monkey\": \"banana\"}"
                                          << "monkey=1&hockey=2&whiskey=3&hotkey=F5 {\"monkey\": \"banana\"}";
@@ -190,6 +211,26 @@ void TestSecretMask::maskKnownSecrets_data()
     QTest::newRow("secret overlapping itself") << QStringList{QStringLiteral("aaaaa")} << "b aaaaaaaaa b"
                                                << "b ******** b";
     QTest::newRow("names still masked") << horse << "auth_key=K3y other" << "auth_key=******** other";
+    // Quoted texts escape a secret's characters: the debug stream and JSON,
+    // a JSON text quoted again by the debug stream, PHP's JSON, printed byte
+    // arrays (a hexadecimal digit after an escape set apart by ""), HTML.
+    const QStringList quoteAndBackslash{QStringLiteral("pa\"ss\\word")};
+    QTest::newRow("quoted") << quoteAndBackslash << "typed \"pa\\\"ss\\\\word\" in" << "typed \"********\" in";
+    QTest::newRow("quoted twice") << quoteAndBackslash << "\"{\\\"p\\\":\\\"pa\\\\\\\"ss\\\\\\\\word\\\"}\""
+                                  << "\"{\\\"p\\\":\\\"********\\\"}\"";
+    QTest::newRow("control characters") << QStringList{QStringLiteral("a\tb\x01z")} << "\"a\\tb\\u0001z\""
+                                        << "\"********\"";
+    QTest::newRow("unicode escapes, escaped slash") << QStringList{QString::fromUtf8("é/ü")}
+                                                    << "{\"p\":\"\\u00e9\\/\\u00FC\"}" << "{\"p\":\"********\"}";
+    QTest::newRow("printed bytes") << QStringList{QString::fromUtf8("é1")} << "\"\\xC3\\xA9\"\"1\" \"\\xc3\\xa9\\x31\""
+                                   << "\"********\" \"********\"";
+    QTest::newRow("HTML entities") << QStringList{QStringLiteral("a<b&\"c'")} << "<td>a&lt;b&amp;&quot;c&#039;</td>"
+                                   << "<td>********</td>";
+    const QString partly = QStringLiteral("C:\\\\pa \"pa\\\"ss\" &quot;pa&quot;ss \\u0070a");
+    QTest::newRow("escapes without the secret unchanged") << quoteAndBackslash << partly << partly;
+    QTest::newRow("short secret inside a secret's name")
+        << QStringList{QStringLiteral("pw")} << "pwd=n3w&x=pw {\"pwd_clear\": \"y\"}"
+        << "********d=********&x=******** {\"********d_clear\": \"********\"}";
     QTest::newRow("empty secret ignored") << QStringList{QString()} << "text" << "text";
     QTest::newRow("other case is another secret") << horse << "Correct Horse" << "Correct Horse";
 }

@@ -1,12 +1,16 @@
 // What leaves the process as text (the debug log, the crash report, error
 // reports) goes through the masking. A known secret written in a line, as
-// itself, percent-encoded or form-encoded, leaves no piece of four characters
-// or more behind; a secret variable never keeps its value, in a line or in an
-// address; masking twice changes nothing more.
+// itself, percent-encoded, form-encoded or quoted (as the message log quotes a
+// text or a byte array, or a JSON text once more), leaves no piece of four
+// characters or more behind; a secret variable never keeps its value, in a
+// line or in an address; masking twice changes nothing more.
 #include "FuzzSupport.h"
 
 #include "SecretMask.h"
 
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -30,10 +34,25 @@ QString formEncoded(const QString &secret)
     return QString::fromLatin1(secret.toUtf8().toPercentEncoding(" ").replace(' ', '+'));
 }
 
+// As the message log writes a text or a byte array: quoted, escaped.
+template<typename Printed>
+QString printed(const Printed &value)
+{
+    QString line;
+    QDebug(&line) << value;
+    return line.trimmed();
+}
+
 // How the secret is written into the line, chosen by the input.
 QString writtenForm(const QString &secret, int choice)
 {
     switch (choice) {
+    case 4:
+        return printed(secret);
+    case 5:
+        return printed(secret.toUtf8());
+    case 6:
+        return printed(QJsonDocument(QJsonArray{secret}).toJson(QJsonDocument::Compact));
     case 1:
         return percentEncoded(secret);
     case 2:
@@ -45,6 +64,14 @@ QString writtenForm(const QString &secret, int choice)
     }
 }
 
+// How many characters quote the written form on each side ("...", or
+// "[\"...\"]" for the JSON text): the rest is the secret's own characters,
+// escaped; the quotes belong to the text around it.
+int quotingSize(int choice)
+{
+    return choice == 6 ? 4 : choice >= 4 ? 1 : 0;
+}
+
 // A piece may show in the result without coming from the secret: when the
 // text around it holds it, or when it leans on a mask.
 bool mayShowAnyway(const QString &piece, const QString &before, const QString &after)
@@ -53,10 +80,10 @@ bool mayShowAnyway(const QString &piece, const QString &before, const QString &a
            || piece.endsWith(QLatin1Char('*')) || piece.contains(SecretMask::mask());
 }
 
-void checkNoPieceLeft(const QString &secret, const QString &before, const QString &after,
+void checkNoPieceLeft(const QString &secret, const QString &written, const QString &before, const QString &after,
                       const QString &masked)
 {
-    for (const QString &form : {secret, percentEncoded(secret), formEncoded(secret)}) {
+    for (const QString &form : {secret, percentEncoded(secret), formEncoded(secret), written}) {
         // From each start, the shortest piece that cannot show anyway is enough:
         // the longer ones hold it, so they cannot show without it.
         for (int start = 0; start + ShortestChecked <= form.size(); ++start) {
@@ -65,7 +92,8 @@ void checkNoPieceLeft(const QString &secret, const QString &before, const QStrin
                 if (mayShowAnyway(piece, before, after))
                     continue;
                 FUZZ_CHECK(!masked.contains(piece),
-                           QStringLiteral("secret \"%1\", piece \"%2\" left in \"%3\"").arg(secret, piece, masked));
+                           QStringLiteral("secret \"%1\", piece \"%2\" left in \"%3\" (around it: \"%4\")")
+                               .arg(secret, piece, masked, before + QLatin1Char('|') + after));
                 break;
             }
         }
@@ -90,16 +118,20 @@ void checkVariablesMasked(const QString &masked)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider input(data, size);
-    const int choice = input.ConsumeIntegralInRange(0, 3);
+    const int choice = input.ConsumeIntegralInRange(0, 6);
     const QString secret = Fuzz::text(input, 40);
     const QString otherSecret = Fuzz::text(input, 40);
     const QString before = Fuzz::text(input, 200);
     const QString after = Fuzz::text(input, 200);
 
-    const QString line = before + writtenForm(secret, choice) + after;
+    const QString written = writtenForm(secret, choice);
+    const QString line = before + written + after;
     const QString masked = SecretMask::maskKnownSecrets(line, {secret, otherSecret});
-    if (secret.size() >= ShortestChecked)
-        checkNoPieceLeft(secret, before, after, masked);
+    if (secret.size() >= ShortestChecked) {
+        const int quoting = quotingSize(choice);
+        checkNoPieceLeft(secret, written.mid(quoting, written.size() - 2 * quoting), before + written.left(quoting),
+                         written.right(quoting) + after, masked);
+    }
     checkVariablesMasked(masked);
     // A secret holding the mask's own character finds itself again in a mask.
     if (!secret.contains(QLatin1Char('*')) && !otherSecret.contains(QLatin1Char('*')))

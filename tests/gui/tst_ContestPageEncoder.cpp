@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QWebElement>
+#include <QWebFrame>
 
 #include <memory>
 
@@ -54,6 +56,8 @@ private slots:
     void encoderModeShowsTheEditor();
     void reloadEncoderTakesTheEditedData();
     void foreignPageLacksTheObject();
+    void editorKeepsTheKeyFromOtherSites_data();
+    void editorKeepsTheKeyFromOtherSites();
     void mismatchReportReloadsTheEditorOnce();
     void cookiesAcrossEncoderReloads_data();
     void cookiesAcrossEncoderReloads();
@@ -208,6 +212,57 @@ void TestContestPageEncoder::foreignPageLacksTheObject()
     editor->load(QUrl(m_sites.otherSite().baseUrl() + kEntryPath.mid(1)));
     QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(evaluate(editor, "typeof TolviEncoderJS"), QString("undefined"));
+}
+
+void TestContestPageEncoder::editorKeepsTheKeyFromOtherSites_data()
+{
+    QTest::addColumn<QString>("body"); // %O: the other site
+    QTest::addColumn<QString>("step"); // "click:ID": the administrator clicks it; else a script of the page
+
+    QTest::newRow("frame") << "<iframe src='http://%O/landing.html'></iframe>" << "";
+    QTest::newRow("script navigation") << "" << "location.href = 'http://%O/landing.html'";
+    QTest::newRow("link") << "<a id='go' href='http://%O/landing.html' style='display:block;width:200px;height:50px'>"
+                             "go</a>"
+                          << "click:go";
+}
+
+// The editor's address holds the administrator's key: whatever leads from
+// it to another site gives that site the service's origin only, in the
+// header and in the document.
+void TestContestPageEncoder::editorKeepsTheKeyFromOtherSites()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, step);
+
+    FakeService &other = m_sites.otherSite();
+    other.setReply(QStringLiteral("/landing.html"),
+                   FakeService::Reply::text("<html><body><script>var r = new XMLHttpRequest();"
+                                            "r.open('GET', '/report?referrer=' + encodeURIComponent(document.referrer),"
+                                            " false); r.send();</script></body></html>"));
+    body.replace(QLatin1String("%O"), other.host());
+    step.replace(QLatin1String("%O"), other.host());
+    m_sites.service().setReply(kEditorPath, FakeService::Reply::text(("<html><body style='margin:0'>" + body
+                                                                      + "</body></html>")
+                                                                         .toUtf8()));
+    open();
+    toggleEncoder();
+    QWebView *editor = m_page->getEncoderWebView();
+    if (step.startsWith(QLatin1String("click:"))) {
+        const QWebElement link = editor->page()->mainFrame()->findFirstElement(QLatin1Char('#') + step.mid(6));
+        QVERIFY(!link.isNull());
+        QTest::mouseClick(editor, Qt::LeftButton, {}, link.geometry().center());
+    } else if (!step.isEmpty()) {
+        evaluate(editor, step);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!other.getRequests(QStringLiteral("/report")).isEmpty(), TestWaits::EventMs);
+    const QString origin = m_sites.service().baseUrl();
+    QCOMPARE(other.getRequests(QStringLiteral("/landing.html")).first().header("Referer"), origin.toLatin1());
+    QCOMPARE(other.getRequests(QStringLiteral("/report")).first().queryValue(QStringLiteral("referrer")), origin);
+    for (const FakeService::Request &request : other.getRequests())
+        QVERIFY2(!request.header("Referer").contains(kAuthKey.toLatin1())
+                     && !request.rawQuery.contains(kAuthKey.toLatin1()),
+                 request.rawQuery.constData());
 }
 
 void TestContestPageEncoder::mismatchReportReloadsTheEditorOnce()

@@ -86,6 +86,8 @@ private slots:
     void rememberedCredentialsFillTheForm();
     void loginAnswers_data();
     void loginAnswers();
+    void reportsHideTheSecrets_data();
+    void reportsHideTheSecrets();
     void identityFromTheReply_data();
     void identityFromTheReply();
     void refusalBoxesLeadToTheAccountDialogs_data();
@@ -460,6 +462,61 @@ void TestLogin::loginAnswers()
         QVERIFY2(!line.contains(Password), qPrintable(line));
     // The form is usable again.
     QVERIFY(field("m_inputUsername")->isEnabled());
+}
+
+// Before the login succeeds nothing knows the key or the password: an
+// unreadable answer (the member's record dumped, an error page quoting the
+// request) is not quoted, and the service's message is masked by the
+// password just typed.
+void TestLogin::reportsHideTheSecrets_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<uint>("report");
+    QTest::addColumn<QString>("reportText");
+
+    const QString unreadable = QStringLiteral(
+        "Unable to read server response : [ServerResponse::parse] Unable to parse JSON response from server.. "
+        "(membre/********)");
+    QTest::newRow("print_r") << QByteArray("Array\n(\n    [user_id] => 1001\n    [authkey] => key-1001\n"
+                                           "    [password] => s3cret-pw\n)\n")
+                             << 2010u << unreadable;
+    QTest::newRow("var_dump") << QByteArray("array(3) {\n  [\"user_id\"]=>\n  int(1001)\n  [\"authkey\"]=>\n"
+                                            "  string(8) \"key-1001\"\n  [\"password\"]=>\n  string(9) \"s3cret-pw\"\n}\n")
+                              << 2010u << unreadable;
+    QTest::newRow("var_export") << QByteArray("array (\n  'authkey' => 'key-1001',\n  'pwd' => 's3cret-pw',\n)")
+                                << 2010u << unreadable;
+    QTest::newRow("error page quoting the request")
+        << QByteArray("<html><body><h1>Erreur 500</h1><table><tr><td>name</td><td>membre</td></tr><tr><td>password"
+                      "</td><td>s3cret-pw</td></tr></table><p>mode=log&amp;name=membre&amp;password=s3cret-pw</p>"
+                      "<p>key-1001</p></body></html>")
+        << 2010u << unreadable;
+    QTest::newRow("notice before the envelope")
+        << QByteArray("Notice: Undefined index in member_login.php on line 3\n{\"ERROR\":0,\"CUSTOM_VARIABLES\":"
+                      "{\"authkey\":\"key-1001\"}}")
+        << 2010u << unreadable;
+    QTest::newRow("refusal quoting the password")
+        << QByteArray("{\"TYPE\":\"x\",\"ERROR\":3,\"MESSAGE\":\"Mot de passe s3cret-pw refus\u00e9\"}") << 3002u
+        << QString("Bad password used : Mot de passe ******** refusé. (membre/********)");
+}
+
+void TestLogin::reportsHideTheSecrets()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(uint, report);
+    QFETCH(QString, reportText);
+
+    m_service->setReply(LoginPage, FakeService::Reply::text(reply));
+    Login *login = makeLogin();
+    LogCapture log;
+    QVERIFY(!login->connexion("membre", Password, true));
+
+    DeliveredReports delivered(*m_service);
+    const QList<DeliveredReports::Report> reports = delivered.take(1);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().code, report);
+    QCOMPARE(reports.first().message, ConnexionFunction + reportText);
+    for (const QString &line : log.getLines())
+        QVERIFY2(!line.contains(Password) && !line.contains(QLatin1String("key-1001")), qPrintable(line));
 }
 
 void TestLogin::identityFromTheReply_data()

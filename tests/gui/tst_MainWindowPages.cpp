@@ -296,6 +296,12 @@ void TestMainWindowPages::openURLDialogs_data()
         << true << QByteArray("http://referer.invalid/");
     QTest::newRow("referer cancelled")
         << withReferer << QList<QVariant>{QStringLiteral("PAGE"), QVariant()} << false << QByteArray();
+    QTest::newRow("a whole address as referer")
+        << withReferer << QList<QVariant>{QStringLiteral("PAGE"), QStringLiteral("http://fake.example/from.html?x=1")}
+        << true << QByteArray("http://fake.example/from.html?x=1");
+    QTest::newRow("a keyed service page as referer")
+        << withReferer << QList<QVariant>{QStringLiteral("PAGE"), QStringLiteral("SERVICE/app.php?auth_key=k3y")}
+        << true << QByteArray("SERVICE/");
 }
 
 void TestMainWindowPages::openURLDialogs()
@@ -307,10 +313,14 @@ void TestMainWindowPages::openURLDialogs()
 
     // Given without its scheme, as a member would type it.
     const QString page = m_fixture.otherSite().host() + QStringLiteral("/shown.html");
+    const QString service = m_fixture.service().baseUrl();
     for (QVariant &answer : answers) {
         if (answer == QVariant(QStringLiteral("PAGE")))
             answer = page;
+        else if (answer.toString().startsWith(QLatin1String("SERVICE/")))
+            answer = answer.toString().replace(QLatin1String("SERVICE/"), service);
     }
+    referer.replace("SERVICE/", service.toLatin1());
     DialogSeam dialogs;
     dialogs.answerInputs(answers);
     MainWindow *window = m_fixture.window();

@@ -470,20 +470,31 @@ void TestRegistrationForm::unreadableAnswer_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("password");
 
-    QTest::newRow("server error") << 500 << QByteArray();
+    QTest::newRow("server error") << 500 << QByteArray() << "pw";
     // Quoted whole in the report and the log: the member's new password must
     // not be, however the answer writes it.
     QTest::newRow("cut answer with the new password")
         << 200
         << QByteArray("{\"ERROR\":0,\"CUSTOM_VARIABLES\":{\"additional_infos\":{\"pwd_clear\":\"n3w-s3cret\"},"
-                      "\"next\":\"login.php?pwd_clear=n3w-s3cret&pwd=n3w-s3cret\"");
+                      "\"next\":\"login.php?pwd_clear=n3w-s3cret&pwd=n3w-s3cret\"")
+        << "pw";
+    QTest::newRow("new member's record dumped")
+        << 200 << QByteArray("Array\n(\n    [name] => joueur\n    [authkey] => n3w-s3cret\n    [pwd_clear] => n3w-s3cret\n)\n")
+        << "Ch0sen";
+    // Nothing knows the password just chosen but the form.
+    QTest::newRow("error page quoting the chosen password")
+        << 200 << QByteArray("<html><body>Le mot de passe &quot;n3w-s3cret&lt;3&quot; est refus&eacute;.<br>"
+                             "user_name=joueur&amp;pwd_check=n3w-s3cret%3C3</body></html>")
+        << "n3w-s3cret<3";
 }
 
 void TestRegistrationForm::unreadableAnswer()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
+    QFETCH(QString, password);
 
     DeliveredReports reports(*m_service);
     reports.take();
@@ -491,7 +502,7 @@ void TestRegistrationForm::unreadableAnswer()
     RegistrationForm dialog(nullptr);
     dialog.show();
     DialogSeam boxes;
-    fill(dialog, "joueur", "pw", "a@localhost");
+    fill(dialog, "joueur", password, "a@localhost");
     LogCapture log;
     submit(dialog);
 

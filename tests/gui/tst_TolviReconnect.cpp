@@ -113,6 +113,9 @@ void TestTolviReconnect::failures_data()
     QTest::newRow("server error") << FakeService::Reply::text("", 500) << true << 1016u << unreadable << 1000;
     QTest::newRow("invalid JSON") << FakeService::Reply::text("<html>") << true << 1016u << unreadable << 1000;
     QTest::newRow("empty body") << FakeService::Reply::text("") << true << 1016u << unreadable << 1000;
+    // Nothing knows the new key yet: the answer is not quoted.
+    QTest::newRow("member's record dumped") << FakeService::Reply::text("Array\n(\n    [authkey] => new-key\n)\n")
+                                            << true << 1016u << unreadable << 1000;
     QTest::newRow("refused") << answer(1, {{"authkey", "new-key"}}, QStringLiteral("Mot de passe changé")) << true
                              << 2011u << "Response has an error : Mot de passe changé" << 1000;
     QTest::newRow("refused, code 3") << answer(3, {{"authkey", "new-key"}}, QStringLiteral("x")) << true << 2011u
@@ -147,6 +150,7 @@ void TestTolviReconnect::failures()
     QCOMPARE(delivered.first().type, 1);
     QCOMPARE(delivered.first().file, QStringLiteral("Tolvi"));
     QVERIFY2(delivered.first().message.startsWith(Signature + text), qPrintable(delivered.first().message));
+    QVERIFY2(!delivered.first().message.contains(QLatin1String("new-key")), qPrintable(delivered.first().message));
 }
 
 void TestTolviReconnect::success_data()

@@ -1,8 +1,11 @@
 // A stand-in for the program's entry function, run as a child process by the
-// tests of the crash and running-contest watchers, so that a run can really
-// be killed and the next one really starts afresh.
+// tests of the crash and running-contest watchers and of the credential
+// store, so that a run can really be killed (or end) and the next one really
+// starts afresh.
 //
 //   tolvi_report_helper watch <host> hang|exit
+//   tolvi_report_helper watch-member <host> <password>   (logs the password, hangs)
+//   tolvi_report_helper remember <host> <password>       (ends while the store has not answered)
 //   tolvi_report_helper contest <host> <contest id>
 //   tolvi_report_helper check <host> -
 //   tolvi_report_helper contest-check <host> <contest id>
@@ -12,6 +15,7 @@
 
 #include "AppWatcher.h"
 #include "Connectivity.h"
+#include "CredentialStore.h"
 #include "ContestWatcher.h"
 #include "Globals.h"
 
@@ -64,6 +68,28 @@ int watch(AppWatcher &watcher, const QString &ending)
     return 0;
 }
 
+// A member logged in, whose password the run writes to its log the way the
+// message log quotes a text.
+int watchMember(AppWatcher &watcher, const QString &password)
+{
+    watcher.init();
+    waitForReplies();
+    Globals::instance()->getAccount()->setCredentials(QStringLiteral("bob"), password);
+    qWarning() << "[" << Q_FUNC_INFO << "] running with" << password;
+    announceReady();
+    return QCoreApplication::exec();
+}
+
+// The store answers nothing within the run's short wait: the password is not
+// remembered, and the run ends before the store carries the write out.
+int rememberThenEnd(const QString &password)
+{
+    CredentialStore::setTimeout(3000);
+    const bool remembered = Globals::instance()->getLocalSettings()->setPassword(password);
+    QTextStream(stdout) << (remembered ? "remembered" : "not remembered") << Qt::endl;
+    return 0;
+}
+
 int playContest(uint contestId)
 {
     ContestWatcher watcher;
@@ -97,6 +123,10 @@ int run(AppWatcher &watcher, const QString &mode, const QString &argument)
 {
     if (mode == QLatin1String("watch"))
         return watch(watcher, argument);
+    if (mode == QLatin1String("watch-member"))
+        return watchMember(watcher, argument);
+    if (mode == QLatin1String("remember"))
+        return rememberThenEnd(argument);
     if (mode == QLatin1String("contest"))
         return playContest(argument.toUInt());
     if (mode == QLatin1String("check"))

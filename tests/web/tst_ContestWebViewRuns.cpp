@@ -20,6 +20,7 @@
 #include "WebFixture.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QWebFrame>
 
 #include <condition_variable>
@@ -62,6 +63,7 @@ private slots:
     void completedRun();
     void failedRuns_data();
     void failedRuns();
+    void errorReportHidesSecrets();
     void fieldsLeftToMember();
     void watchdog_data();
     void watchdog();
@@ -301,6 +303,44 @@ void TestContestWebViewRuns::failedRuns()
 
 // A fill that left fields to the member ends as a failure: the boxes say
 // nothing of fields, the log names them.
+// The page's own lines reach the service as it wrote them, but for the
+// member's secrets: its address with the key, the password typed in a box,
+// as it stands and as the page quotes it, the key alone.
+void TestContestWebViewRuns::errorReportHidesSecrets()
+{
+    const QString password = QStringLiteral("pa\"ss w\\rd");
+    Globals::instance()->getAccount()->setCredentials(QStringLiteral("bob"), password);
+    m_sites.service().setReply(
+        kAnalyzerPage, FakeService::Reply::json(FakeService::envelope(1, QStringLiteral("Non"))).heldUntilReleased());
+    QVERIFY(open(DataContestStep::OnlineDetection));
+    DeliveredReports reports(m_sites.service());
+    DialogSeam dialogs;
+
+    m_view->slot_autofill();
+    QVERIFY(m_view->getFormsDetector()->isRunning());
+    evaluate(QStringLiteral("var box = document.createElement('input'); box.type = 'password'; box.value = %1[0];"
+                            "TolviDetectorNotifier.log('page', 'at http://127.0.0.1/p.php?auth_key=%2&step=2', false);"
+                            "TolviDetectorNotifier.log('form', 'typed ' + box.value, false);"
+                            "TolviDetectorNotifier.log('form', JSON.stringify({value: box.value}), false);"
+                            "TolviDetectorNotifier.log('page', 'token %2 seen', false);"
+                            "TolviDetectorNotifier.log('page', 'second line', false);")
+                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{password}).toJson(QJsonDocument::Compact)), kAuthKey));
+    QTRY_VERIFY(m_view->getFormsDetector()->getExecutionLogs().endsWith(QStringLiteral("[page] second line")));
+    QTRY_COMPARE(m_sites.service().getRequests(kAnalyzerPage).size(), 1);
+    m_sites.service().releaseHeld();
+
+    QTRY_COMPARE(m_sites.service().getRequests(kErrorPage).size(), 1);
+    const QString errstr = m_sites.service().getRequests(kErrorPage).first().formValue(QStringLiteral("errstr"));
+    QVERIFY2(errstr.endsWith(QStringLiteral("\n[page] at http://127.0.0.1/p.php?auth_key=********&step=2\n"
+                                            "[form] typed ********\n"
+                                            "[form] {\"value\":\"********\"}\n"
+                                            "[page] token ******** seen\n"
+                                            "[page] second line\n")),
+             qPrintable(errstr));
+    QCOMPARE(reports.take(1).value(0).code, 4001u);
+    Globals::instance()->getAccount()->setCredentials(QString(), QString());
+}
+
 void TestContestWebViewRuns::fieldsLeftToMember()
 {
     const QString left = QStringLiteral("Left to fill by hand: \"Pays\" (form #0, field #2): no such option.");

@@ -1,9 +1,15 @@
-// The French entry pages of the corpus, each filled as the contest view
-// fills a step in offline detection: the real libraries in every frame, the
-// built-in analyser, the autofill, with the demo member's profile. Every
-// field must get the purpose and the value its page states, but those the
-// page marks as misses of the analyser's dictionaries or scores; the tally
-// (fields right / scored) and each miss go to the test's output.
+// The French entry pages of the corpus, and the small pages of one shape of
+// form each, each filled as the contest view fills a step in offline
+// detection: the real libraries in every frame, the built-in analyser, the
+// autofill, with the demo member's profile. Every field must get the purpose
+// and the value its page states, but those the page marks as misses of the
+// analyser's dictionaries or scores; the corpus's tally (fields right /
+// scored) and each miss go to the test's output.
+//
+// The shapes: fields a member cannot see take no purpose and stay empty
+// while the visible one of the same caption is filled; each field reads the
+// caption a member reads beside it, whatever the order and the layout; no
+// value goes into a field that takes fewer characters.
 
 #include "FakeService.h"
 #include "FormsCorpus.h"
@@ -16,6 +22,12 @@
 #include <QFileInfo>
 
 #include <memory>
+
+namespace {
+
+const QString kCorpus = QStringLiteral("corpus");
+
+} // namespace
 
 class TestFormsCorpus : public QObject
 {
@@ -42,6 +54,7 @@ void TestFormsCorpus::initTestCase()
     QVERIFY(m_platform.start());
     FormsCorpus::serve(*m_service, m_platform.baseUrl());
     FormsCorpus::serve(m_platform, m_platform.baseUrl());
+    FormsCorpus::serve(*m_service, m_platform.baseUrl(), QStringLiteral("shapes"));
     FormsCorpus::useDemoMember();
     QVERIFY(FormsCorpus::pages().size() >= 15);
 }
@@ -71,13 +84,17 @@ void TestFormsCorpus::cleanupTestCase()
 
 void TestFormsCorpus::page_data()
 {
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
-    for (const QString &name : FormsCorpus::pages())
-        QTest::newRow(qPrintable(name)) << name;
+    for (const QString &folder : {kCorpus, QStringLiteral("shapes")}) {
+        for (const QString &name : FormsCorpus::pages(folder))
+            QTest::newRow(qPrintable(folder + '/' + name)) << folder << name;
+    }
 }
 
 void TestFormsCorpus::page()
 {
+    QFETCH(QString, folder);
     QFETCH(QString, name);
 
     // The program's own view, its detector there before the page, as in the
@@ -85,32 +102,19 @@ void TestFormsCorpus::page()
     WebView view;
     view.resize(1024, 900);
     FormsDetector detector(&view);
-    QVERIFY(FormsCorpus::load(view, QUrl(m_service->baseUrl() + QStringLiteral("forms/corpus/") + name)));
+    QVERIFY(FormsCorpus::load(view, QUrl(m_service->baseUrl() + QStringLiteral("forms/%1/%2").arg(folder, name))));
     const FormsDetector::DetectionStatus status = FormsCorpus::fill(detector);
     const FormsCorpus::Page page = FormsCorpus::read(view, detector, name, status);
-    m_pages << page;
-    Screenshots::grab(&view, QStringLiteral("corpus-") + QFileInfo(name).completeBaseName());
+    if (folder == kCorpus)
+        m_pages << page;
+    Screenshots::grab(&view, folder + '-' + QFileInfo(name).completeBaseName());
 
     qInfo().noquote() << QStringLiteral("%1: %2 / %3 right, %4").arg(name).arg(page.rightCount()).arg(page.fields.size())
                              .arg(page.status);
     QVERIFY(!page.fields.isEmpty());
     QCOMPARE(page.status, page.expectedStatus);
-    QStringList wrong;
-    QStringList stale;
-    QStringList unnamed;
-    for (const FormsCorpus::Field &field : page.fields) {
-        if (field.miss.isEmpty() && !field.isRight())
-            wrong << field.describe();
-        if (!field.miss.isEmpty() && field.isRight())
-            stale << field.name;
-        const QString place = QStringLiteral("form #%1, field #%2").arg(field.form).arg(field.field);
-        if (field.left && !page.autofillMessage.contains(place))
-            unnamed << field.name;
-    }
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
-    QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("right now, no miss any more: ") + stale.join(", ")));
-    QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("not named in \"") + page.autofillMessage + "\": "
-                                           + unnamed.join(", ")));
+    const QStringList faults = FormsCorpus::faults(page);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 TOLVI_TEST_GUI_MAIN(TestFormsCorpus)

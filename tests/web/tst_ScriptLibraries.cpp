@@ -1,8 +1,9 @@
 // The libraries on their own, in a real page, with a recorder standing for
 // the program's window objects: what the detector library reads beside a
-// field, what the detector does not drive of the autofill (time limit,
-// switches, a newer instance, a page replaced since detection, date fields)
-// and the forms checker's declarations and notices.
+// field, which fields the page model takes for seen, what the detector does
+// not drive of the autofill (time limit, switches, a newer instance, a page
+// replaced since detection, date fields, length limits) and the forms
+// checker's declarations and notices.
 
 #include "FakeService.h"
 #include "FormPages.h"
@@ -29,9 +30,10 @@ const QString kRecorder = QStringLiteral(
     "  simulationStarted: function () {},"
     "  simulationEnded: function (code, message) { calls.push('ended ' + code); window.endMessage = message; },"
     "  report: function (frame, form, field) { calls.push('report ' + form + ' ' + field); },"
-    "  log: function () {},"
+    "  log: function (tag, message) { logs.push(message); },"
     "  sendScriptVersion: function () {}"
     "};"
+    "window.logs = [];"
     "window.events = [];"
     "['focus', 'blur', 'keydown', 'input', 'change'].forEach(function (type) {"
     "  document.getElementById('prenom').addEventListener(type, function () { events.push(type); });"
@@ -82,6 +84,8 @@ private slots:
 
     void detectorTexts_data();
     void detectorTexts();
+    void seenFields_data();
+    void seenFields();
     void builtinsBesideANamedElement();
     void timeLimit();
     void switches_data();
@@ -94,6 +98,8 @@ private slots:
     void buttonTakesNoText();
     void dateTakesWholeValue_data();
     void dateTakesWholeValue();
+    void lengthLimit_data();
+    void lengthLimit();
     void pageReplacedSinceDetection();
     void formsChecker();
 
@@ -200,6 +206,26 @@ void TestScriptLibraries::detectorTexts_data()
     QTest::newRow("name with capitals before an accented letter")
         << "<form><input name=\"IDR\u00e9gion\"></form>"
         << "IDR\u00e9gion" << QStringList() << QStringList{"idregion id region"};
+    QTest::newRow("help under the field before")
+        << "<form><div><label for=\"t\">T\u00e9l\u00e9phone</label><input id=\"t\" name=\"t\">"
+           "<small>Votre num\u00e9ro : nous vous appellerons</small></div>"
+           "<div><label for=\"a\">Adresse</label><input id=\"a\" name=\"a\"></div></form>"
+        << "a" << QStringList{"adresse"} << QStringList{"a"};
+    QTest::newRow("captions after their fields in one container")
+        << "<form><div><input name=\"a\"><span>Nom</span><input name=\"b\"><span>Pr\u00e9nom</span></div></form>"
+        << "b" << QStringList() << QStringList{"b", "prenom"};
+    QTest::newRow("column head in the row above")
+        << "<form><table><tr><th>Code postal</th><th>Ville</th></tr>"
+           "<tr><td><input name=\"c\"></td><td><input name=\"v\"></td></tr></table></form>"
+        << "v" << QStringList() << QStringList{"v", "ville"};
+    QTest::newRow("caption over several boxes, with the box's hint")
+        << "<form><p>Date de naissance :<br><input name=\"j\" placeholder=\"jj\"> / "
+           "<input name=\"m\" placeholder=\"mm\"></p></form>"
+        << "m" << QStringList{"mm"} << QStringList{"m", "/", "date de naissance : mm"};
+    QTest::newRow("image of text in a label")
+        << "<form><label for=\"p\"><img src=\"data:,\" alt=\"Pr\u00e9nom\"> <b>*</b></label>"
+           "<input id=\"p\" name=\"p\"></form>"
+        << "p" << QStringList{"prenom *"} << QStringList{"p"};
 }
 
 void TestScriptLibraries::detectorTexts()
@@ -214,6 +240,76 @@ void TestScriptLibraries::detectorTexts()
     QVERIFY2(!described.isEmpty(), "the field is not described");
     QCOMPARE(described.value("associated_texts").toVariant().toStringList(), associated);
     QCOMPARE(described.value("probable_associated_texts").toVariant().toStringList(), probable);
+}
+
+// A field is seen when what shows of it, once every box that clips it cut it
+// and away from where nobody scrolls, is 2 pixels each way: out of the flow
+// a field escapes the boxes it is not placed against, a scrolling box shows
+// all it scrolls over.
+void TestScriptLibraries::seenFields_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("seen");
+
+    const QString field = QStringLiteral("<input id=\"f\">");
+    QTest::newRow("plain") << field << true;
+    QTest::newRow("clip") << "<div style=\"position: absolute; clip: rect(0 0 0 0)\">" + field + "</div>" << false;
+    QTest::newRow("clip, on the field") << "<input id=\"f\" style=\"position: absolute; clip: rect(1px 1px 1px 1px)\">"
+                                        << false;
+    QTest::newRow("clip path") << "<div style=\"-webkit-clip-path: inset(50%)\">" + field + "</div>" << false;
+    QTest::newRow("clip path, a polygon") << "<div style=\"-webkit-clip-path: polygon(0 0, 0 0, 0 0)\">" + field + "</div>"
+                                          << false;
+    QTest::newRow("1x1 box") << "<div style=\"overflow: hidden; width: 1px; height: 1px\">" + field + "</div>" << false;
+    QTest::newRow("no height") << "<div style=\"overflow: hidden; height: 0\">" + field + "</div>" << false;
+    QTest::newRow("no width, scrolling") << "<div style=\"overflow: auto; width: 0\">" + field + "</div>" << false;
+    QTest::newRow("maximum height 0") << "<div style=\"overflow: hidden; max-height: 0\">" + field + "</div>" << false;
+    QTest::newRow("beyond the right edge") << "<div style=\"position: absolute; left: 3000px\">" + field + "</div>"
+                                           << false;
+    QTest::newRow("beyond the bottom edge") << "<div style=\"position: absolute; top: 3000px\">" + field + "</div>"
+                                            << false;
+    QTest::newRow("fixed below the window") << "<div style=\"position: fixed; top: 120%\">" + field + "</div>" << false;
+    QTest::newRow("beyond its box to the right")
+        << "<div style=\"overflow: hidden; width: 200px; white-space: nowrap\">"
+           "<input id=\"f\" style=\"margin-left: 300px\"></div>" << false;
+    QTest::newRow("beyond its positioned box to the right")
+        << "<div style=\"position: relative; overflow: hidden; width: 200px; height: 40px\">"
+           "<input id=\"f\" style=\"position: absolute; left: 250px\"></div>" << false;
+    QTest::newRow("off the page to the left") << "<div style=\"position: absolute; left: -5000px\">" + field + "</div>"
+                                              << false;
+    QTest::newRow("scaled to nothing") << "<input id=\"f\" style=\"-webkit-transform: scale(0)\">" << false;
+    QTest::newRow("invisible") << "<div style=\"visibility: hidden\">" + field + "</div>" << false;
+    QTest::newRow("transparent") << "<div style=\"opacity: 0\">" + field + "</div>" << false;
+    QTest::newRow("below what a scrolling box shows")
+        << "<div style=\"overflow: auto; height: 40px\"><p style=\"height: 300px\">Texte</p>" + field + "</div>" << true;
+    QTest::newRow("out of the flow of a folded box")
+        << "<div style=\"overflow: hidden; height: 0\"><input id=\"f\" style=\"position: absolute; top: 10px\"></div>"
+        << true;
+    QTest::newRow("far down a positioned page")
+        << "<div style=\"position: absolute; top: 0; left: 0; right: 0\"><p style=\"height: 2500px\">Texte</p>"
+           + field + "</div>" << true;
+    QTest::newRow("in a line of text that hides its overflow")
+        << "<span style=\"overflow: hidden\">" + field + "</span>" << true;
+    QTest::newRow("below the empty box it is placed against")
+        << "<div style=\"position: relative\"><input id=\"f\" style=\"position: absolute; top: 30px\"></div>" << true;
+    QTest::newRow("in a fixed dialog")
+        << "<div style=\"position: fixed; top: 20px; left: 20px; width: 300px; height: 200px; overflow: auto\">"
+           + field + "</div>" << true;
+    QTest::newRow("visible again under an invisible box")
+        << "<div style=\"visibility: hidden\"><input id=\"f\" style=\"visibility: visible\"></div>" << true;
+}
+
+void TestScriptLibraries::seenFields()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, seen);
+
+    m_view->resize(800, 600);
+    m_view->page()->mainFrame()->findFirstElement(QStringLiteral("body")).setInnerXml(html);
+    const QVariant result = evaluate(library(ScriptLibraries::DetectorNotifier)
+                                     + QStringLiteral("TolviPageModel.visibilityChecker(window)"
+                                                      "(document.getElementById('f'));"));
+    QCOMPARE(result.type(), QVariant::Bool);
+    QCOMPARE(result.toBool(), seen);
 }
 
 // An element named like the built-ins is a window property too, and keeps
@@ -378,6 +474,42 @@ void TestScriptLibraries::dateTakesWholeValue()
                                  .arg(value));
     QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
     QCOMPARE(evaluate("document.getElementById('naissance').value").toString(), QStringLiteral("1990-05-17"));
+}
+
+// A value longer than the field takes is not typed at all (cut, it would be
+// another value): the field is left to the member, named with its limit in
+// the run's log and its end.
+void TestScriptLibraries::lengthLimit_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("longer") << "2" << QString()
+                            << "\"Pr\u00e9nom\" (form #0, field #0): the value is longer than the 2 character(s) the field "
+                               "takes";
+    QTest::newRow("as long") << "9" << "17/5/1990" << QString();
+    QTest::newRow("no limit written") << "" << "17/5/1990" << QString();
+}
+
+void TestScriptLibraries::lengthLimit()
+{
+    QFETCH(QString, limit);
+    QFETCH(QString, typed);
+    QFETCH(QString, named);
+
+    if (!limit.isEmpty())
+        evaluate("document.getElementById('prenom').setAttribute('maxlength', '" + limit + "');");
+    startAutofill(QString(), QStringLiteral("TolviAutofill.newForm(0, 0, 2);"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, "
+                                            "'17/5/1990', {});"));
+    QTRY_COMPARE(calls(), QStringList({named.isEmpty() ? QStringLiteral("ended 0") : QStringLiteral("ended 3")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), typed);
+    if (!named.isEmpty()) {
+        const QString said = QStringLiteral("Left to fill by hand: ") + named + ".";
+        QCOMPARE(evaluate("window.endMessage").toString(), said);
+        QVERIFY2(calls(QStringLiteral("logs")).contains(said), qPrintable(calls(QStringLiteral("logs")).join('\n')));
+    }
 }
 
 // Without the page model (the frame loaded another document since the

@@ -8,12 +8,20 @@
 
 #include "AppWebView.h"
 #include "ContestViewTest.h"
+#include "DialogSeam.h"
+#include "FrameWalk.h"
 #include "LogCapture.h"
+#include "Screenshots.h"
 #include "TolviGuiTest.h"
 #include "WebFixture.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QWebElement>
 #include <QWebFrame>
+#include <QScopeGuard>
+#include <QWebHistory>
+#include <QWebSettings>
 
 using namespace ContestViewTest;
 
@@ -26,12 +34,28 @@ QByteArray reportingPage(const QByteArray &report, const QByteArray &head = QByt
     return "<html><head>" + head + "</head><body>arrivée<script>var r = new XMLHttpRequest();"
            "r.open('GET', '"
         + report
-        + "?referrer=' + encodeURIComponent(document.referrer), false);"
+        + "?referrer=' + encodeURIComponent(document.referrer) + '&at=' + Date.now(), false);"
           "r.send();</script></body></html>";
+}
+
+// Asks for whole referrers; with a pause of 0 or more, asks again and again
+// once loaded (after the program told it otherwise), saying so in its title.
+QByteArray alwaysHead(int pause = -1)
+{
+    QByteArray head = "<meta name='referrer' content='always'>";
+    if (pause >= 0)
+        head += "<script>function insist() { window.setTimeout(function () {"
+                "var m = document.createElement('meta'); m.name = 'referrer'; m.content = 'always';"
+                "document.head.appendChild(m); document.title = 'insisting'; insist(); }, "
+                + QByteArray::number(pause) + "); } window.addEventListener('load', insist);</script>";
+    return head;
 }
 
 const char *const kAppKey = "app-k3y-7781";
 const QByteArray kHtml = "text/html; charset=utf-8";
+const QString kRefusalTitle = QStringLiteral("Formulaire non envoyé");
+const QString kRefusalText = QStringLiteral("Ce formulaire n'a pas été envoyé : il aurait donné à un autre site "
+                                            "l'adresse de la page, qui contient votre clé de connexion.");
 
 } // namespace
 
@@ -46,7 +70,14 @@ private slots:
     void neverInAnotherSitesReferrer();
     void notEvenThroughAPageSayingOtherwise_data();
     void notEvenThroughAPageSayingOtherwise();
+    void refusedFormSaysSo_data();
+    void refusedFormSaysSo();
+    void refusalBoxIsShown();
+    void withoutScripts_data();
+    void withoutScripts();
+    void writtenFramesStayAsWritten();
     void organisersKeepTheirReferrers();
+    void organisersFramesAfterBack();
     void keyedPageKeepsItsMode_data();
     void keyedPageKeepsItsMode();
     void pageRequestsGetTheServiceBytes_data();
@@ -55,7 +86,9 @@ private slots:
 private:
     QString expand(QString text) const;
     void act(WebView &view, const QString &step);
-    std::unique_ptr<WebView> openKeyedPage(bool contestView, bool loaded, QString *key);
+    std::unique_ptr<WebView> openKeyedPage(bool contestView, bool loaded, QString *key, bool scriptsOff = false,
+                                           const QUrl &first = QUrl());
+    void checkKeyStaysHome(const QString &key) const;
     static void show(QWidget &view);
 
     WebFixture m_sites;
@@ -92,7 +125,8 @@ void TestServiceKeyReferrer::show(QWidget &view)
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
 
-// "click:ID" clicks the element of that id as the member would; "wait:SITE"
+// "click:ID" clicks the element of that id as the member would ("click:
+// frame:ID", in the first frame); "wait:SITE"
 // waits until the first page of that site ("%S" or "%O") reported its load;
 // anything else is a script the page runs.
 void TestServiceKeyReferrer::act(WebView &view, const QString &step)
@@ -107,14 +141,25 @@ void TestServiceKeyReferrer::act(WebView &view, const QString &step)
         frame->evaluateJavaScript(expand(step));
         return;
     }
-    const QWebElement element = frame->findFirstElement(QLatin1Char('#') + step.mid(6));
+    QString id = step.mid(6);
+    QPoint offset;
+    if (id.startsWith(QLatin1String("frame:"))) {
+        id = id.mid(6);
+        frame = frame->childFrames().value(0);
+        QVERIFY(frame);
+        offset = frame->geometry().topLeft();
+    }
+    const QWebElement element = frame->findFirstElement(QLatin1Char('#') + id);
     QVERIFY(!element.isNull());
-    QTest::mouseClick(&view, Qt::LeftButton, {}, element.geometry().center());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, offset + element.geometry().center());
 }
 
 // With loaded, returns once the page has loaded; else as soon as it is asked
-// for (the page may leave at once). Null when that does not happen.
-std::unique_ptr<WebView> TestServiceKeyReferrer::openKeyedPage(bool contestView, bool loaded, QString *key)
+// for (the page may leave at once). Null when that does not happen. The
+// contest view may have its scripts off; first is a page the view shows
+// before.
+std::unique_ptr<WebView> TestServiceKeyReferrer::openKeyedPage(bool contestView, bool loaded, QString *key,
+                                                               bool scriptsOff, const QUrl &first)
 {
     std::unique_ptr<WebView> view;
     if (contestView)
@@ -123,9 +168,16 @@ std::unique_ptr<WebView> TestServiceKeyReferrer::openKeyedPage(bool contestView,
         view = std::make_unique<AppWebView>();
     show(*view);
     QSignalSpy finished(view.get(), &QWebView::loadFinished);
+    if (first.isValid()) {
+        view->load(first);
+        if (!finished.wait(TestWaits::EventMs))
+            return nullptr;
+        finished.clear();
+    }
     if (contestView) {
         DataContest keyed = contest(7, m_sites.service().baseUrl() + QStringLiteral("keyed.html"));
         keyed.setJavascriptWindowsDisabled(false);
+        keyed.setJavascriptDisabled(scriptsOff);
         static_cast<ContestWebView &>(*view).loadContestPage(keyed);
         *key = kAuthKey;
     } else {
@@ -256,6 +308,11 @@ void TestServiceKeyReferrer::neverInAnotherSitesReferrer()
     QCOMPARE(landing.header("Referer"), origin);
     QCOMPARE(target.getRequests(QStringLiteral("/report")).first().queryValue(QStringLiteral("referrer")),
              QString::fromLatin1(origin));
+    checkKeyStaysHome(key);
+}
+
+void TestServiceKeyReferrer::checkKeyStaysHome(const QString &key) const
+{
     for (const FakeService::Request &request : m_sites.otherSite().getRequests()) {
         QVERIFY2(!request.header("Referer").contains(key.toLatin1()), request.header("Referer").constData());
         QVERIFY2(!request.rawQuery.contains(key.toLatin1()), request.rawQuery.constData());
@@ -266,28 +323,42 @@ void TestServiceKeyReferrer::neverInAnotherSitesReferrer()
 void TestServiceKeyReferrer::notEvenThroughAPageSayingOtherwise_data()
 {
     QTest::addColumn<bool>("contestView");
+    QTest::addColumn<int>("insisting"); // asks again every so many ms once loaded; -1: only as it is parsed
     QTest::addColumn<QString>("step");
-    QTest::addColumn<bool>("sent"); // else refused
+    QTest::addColumn<bool>("sent");      // else refused, and the member told
+    QTest::addColumn<bool>("replacing"); // the step takes the place of the frame's document in the history
 
+    const QString away = QStringLiteral("frames[0].location = 'http://%O/landing.html'");
+    const QString replace = QStringLiteral("frames[0].location.replace('http://%O/landing.html')");
+    const QString post = QStringLiteral("document.forms[0].submit()");
     for (const bool contestView : {false, true}) {
         const QByteArray view = contestView ? "contest: " : "";
-        QTest::newRow(view + "sent away") << contestView << "frames[0].location = 'http://%O/landing.html'" << true;
-        QTest::newRow(view + "form posted into it") << contestView << "document.forms[0].submit()" << false;
+        QTest::newRow(view + "sent away") << contestView << -1 << away << true << false;
+        QTest::newRow(view + "replaced") << contestView << -1 << replace << true << true;
+        QTest::newRow(view + "form posted into it") << contestView << -1 << post << true << false;
+        QTest::newRow(view + "insisting: sent away") << contestView << 100 << away << true << false;
+        QTest::newRow(view + "insisting: replaced") << contestView << 100 << replace << true << true;
+        QTest::newRow(view + "insisting: form posted into it") << contestView << 100 << post << false << false;
+        QTest::newRow(view + "insisting at every turn: replaced") << contestView << 0 << replace << true << false;
     }
 }
 
-// Another site's page in a frame may ask for whole referrers itself: what
-// the keyed page sends there still gives the service's origin alone, and a
-// form whose body could only go with the whole address is not sent.
+// Another site's page in a frame may ask for whole referrers itself, as it
+// is parsed or again and again: what the keyed page sends there still gives
+// the service's origin alone, in the history as the page made it; a form
+// whose body could only go with the whole address is not sent, and the
+// member is told.
 void TestServiceKeyReferrer::notEvenThroughAPageSayingOtherwise()
 {
     QFETCH(bool, contestView);
+    QFETCH(int, insisting);
     QFETCH(QString, step);
     QFETCH(bool, sent);
+    QFETCH(bool, replacing);
 
     FakeService &other = m_sites.otherSite();
     other.setReply(QStringLiteral("/always.html"),
-                   FakeService::Reply::text(reportingPage("/first-report", "<meta name='referrer' content='always'>")));
+                   FakeService::Reply::text(reportingPage("/first-report", alwaysHead(insisting))));
     m_sites.service().setReply(
         QStringLiteral("/keyed.html"),
         FakeService::Reply::text(expand("<!DOCTYPE html><html><body><iframe name='f' src='http://%O/always.html'>"
@@ -298,24 +369,210 @@ void TestServiceKeyReferrer::notEvenThroughAPageSayingOtherwise()
     const std::unique_ptr<WebView> keyedView = openKeyedPage(contestView, true, &key);
     QVERIFY(keyedView);
     act(*keyedView, QStringLiteral("wait:%O"));
+    if (insisting >= 0) {
+        QWebFrame *frame = keyedView->page()->mainFrame()->childFrames().value(0);
+        QVERIFY(frame);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->title(), QStringLiteral("insisting"), TestWaits::EventMs);
+    }
+    const int entries = keyedView->history()->count();
+    DialogSeam dialogs;
     LogCapture log;
-    act(*keyedView, step);
+    act(*keyedView, expand(step));
 
     if (sent) {
         QTRY_VERIFY_WITH_TIMEOUT(!other.getRequests(QStringLiteral("/report")).isEmpty(), TestWaits::EventMs);
         QCOMPARE(other.getRequests(QStringLiteral("/report")).first().queryValue(QStringLiteral("referrer")),
                  m_sites.service().baseUrl());
+        QCOMPARE(other.getRequests(QStringLiteral("/landing.html")).first().header("Referer"),
+                 m_sites.service().baseUrl().toLatin1());
+        if (replacing)
+            QCOMPARE(keyedView->history()->count(), entries);
+        QVERIFY(dialogs.boxes().isEmpty());
     } else {
-        const auto refused = [&log] {
-            return !log.getLines(QtWarningMsg).filter(QStringLiteral("would carry the page's whole address, refused !")).isEmpty();
-        };
-        QVERIFY(QTest::qWaitFor(refused, TestWaits::EventMs));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.boxes().size(), 1, TestWaits::EventMs);
+        QCOMPARE(dialogs.boxes().first().title, kRefusalTitle);
+        QCOMPARE(dialogs.boxes().first().text, kRefusalText);
+        QVERIFY(!log.getLines(QtWarningMsg)
+                     .filter(QStringLiteral("would carry the page's whole address, refused !"))
+                     .isEmpty());
         QVERIFY(other.getRequests(QStringLiteral("/landing.html")).isEmpty());
     }
-    for (const FakeService::Request &request : other.getRequests()) {
-        QVERIFY2(!request.header("Referer").contains(key.toLatin1()), request.header("Referer").constData());
-        QVERIFY2(!request.rawQuery.contains(key.toLatin1()), request.rawQuery.constData());
+    checkKeyStaysHome(key);
+}
+
+void TestServiceKeyReferrer::refusedFormSaysSo_data()
+{
+    QTest::addColumn<bool>("contestView");
+    QTest::addColumn<QString>("target");
+
+    for (const bool contestView : {false, true}) {
+        const QByteArray view = contestView ? "contest: " : "";
+        QTest::newRow(view + "same frame") << contestView << "_self";
+        QTest::newRow(view + "new window") << contestView << "_blank";
     }
+}
+
+// A keyed page that itself insists on whole referrers posts a form to
+// another site as the member clicks: it is not sent, no window opens for
+// it, and the member is told in the program's box.
+void TestServiceKeyReferrer::refusedFormSaysSo()
+{
+    QFETCH(bool, contestView);
+    QFETCH(QString, target);
+
+    m_sites.service().setReply(
+        QStringLiteral("/keyed.html"),
+        FakeService::Reply::text("<!DOCTYPE html><html><head>" + alwaysHead(20) + "</head><body style='margin:0'>"
+                                 + expand("<form method='post' target='" + target
+                                          + "' action='http://%O/landing.html'><input name='choice' value='oui'>"
+                                            "<input id='send' type='submit' style='width:200px;height:40px'>"
+                                            "</form></body></html>")
+                                       .toUtf8()));
+    QString key;
+    const std::unique_ptr<WebView> keyedView = openKeyedPage(contestView, true, &key);
+    QVERIFY(keyedView);
+    QTRY_COMPARE_WITH_TIMEOUT(keyedView->title(), QStringLiteral("insisting"), TestWaits::EventMs);
+    DialogSeam dialogs;
+    act(*keyedView, QStringLiteral("click:send"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.boxes().size(), 1, TestWaits::EventMs);
+    QCOMPARE(dialogs.boxes().first().icon, QMessageBox::Warning);
+    QCOMPARE(dialogs.boxes().first().title, kRefusalTitle);
+    QCOMPARE(dialogs.boxes().first().text, kRefusalText);
+    QCoreApplication::processEvents();
+    QVERIFY(keyedView->findChildren<WebView *>().isEmpty());
+    QVERIFY(m_sites.otherSite().getRequests(QStringLiteral("/landing.html")).isEmpty());
+    QVERIFY(keyedView->url().path().endsWith(QLatin1String("/keyed.html")));
+}
+
+// The box the member sees, over the view; once closed, a new refusal shows
+// it again.
+void TestServiceKeyReferrer::refusalBoxIsShown()
+{
+    m_sites.service().setReply(
+        QStringLiteral("/keyed.html"),
+        FakeService::Reply::text("<!DOCTYPE html><html><head>" + alwaysHead(20)
+                                 + "</head><body>"
+                                 + expand("<form method='post' action='http://%O/landing.html'></form>").toUtf8()
+                                 + "</body></html>"));
+    QString key;
+    const std::unique_ptr<WebView> keyedView = openKeyedPage(false, true, &key);
+    QVERIFY(keyedView);
+    QTRY_COMPARE_WITH_TIMEOUT(keyedView->title(), QStringLiteral("insisting"), TestWaits::EventMs);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        act(*keyedView, QStringLiteral("document.forms[0].submit()"));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = keyedView->findChild<QMessageBox *>()) && box->isVisible(),
+                                 TestWaits::EventMs);
+        QCOMPARE(box->text(), kRefusalText);
+        if (attempt == 0)
+            QVERIFY(!Screenshots::grab(box, QStringLiteral("ReferrerGuardRefusedForm")).isEmpty());
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!keyedView->findChild<QMessageBox *>(), TestWaits::EventMs);
+    }
+    QVERIFY(m_sites.otherSite().getRequests(QStringLiteral("/landing.html")).isEmpty());
+}
+
+void TestServiceKeyReferrer::withoutScripts_data()
+{
+    QTest::addColumn<bool>("scriptsOff"); // an internal contest whose scripts are off; else the application's view
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("landing");   // what the other site is asked for
+    QTest::addColumn<bool>("reported");     // the landing page's scripts run and report its referrer
+    QTest::addColumn<bool>("window");       // it opens in a new window
+    QTest::addColumn<int>("entries");       // the keyed view's history then
+    QTest::addColumn<bool>("back");         // Back leads to the page before and stays
+
+    const auto html = [](const QString &body) {
+        return "<!DOCTYPE html><html><body style='margin:0'>" + body + "</body></html>";
+    };
+    const QString form = QStringLiteral("<form method='post' target='%1' action='http://%O/landing.html'>"
+                                        "<input name='choice' value='oui'>"
+                                        "<input id='send' type='submit' style='width:200px;height:40px'></form>");
+    const QString link = QStringLiteral("<a id='go' href='http://%O/landing.html' "
+                                        "style='display:block;width:300px;height:60px'>go</a>");
+    const QString sandboxed = QStringLiteral("<iframe %1 srcdoc=\"%2\" style='width:400px;height:120px'></iframe>");
+    QTest::newRow("frames") << true
+                            << html("<iframe></iframe><iframe srcdoc='<p>x</p>'></iframe>"
+                                    "<iframe src='http://%O/first.html'></iframe>")
+                            << QStringList() << "/first.html" << false << false << 1 << false;
+    QTest::newRow("refresh") << true
+                             << html("<meta http-equiv='refresh' content='0;url=http://%O/landing.html'>")
+                             << QStringList() << "/landing.html" << false << false << 2 << true;
+    QTest::newRow("form") << true << html(form.arg("_self")) << QStringList{"click:send"} << "/landing.html"
+                          << false << false << 2 << false;
+    QTest::newRow("form to a new window") << true << html(form.arg("_blank")) << QStringList{"click:send"}
+                                          << "/landing.html" << true << true << 1 << false;
+    QTest::newRow("link") << true << html(link) << QStringList{"click:go"} << "/landing.html" << false << false << 2
+                          << false;
+    QTest::newRow("sandboxed frame's form to a new window")
+        << false
+        << html(sandboxed.arg("sandbox='allow-forms allow-popups'", QString(form.arg("_blank")).replace('\'', "&#39;")))
+        << QStringList{"click:frame:send"} << "/landing.html" << false << true << 1 << false;
+    QTest::newRow("sandboxed frame's link")
+        << false << html(sandboxed.arg("sandbox", QString(link).replace('\'', "&#39;")))
+        << QStringList{"click:frame:go"}
+        << "/landing.html" << false << false << 2 << false;
+    QTest::newRow("frame in a sandboxed frame")
+        << false << html(sandboxed.arg("sandbox", "<iframe src=&#39;http://%O/first.html&#39;></iframe>"))
+        << QStringList() << "/first.html" << false << false << 1 << false;
+}
+
+// Where the page's scripts cannot run (an internal contest with scripts off,
+// a sandboxed frame), its documents keep the service's address to the
+// service all the same: frames, a refresh, forms, links and windows give
+// the other site the origin only, forms are sent, and the history is as
+// the page made it.
+void TestServiceKeyReferrer::withoutScripts()
+{
+    QFETCH(bool, scriptsOff);
+    QFETCH(QString, page);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, landing);
+    QFETCH(bool, reported);
+    QFETCH(bool, window);
+    QFETCH(int, entries);
+    QFETCH(bool, back);
+
+    m_sites.service().setReply(QStringLiteral("/keyed.html"), FakeService::Reply::text(expand(page).toUtf8()));
+    const QUrl first(m_sites.service().baseUrl() + QStringLiteral("first.html"));
+    QString key;
+    DialogSeam dialogs;
+    const std::unique_ptr<WebView> keyedView =
+        openKeyedPage(scriptsOff, true, &key, scriptsOff, back ? first : QUrl());
+    QVERIFY(keyedView);
+    for (const QString &step : steps)
+        act(*keyedView, step);
+
+    FakeService &other = m_sites.otherSite();
+    QTRY_VERIFY_WITH_TIMEOUT(!other.getRequests(landing).isEmpty(), TestWaits::EventMs);
+    const QByteArray origin = m_sites.service().baseUrl().toLatin1();
+    QCOMPARE(other.getRequests(landing).first().header("Referer"), origin);
+    if (reported) {
+        QTRY_VERIFY_WITH_TIMEOUT(!other.getRequests(QStringLiteral("/report")).isEmpty(), TestWaits::EventMs);
+        QCOMPARE(other.getRequests(QStringLiteral("/report")).first().queryValue(QStringLiteral("referrer")),
+                 QString::fromLatin1(origin));
+    }
+    QCOMPARE(keyedView->findChildren<WebView *>().size(), window ? 1 : 0);
+    // What the history holds once the landing document stands (the engine
+    // gives a frame's address as its base only).
+    WebView *shown = window ? keyedView->findChild<WebView *>() : keyedView.get();
+    const auto landed = [shown, &landing] {
+        for (const QWebFrame *frame : FrameWalk::frames(shown->page()))
+            if (frame->baseUrl().path() == landing)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(landed(), TestWaits::EventMs);
+    QCOMPARE(keyedView->history()->count(), entries);
+    QVERIFY(dialogs.boxes().isEmpty());
+    if (back) {
+        keyedView->back();
+        QTRY_COMPARE_WITH_TIMEOUT(keyedView->url(), first, TestWaits::EventMs);
+        QCOMPARE(other.getRequests(landing).size(), 1);
+    }
+    checkKeyStaysHome(key);
 }
 
 // An organiser's contest holds no key: its pages give one another their
@@ -345,6 +602,65 @@ void TestServiceKeyReferrer::organisersKeepTheirReferrers()
         QCOMPARE(organiser.getRequests(path).first().queryValue(QStringLiteral("referrer")), entry);
     for (const QString &path : {QStringLiteral("/landing.html"), QStringLiteral("/first.html")})
         QCOMPARE(organiser.getRequests(path).first().header("Referer"), entry.toLatin1());
+}
+
+// Documents a page writes itself go to no site: in a sandboxed frame, where
+// nothing could tell them otherwise, they stand as written, once each in
+// the history.
+void TestServiceKeyReferrer::writtenFramesStayAsWritten()
+{
+    m_sites.service().setReply(QStringLiteral("/keyed.html"),
+                               FakeService::Reply::text("<!DOCTYPE html><html><body><iframe sandbox srcdoc=\""
+                                                        "<iframe srcdoc='<p>inner</p>'></iframe><iframe></iframe>"
+                                                        "\"></iframe></body></html>"));
+    QString key;
+    const std::unique_ptr<WebView> keyedView = openKeyedPage(false, true, &key);
+    QVERIFY(keyedView);
+    QWebFrame *sandboxed = keyedView->page()->mainFrame()->childFrames().value(0);
+    QVERIFY(sandboxed);
+    const QList<QWebFrame *> written = sandboxed->childFrames();
+    QCOMPARE(written.size(), 2);
+    QCOMPARE(written.first()->toPlainText(), QStringLiteral("inner"));
+    QCOMPARE(keyedView->history()->count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(written.first()->toPlainText(), QStringLiteral("inner"));
+    QCOMPARE(keyedView->history()->count(), 1);
+}
+
+// Back from an internal contest to an organiser's page that the engine
+// loads again: its frames get its whole address as the first time, the
+// policy being the page's, not that of the contest loaded last.
+void TestServiceKeyReferrer::organisersFramesAfterBack()
+{
+    FakeService &organiser = m_sites.otherSite();
+    organiser.setReply(QStringLiteral("/entry.html"),
+                       FakeService::Reply::text("<!DOCTYPE html><html><body><iframe src='/first.html'></iframe>"
+                                                "</body></html>"));
+    organiser.setReply(QStringLiteral("/first.html"), FakeService::Reply::text(reportingPage("/first-report"))
+                                                          .withHeader("Cache-Control", "no-store"));
+    m_sites.service().setReply(QStringLiteral("/keyed.html"),
+                               FakeService::Reply::text("<!DOCTYPE html><html><body>keyed</body></html>"));
+    ContestWebView view;
+    show(view);
+    // As when the page has left the engine's page cache.
+    const int pagesInCache = QWebSettings::maximumPagesInCache();
+    QWebSettings::setMaximumPagesInCache(0);
+    const auto restore = qScopeGuard([pagesInCache] { QWebSettings::setMaximumPagesInCache(pagesInCache); });
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
+    view.loadContestPage(contest(8, organiser.baseUrl() + QStringLiteral("entry.html?step=1")));
+    QVERIFY(loaded.wait(TestWaits::EventMs));
+    view.loadContestPage(contest(7, m_sites.service().baseUrl() + QStringLiteral("keyed.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.size() == 2, TestWaits::EventMs);
+    QVERIFY(view.url().path().endsWith(QLatin1String("/keyed.html")));
+
+    view.back();
+    QTRY_VERIFY_WITH_TIMEOUT(organiser.getRequests(QStringLiteral("/first-report")).size() == 2, TestWaits::EventMs);
+    const QString entry = organiser.baseUrl() + QStringLiteral("entry.html?step=1");
+    QCOMPARE(organiser.getRequests(QStringLiteral("/entry.html")).size(), 2);
+    for (const FakeService::Request &report : organiser.getRequests(QStringLiteral("/first-report")))
+        QCOMPARE(report.queryValue(QStringLiteral("referrer")), entry);
+    for (const FakeService::Request &request : organiser.getRequests(QStringLiteral("/first.html")))
+        QCOMPARE(request.header("Referer"), entry.toLatin1());
 }
 
 void TestServiceKeyReferrer::keyedPageKeepsItsMode_data()

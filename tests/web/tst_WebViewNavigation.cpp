@@ -1,5 +1,6 @@
 #include "TolviGuiTest.h"
 
+#include "Account.h"
 #include "DialogSeam.h"
 #include "Globals.h"
 #include "LogCapture.h"
@@ -55,6 +56,8 @@ private slots:
     void cleanup();
     void loadWithReferer_data();
     void loadWithReferer();
+    void chosenRefererRedirected_data();
+    void chosenRefererRedirected();
     void serviceKeyNeverReachesAnotherSite();
     void pageOpensAndClosesWindows();
     void windowClosedByHandIsDeleted();
@@ -102,6 +105,17 @@ void TestWebViewNavigation::loadWithReferer_data()
                                       << "Inject http://%S/from.php?auth_key=********";
     QTest::newRow("other host: origin only") << "http://%S/from.php?auth_key=k3y" << true << "http://%S/"
                                              << "Inject http://%S/";
+    QTest::newRow("other host, a chosen address: whole") << "http://fake.example/from.html?x=1" << true
+                                                         << "http://fake.example/from.html?x=1"
+                                                         << "Inject http://fake.example/from.html?x=1";
+    QTest::newRow("other host, the service's origin") << "http://%S/" << true << "http://%S/" << "Inject http://%S/";
+    QTest::newRow("other host, a service query: origin only") << "http://%S/?page=2" << true << "http://%S/"
+                                                              << "Inject http://%S/";
+    QTest::newRow("other host, the member's key elsewhere: origin only")
+        << "http://fake.example/a?auth_key=k3y" << true << "http://fake.example/" << "Inject http://fake.example/";
+    QTest::newRow("other host, a key of the chooser's: whole") << "http://fake.example/a?key=abc" << true
+                                                              << "http://fake.example/a?key=abc"
+                                                              << "Inject http://fake.example/a?key=********";
     QTest::newRow("line break") << "http://%S/from.php\r\nX-Injected: 1" << false << "" << "No referer !";
     QTest::newRow("no address once prefixed") << "not a referer" << false << "" << "No referer !";
 }
@@ -113,6 +127,7 @@ void TestWebViewNavigation::loadWithReferer()
     QFETCH(QString, expected);
     QFETCH(QString, logged);
 
+    Globals::instance()->getAccount()->setIdentity(1, 2, QStringLiteral("k3y"), 1);
     FakeService &target = toOtherSite ? m_sites.otherSite() : m_sites.service();
     WebView view;
     LogCapture log;
@@ -127,6 +142,43 @@ void TestWebViewNavigation::loadWithReferer()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().endsWith(QStringLiteral("] ") + expand(logged)), qPrintable(lines.first()));
     QVERIFY(!lines.first().contains(QLatin1String("k3y")));
+}
+
+void TestWebViewNavigation::chosenRefererRedirected_data()
+{
+    QTest::addColumn<QString>("referer");
+    QTest::addColumn<bool>("fromService"); // the first address, which sends on to the other site, is the service's
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a keyed service page, redirected away") << "http://%S/from.php?auth_key=k3y" << true << "http://%S/";
+    QTest::newRow("a chosen address, redirected within") << "http://fake.example/from.html" << false
+                                                         << "http://fake.example/from.html";
+}
+
+// The first address sends the load on to another of the other site's
+// pages: the referer there follows the rule for where it lands, in the
+// header and in the document alike.
+void TestWebViewNavigation::chosenRefererRedirected()
+{
+    QFETCH(QString, referer);
+    QFETCH(bool, fromService);
+    QFETCH(QString, expected);
+
+    const QByteArray landing = (m_sites.otherSite().baseUrl() + QStringLiteral("landing.html")).toLatin1();
+    FakeService &first = fromService ? m_sites.service() : m_sites.otherSite();
+    first.setReply(QStringLiteral("/go.php"),
+                   FakeService::Reply::text(QByteArray(), 302).withHeader("Location", landing));
+    WebView view;
+    view.loadWithReferer(QUrl(first.baseUrl() + QStringLiteral("go.php")), expand(referer));
+    QTRY_VERIFY_WITH_TIMEOUT(view.url() == QUrl(QString::fromLatin1(landing)), TestWaits::EventMs);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(&view, QStringLiteral("document.body ? document.body.textContent : ''")),
+                              QStringLiteral("page"), TestWaits::EventMs);
+
+    const QList<FakeService::Request> sent = m_sites.otherSite().getRequests(QStringLiteral("/landing.html"));
+    QVERIFY(!sent.isEmpty());
+    for (const FakeService::Request &request : sent)
+        QCOMPARE(QString::fromLatin1(request.header("Referer")), expand(expected));
+    QCOMPARE(evaluate(&view, QStringLiteral("document.referrer")), expand(expected));
 }
 
 void TestWebViewNavigation::serviceKeyNeverReachesAnotherSite()

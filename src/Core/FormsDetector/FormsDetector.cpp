@@ -12,6 +12,7 @@
 #include "RemoteLog.h"
 #include "ScriptLibraries.h"
 #include "ScriptText.h"
+#include "SecretMask.h"
 #include "ServerRequest.h"
 #include "ServerResponse.h"
 #include "Statistics.h"
@@ -945,7 +946,14 @@ void FormsDetector::handleLog(quint64 runId, const QString &tagName, const QStri
     if (runId != m_runId || m_logLines >= MaxLogLines)
         return;
     ++m_logLines;
-    const QString line = (QStringLiteral("[") + tagName + QStringLiteral("] ") + message).left(MaxLogLineChars);
+    // The page writes these lines as it likes: its own address with the key,
+    // a value typed into a password box. They are masked before anything
+    // reads them (the message log, the error reports), and before they are
+    // cut to their length, so that no piece of a secret is left at the cut;
+    // a very long line is first cut far beyond, where no secret that starts
+    // in what is kept can still be running.
+    const QString written = (QStringLiteral("[") + tagName + QStringLiteral("] ") + message).left(MaxLogLineChars * 8);
+    const QString line = SecretMask::maskKnownSecrets(written, Globals::getKnownSecrets()).left(MaxLogLineChars);
     m_executionLogs.append(line);
     qDebug() << "[" << Q_FUNC_INFO << "]" << line;
     if (!shouldDoOnlineReport || m_onlineReports >= MaxOnlineReports)

@@ -2,19 +2,40 @@
 
 #include "Connectivity.h"
 #include "DiskCache.h"
+#include "Globals.h"
+#include "SecretMask.h"
 #include "ToolBox.h"
 
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QUrl>
 
 namespace {
 
 const char *const kRefererHeader = "Referer";
+// Taken out of every request before it leaves.
+const char *const kChosenRefererHeader = "X-Tolvi-Chosen-Referer";
+
+QByteArray randomMark()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
+}
+
+// The member's key and passwords go to no other site, however an address
+// writes them (an address of the service quoted, encoded, in another's).
+// Other names are the chooser's business: the referer was asked for whole.
+bool carriesSecret(const QString &referer)
+{
+    return SecretMask::holdsKnownSecret(referer, Globals::getKnownSecrets());
+}
 
 } // namespace
 
 NetworkAccessManager::NetworkAccessManager(QObject *parent)
     : QNetworkAccessManager(parent)
+    , m_chosenMark(randomMark())
 {
 }
 
@@ -34,14 +55,40 @@ QByteArray NetworkAccessManager::allowedReferer(const QString &referer, const QU
         + '/';
 }
 
+QByteArray NetworkAccessManager::chosenReferer(const QString &referer, const QUrl &target)
+{
+    const QByteArray allowed = allowedReferer(referer, target);
+    if (allowed.isEmpty())
+        return allowed;
+    const QUrl source(referer);
+    const bool servicePath = Connectivity::instance()->isServiceOrigin(source)
+                             && (source.path().length() > 1 || source.hasQuery());
+    return servicePath || carriesSecret(referer) ? allowed : referer.toLatin1();
+}
+
+QByteArray NetworkAccessManager::chooseReferer(QNetworkRequest &request, const QString &referer) const
+{
+    const QByteArray chosen = chosenReferer(referer, request.url());
+    if (chosen.isEmpty())
+        return chosen;
+    request.setRawHeader(kRefererHeader, chosen);
+    request.setRawHeader(kChosenRefererHeader, m_chosenMark);
+    return chosen;
+}
+
 QNetworkReply *NetworkAccessManager::createRequest(Operation operation, const QNetworkRequest &request,
                                                    QIODevice *outgoingData)
 {
     QNetworkRequest checked(request);
+    // A null value takes a header out.
+    checked.setRawHeader(kChosenRefererHeader, QByteArray());
     if (request.hasRawHeader(kRefererHeader)) {
         const QString referer = QString::fromLatin1(request.rawHeader(kRefererHeader));
-        // A null value takes the header out.
-        checked.setRawHeader(kRefererHeader, allowedReferer(referer, request.url()));
+        // Judged again here: a redirect may lead elsewhere than the first
+        // address.
+        const bool chosen = request.rawHeader(kChosenRefererHeader) == m_chosenMark;
+        checked.setRawHeader(kRefererHeader, chosen ? chosenReferer(referer, request.url())
+                                                    : allowedReferer(referer, request.url()));
     }
     if (DiskCache::holdsKey(request.url()))
         checked.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);

@@ -13,9 +13,10 @@ class QUrl;
 // service page carries the member's key in its query, which must never reach
 // another site. Every request passes here, the engine's included, so the
 // Referer rule holds for all of them (the referrer the engine hands to the
-// documents themselves is the views' business: WebView, WebPage). Nor does
-// a page whose address holds the key go into the disk cache, which files
-// pages under their addresses.
+// documents themselves is the views' business: WebView, WebPage). A referer
+// the program itself chose for a load goes as chosen, unless it would give a
+// service address away. Nor does a page whose address holds the key go into
+// the disk cache, which files pages under their addresses.
 class NetworkAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -28,10 +29,25 @@ public:
     // otherwise. Null when referer is no http(s) address with a host or holds
     // a line break: then no Referer goes at all.
     static QByteArray allowedReferer(const QString &referer, const QUrl &target);
+    // A Referer the program chose: whole, even to another site, unless it is
+    // an address of the service carrying a path or a query, or any address
+    // carrying the member's key or a password of the member's: then as
+    // allowedReferer has it. Null as there.
+    static QByteArray chosenReferer(const QString &referer, const QUrl &target);
+
+    // Gives request that chosen referer, marked so that this manager lets it
+    // go as chosen, also to where the request is redirected; returns the
+    // Referer it carries (null: none).
+    QByteArray chooseReferer(QNetworkRequest &request, const QString &referer) const;
 
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
                                  QIODevice *outgoingData) override;
+
+private:
+    // The mark of a chosen referer, known to this manager alone: a page can
+    // set headers of its own on its requests, but not this one.
+    const QByteArray m_chosenMark;
 };
 
 #endif // NETWORKACCESSMANAGER_H

@@ -81,6 +81,11 @@ const QString &ServerResponse::getLastError() const
     return m_lastError;
 }
 
+QString ServerResponse::getLastErrorReason() const
+{
+    return m_lastError.section(QLatin1Char('\n'), 0, 0);
+}
+
 ServerResponse::ParseResult ServerResponse::parse(const QByteArray &data)
 {
     if (data.isEmpty()) {

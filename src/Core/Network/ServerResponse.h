@@ -31,6 +31,10 @@ public:
     // A null value (not an undefined one) when the variable is absent.
     QJsonValue getCustomVariable(const QString &name) const;
     const QString &getLastError() const;
+    // Why the reply could not be read, without the reply that the last error
+    // quotes after its first line: for a reply that may carry secrets the
+    // masking cannot know yet.
+    QString getLastErrorReason() const;
 
     ParseResult parse(const QByteArray &data);
     // A reply that ended with a network error is left to the caller; any

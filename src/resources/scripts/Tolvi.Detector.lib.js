@@ -25,8 +25,13 @@
     var MAX_TEXT = 200;
     var MAX_TEXTS = 10;
     var MAX_STEPS = 400;
+    var MAX_ROWS_UP = 10;
+    // Pixels by which a text must stand nearer one field than the other to
+    // be its caption by layout alone.
+    var LAYOUT_SLACK = 3;
     var MAX_ANSWER = 20;
     var NON_ASCII = /[^\u0000-\u007f]/;
+    var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
     var DELAY_AFTER_FOCUS = 30;
     var DELAY_BEFORE_BLURRING = 30;
     var DELAY_BEFORE_NEXT_FIELD = 60;
@@ -105,6 +110,8 @@
 
     function TextList() {
         this.items = [];
+        // Whether a label or an ARIA caption is among the texts.
+        this.captioned = false;
     }
     TextList.prototype.add = function (text) {
         var clean = words(text);
@@ -125,19 +132,35 @@
         return B.hasOwn(SILENT_TAGS, element.tagName);
     }
 
+    // A caption drawn as an image of text reads as the image's alternative
+    // text.
+    function isTextImage(node) {
+        return node.tagName === 'IMG' && hasText(node.getAttribute('alt'));
+    }
+
+    // What a member reads of a text node or an image of text.
+    function textOf(node) {
+        return node.nodeType === 3 ? node.nodeValue : '' + node.getAttribute('alt');
+    }
+
+    // Letters or digits: a caption, where a lone mark ("*", "/") is none.
+    function hasWords(text) {
+        return !!text && (direct ? WORD.test(text) : B.test(WORD, text));
+    }
+
     // The text a member reads in an element, without what its own controls
     // hold (option lists, buttons).
     function readableText(root) {
         var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, {
             acceptNode: function (node) {
                 if (node.nodeType === 1)
-                    return isSilent(node) ? FILTER_REJECT : FILTER_SKIP;
+                    return isSilent(node) ? FILTER_REJECT : isTextImage(node) ? FILTER_ACCEPT : FILTER_SKIP;
                 return FILTER_ACCEPT;
             }
         }, false);
         var text = '';
         while (walker.nextNode())
-            text += ' ' + walker.currentNode.nodeValue;
+            text += ' ' + textOf(walker.currentNode);
         return cleanText(text);
     }
 
@@ -199,7 +222,12 @@
         this.fields = [];
         this.preceding = [];
         this.following = [];
+        this.trailing = [];
+        this.shared = [];
+        this.containers = [];
+        this.rows = [];
         this.labelOwners = null;
+        this.images = !!doc.querySelector('img[alt]');
         this.last = 0;
         var elements = doc.querySelectorAll(FIELD_SELECTOR);
         for (var i = 0; i < elements.length; ++i) {
@@ -301,14 +329,32 @@
         return table[at];
     };
 
-    function walkTexts(element, scope, backwards, accept) {
-        var walker = element.ownerDocument.createTreeWalker(scope, SHOW_TEXT, null, false);
-        walker.currentNode = element;
-        for (var steps = 0; steps < MAX_STEPS && (backwards ? walker.previousNode() : walker.nextNode()); ++steps) {
-            if (!accept(walker.currentNode))
-                return;
+    // Moves the walker to the first node after the subtree of its current
+    // one; false when there is none.
+    function pastSubtree(walker) {
+        while (!walker.nextSibling()) {
+            if (!walker.parentNode())
+                return false;
         }
+        return true;
     }
+
+    // Visits the texts (and images of text, where the page has any) away
+    // from the element, outside it, while accept() says so. Elements count
+    // as steps too where they are shown.
+    Surroundings.prototype.walkTexts = function (element, scope, backwards, accept) {
+        var walker = element.ownerDocument.createTreeWalker(scope, this.images ? SHOW_ELEMENT | SHOW_TEXT : SHOW_TEXT,
+                                                            null, false);
+        var limit = this.images ? 2 * MAX_STEPS : MAX_STEPS;
+        walker.currentNode = element;
+        var moved = backwards ? walker.previousNode() : pastSubtree(walker);
+        for (var steps = 0; steps < limit && moved; ++steps) {
+            var node = walker.currentNode;
+            if ((node.nodeType === 3 || isTextImage(node)) && !accept(node))
+                return;
+            moved = backwards ? walker.previousNode() : walker.nextNode();
+        }
+    };
 
     // The text written beside a field as a member reads it: the whole of
     // the cell, label or line that holds the nearest text, gathered text
@@ -326,11 +372,21 @@
         this.text = '';
     }
 
+    // Whether the node holds a text a member reads as a caption here.
+    Caption.prototype.accepts = function (node) {
+        return hasText(textOf(node)) && this.surroundings.isReadable(node, this.scope);
+    };
+
     // Takes the next text node of the walk; false when the caption ended
     // before it.
     Caption.prototype.take = function (node) {
-        if (!hasText(node.nodeValue) || !this.surroundings.isReadable(node, this.scope))
-            return true;
+        return !this.accepts(node) || this.add(node);
+    };
+
+    // Adds a text the caption accepts; false when the caption ended before
+    // it.
+    Caption.prototype.add = function (node) {
+        var text = textOf(node);
         if (!this.line) {
             this.line = lineOf(node, this.scope);
             this.sharesLine = this.line.contains(this.field);
@@ -338,13 +394,18 @@
             return false;
         }
         B.add(this.nodes, node);
-        this.text = this.backwards ? node.nodeValue + ' ' + this.text : this.text + ' ' + node.nodeValue;
+        this.text = this.backwards ? text + ' ' + this.text : this.text + ' ' + text;
         return true;
     };
 
     Caption.prototype.holds = function (node) {
         return B.indexIn(this.nodes, node) >= 0;
     };
+
+    function hasOwnCaption(element, surroundings) {
+        return !!(surroundings.labelsOf(element).length || element.getAttribute('aria-label')
+                  || element.getAttribute('aria-labelledby'));
+    }
 
     // A radio button or a box without a label of its own reads the text
     // right after it, up to the next field: "( ) Madame ( ) Monsieur".
@@ -355,11 +416,122 @@
     function findFollowingCaption(surroundings, box) {
         var scope = questionScope(box);
         var caption = new Caption(box, scope, surroundings, false);
-        if (surroundings.labelsOf(box).length || box.getAttribute('aria-label') || box.getAttribute('aria-labelledby'))
+        if (hasOwnCaption(box, surroundings))
             return caption;
         var next = surroundings.neighbour(box, 1);
-        walkTexts(box, scope, false, function (node) {
+        surroundings.walkTexts(box, scope, false, function (node) {
             return !(next && (next.compareDocumentPosition(node) & FOLLOWING)) && caption.take(node);
+        });
+        return caption;
+    }
+
+    // The child of the container that holds the node (or the node itself).
+    function childWithin(container, node) {
+        while (node.parentNode !== container)
+            node = node.parentNode;
+        return node;
+    }
+
+    function rectOf(node) {
+        if (node.nodeType === 1)
+            return node.getBoundingClientRect();
+        var range = node.ownerDocument.createRange();
+        range.selectNodeContents(node);
+        return range.getBoundingClientRect();
+    }
+
+    // How far apart two boxes are laid out, across and down.
+    function gap(a, b) {
+        return B.max(0, b.left - a.right, a.left - b.right) + B.max(0, b.top - a.bottom, a.top - b.bottom);
+    }
+
+    function sideBySide(a, b) {
+        return a.top < b.bottom && b.top < a.bottom;
+    }
+
+    // The smallest element that holds both fields.
+    function commonContainer(first, second) {
+        var container = first.parentNode;
+        while (container && !container.contains(second))
+            container = container.parentNode;
+        return container;
+    }
+
+    // Whether the container's fields are each followed by their caption
+    // rather than preceded by it: text after its last field, none before its
+    // first.
+    Surroundings.prototype.captionsFollow = function (container) {
+        for (var i = 0; i < this.containers.length; ++i) {
+            if (this.containers[i][0] === container)
+                return this.containers[i][1];
+        }
+        var first = null;
+        var last = null;
+        for (var j = 0; j < this.fields.length; ++j) {
+            var field = this.fields[j];
+            if (model.fieldType(field) !== 'SUBMIT' && container.contains(field)) {
+                first = first || field;
+                last = field;
+            }
+        }
+        var surroundings = this;
+        var wordsAround = function (from, backwards) {
+            var found = false;
+            surroundings.walkTexts(from, container, backwards, function (node) {
+                found = hasWords(textOf(node)) && surroundings.isReadable(node, container);
+                return !found;
+            });
+            return found;
+        };
+        var follow = !!last && wordsAround(last, false) && !wordsAround(first, true);
+        B.add(this.containers, [container, follow]);
+        return follow;
+    };
+
+    // Whether a text laid out between two fields is the caption or the help
+    // of the first rather than the caption of the second: the text shares a
+    // block of its own with one of them; else, in one container, it stands
+    // on the line of one of them only, or nearer to one of them; else the
+    // container's habit decides.
+    Surroundings.prototype.belongsToPrevious = function (node, previous, element) {
+        var container = commonContainer(previous, element);
+        if (!container)
+            return false;
+        var group = childWithin(container, node);
+        var before = childWithin(container, previous);
+        var after = childWithin(container, element);
+        if (group === before || group === after)
+            return group === before;
+        var place = rectOf(group);
+        var first = rectOf(before);
+        var second = rectOf(after);
+        var besideFirst = sideBySide(place, first);
+        if (besideFirst !== sideBySide(place, second))
+            return besideFirst;
+        var toPrevious = gap(place, first);
+        var toNext = gap(place, second);
+        if (toPrevious + LAYOUT_SLACK < toNext || toNext + LAYOUT_SLACK < toPrevious)
+            return toPrevious < toNext;
+        return this.captionsFollow(container);
+    };
+
+    // The text right after a field that is its own, up to the next field
+    // (help written under it, or its caption where captions follow their
+    // fields).
+    Surroundings.prototype.trailingCaption = function (element) {
+        return this.remembered(this.trailing, element, findTrailingCaption);
+    };
+
+    function findTrailingCaption(surroundings, element) {
+        var scope = questionScope(element);
+        var caption = new Caption(element, scope, surroundings, false);
+        var next = surroundings.neighbour(element, 1);
+        surroundings.walkTexts(element, scope, false, function (node) {
+            if (next && ((next.compareDocumentPosition(node) & FOLLOWING) || isInside(node, next)))
+                return false;
+            if (!caption.accepts(node))
+                return true;
+            return !(next && !surroundings.belongsToPrevious(node, element, next)) && caption.add(node);
         });
         return caption;
     }
@@ -372,16 +544,135 @@
 
     function findPrecedingText(surroundings, element) {
         var previous = surroundings.neighbour(element, -1);
-        var previousCaption = previous && isBox(model.fieldType(previous)) ? surroundings.followingCaption(previous) : null;
         var scope = questionScope(element);
+        var box = previous && isBox(model.fieldType(previous));
+        var previousCaption = box ? surroundings.followingCaption(previous) : null;
+        // Texts after a field outside this scope are all this one's.
+        var contested = !box && previous && scope.contains(previous);
         var caption = new Caption(element, scope, surroundings, true);
-        walkTexts(element, scope, true, function (text) {
+        surroundings.walkTexts(element, scope, true, function (text) {
             if (previous && ((previousCaption && previousCaption.holds(text)) || isInside(text, previous)
                              || (text.compareDocumentPosition(previous) & FOLLOWING)))
                 return false;
-            return caption.take(text);
+            if (!caption.accepts(text))
+                return true;
+            return !(contested && surroundings.belongsToPrevious(text, previous, element)) && caption.add(text);
         });
         return caption.text;
+    }
+
+    // A field in a table row without any caption reads the nearest cell
+    // with text above it in its column (captions or column heads in the row
+    // above), unless a field stands between.
+    Surroundings.prototype.captionAbove = function (element) {
+        var cell = element.parentElement;
+        while (cell && cell.tagName !== 'TD' && cell.tagName !== 'TH' && cell.tagName !== 'FORM')
+            cell = cell.parentElement;
+        var row = cell && cell.tagName !== 'FORM' ? cell.parentElement : null;
+        if (!row || row.tagName !== 'TR' || this.rowHasWords(row))
+            return '';
+        var table = row.parentElement;
+        while (table && table.tagName !== 'TABLE')
+            table = table.parentElement;
+        if (!table)
+            return '';
+        var place = cell.getBoundingClientRect();
+        var middle = (place.left + place.right) / 2;
+        for (var index = row.rowIndex - 1; index >= 0 && index >= row.rowIndex - MAX_ROWS_UP; --index) {
+            var above = cellAt(table.rows[index], middle);
+            if (!above)
+                continue;
+            if (holdsField(above))
+                return '';
+            var text = readableText(above);
+            if (hasWords(text))
+                return text;
+        }
+        return '';
+    };
+
+    Surroundings.prototype.rowHasWords = function (row) {
+        for (var i = 0; i < this.rows.length; ++i) {
+            if (this.rows[i][0] === row)
+                return this.rows[i][1];
+        }
+        var words = hasWords(readableText(row));
+        B.add(this.rows, [row, words]);
+        return words;
+    };
+
+    function holdsField(element) {
+        var candidates = element.querySelectorAll(FIELD_SELECTOR);
+        for (var i = 0; i < candidates.length; ++i) {
+            if (model.isField(candidates[i]))
+                return true;
+        }
+        return false;
+    }
+
+    function cellAt(row, x) {
+        var cells = row.cells;
+        for (var i = 0; i < cells.length; ++i) {
+            var rect = cells[i].getBoundingClientRect();
+            if (rect.left <= x && x < rect.right)
+                return cells[i];
+        }
+        return null;
+    }
+
+    // The caption of a field, whether its own or the one it reads where it
+    // stands.
+    Surroundings.prototype.captionOf = function (element) {
+        var labels = this.labelsOf(element);
+        if (labels.length)
+            return readableText(labels[0]);
+        var own = cleanText(element.getAttribute('aria-label'));
+        if (own)
+            return own;
+        var before = this.precedingText(element);
+        return hasWords(before) ? before : this.captionAbove(element) || this.sharedCaption(element);
+    };
+
+    // One caption over several boxes on one line ("Code postal / Ville",
+    // "jj / mm / aaaa"): a box without a caption of its own, right after
+    // another with nothing worded between them, reads the caption of the
+    // first.
+    Surroundings.prototype.sharedCaption = function (element) {
+        return this.remembered(this.shared, element, findSharedCaption);
+    };
+
+    function isTyped(type) {
+        return type === 'TEXT' || type === 'SELECT';
+    }
+
+    function findSharedCaption(surroundings, element) {
+        var previous = surroundings.neighbour(element, -1);
+        if (!previous || !isTyped(model.fieldType(element)) || !isTyped(model.fieldType(previous)))
+            return '';
+        var scope = questionScope(element);
+        if (lineOf(previous, scope) !== lineOf(element, scope)
+            || !sideBySide(previous.getBoundingClientRect(), element.getBoundingClientRect())
+            || hasWords(surroundings.trailingCaption(previous).text))
+            return '';
+        return surroundings.captionOf(previous);
+    }
+
+    // The caption a field without one of its own (a text box or a list)
+    // reads where it stands:
+    // the text after it where it is its own, the cell above it, or the
+    // caption it shares with the boxes before it, read with the box's own
+    // hint as one caption (the box "mm" under "Date de naissance" asks for
+    // the month of birth).
+    function positionalCaption(element, surroundings) {
+        var after = surroundings.trailingCaption(element).text;
+        if (hasWords(after))
+            return after;
+        var above = surroundings.captionAbove(element);
+        if (above)
+            return above;
+        var shared = surroundings.sharedCaption(element);
+        var hint = element.getAttribute('placeholder');
+        return shared && hasWords(hint) ? shared + ' ' + hint : shared;
     }
 
     function associatedTexts(element, type, surroundings) {
@@ -389,8 +680,10 @@
         var labels = surroundings.labelsOf(element);
         for (var i = 0; i < labels.length; ++i)
             texts.add(readableText(labels[i]));
-        texts.add(element.getAttribute('aria-label'));
+        var ariaLabel = element.getAttribute('aria-label');
+        texts.add(ariaLabel);
         var labelledBy = B.split(model.attribute(element, 'aria-labelledby'), /\s+/);
+        texts.captioned = labels.length > 0 || !!ariaLabel || labelledBy.length > 1 || !!labelledBy[0];
         for (var j = 0; j < labelledBy.length; ++j) {
             var labelElement = labelledBy[j] ? element.ownerDocument.getElementById(labelledBy[j]) : null;
             if (labelElement)
@@ -505,6 +798,8 @@
         var before = surroundings.precedingText(element);
         if (!associated.has(before))
             probable.add(before);
+        if (!associated.captioned && isTyped(type) && !hasWords(before))
+            probable.add(positionalCaption(element, surroundings));
         var skippable = !isVisible(element) || element.disabled;
         return {
             index: index,

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kCorpusDir = QStringLiteral(TOLVI_TEST_DATA_DIR "/forms/corpus");
+const QString kFormsDir = QStringLiteral(TOLVI_TEST_DATA_DIR "/forms/");
 constexpr int kRandomMin = 100;
 constexpr int kRandomMax = 100000;
 
@@ -126,18 +126,18 @@ int FormsCorpus::Page::rightCount() const
     return int(std::count_if(fields.begin(), fields.end(), [](const Field &field) { return field.isRight(); }));
 }
 
-QStringList FormsCorpus::pages()
+QStringList FormsCorpus::pages(const QString &folder)
 {
-    QStringList names = QDir(kCorpusDir).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    QStringList names = QDir(kFormsDir + folder).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const QString &name) { return name.endsWith(QLatin1String(".frame.html")); }),
                 names.end());
     return names;
 }
 
-void FormsCorpus::serve(FakeService &service, const QString &otherOrigin)
+void FormsCorpus::serve(FakeService &service, const QString &otherOrigin, const QString &folder)
 {
-    FormPages::serve(service, otherOrigin, QStringLiteral("corpus"), QStringLiteral("/forms/corpus/"));
+    FormPages::serve(service, otherOrigin, folder, QStringLiteral("/forms/") + folder + QLatin1Char('/'));
 }
 
 void FormsCorpus::useDemoMember()
@@ -184,4 +184,27 @@ FormsCorpus::Page FormsCorpus::read(QWebView &view, const FormsDetector &detecto
         }
     }
     return page;
+}
+
+QStringList FormsCorpus::faults(const Page &page)
+{
+    QStringList wrong;
+    QStringList stale;
+    QStringList unnamed;
+    for (const Field &field : page.fields) {
+        if (field.miss.isEmpty() && !field.isRight())
+            wrong << field.describe();
+        if (!field.miss.isEmpty() && field.isRight())
+            stale << field.name;
+        const QString place = QStringLiteral("form #%1, field #%2").arg(field.form).arg(field.field);
+        if (field.left && !page.autofillMessage.contains(place))
+            unnamed << field.name;
+    }
+    QStringList faults = wrong;
+    if (!stale.isEmpty())
+        faults << QStringLiteral("right now, no miss any more: ") + stale.join(QStringLiteral(", "));
+    if (!unnamed.isEmpty())
+        faults << QStringLiteral("not named in \"") + page.autofillMessage + QStringLiteral("\": ")
+                      + unnamed.join(QStringLiteral(", "));
+    return faults;
 }

@@ -11,9 +11,11 @@
 class FakeService;
 class QWebView;
 
-// The French entry pages of tests/data/forms/corpus/, served as
-// "/forms/corpus/<file>", each filled by the real detector, the built-in
-// analyser and the autofill with the demo member's profile.
+// The French entry pages of a folder of tests/data/forms/ (the corpus of
+// whole pages, "corpus", by default; "shapes" holds small pages, one shape of
+// form each), served as "/forms/<folder>/<file>", each filled by the real
+// detector, the built-in analyser and the autofill with the demo member's
+// profile.
 //
 // A page states what it expects: on every field, data-purpose (the purpose's
 // name, "Undetermined" for none) and data-value (what the field holds once
@@ -57,9 +59,10 @@ public:
     FormsCorpus() = delete;
 
     // The pages to run, by file name.
-    static QStringList pages();
-    // Serves the corpus; "{{OTHER_ORIGIN}}" in a page becomes otherOrigin.
-    static void serve(FakeService &service, const QString &otherOrigin);
+    static QStringList pages(const QString &folder = QStringLiteral("corpus"));
+    // Serves the folder; "{{OTHER_ORIGIN}}" in a page becomes otherOrigin.
+    static void serve(FakeService &service, const QString &otherOrigin,
+                      const QString &folder = QStringLiteral("corpus"));
     // The values the demo member's profile gives the forms.
     static void useDemoMember();
     // Loads the page into the view (its detector watches the view from
@@ -71,6 +74,10 @@ public:
     // What the page expected and what the run that ended so got.
     static Page read(QWebView &view, const FormsDetector &detector, const QString &name,
                      FormsDetector::DetectionStatus status);
+    // How the run differs from what its page states, one line each: a field
+    // wrong though no miss is stated, a stated miss that is right now, a
+    // field left to the member that the autofill's message does not name.
+    static QStringList faults(const Page &page);
 };
 
 #endif // FORMSCORPUS_H

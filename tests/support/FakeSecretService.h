@@ -1,0 +1,60 @@
+#ifndef FAKESECRETSERVICE_H
+#define FAKESECRETSERVICE_H
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A desktop secret service of our own, on the test's private session bus and
+// in the test's process, so that a test decides when the keyring answers: a
+// keyring that first asks the member for a password answers a write with a
+// prompt, and the write lands only once the test, as the member, answers it
+// (however late, whether or not the program still waits). A locked keyring
+// finds its entries as locked and asks for a prompt to unlock them. It speaks
+// just enough of the protocol for the credential store of the program.
+//
+// Every call is recorded, so that a test can tell that the keyring was asked
+// nothing. Lives on the GUI thread: the bus hands the calls to it there.
+class FakeSecretService
+{
+public:
+    struct Item {
+        QMap<QString, QString> attributes;
+        QByteArray secret;
+    };
+
+    FakeSecretService();
+    ~FakeSecretService();
+
+    FakeSecretService(const FakeSecretService &) = delete;
+    FakeSecretService &operator=(const FakeSecretService &) = delete;
+
+    // Takes the service's name on the session bus; false when another owns it.
+    bool start();
+
+    // Forgets every item, prompt and call; unlocked, writes without prompt.
+    void reset();
+
+    void setWritesPrompt(bool prompt);
+    void setLocked(bool locked);
+    bool isLocked() const;
+
+    // The member answers every prompt that the client has shown: what waited
+    // for it is carried out, whether the client still waits or not.
+    void answerPrompts();
+    int getShownPromptsCount() const;
+
+    QList<Item> getItems() const;
+    // The methods called, as "Interface.Method", in order.
+    QStringList getCalls() const;
+
+private:
+    class BusObject;
+    std::unique_ptr<BusObject> m_object;
+};
+
+#endif // FAKESECRETSERVICE_H
