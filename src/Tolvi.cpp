@@ -31,6 +31,7 @@
 #include <QNetworkReply>
 #include <QResource>
 #include <QScopedValueRollback>
+#include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
@@ -54,9 +55,9 @@ const char *const kFirewallNote =
     "\n\nNote : Si vous possèdez un logiciel pare-feu (firewall) ou un antivirus, il faut autoriser Tolvi à "
     "accèder à Internet.\nSi les options du proxy sont activées, vérifiez qu'elles sont correctes.";
 
-// A font compiled in as it stands is read where it lies, for as long as the
-// program runs: the font database looks at the few tables it needs instead
-// of a copy of the whole file.
+// A font compiled in uncompressed lies in the executable as the file it was,
+// for as long as the program runs: the font database reads it there rather
+// than a copy inflated from the resource at every start.
 int addApplicationFont(const QString &path)
 {
     const QResource resource(path);
@@ -109,6 +110,8 @@ Tolvi::~Tolvi()
     delete mainWindow;
     delete login;
     trayMenu.reset();
+    if (systemFontsReader)
+        systemFontsReader->wait();
     if (connectivity) {
         Connectivity::destroy();
         connectivity = nullptr;
@@ -138,6 +141,7 @@ void Tolvi::setUpdaterPreparation(UpdaterPreparation preparation)
 
 bool Tolvi::init()
 {
+    readSystemFontsAhead();
     if (arguments.isClearCacheRequested()) {
         qDebug() << "[" << Q_FUNC_INFO << "] Clear browser cache on startup requested ...";
         WebView::eraseCache();
@@ -187,6 +191,17 @@ bool Tolvi::init()
     if (!earlyMessages.isEmpty())
         QMetaObject::invokeMethod(this, &Tolvi::handleEarlyMessages, Qt::QueuedConnection);
     return true;
+}
+
+// The first font registered or text measured has the toolkit read the
+// system's font configuration and font list, once for the whole process and
+// several milliseconds long. A worker reads them while the network is set
+// up; the font database is safe from any thread and takes its own lock, so
+// that the registration below waits for the worker only if it is not done.
+void Tolvi::readSystemFontsAhead()
+{
+    systemFontsReader.reset(QThread::create([] { QFontDatabase().families(); }));
+    systemFontsReader->start();
 }
 
 void Tolvi::registerFonts(const char *function)

@@ -20,6 +20,7 @@ class Globals;
 class Login;
 class MainWindow;
 class QMenu;
+class QThread;
 class Updater;
 
 // The application object: one per process, built by the entry function and
@@ -99,6 +100,7 @@ private slots:
     void slot_setConnexionStatus(Connectivity::ConnexionStatus status);
 
 private:
+    void readSystemFontsAhead();
     void registerFonts(const char *function);
     void startInChosenMode(const char *function);
     bool connectStoredAccount(bool silent);
@@ -131,6 +133,8 @@ private:
     // Null where the system offers no tray.
     QSystemTrayIcon *trayIcon = nullptr;
     std::unique_ptr<QMenu> trayMenu;
+    // Reads the system's fonts while init() sets the network up.
+    std::unique_ptr<QThread> systemFontsReader;
     bool userConnected = false;
     bool updatingUserData = false;
     uint autoConnexionAttempts = 0;
