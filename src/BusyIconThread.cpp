@@ -10,8 +10,9 @@ BusyIconThread::BusyIconThread(QObject *parent)
 {
 }
 
-// The login window is built at every start, and most starts never show it
-// busy: the pictures are read the first time they are needed.
+// The login window is built on the way to the start's first window, and its
+// animation runs only while a login waits: the pictures are read when first
+// needed, not before the window shows.
 void BusyIconThread::loadFrames() const
 {
     if (!m_frames.isEmpty())
