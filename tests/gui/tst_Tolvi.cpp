@@ -244,7 +244,9 @@ void TestTolvi::sslSupportToldOnceTheWindowIsUp()
     const QString ssl = QStringLiteral("] SSL ");
     QTRY_VERIFY_WITH_TIMEOUT(lineOf(log.getLines(), ssl) >= 0, TestWaits::EventMs);
     const QStringList lines = log.getLines();
-    QVERIFY(lineOf(lines, "Classic mode") < lineOf(lines, ssl));
+    const int windowShown = lineOf(lines, "Classic mode");
+    QVERIFY(windowShown >= 0);
+    QVERIFY(windowShown < lineOf(lines, ssl));
     QCOMPARE(lines.filter(ssl).size(), 1);
 }
 
