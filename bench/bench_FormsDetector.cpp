@@ -15,7 +15,9 @@
 // load): in every iteration, each page's run from FormsDetector::execute
 // until the autofill starts (detection in every frame, the built-in
 // analysis, the rules), then a forced stop. Counters: pages, fields (as
-// detected), ms_per_page.
+// detected), ms_per_page. TOLVI_BENCH_CORPUS, a regular expression, keeps
+// only the pages whose file name it matches (to compare with a build whose
+// corpus had fewer pages).
 //
 // Run: build/bench/tolvi_bench --benchmark_filter=FormsDetector.
 
@@ -28,6 +30,7 @@
 #include "TestSandbox.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QWebFrame>
 #include <QWebPage>
@@ -38,6 +41,7 @@
 #include <json/json.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -215,7 +219,14 @@ public:
         FormsCorpus::serve(m_service, m_platform.baseUrl());
         FormsCorpus::serve(m_platform, m_platform.baseUrl());
         FormsCorpus::useDemoMember();
+        const QRegularExpression kept(qEnvironmentVariable("TOLVI_BENCH_CORPUS"));
+        if (!kept.isValid()) {
+            std::fprintf(stderr, "TOLVI_BENCH_CORPUS: %s\n", qPrintable(kept.errorString()));
+            std::abort();
+        }
         for (const QString &name : FormsCorpus::pages()) {
+            if (!kept.match(name).hasMatch())
+                continue;
             Page page;
             page.view = std::make_unique<QWebView>();
             page.view->resize(1024, 768);

@@ -1,7 +1,8 @@
 // The libraries on their own, in a real page, with a recorder standing for
 // the program's window objects: what the detector library reads beside a
-// field, which fields the page model takes for seen, what the detector does
-// not drive of the autofill (time limit, switches, a newer instance, a page
+// field, which fields the page model takes for seen, how a later run finds
+// the detector in the same document, what the detector does not drive of
+// the autofill (time limit, switches, a newer instance, a page
 // replaced since detection, date fields, length limits) and the forms
 // checker's declarations and notices.
 
@@ -101,6 +102,7 @@ private slots:
     void lengthLimit_data();
     void lengthLimit();
     void pageReplacedSinceDetection();
+    void laterRunInTheSameDocument();
     void formsChecker();
 
 private:
@@ -519,6 +521,33 @@ void TestScriptLibraries::pageReplacedSinceDetection()
     evaluate(library(ScriptLibraries::Autofill) + rule(0) + QStringLiteral("TolviAutofill.execute();"));
     QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 4")}));
     QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QString());
+}
+
+// Every run evaluates the detection libraries again; in a document that
+// holds them already the run finds them as a new document would: the
+// options back at their defaults, and nothing the page wrote into the
+// detector or the model between the runs.
+void TestScriptLibraries::laterRunInTheSameDocument()
+{
+    const QString detection = library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector);
+    const QString options = QStringLiteral("[TolviDetector.debug, TolviDetector.minimumFieldsCountRequired].join();");
+    QCOMPARE(evaluate(detection + options).toString(), QStringLiteral("false,2"));
+    evaluate(QStringLiteral("TolviDetector.debug = true; TolviDetector.minimumFieldsCountRequired = 1;"
+                            "window.taken = [];"
+                            "function take(name, value) { return function () { taken.push(name); return value; }; }"
+                            "function write(object, name, value) {"
+                            "  try { object[name] = value; } catch (error) {}"
+                            "  try { Object.defineProperty(object, name, { value: value }); } catch (error) {}"
+                            "}"
+                            "write(TolviPageModel, 'forms', take('forms', []));"
+                            "write(TolviPageModel, 'visibilityChecker', take('visibility', function () { return true; }));"
+                            "write(TolviDetector, 'describe', take('describe', { forms: [] }));"
+                            "write(TolviDetector, 'document', take('document', '{}'));"));
+    QCOMPARE(evaluate(detection + options).toString(), QStringLiteral("false,2"));
+    const QJsonObject described
+        = QJsonDocument::fromJson(evaluate(QStringLiteral("TolviDetector.document();")).toString().toUtf8()).object();
+    QCOMPARE(calls(QStringLiteral("taken")), QStringList());
+    QVERIFY(described.value("forms_count").toInt() > 0);
 }
 
 // Run in a child frame as the contest view runs it: that frame's forms,

@@ -20,6 +20,19 @@
         return;
 
     var NAME = 'Tolvi.Detector.lib.js';
+    var MINIMUM_FIELDS = 2;
+
+    // Every run evaluates the library again, in every frame. A document
+    // goes on with the detector it holds already on this model, its options
+    // back to a new detector's: the engine runs the code it compiled for the
+    // runs before instead of compiling the detector anew each time.
+    var kept = window.TolviDetector;
+    if (kept && kept.library === NAME && kept.model === model) {
+        kept.debug = false;
+        kept.minimumFieldsCountRequired = MINIMUM_FIELDS;
+        return;
+    }
+
     var VERSION = [1, 1, 0];
     var TAG = 'TolviDetector';
     var MAX_TEXT = 200;
@@ -854,9 +867,13 @@
         return { forms_count: forms.length, forms: forms, is_skippable: usable === 0 };
     }
 
-    var detector = {
-        debug: false,
-        minimumFieldsCountRequired: 2,
+    // A later run of the document goes on with the detector: only its
+    // options change, its other members stay as they are and it takes none
+    // of the page's.
+    var detector = { debug: false, minimumFieldsCountRequired: MINIMUM_FIELDS };
+    var members = {
+        library: NAME,
+        model: model,
         describe: function (doc) {
             return describe(doc || document, this.minimumFieldsCountRequired);
         },
@@ -884,6 +901,11 @@
         // Detection leaves nothing running behind it.
         stop: function () {}
     };
+    for (var member in members) {
+        if (B.hasOwn(members, member))
+            B.defineProperty(detector, member, { value: members[member], enumerable: true });
+    }
+    B.preventExtensions(detector);
 
     window.TolviDetector = detector;
 })(window, document);

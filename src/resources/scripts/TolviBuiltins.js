@@ -144,6 +144,8 @@
         hasOwn: hasOwn,
         createDictionary: bindTo(Object.create, Object, null),
         defineProperty: Object.defineProperty,
+        freeze: Object.freeze,
+        preventExtensions: Object.preventExtensions,
         replace: replace,
         split: uncurry(StringPrototype.split),
         slice: slice,

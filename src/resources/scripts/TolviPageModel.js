@@ -17,6 +17,15 @@
     if (!B || B.library !== 'TolviBuiltins')
         return;
 
+    // Every run evaluates the libraries again, in every frame. A document
+    // goes on with the model it holds already (frozen: the page changed
+    // nothing of it), so that the engine runs the code it compiled for the
+    // runs before instead of compiling the model anew each time.
+    var LIBRARY = 'TolviPageModel';
+    var kept = window.TolviPageModel;
+    if (kept && kept.library === LIBRARY)
+        return;
+
     var FIELD_SELECTOR = 'input, select, textarea, button';
     var TEXT_INPUTS = dictionary(['text', 'email', 'tel', 'number', 'password', 'search', 'url', 'date',
                                   'datetime-local', 'month', 'week', 'time']);
@@ -454,7 +463,8 @@
         }
     }
 
-    window.TolviPageModel = {
+    window.TolviPageModel = B.freeze({
+        library: LIBRARY,
         forms: forms,
         locate: locate,
         isField: isField,
@@ -462,5 +472,5 @@
         attribute: attribute,
         visibilityChecker: visibilityChecker,
         callHost: callHost
-    };
+    });
 })(window, document);
