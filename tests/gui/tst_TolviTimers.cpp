@@ -221,10 +221,13 @@ void TestTolviTimers::overlappingUpdateTickIsSkipped()
         return m_fixture.service->getRequests(TolviFixture::VersionFile).size()
                > log.getLines(QtDebugMsg).filter(TimerFunction + "Check for app update").size();
     };
+    // The login's request may reach the service while the counts are read:
+    // only what came before the reading is released.
     QTimer release;
     connect(&release, &QTimer::timeout, this, [&] {
+        const quint64 received = m_fixture.service->getReceived();
         if (!loginCheckWaits() || log.contains(QtDebugMsg, skipped))
-            m_fixture.service->releaseHeld();
+            m_fixture.service->releaseHeld(received);
     });
     release.start(5);
     QTest::mouseClick(TolviFixture::loginWindow()->findChild<QPushButton *>("m_inputConnect"), Qt::LeftButton);

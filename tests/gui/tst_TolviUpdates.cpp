@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -161,10 +162,14 @@ void TestTolviUpdates::scriptLibraries()
     m_fixture.service->setReply(libraryPath(names.last()),
                                 oneFails ? FakeService::Reply::text("Not found", 404)
                                          : FakeService::Reply::text("new " + names.last().toUtf8()).withDelay(300));
+    // The service records a request before its handler runs, on its own
+    // thread: the test waits for the handler's verdict, which must outlive
+    // this function should a late request still come.
+    enum Verdict { NotAsked, LastMissing, LastThere };
     const QString lastLibrary = localLibrary(names.last());
-    std::atomic<bool> lastArrivedFirst{false};
-    m_fixture.service->setHandler(AcknowledgementPage, [&lastArrivedFirst, lastLibrary](const FakeService::Request &) {
-        lastArrivedFirst = TestFiles::read(lastLibrary).startsWith("new ");
+    const auto verdict = std::make_shared<std::atomic<int>>(NotAsked);
+    m_fixture.service->setHandler(AcknowledgementPage, [verdict, lastLibrary](const FakeService::Request &) {
+        *verdict = TestFiles::read(lastLibrary).startsWith("new ") ? LastThere : LastMissing;
         return FakeService::Reply::json(FakeService::envelope(0));
     });
     m_fixture.remember();
@@ -183,7 +188,8 @@ void TestTolviUpdates::scriptLibraries()
     QCOMPARE(acknowledgements.size(), acknowledged ? 1 : 0);
     if (!acknowledged)
         return;
-    QVERIFY(lastArrivedFirst);
+    QTRY_VERIFY(*verdict != NotAsked);
+    QCOMPARE(verdict->load(), int(LastThere));
     const FakeService::Request &sent = acknowledgements.first();
     QCOMPARE(sent.method, QString("GET"));
     QCOMPARE(sent.queryValue("user_id"), QString("1001"));

@@ -305,11 +305,22 @@ void FakeService::setRecording(bool recording)
 
 void FakeService::releaseHeld()
 {
+    releaseHeld(getReceived());
+}
+
+void FakeService::releaseHeld(quint64 received)
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_releasedBelow = m_received;
+        m_releasedBelow = std::max(m_releasedBelow, received);
     }
     m_changed.notify_all();
+}
+
+quint64 FakeService::getReceived() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
 }
 
 QList<FakeService::Request> FakeService::getRequests() const

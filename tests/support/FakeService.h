@@ -136,6 +136,11 @@ public:
     // Lets the held replies of every request received so far go; those of
     // later requests wait for the next release.
     void releaseHeld();
+    // The same for the first `received` requests of the service's life (see
+    // getReceived()): a test that decides on what it has seen releases no
+    // request that came while it was deciding.
+    void releaseHeld(quint64 received);
+    quint64 getReceived() const;
 
     // Recording.
     QList<Request> getRequests() const;
