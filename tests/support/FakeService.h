@@ -101,6 +101,9 @@ public:
         Reply &heldUntilReleased();
     };
 
+    // Runs on a server thread once the request is recorded: a test that has
+    // seen the request may still find the handler's own effects missing, and
+    // the handler may run after the test function has returned.
     using Handler = std::function<Reply(const Request &)>;
     // Called on a server thread after each answer is chosen.
     using Logger = std::function<void(const Request &, const Reply &)>;
