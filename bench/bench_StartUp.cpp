@@ -22,8 +22,9 @@
 // The run checks its packages, builds (nothing, on a built tree), starts the
 // development service and the program against it. Run:
 // build/bench/tolvi_bench --benchmark_filter=RunScript; with
-// TOLVI_RUN_SCRIPT=<another tree's scripts/run> it times that one on its own
-// tree's build/ instead (TOLVI_PROGRAM then names that build's program).
+// TOLVI_RUN_SCRIPT=<another tree's scripts/run> it times that one instead, on
+// BUILD_DIR or else that tree's build/ (TOLVI_PROGRAM then names that
+// build's program).
 // "run_s" and "program_s" are medians, "ratio" is run_s / program_s, the
 // "_min_s" and "_max_s" counters their spread, "load" the machine's mean
 // load (one minute) over the iterations.
@@ -376,7 +377,8 @@ void BM_RunScript(benchmark::State &state)
     QTemporaryDir home;
     QProcessEnvironment environment = memberEnvironment(home);
     QString script = qEnvironmentVariable("TOLVI_RUN_SCRIPT");
-    QString buildDirectory = QFileInfo(script).absolutePath() + QStringLiteral("/../build");
+    QString buildDirectory = qEnvironmentVariable(
+        "BUILD_DIR", QFileInfo(script).absolutePath() + QStringLiteral("/../build"));
     if (script.isEmpty()) {
         script = QStringLiteral(TOLVI_SOURCE_DIR "/scripts/run");
         buildDirectory = QStringLiteral(TOLVI_BUILD_DIR);
