@@ -175,8 +175,10 @@ void TestCredentialStore::givenUpCallsInFlight()
 
     QTRY_COMPARE(records(), QStringList());
     QCOMPARE(secrets(m_keyring), left);
-    // What the keyring holds now stays there: no call is left going.
+    // What the keyring holds now stays there: no call is left going. An
+    // undoing reads before it removes: two later calls see it through.
     QString read;
+    CredentialStore(kService).readAndWait(QStringLiteral("another entry"), &read);
     CredentialStore(kService).readAndWait(QStringLiteral("another entry"), &read);
     QCOMPARE(secrets(m_keyring), left);
 }
