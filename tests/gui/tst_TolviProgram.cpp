@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "Screenshots.h"
 #include "ServicePayloads.h"
+#include "StoredSecrets.h"
 #include "TestFiles.h"
 #include "VirtualDisplay.h"
 
@@ -171,6 +172,8 @@ void TestTolviProgram::startModes()
         settings()->setUsername("demo");
         settings()->setRememberPassword(true);
         settings()->setPassword("demo-pw");
+        // The program runs apart: the keyring holds the password first.
+        QCOMPARE(StoredSecrets::password(*settings()), QStringLiteral("demo-pw"));
     }
     runTolvi(options);
     QVERIFY2(waitForOutput("[ bool Tolvi::init() ] " + mode), qPrintable(m_output));
@@ -221,6 +224,8 @@ QString TestTolviProgram::rememberMemberWithCookie()
     settings()->setUsername("demo");
     settings()->setRememberPassword(true);
     settings()->setPassword("demo-pw");
+    // The program runs apart: the keyring holds the password first.
+    StoredSecrets::password(*settings());
     return Globals::instance()->getLocalDataLocation() + "Cookies.txt";
 }
 

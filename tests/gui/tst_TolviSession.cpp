@@ -260,6 +260,7 @@ void TestTolviSession::completionStopsAfterALogout()
         m_fixture.service->releaseHeld();
     });
     tolvi->init();
+    QVERIFY(m_fixture.waitForLogins(1));
 
     QVERIFY(!TolviFixture::account()->isConnected());
     QVERIFY(TolviFixture::loginWindow()->isVisible());
@@ -301,11 +302,13 @@ void TestTolviSession::secondStart()
     if (remembered)
         m_fixture.remember();
     create(startOptions)->init();
+    QVERIFY(m_fixture.waitForLogins(startOptions.isEmpty() ? 0 : 1));
     Login *login = TolviFixture::loginWindow();
     login->hide();
     m_opened.clear();
     LogCapture log;
     invoke("slot_messageFromDupplicatedInstance", Q_ARG(QString, message));
+    QVERIFY(m_fixture.waitForLogins(logins));
 
     QVERIFY(log.contains(QtDebugMsg, MessageFunction + "Message  \"" + message + "\"  received from another instance !"));
     QCOMPARE(login->isVisible(), windowShown);
@@ -334,6 +337,7 @@ void TestTolviSession::logout()
 {
     m_fixture.remember();
     create("-x")->init();
+    QVERIFY(m_fixture.waitForLogins(1));
     QVERIFY(TolviFixture::account()->isConnected());
     const ContestPage *page = playCookieDeletingContest();
     QVERIFY(page);
@@ -371,6 +375,7 @@ void TestTolviSession::reconnectionWithoutPassword()
     m_fixture.service->setReply(express, TolviFixture::loginReply());
     m_fixture.remember();
     create("-x")->init();
+    QVERIFY(m_fixture.waitForLogins(1));
     QVERIFY(TolviFixture::account()->isConnected());
     TolviFixture::account()->setCredentials(QStringLiteral("demo"), QString());
 
@@ -390,6 +395,7 @@ void TestTolviSession::quitEndsTheLoopAndSavesCookies()
                                                                       "session=kept; Path=/; Expires=" + expires.toLatin1()));
     m_fixture.remember();
     create("-x")->init();
+    QVERIFY(m_fixture.waitForLogins(1));
     QVERIFY(TolviFixture::account()->isConnected());
     const QString cookieFile = Globals::instance()->getLocalDataLocation() + "Cookies.txt";
 
@@ -434,6 +440,7 @@ void TestTolviSession::quitWhileABoxIsOpen()
 {
     m_fixture.remember();
     create("-x")->init();
+    QVERIFY(m_fixture.waitForLogins(1));
     QVERIFY(TolviFixture::account()->isConnected());
     m_fixture.dialogs.reset();
 

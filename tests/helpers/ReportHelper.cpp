@@ -5,7 +5,8 @@
 //
 //   tolvi_report_helper watch <host> hang|exit
 //   tolvi_report_helper watch-member <host> <password>   (logs the password, hangs)
-//   tolvi_report_helper remember <host> <password>       (ends while the store has not answered)
+//   tolvi_report_helper remember <host> <password>       (the store has not answered: hangs)
+//   tolvi_report_helper remember-proxy <host> <password> (the proxy's: gives up waiting, then ends)
 //   tolvi_report_helper contest <host> <contest id>
 //   tolvi_report_helper check <host> -
 //   tolvi_report_helper contest-check <host> <contest id>
@@ -80,13 +81,24 @@ int watchMember(AppWatcher &watcher, const QString &password)
     return QCoreApplication::exec();
 }
 
-// The store answers nothing within the run's short wait: the password is not
-// remembered, and the run ends before the store carries the write out.
+// The run ends while the store has not answered: the member's password is
+// handed to it and the run waits to be killed; the proxy's is waited for
+// briefly, given up on, then the run ends.
 int rememberThenEnd(const QString &password)
 {
+    Globals::instance()->getLocalSettings()->setPassword(password);
+    announceReady();
+    return QCoreApplication::exec();
+}
+
+int rememberProxyThenEnd(const QString &password)
+{
     CredentialStore::setTimeout(3000);
-    const bool remembered = Globals::instance()->getLocalSettings()->setPassword(password);
-    QTextStream(stdout) << (remembered ? "remembered" : "not remembered") << Qt::endl;
+    LocalSettings *settings = Globals::instance()->getLocalSettings();
+    settings->setProxyPassword(password);
+    QTextStream(stdout) << (settings->value(LocalSettings::KeyProxyPassword).toString().isEmpty() ? "not remembered"
+                                                                                                   : "remembered")
+                        << Qt::endl;
     return 0;
 }
 
@@ -127,6 +139,8 @@ int run(AppWatcher &watcher, const QString &mode, const QString &argument)
         return watchMember(watcher, argument);
     if (mode == QLatin1String("remember"))
         return rememberThenEnd(argument);
+    if (mode == QLatin1String("remember-proxy"))
+        return rememberProxyThenEnd(argument);
     if (mode == QLatin1String("contest"))
         return playContest(argument.toUInt());
     if (mode == QLatin1String("check"))
