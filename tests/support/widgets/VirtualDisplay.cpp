@@ -55,11 +55,14 @@ void VirtualDisplay::stop(QProcess &process)
 
 bool VirtualDisplay::start(int timeoutMs)
 {
-    // The server picks a free display and writes its number out.
+    // The server picks a free display and writes its number out. It must
+    // not reset when its last client leaves: the test's own short
+    // connections come and go, and a helper connecting during a reset is
+    // turned away.
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted(timeoutMs))
         return false;
     QByteArray number;
