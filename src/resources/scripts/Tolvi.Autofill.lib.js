@@ -16,6 +16,7 @@
     var RULE_TYPES = { regular: 1, boolean: 1, select: 1, javascript: 1, useless: 1, undetermined: 1 };
     var Status = { Done: 0, Interrupted: 1, TimedOut: 2, InvalidData: 3, FormNotFound: 4, FieldNotFound: 5 };
     var MAX_FIELD_NAME = 60;
+    var NO_OPTION = 'no such option';
     // A list the page fills from the answer before it (the communes of a
     // postal code, asked of an address service) may still be empty, or say
     // "Chargement…", when its turn comes: the member waits for it, a few
@@ -182,7 +183,7 @@
                 found = i;
         }
         if (found < 0)
-            return 'no such option';
+            return NO_OPTION;
         element.selectedIndex = found;
         if (withEvents) {
             dispatch(element, 'input');
@@ -299,7 +300,7 @@
     // before the run's time limit: a list that never fills leaves them
     // filled all the same.
     function waitEnd(steps, at) {
-        var rest = RUN_MARGIN + delaysOfStep(steps[at]) - steps[at].delays.delayAfterFocus;
+        var rest = RUN_MARGIN + steps[at].delays.delayBeforeBlurring + steps[at].delays.delayBeforeNextField;
         for (var i = at + 1; i < steps.length; ++i) {
             if (isApplied(steps[i]))
                 rest += delaysOfStep(steps[i]);
@@ -344,7 +345,7 @@
         var step = steps[at];
         var before = stateOf(step.element);
         var failure = attempt(step);
-        if (failure && step.type === 'select' && changedBefore && isBeingFilled(step.element)) {
+        if (failure === NO_OPTION && changedBefore && isBeingFilled(step.element)) {
             var end = waitEnd(steps, at);
             if (B.now() < end) {
                 waitForList(steps, at, before, B.now(), end);
@@ -354,8 +355,8 @@
         leave(steps, at, before, failure);
     }
 
-    // Over as soon as the answer is there, or once the page filled the list
-    // without it.
+    // Over as soon as the answer is there (whatever the page then makes of
+    // the choice), or once the page filled the list without it.
     function waitForList(steps, at, before, start, end) {
         later(function () {
             if (!running)
@@ -367,7 +368,7 @@
                 focus(element);
             }
             var failure = attempt(step);
-            if (failure && isBeingFilled(element) && B.now() < end) {
+            if (failure === NO_OPTION && isBeingFilled(element) && B.now() < end) {
                 waitForList(steps, at, before, start, end);
                 return;
             }
