@@ -592,7 +592,7 @@ void TestScriptLibraries::listFilledLater_data()
         << true << 3 << QString() << "Zo";
     QTest::newRow("never filled") << QString() << QString() << true << 3 << QString() << "Zo";
     QTest::newRow("never filled, the time limit near")
-        << "TolviAutofill.automaticInterruptDelay = 1;" << QString() << true << 3 << QString() << "Zo";
+        << "TolviAutofill.automaticInterruptDelay = 2;" << QString() << true << 3 << QString() << "Zo";
     QTest::newRow("interrupted while waiting")
         << QString()
         << "answer('input', 1000, function () { list().innerHTML = communes(['Lyon']); });"

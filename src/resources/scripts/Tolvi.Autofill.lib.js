@@ -24,7 +24,7 @@
     var LIST_WAIT = 3000;
     var LIST_LOOK = 25;
     // What a run needs besides its pauses (typing, the page's handlers).
-    var RUN_MARGIN = 500;
+    var RUN_MARGIN = 1000;
 
     var B = window.TolviBuiltins;
     var model = window.TolviPageModel;
@@ -345,36 +345,34 @@
         var step = steps[at];
         var before = stateOf(step.element);
         var failure = attempt(step);
-        if (failure === NO_OPTION && changedBefore && isBeingFilled(step.element)) {
-            var end = waitEnd(steps, at);
-            if (B.now() < end) {
-                waitForList(steps, at, before, B.now(), end);
-                return;
-            }
+        if (failure === NO_OPTION && changedBefore) {
+            awaitList(steps, at, { before: before, start: B.now(), end: waitEnd(steps, at), looks: 0 }, failure);
+            return;
         }
         leave(steps, at, before, failure);
     }
 
     // Over as soon as the answer is there (whatever the page then makes of
-    // the choice), or once the page filled the list without it.
-    function waitForList(steps, at, before, start, end) {
+    // the choice), once the page filled the list without it, or at the end
+    // of the wait.
+    function awaitList(steps, at, wait, failure) {
+        var step = steps[at];
+        if (failure !== NO_OPTION || !isBeingFilled(step.element) || B.now() >= wait.end) {
+            if (wait.looks && api.debug)
+                notifier.log(TAG, 'Waited ' + (B.now() - wait.start) + ' ms for the list ' + describeStep(step) + '.', false);
+            leave(steps, at, wait.before, failure);
+            return;
+        }
+        ++wait.looks;
         later(function () {
             if (!running)
                 return;
-            var step = steps[at];
             var element = current(step);
             if (element !== step.element) {
                 step.element = element;
                 focus(element);
             }
-            var failure = attempt(step);
-            if (failure === NO_OPTION && isBeingFilled(element) && B.now() < end) {
-                waitForList(steps, at, before, start, end);
-                return;
-            }
-            if (api.debug)
-                notifier.log(TAG, 'Waited ' + (B.now() - start) + ' ms for the list ' + describeStep(step) + '.', false);
-            leave(steps, at, before, failure);
+            awaitList(steps, at, wait, attempt(step));
         }, LIST_LOOK);
     }
 
