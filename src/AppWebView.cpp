@@ -407,8 +407,10 @@ bool AppWebView::isUserDisconnected() const
     const QString text = frame->toPlainText();
     if (!text.isEmpty() && text.size() <= kEnvelopeMaxLength
         && (text.startsWith(QLatin1Char('[')) || text.startsWith(QLatin1Char('{')))) {
+        // The envelope is read as the page's characters: the service's
+        // messages are French, and an accent is not Latin-1's byte in JSON.
         ServerResponse envelope(true);
-        if (envelope.parse(text.toLatin1()) == ServerResponse::Parsed
+        if (envelope.parse(text.toUtf8()) == ServerResponse::Parsed
             && envelope.getType() == QLatin1String("auth") && envelope.getError() == 1)
             return true;
     }

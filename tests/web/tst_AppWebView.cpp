@@ -528,6 +528,8 @@ void TestAppWebView::loginCheck_data()
 
     const QString padding(300, QLatin1Char('x'));
     QTest::newRow("auth envelope") << false << "{\"TYPE\":\"auth\",\"ERROR\":1,\"MESSAGE\":\"\"}" << true;
+    QTest::newRow("auth envelope, accented message")
+        << false << "{\"TYPE\":\"auth\",\"ERROR\":1,\"MESSAGE\":\"Session expirée.\"}" << true;
     QTest::newRow("auth, no error") << false << "{\"TYPE\":\"auth\",\"ERROR\":0}" << false;
     QTest::newRow("another type") << false << "{\"TYPE\":\"response\",\"ERROR\":1}" << false;
     QTest::newRow("envelope naming it") << false << "{\"TYPE\":\"response\",\"ERROR\":0,\"MESSAGE\":\"NOT_CONNECTED\"}"
