@@ -43,22 +43,23 @@ bool KeyRepeatGuard::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (!isForeign(key, window))
         return false;
-    // Taken here, so that no shortcut answers the repeat either.
-    if (type == QEvent::ShortcutOverride)
-        key->accept();
+    // Taken here: no widget around it and no shortcut answers it either.
+    key->accept();
     return true;
 }
 
 // A press or a release that the toolkit hands on to the widgets around its
-// first receiver comes back here for each: the decision is the same.
+// first receiver comes back here for each, and goes on as it went first. A
+// release of a key that is not down (a program's own events) is left alone.
 bool KeyRepeatGuard::isForeign(const QKeyEvent *event, QWidget *window)
 {
     Press &press = m_presses[keyOf(event)];
     if (event->isAutoRepeat())
         return !press.down || press.window != window;
     if (event->type() == QEvent::KeyRelease) {
+        const bool foreign = press.down && press.window != window;
         press.down = false;
-        return press.window != window;
+        return foreign;
     }
     press.window = window;
     press.down = true;

@@ -8,6 +8,8 @@
 #include "WebView.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QWebFrame>
 #include <QWindow>
@@ -24,6 +26,25 @@ QString valueOf(QWebView *view, const QString &id)
     return evaluate(view, QStringLiteral("document.getElementById('%1').value").arg(id));
 }
 
+// Counts the key events that reach a widget.
+class KeyCounter : public QObject
+{
+public:
+    explicit KeyCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int getCount() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 } // namespace
 
 class TestKeyRepeatGuard : public QObject
@@ -35,6 +56,7 @@ private slots:
     void cleanup() { m_sites.stop(); }
     void heldLetter_data();
     void heldLetter();
+    void programsOwnKeysPass();
 
 private:
     WebFixture m_sites;
@@ -95,6 +117,21 @@ void TestKeyRepeatGuard::heldLetter()
     }
     QCOMPARE(valueOf(&view, QStringLiteral("i")), typedBelow);
     QCOMPARE(typed, typedAbove);
+}
+
+// The keys the program types itself into a page (a contest's keyboard
+// steps) are no member's held key: a release without its press goes too.
+void TestKeyRepeatGuard::programsOwnKeysPass()
+{
+    QLineEdit field;
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field, TestWaits::EventMs));
+    KeyCounter counter(&field);
+    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier));
+    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("7")));
+    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QStringLiteral("7")));
+    QTRY_COMPARE(counter.getCount(), 3);
+    QCOMPARE(field.text(), QStringLiteral("7"));
 }
 
 TOLVI_TEST_GUI_MAIN(TestKeyRepeatGuard)
