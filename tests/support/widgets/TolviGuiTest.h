@@ -10,8 +10,8 @@
 
 // The program's resources, and its fonts as the application object
 // registers them: windows built alone then look (and measure their texts)
-// as they do in the program. The guard of held keys too, that the
-// application object installs: they take keys as in the program.
+// as they do in the program. The guard of held keys too, as the application
+// object installs it: they take keys as in the program.
 inline void tolviTestPrepareGui()
 {
     TolviResources::init();
