@@ -17,6 +17,8 @@
 #include "WebView.h"
 #include "WebViewDialog.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QWebElement>
@@ -59,6 +61,22 @@ void checkErrorPage(QWebFrame *frame, const QString &shownAddress, bool retry)
     QCOMPARE(frame->findAllElements(QStringLiteral("script, iframe, object, embed, form")).count(), 0);
     QCOMPARE(linksOf(frame), retry ? QStringList{QString()} : QStringList());
 }
+
+// Keeps the replies it makes, for a test to abort, as the program aborts
+// replies of its own.
+class KeepingManager : public QNetworkAccessManager
+{
+public:
+    QList<QPointer<QNetworkReply>> replies;
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, data);
+        replies << reply;
+        return reply;
+    }
+};
 
 } // namespace
 
@@ -255,10 +273,11 @@ void TestLoadErrorPage::tryAgain()
 void TestLoadErrorPage::nothingForLoadsStoppedOnPurpose_data()
 {
     // "stop": the member stops the load; "newer": another load replaces it;
-    // "frame": the page takes a frame's load away; "download": a document
-    // that goes to a download.
+    // "abort": its reply is aborted; "frame": the page takes a frame's load
+    // away; "download": a document that goes to a download.
     QTest::addColumn<QString>("how");
     QTest::newRow("stopped") << "stop";
+    QTest::newRow("its reply aborted") << "abort";
     QTest::newRow("replaced by a newer load") << "newer";
     QTest::newRow("a frame's load taken away") << "frame";
     QTest::newRow("a download") << "download";
@@ -279,6 +298,9 @@ void TestLoadErrorPage::nothingForLoadsStoppedOnPurpose()
                                               + frame + "</body></html>"));
     DialogSeam dialogs;
     WebView view;
+    KeepingManager manager;
+    if (how == QLatin1String("abort"))
+        view.page()->setNetworkAccessManager(&manager);
     view.resize(640, 400);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view, TestWaits::EventMs));
@@ -290,14 +312,16 @@ void TestLoadErrorPage::nothingForLoadsStoppedOnPurpose()
     finished.clear();
 
     QWebFrame *main = view.page()->mainFrame();
-    if (how == QLatin1String("stop") || how == QLatin1String("newer")) {
+    if (how == QLatin1String("stop") || how == QLatin1String("newer") || how == QLatin1String("abort")) {
         view.load(QUrl(service.baseUrl() + QStringLiteral("slow.html")));
         QVERIFY(QTest::qWaitFor([&] { return !service.getRequests(QStringLiteral("/slow.html")).isEmpty(); },
                                 TestWaits::EventMs));
         if (how == QLatin1String("stop"))
             view.stop();
-        else
+        else if (how == QLatin1String("newer"))
             view.load(page);
+        else
+            manager.replies.last()->abort();
     } else if (how == QLatin1String("frame")) {
         QVERIFY(QTest::qWaitFor([&] { return !service.getRequests(QStringLiteral("/slow.html")).isEmpty(); },
                                 TestWaits::EventMs));
