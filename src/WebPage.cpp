@@ -2,6 +2,7 @@
 
 #include "Connectivity.h"
 #include "Dialogs.h"
+#include "LoadErrorPage.h"
 #include "NetworkAccessManager.h"
 #include "ScriptText.h"
 #include "SecretMask.h"
@@ -144,6 +145,29 @@ QVariant WebPage::evaluateOwnScript(QWebFrame *frame, const QString &script)
     const QVariant result = frame->evaluateJavaScript(script);
     pageSettings->setAttribute(QWebSettings::JavascriptEnabled, false);
     return result;
+}
+
+bool WebPage::extension(Extension extension, const ExtensionOption *option, ExtensionReturn *output)
+{
+    if (extension != ErrorPageExtension)
+        return QWebPage::extension(extension, option, output);
+    const auto *failure = static_cast<const ErrorPageExtensionOption *>(option);
+    auto *page = static_cast<ErrorPageExtensionReturn *>(output);
+    if (!failure || !page || !LoadErrorPage::isShown(failure->domain, failure->error))
+        return false;
+    // At the failed address, as the engine's own page stood: what the views
+    // make of a failed load stays as it was.
+    page->baseUrl = failure->url;
+    page->contentType = QStringLiteral("text/html");
+    page->encoding = QStringLiteral("utf-8");
+    page->content = LoadErrorPage::html(failure->url, failure->domain, failure->error,
+                                        failure->frame == mainFrame());
+    return true;
+}
+
+bool WebPage::supportsExtension(Extension extension) const
+{
+    return extension == ErrorPageExtension || QWebPage::supportsExtension(extension);
 }
 
 bool WebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)

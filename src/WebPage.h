@@ -42,6 +42,11 @@ public:
     // opens keeps for its whole life.
     bool statesOriginPolicy() const;
 
+    // A page that fails to load shows the program's own page in its place.
+    bool extension(Extension extension, const ExtensionOption *option = nullptr,
+                   ExtensionReturn *output = nullptr) override;
+    bool supportsExtension(Extension extension) const override;
+
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type) override;
 
