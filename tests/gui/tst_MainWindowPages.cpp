@@ -302,6 +302,14 @@ void TestMainWindowPages::openURLDialogs_data()
     QTest::newRow("a keyed service page as referer")
         << withReferer << QList<QVariant>{QStringLiteral("PAGE"), QStringLiteral("SERVICE/app.php?auth_key=k3y")}
         << true << QByteArray("SERVICE/");
+    QTest::newRow("a referer with a user and a fragment")
+        << withReferer
+        << QList<QVariant>{QStringLiteral("PAGE"),
+                           QStringLiteral("http://visitor:s3cret@referer.invalid/a#access_token=t")}
+        << true << QByteArray("http://referer.invalid/a");
+    QTest::newRow("a secure referer")
+        << withReferer << QList<QVariant>{QStringLiteral("PAGE"), QStringLiteral("https://referer.invalid/a")}
+        << true << QByteArray();
 }
 
 void TestMainWindowPages::openURLDialogs()
