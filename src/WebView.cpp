@@ -9,6 +9,7 @@
 #include "NetworkAccessManager.h"
 #include "NetworkCookieJar.h"
 #include "SecretMask.h"
+#include "ToolBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,9 +201,8 @@ void WebView::updateGUI(const Account &account)
 
 void WebView::loadWithReferer(const QUrl &url, QString referer)
 {
-    if (!referer.isEmpty() && !referer.contains(QLatin1String("http://"))
-        && !referer.contains(QLatin1String("https://")))
-        referer.prepend(QLatin1String("http://"));
+    if (!referer.isEmpty())
+        referer = ToolBox::withWebScheme(referer);
     QNetworkRequest request(url);
     auto *manager = qobject_cast<NetworkAccessManager *>(page()->networkAccessManager());
     const QByteArray chosen = referer.isEmpty() || !manager ? QByteArray() : manager->chooseReferer(request, referer);

@@ -124,6 +124,8 @@ void TestWebViewNavigation::loadWithReferer_data()
         << "http://fake.example/from.html?x=1" << "Inject http://fake.example/from.html?x=1";
     QTest::newRow("a secure address to a plain one: none") << "https://fake.example/from.html?x=1" << true << ""
                                                            << "No referer !";
+    QTest::newRow("scheme in capitals") << "HTTP://fake.example/from.html" << true << "HTTP://fake.example/from.html"
+                                        << "Inject HTTP://fake.example/from.html";
     QTest::newRow("line break") << "http://%S/from.php\r\nX-Injected: 1" << false << "" << "No referer !";
     QTest::newRow("no address once prefixed") << "not a referer" << false << "" << "No referer !";
 }
