@@ -235,9 +235,13 @@ QWebView *WebView::createWindow(QWebPage::WebWindowType type)
         qDebug() << "[" << Q_FUNC_INFO << "] Creating a web browser window.";
     else if (type == QWebPage::WebModalDialog)
         qDebug() << "[" << Q_FUNC_INFO << "] Creating a web modal dialog.";
-    // The window keeps what the page shows now asks for.
+    // Opened by a document that states the policy, the window states it in
+    // the empty document it starts with, so that what it loads first gets
+    // the origin alone, and then as long as it shows the service: an
+    // organiser's pages in it keep the referrers they give one another.
     const bool stated = static_cast<WebPage *>(page())->statesOriginPolicy();
-    return new WebView(this, true, stated ? WebPage::OriginPolicy::EveryDocument : WebPage::OriginPolicy::Nowhere);
+    return new WebView(this, true,
+                       stated ? WebPage::OriginPolicy::WhileServiceShown : WebPage::OriginPolicy::Nowhere);
 }
 
 void WebView::slot_closeWindow()

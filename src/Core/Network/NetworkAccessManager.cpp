@@ -113,5 +113,7 @@ QNetworkReply *NetworkAccessManager::createRequest(Operation operation, const QN
     }
     if (DiskCache::holdsKey(request.url()))
         checked.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    return QNetworkAccessManager::createRequest(operation, checked, outgoingData);
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, checked, outgoingData);
+    emit sig_requestStarted(reply);
+    return reply;
 }

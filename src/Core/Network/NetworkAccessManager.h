@@ -48,6 +48,11 @@ public:
     // Referer it carries (null: none).
     QByteArray chooseReferer(QNetworkRequest &request, const QString &referer) const;
 
+signals:
+    // Every request as it leaves, the engine's included: what a page learns
+    // of the documents its frames are given.
+    void sig_requestStarted(QNetworkReply *reply);
+
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
                                  QIODevice *outgoingData) override;
