@@ -39,8 +39,8 @@ public:
     // A Referer the program chose: whole (without user information and
     // fragment), even to another site, unless it is an address of the service
     // carrying a path or a query, or any address carrying the member's key or
-    // a password of the member's: then as allowedReferer has it. Null as
-    // sentReferer has it.
+    // a password of the member's: then as sentReferer has it. Null where
+    // sentReferer's is.
     static QByteArray chosenReferer(const QString &referer, const QUrl &target);
 
     // Gives request that chosen referer, marked so that this manager lets it
