@@ -144,7 +144,7 @@ void WebPage::watchRequests()
 void WebPage::watchReply(QNetworkReply *reply)
 {
     auto *frame = qobject_cast<QWebFrame *>(reply->request().originatingObject());
-    if (!frame || frame->page() != this || !m_documents.value(frame).awaited)
+    if (!frame || frame->page() != this || !m_documents.value(frame).awaited || !wantsPolicy())
         return;
     const QPointer<QWebFrame> guarded(frame);
     const auto tell = [this, guarded] {
