@@ -66,8 +66,8 @@ void TestNetworkAccessManager::allowedReferer_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("same origin: whole")
-        << "http://127.0.0.1:8081/app.php?auth_key=k#top" << "http://127.0.0.1:8081/next.php"
-        << QByteArray("http://127.0.0.1:8081/app.php?auth_key=k#top");
+        << "http://127.0.0.1:8081/app.php?auth_key=k" << "http://127.0.0.1:8081/next.php"
+        << QByteArray("http://127.0.0.1:8081/app.php?auth_key=k");
     QTest::newRow("same origin, host case") << "http://LOCALHOST/a?b" << "http://localhost/c"
                                             << QByteArray("http://LOCALHOST/a?b");
     QTest::newRow("other port: origin only") << "http://127.0.0.1:8081/app.php?auth_key=k"
@@ -77,6 +77,11 @@ void TestNetworkAccessManager::allowedReferer_data()
                                              << "http://127.0.0.1/" << QByteArray("https://www.prizmora.test/");
     QTest::newRow("user info dropped") << "http://member:secret@127.0.0.1:8081/a"
                                        << "http://127.0.0.2/" << QByteArray("http://127.0.0.1:8081/");
+    QTest::newRow("same origin: user info and fragment dropped")
+        << "http://member:secret@127.0.0.1:8081/app.php?auth_key=k#access_token=t" << "http://127.0.0.1:8081/next.php"
+        << QByteArray("http://127.0.0.1:8081/app.php?auth_key=k");
+    QTest::newRow("same origin: an empty fragment dropped") << "http://127.0.0.1:8081/a#" << "http://127.0.0.1:8081/b"
+                                                            << QByteArray("http://127.0.0.1:8081/a");
     QTest::newRow("carriage return") << "http://127.0.0.1/a\r\nX-Injected: 1" << "http://127.0.0.1/"
                                      << QByteArray();
     QTest::newRow("line feed") << "http://127.0.0.1/a\nX-Injected: 1" << "http://127.0.0.1/" << QByteArray();
@@ -111,6 +116,14 @@ void TestNetworkAccessManager::everyRequestFollowsTheRule_data()
     QTest::newRow("to another site") << keyed << false << "engine" << "http://127.0.0.1:%1/";
     QTest::newRow("header injection") << "http://127.0.0.1:%1/a\r\nX-Injected: 1" << true << "engine" << QString();
     QTest::newRow("another site's address") << elsewhere << false << "engine" << "http://fake.example/";
+    // As the engine asks from a secure page: a plain address gets nothing,
+    // as the engine's own default has it.
+    QTest::newRow("from a secure page to a plain one") << "https://fake.example/page.html?x=1" << false << "engine"
+                                                       << QString();
+    QTest::newRow("from the secure service to a plain one") << "https://127.0.0.1:%1/app.php?auth_key=k" << false
+                                                            << "engine" << QString();
+    QTest::newRow("same origin, with a user and a fragment")
+        << "http://member:pa55@127.0.0.1:%1/app.php?auth_key=k#access_token=t" << true << "engine" << keyed;
 
     QTest::newRow("chosen: another site's address, whole") << elsewhere << false << "chosen" << elsewhere;
     QTest::newRow("chosen: the service's origin") << "http://127.0.0.1:%1/" << false << "chosen"
@@ -132,6 +145,15 @@ void TestNetworkAccessManager::everyRequestFollowsTheRule_data()
     // What the chooser wrote under names of their own is theirs to send.
     QTest::newRow("chosen: another site's own key, whole") << "http://fake.example/a?key=abc&pwd=x" << false
                                                            << "chosen" << "http://fake.example/a?key=abc&pwd=x";
+    QTest::newRow("chosen: a user and a fragment dropped")
+        << "http://someone:s3cret@fake.example/from.html?x=1#access_token=t0k3n" << false << "chosen"
+        << "http://fake.example/from.html?x=1";
+    QTest::newRow("chosen: keyed, to the service, fragment dropped") << keyed + "#access_token=t0k3n" << true
+                                                                     << "chosen" << keyed;
+    QTest::newRow("chosen: from a secure address to a plain one") << "https://fake.example/from.html" << false
+                                                                  << "chosen" << QString();
+    QTest::newRow("chosen: from a secure address, scheme in capitals") << "HTTPS://fake.example/from.html" << false
+                                                                       << "chosen" << QString();
     QTest::newRow("chosen: header injection") << "http://fake.example/a\r\nX-Injected: 1" << false << "chosen"
                                               << QString();
     QTest::newRow("forged mark") << elsewhere << false << "forged" << "http://fake.example/";

@@ -301,6 +301,8 @@ void TestMainWindowCommands::addressesInTheView_data()
                                     << "";
     QTest::newRow("with a whole referer") << "http://SITE/page.html" << "http://referer.invalid/from/page.html?x=1"
                                           << "http://SITE/page.html" << "";
+    QTest::newRow("scheme in capitals") << "HTTP://SITE/page.html" << "HTTP://referer.invalid/"
+                                        << "http://SITE/page.html" << "";
     QTest::newRow("another scheme holding an address") << "ftp://SITE/x?u=http://SITE/" << ""
                                                        << "ftp://SITE/x?u=http://SITE/" << "";
     QTest::newRow("empty") << "" << "" << "" << "";
