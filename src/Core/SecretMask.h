@@ -1,8 +1,10 @@
 #ifndef SECRETMASK_H
 #define SECRETMASK_H
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QUrl;
 
@@ -56,14 +58,27 @@ public:
     static QString maskText(const QString &text, const QUrl &url);
 
     // Free text that may hold the member's known secrets anywhere: each is
-    // hidden whole wherever it appears, written as itself, percent-encoded,
-    // form-encoded (a blank as "+"), escaped in a quoted text (as JSON, the
-    // toolkit's debug stream and PHP write them, also quoted again) or as
-    // HTML entities, before variables are masked by name.
+    // hidden whole wherever it appears, written as itself (a secret of
+    // hexadecimal digits, as the key is, in either case), percent-encoded
+    // (from UTF-8, or from the single byte of a Western page, as JavaScript's
+    // escape() also writes it, with %u beyond), form-encoded (a blank as
+    // "+"), escaped in a quoted text (as JSON, the toolkit's debug stream and
+    // PHP write them, \x of a byte or of a code point, also quoted again) or
+    // as HTML entities (numbered or named), before variables are masked by
+    // name.
     // Masking by name first would stop a value at its first blank and leave
     // the rest of a known secret in clear; a secret's name that a known
     // secret is written into ("pw" in "pwd") has its value masked with it.
     static QString maskKnownSecrets(const QString &text, const QStringList &secrets);
+
+    // Places of a text, as [start, end), that its writer did not write.
+    using Cuts = QVector<QPair<int, int>>;
+
+    // The same, for a text joined from pieces that one writer wrote one after
+    // the other (a page's log lines quoted in one report): a known secret
+    // may run from one piece into the next, across what the joining put
+    // between them (the cuts, which stay as they are).
+    static QString maskKnownSecrets(const QString &text, const QStringList &secrets, Cuts cuts);
 
     // Whether text holds one of the known secrets, in any of the written
     // forms that maskKnownSecrets hides.
