@@ -5,6 +5,7 @@
 //
 //   tolvi_report_helper watch <host> hang|exit
 //   tolvi_report_helper watch-member <host> <password>   (logs the password, hangs)
+//   tolvi_report_helper log-member <host> <key>          (logs the key without the debug log, ends)
 //   tolvi_report_helper remember <host> <password>       (ends while the store has not answered)
 //   tolvi_report_helper contest <host> <contest id>
 //   tolvi_report_helper check <host> -
@@ -23,9 +24,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -80,6 +83,21 @@ int watchMember(AppWatcher &watcher, const QString &password)
     return QCoreApplication::exec();
 }
 
+// A run without the debug option, as the entry function starts every run: a
+// member logged in, whose key the GUI thread and then a worker write to the
+// message log, as addresses, page lines and threads write it.
+int logMember(AppWatcher &watcher, const QString &key)
+{
+    watcher.installMessageHandler();
+    Globals::instance()->getAccount()->setIdentity(7, 8, key, 1);
+    qDebug().noquote() << "URL changed : http://h/p.php?x=1#auth_key=" + key;
+    qWarning() << "page wrote" << key.toUpper();
+    std::unique_ptr<QThread> worker(QThread::create([&key] { qDebug().noquote() << "worker wrote " + key; }));
+    worker->start();
+    worker->wait();
+    return 0;
+}
+
 // The store answers nothing within the run's short wait: the password is not
 // remembered, and the run ends before the store carries the write out.
 int rememberThenEnd(const QString &password)
@@ -125,6 +143,8 @@ int run(AppWatcher &watcher, const QString &mode, const QString &argument)
         return watch(watcher, argument);
     if (mode == QLatin1String("watch-member"))
         return watchMember(watcher, argument);
+    if (mode == QLatin1String("log-member"))
+        return logMember(watcher, argument);
     if (mode == QLatin1String("remember"))
         return rememberThenEnd(argument);
     if (mode == QLatin1String("contest"))
