@@ -87,7 +87,7 @@ QString htmlEntities(const QString &secret)
 
 bool isHexadecimal(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9a-fA-F]+$"));
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9a-fA-F]+\\z"));
     return digits.match(text).hasMatch();
 }
 
