@@ -490,6 +490,9 @@ void Tolvi::slot_userConnected()
     slot_updateUserData(DataLoader::All, true);
     if (overtaken())
         return;
+    // The member's secrets are all known now: what an earlier version kept
+    // of them on disk goes before any page is shown.
+    connectivity->sweepCacheOnce();
     userConnected = true;
     stopAutoConnexion();
 

@@ -263,14 +263,20 @@ bool LocalSettings::isShowIgnoreNotification() const
     return value(QLatin1String(KeyShowIgnoreNotification), true).toBool();
 }
 
-void LocalSettings::setCacheSwept(bool swept)
+void LocalSettings::setCacheSweepRule(int rule)
 {
-    setValue(QLatin1String(KeyCacheSwept), swept);
+    setValue(QLatin1String(KeyCacheSweepRule), rule);
 }
 
-bool LocalSettings::isCacheSwept() const
+// Earlier versions remembered their sweep, by the key's name, as a flag.
+int LocalSettings::getCacheSweepRule() const
 {
-    return value(QLatin1String(KeyCacheSwept), false).toBool();
+    const QVariant stored = value(QLatin1String(KeyCacheSweepRule));
+    bool isNumber = false;
+    const int rule = stored.toInt(&isNumber);
+    if (isNumber)
+        return rule;
+    return stored.toBool() ? 1 : 0;
 }
 
 void LocalSettings::varDump() const

@@ -22,7 +22,7 @@ public:
     static constexpr const char KeyRememberPassword[] = "UserConfig/RememberPassword";
     static constexpr const char KeyLastPlayMode[] = "UserConfig/LastPlayMode";
     static constexpr const char KeyShowIgnoreNotification[] = "UserConfig/ShowIgnoreNotification";
-    static constexpr const char KeyCacheSwept[] = "Cache/KeyedPagesSwept";
+    static constexpr const char KeyCacheSweepRule[] = "Cache/KeyedPagesSwept";
     // Written by the proxy settings; listed here so that no dump shows it.
     static constexpr const char KeyProxyPassword[] = "Proxy/ProxyAuthPassword";
 
@@ -75,10 +75,11 @@ public:
     void setShowIgnoreNotification(bool show);
     bool isShowIgnoreNotification() const;
 
-    // Whether a sweep of the web cache left no page filed under an address
-    // with the member's key (only earlier versions wrote such pages).
-    void setCacheSwept(bool swept);
-    bool isCacheSwept() const;
+    // The rule of the last sweep of the web cache that left no page holding
+    // a secret (only earlier versions wrote such pages), as DiskCache numbers
+    // them; 0 before any.
+    void setCacheSweepRule(int rule);
+    int getCacheSweepRule() const;
 
     void varDump() const;
 

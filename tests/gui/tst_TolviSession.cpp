@@ -1,7 +1,9 @@
 #include "TolviGuiTest.h"
 
 #include "AppWebView.h"
+#include "CachedPages.h"
 #include "ContestPage.h"
+#include "DiskCache.h"
 #include "LogCapture.h"
 #include "NetworkCookieJar.h"
 #include "ProxyDialog.h"
@@ -54,6 +56,7 @@ private slots:
     void loginCompletion_data();
     void loginCompletion();
     void statisticsCanBeOff();
+    void loginSweepsTheCacheOnce();
     void completionStopsAfterALogout();
     void secondStart_data();
     void secondStart();
@@ -232,6 +235,27 @@ void TestTolviSession::loginCompletion()
     QVERIFY(m_fixture.dialogs->boxes().isEmpty());
     // A contest asked for comes from the service, beside the member's own.
     QCOMPARE(TolviFixture::account()->getProfile()->getContests().size(), 1 + opened.size());
+}
+
+// What an earlier version kept on disk with the member's key under another
+// name goes at the member's login, once the key is known; the other pages
+// stay, and the settings remember the sweep.
+void TestTolviSession::loginSweepsTheCacheOnce()
+{
+    const QUrl keyed(m_fixture.service->baseUrl() + QStringLiteral("api.php?token=key-1001"));
+    const QUrl plain(m_fixture.service->baseUrl() + QStringLiteral("style.css"));
+    const auto earlier = CachedPages::earlierVersionCache();
+    QVERIFY(CachedPages::store(*earlier, keyed));
+    QVERIFY(CachedPages::store(*earlier, plain));
+    TolviFixture::settings()->setCacheSweepRule(DiskCache::KeyNameSweep);
+    m_fixture.remember();
+
+    create(QStringLiteral("-x"))->init();
+    QTRY_VERIFY(!m_fixture.service->getRequests(TolviFixture::HomePage).isEmpty());
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QVERIFY(!cache->metaData(keyed).isValid());
+    QVERIFY(cache->metaData(plain).isValid());
+    QCOMPARE(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::MemberSecretsSweep));
 }
 
 void TestTolviSession::statisticsCanBeOff()

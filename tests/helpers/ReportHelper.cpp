@@ -5,6 +5,7 @@
 //
 //   tolvi_report_helper watch <host> hang|exit
 //   tolvi_report_helper watch-member <host> <password>   (logs the password, hangs)
+//   tolvi_report_helper log-member <host> <key>          (logs the key without the debug log, ends)
 //   tolvi_report_helper remember <host> <password>       (the store has not answered: hangs)
 //   tolvi_report_helper remember-proxy <host> <password> (the proxy's: gives up waiting, then ends)
 //   tolvi_report_helper contest <host> <contest id>
@@ -24,9 +25,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -79,6 +82,21 @@ int watchMember(AppWatcher &watcher, const QString &password)
     qWarning() << "[" << Q_FUNC_INFO << "] running with" << password;
     announceReady();
     return QCoreApplication::exec();
+}
+
+// A run without the debug option, as the entry function starts every run: a
+// member logged in, whose key the GUI thread and then a worker write to the
+// message log, as addresses, page lines and threads write it.
+int logMember(AppWatcher &watcher, const QString &key)
+{
+    watcher.installMessageHandler();
+    Globals::instance()->getAccount()->setIdentity(7, 8, key, 1);
+    qDebug().noquote() << "URL changed : http://h/p.php?x=1#auth_key=" + key;
+    qWarning() << "page wrote" << key.toUpper();
+    std::unique_ptr<QThread> worker(QThread::create([&key] { qDebug().noquote() << "worker wrote " + key; }));
+    worker->start();
+    worker->wait();
+    return 0;
 }
 
 // The run ends while the store has not answered: the member's password is
@@ -137,6 +155,8 @@ int run(AppWatcher &watcher, const QString &mode, const QString &argument)
         return watch(watcher, argument);
     if (mode == QLatin1String("watch-member"))
         return watchMember(watcher, argument);
+    if (mode == QLatin1String("log-member"))
+        return logMember(watcher, argument);
     if (mode == QLatin1String("remember"))
         return rememberThenEnd(argument);
     if (mode == QLatin1String("remember-proxy"))
