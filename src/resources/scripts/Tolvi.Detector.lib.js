@@ -14,20 +14,23 @@
     'use strict';
 
     var B = window.TolviBuiltins;
-    var model = window.TolviPageModel;
-    var notifier = window.TolviNotifier;
-    if (!B || B.library !== 'TolviBuiltins' || !model || !notifier)
+    if (!B || B.library !== 'TolviBuiltins')
+        return;
+    var model = B.kept('TolviPageModel', 'TolviPageModel');
+    var notifier = B.kept('TolviNotifier', 'TolviNotifier');
+    if (!model || !notifier)
         return;
 
     var NAME = 'Tolvi.Detector.lib.js';
     var MINIMUM_FIELDS = 2;
 
     // Every run evaluates the library again, in every frame. A document
-    // goes on with the detector it holds already on this model, its options
+    // goes on with the detector it keeps on this model (installed so that
+    // the page can neither replace it nor change its members), its options
     // back to a new detector's: the engine runs the code it compiled for the
     // runs before instead of compiling the detector anew each time.
-    var kept = window.TolviDetector;
-    if (kept && kept.library === NAME && kept.model === model) {
+    var kept = B.kept('TolviDetector', NAME);
+    if (kept && kept.model === model) {
         kept.debug = false;
         kept.minimumFieldsCountRequired = MINIMUM_FIELDS;
         return;
@@ -72,9 +75,6 @@
         STRONG: 1, SUB: 1, SUP: 1, TIME: 1, TT: 1, U: 1, VAR: 1
     };
     var FIELD_SELECTOR = 'input, select, textarea, button';
-
-    if (window.TolviDetector && typeof window.TolviDetector.stop === 'function')
-        window.TolviDetector.stop();
 
     // Set by each description: texts are read by the thousand.
     var direct = false;
@@ -796,7 +796,7 @@
         return { values: values, count: count };
     }
 
-    function describeField(element, index, fields, isVisible, surroundings) {
+    function describeField(element, index, fields, seen, surroundings) {
         var type = model.fieldType(element);
         var options = optionValues(element, type);
         var associated = associatedTexts(element, type, surroundings);
@@ -813,7 +813,7 @@
             probable.add(before);
         if (!associated.captioned && isTyped(type) && !hasWords(before))
             probable.add(positionalCaption(element, surroundings));
-        var skippable = !isVisible(element) || element.disabled;
+        var skippable = !seen || element.disabled;
         return {
             index: index,
             type: type,
@@ -835,8 +835,9 @@
     function describeForm(entry, index, minimumFields, isVisible, surroundings) {
         var fields = [];
         var fillable = 0;
+        var seen = isVisible.all(entry.fields);
         for (var i = 0; i < entry.fields.length; ++i) {
-            var field = describeField(entry.fields[i], i, entry.fields, isVisible, surroundings);
+            var field = describeField(entry.fields[i], i, entry.fields, seen[i], surroundings);
             if (!field.is_skippable && field.type !== 'SUBMIT')
                 ++fillable;
             B.add(fields, field);
@@ -907,5 +908,10 @@
     }
     B.preventExtensions(detector);
 
-    window.TolviDetector = detector;
+    try {
+        B.keep('TolviDetector', detector);
+    } catch (error) {
+        // The page made the name its own first: the program's calls reach
+        // its object, not this detector.
+    }
 })(window, document);
