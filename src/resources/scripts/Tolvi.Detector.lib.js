@@ -75,6 +75,9 @@
         STRONG: 1, SUB: 1, SUP: 1, TIME: 1, TT: 1, U: 1, VAR: 1
     };
     var FIELD_SELECTOR = 'input, select, textarea, button';
+    // Elements that may be pictures with a name (pictureName() decides).
+    var PICTURES = 'img[alt], i[aria-label], i[title], [role=img][aria-label], [role=img][title], svg[aria-label], '
+                   + 'svg[title]';
 
     // Set by each description: texts are read by the thousand.
     var direct = false;
@@ -145,15 +148,38 @@
         return B.hasOwn(SILENT_TAGS, element.tagName);
     }
 
-    // A caption drawn as an image of text reads as the image's alternative
-    // text.
-    function isTextImage(node) {
-        return node.tagName === 'IMG' && hasText(node.getAttribute('alt'));
+    // A caption drawn as a picture reads as the name it has for the reader:
+    // an image's alternative text, or the aria-label or title of an icon (an
+    // <i> without text, an element drawn as an image, an <svg> without a
+    // title of its own, whose text is read as any other), unless it is
+    // hidden from the reader.
+    function pictureName(node) {
+        var tag = node.tagName;
+        if (tag === 'IMG')
+            return '' + (node.getAttribute('alt') || '');
+        var icon = tag === 'I' ? !hasText(node.textContent)
+                   : tag === 'svg' ? !node.querySelector('title') : node.getAttribute('role') === 'img';
+        if (!icon || node.getAttribute('aria-hidden') === 'true')
+            return '';
+        return '' + (node.getAttribute('aria-label') || node.getAttribute('title') || '');
     }
 
-    // What a member reads of a text node or an image of text.
+    function isPicture(node) {
+        return hasText(pictureName(node));
+    }
+
+    // What an icon holds (an emoji, the shapes of an <svg>) is drawn, not
+    // read: its name says it.
+    function isInPicture(text) {
+        var parent = text.parentNode;
+        if (!parent || parent.nodeType !== 1)
+            return false;
+        return isPicture(parent) || (!!parent.ownerSVGElement && isPicture(parent.ownerSVGElement));
+    }
+
+    // What a member reads of a text node or a picture.
     function textOf(node) {
-        return node.nodeType === 3 ? node.nodeValue : '' + node.getAttribute('alt');
+        return node.nodeType === 3 ? node.nodeValue : pictureName(node);
     }
 
     // Letters or digits: a caption, where a lone mark ("*", "/") is none.
@@ -167,8 +193,8 @@
         var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, {
             acceptNode: function (node) {
                 if (node.nodeType === 1)
-                    return isSilent(node) ? FILTER_REJECT : isTextImage(node) ? FILTER_ACCEPT : FILTER_SKIP;
-                return FILTER_ACCEPT;
+                    return isSilent(node) ? FILTER_REJECT : isPicture(node) ? FILTER_ACCEPT : FILTER_SKIP;
+                return isInPicture(node) ? FILTER_REJECT : FILTER_ACCEPT;
             }
         }, false);
         var text = '';
@@ -240,7 +266,7 @@
         this.containers = [];
         this.rows = [];
         this.labelOwners = null;
-        this.images = !!doc.querySelector('img[alt]');
+        this.pictures = !!doc.querySelector(PICTURES);
         this.last = 0;
         var elements = doc.querySelectorAll(FIELD_SELECTOR);
         for (var i = 0; i < elements.length; ++i) {
@@ -352,18 +378,20 @@
         return true;
     }
 
-    // Visits the texts (and images of text, where the page has any) away
-    // from the element, outside it, while accept() says so. Elements count
-    // as steps too where they are shown.
+    // Visits the texts (and pictures, where the page has any) away from the
+    // element, outside it, while accept() says so. Elements count as steps
+    // too where they are shown.
     Surroundings.prototype.walkTexts = function (element, scope, backwards, accept) {
-        var walker = element.ownerDocument.createTreeWalker(scope, this.images ? SHOW_ELEMENT | SHOW_TEXT : SHOW_TEXT,
+        var pictures = this.pictures;
+        var walker = element.ownerDocument.createTreeWalker(scope, pictures ? SHOW_ELEMENT | SHOW_TEXT : SHOW_TEXT,
                                                             null, false);
-        var limit = this.images ? 2 * MAX_STEPS : MAX_STEPS;
+        var limit = pictures ? 2 * MAX_STEPS : MAX_STEPS;
         walker.currentNode = element;
         var moved = backwards ? walker.previousNode() : pastSubtree(walker);
         for (var steps = 0; steps < limit && moved; ++steps) {
             var node = walker.currentNode;
-            if ((node.nodeType === 3 || isTextImage(node)) && !accept(node))
+            var readable = node.nodeType === 3 ? !(pictures && isInPicture(node)) : isPicture(node);
+            if (readable && !accept(node))
                 return;
             moved = backwards ? walker.previousNode() : walker.nextNode();
         }
@@ -462,6 +490,22 @@
         return a.top < b.bottom && b.top < a.bottom;
     }
 
+    // Whether a text is laid out where a member reads it before the field:
+    // above it, or on its line to its left.
+    function shownBefore(node, field) {
+        var text = rectOf(node);
+        var box = rectOf(field);
+        return text.bottom <= box.top + LAYOUT_SLACK || (sideBySide(text, box) && text.right <= box.left + LAYOUT_SLACK);
+    }
+
+    // Whether it is laid out where a member reads it after the field: under
+    // it, or on its line to its right.
+    function shownAfter(node, field) {
+        var text = rectOf(node);
+        var box = rectOf(field);
+        return text.top >= box.bottom - LAYOUT_SLACK || (sideBySide(text, box) && text.left >= box.right - LAYOUT_SLACK);
+    }
+
     // The smallest element that holds both fields.
     function commonContainer(first, second) {
         var container = first.parentNode;
@@ -556,6 +600,9 @@
     };
 
     function findPrecedingText(surroundings, element) {
+        var shownFirst = isBox(model.fieldType(element)) ? '' : captionShownBefore(surroundings, element);
+        if (hasWords(shownFirst))
+            return shownFirst;
         var previous = surroundings.neighbour(element, -1);
         var scope = questionScope(element);
         var box = previous && isBox(model.fieldType(previous));
@@ -567,11 +614,26 @@
             if (previous && ((previousCaption && previousCaption.holds(text)) || isInside(text, previous)
                              || (text.compareDocumentPosition(previous) & FOLLOWING)))
                 return false;
-            if (!caption.accepts(text))
+            // Help written before its field but laid out under it is not
+            // its caption.
+            if (!caption.accepts(text) || shownAfter(text, element))
                 return true;
             return !(contested && surroundings.belongsToPrevious(text, previous, element)) && caption.add(text);
         });
         return caption.text;
+    }
+
+    // A caption written after its field but laid out before it (a group
+    // shown in reverse or in another order): those of the field's own texts
+    // after it that a member reads first.
+    function captionShownBefore(surroundings, element) {
+        var after = surroundings.trailingCaption(element);
+        var text = '';
+        for (var i = 0; i < after.nodes.length; ++i) {
+            if (shownBefore(after.nodes[i], element))
+                text += ' ' + textOf(after.nodes[i]);
+        }
+        return text;
     }
 
     // A field in a table row without any caption reads the nearest cell
