@@ -13,9 +13,11 @@
 #include "ServiceFixture.h"
 #include "TolviGuiTest.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
@@ -402,8 +404,8 @@ QVariant TestScriptLibraries::seenAnswer(const QString &html)
 // lie (a covered copy before each is hidden, the field itself seen). What
 // was scrolled for that is back where it was when the description ends,
 // and the page's own listeners, there before the libraries in every phase,
-// hear no scroll of it: the page does not change. Then the member's own
-// scrolls reach them.
+// hear no scroll of it, nor the pointer moved again where it rests: the
+// page does not change. Then the member's own scrolls reach them.
 void TestScriptLibraries::probingLeavesThePageAsItWas()
 {
     QWebView view;
@@ -413,8 +415,14 @@ void TestScriptLibraries::probingLeavesThePageAsItWas()
     QVERIFY(FormPages::load(view, QUrl(m_service->baseUrl() + QStringLiteral("forms/scrolled.html"))));
     const QString places = QStringLiteral("[pageXOffset, pageYOffset, document.getElementById('panneau') ?"
                                           " document.getElementById('panneau').scrollTop : -1].join()");
+    // The member scrolled a little, and the pointer rests on the page.
     FormPages::evaluate(view, 0, QStringLiteral("scrollTo(0, 40); document.getElementById('panneau').scrollTop = 5;"));
     QTRY_COMPARE(FormPages::evaluate(view, 0, QStringLiteral("heard.length")).toInt(), 5);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QTRY_COMPARE(FormPages::evaluate(view, 0, QStringLiteral("heard.pop()")).toString(), QStringLiteral("pointer 200,150"));
     FormPages::evaluate(view, 0, QStringLiteral("heard = [];"));
     const QString before = FormPages::evaluate(view, 0, places).toString();
     QCOMPARE(before, QStringLiteral("0,40,5"));
@@ -435,14 +443,18 @@ void TestScriptLibraries::probingLeavesThePageAsItWas()
     QCOMPARE(seen, QStringList({"prenom", "cp", "ville"}));
 
     // A box of each document scrolled now is heard after every scroll
-    // event the engine had for the documents by then: none other is heard.
+    // event the engine had for the documents by then; the engine moves the
+    // pointer again at most a quarter of a second after a scroll, before
+    // the page's timer of a second. Nothing else is heard.
     const QString mark = QStringLiteral("document.getElementById('repere').scrollTop = 10;");
     const QString heardLast = QStringLiteral("heard.length ? heard[heard.length - 1] : ''");
     for (int frame = 0; frame < 2; ++frame)
         FormPages::evaluate(view, frame, mark);
-    QTRY_COMPARE(FormPages::evaluate(view, 0, heardLast).toString(), QStringLiteral("window, capturing repere 10"));
+    FormPages::evaluate(view, 0, QStringLiteral("setTimeout(function () { heard.push('a second later'); }, 1000);"));
+    QTRY_COMPARE(FormPages::evaluate(view, 0, heardLast).toString(), QStringLiteral("a second later"));
     QTRY_COMPARE(FormPages::evaluate(view, 1, heardLast).toString(), QStringLiteral("window repere 10"));
-    QCOMPARE(FormPages::evaluate(view, 0, QStringLiteral("heard.length")).toInt(), 1);
+    QCOMPARE(FormPages::evaluate(view, 0, QStringLiteral("heard")).toStringList(),
+             QStringList({"window, capturing repere 10", "a second later"}));
     QCOMPARE(FormPages::evaluate(view, 1, QStringLiteral("heard.length")).toInt(), 1);
 
     // The member's own scrolls are heard.

@@ -263,6 +263,7 @@
         this.following = [];
         this.trailing = [];
         this.shared = [];
+        this.labels = [];
         this.containers = [];
         this.rows = [];
         this.labelOwners = null;
@@ -302,6 +303,10 @@
     // Its labels by "for" or around it, then those it owns as the only field
     // of their container.
     Surroundings.prototype.labelsOf = function (element) {
+        return this.remembered(this.labels, element, findLabels);
+    };
+
+    function findLabels(surroundings, element) {
         var found = [];
         var labels = element.labels;
         if (labels) {
@@ -318,13 +323,13 @@
                     B.add(found, byFor[j]);
             }
         }
-        var owned = this.ownedLabels();
+        var owned = surroundings.ownedLabels();
         for (var k = 0; k < owned.length; ++k) {
             if (owned[k][1] === element)
                 B.add(found, owned[k][0]);
         }
         return found;
-    };
+    }
 
     // Another field's label is that field's question, not this one's; what
     // the page's controls hold is not read either.
@@ -490,19 +495,26 @@
         return a.top < b.bottom && b.top < a.bottom;
     }
 
-    // Whether a text is laid out where a member reads it before the field:
-    // above it, or on its line to its left.
-    function shownBefore(node, field) {
-        var text = rectOf(node);
-        var box = rectOf(field);
+    // Where a text is laid out: the box of the element it is all of (a
+    // cheaper measure than a range's, and never a smaller one).
+    function textBox(node) {
+        var parent = node.parentNode;
+        if (node.nodeType === 3 && parent && parent.nodeType === 1 && !node.previousSibling && !node.nextSibling)
+            return parent.getBoundingClientRect();
+        return rectOf(node);
+    }
+
+    // Whether a text is laid out where a member reads it before the field
+    // (its box): above it, or on its line to its left.
+    function shownBefore(node, box) {
+        var text = textBox(node);
         return text.bottom <= box.top + LAYOUT_SLACK || (sideBySide(text, box) && text.right <= box.left + LAYOUT_SLACK);
     }
 
     // Whether it is laid out where a member reads it after the field: under
     // it, or on its line to its right.
-    function shownAfter(node, field) {
-        var text = rectOf(node);
-        var box = rectOf(field);
+    function shownAfter(node, box) {
+        var text = textBox(node);
         return text.top >= box.bottom - LAYOUT_SLACK || (sideBySide(text, box) && text.left >= box.right - LAYOUT_SLACK);
     }
 
@@ -600,7 +612,9 @@
     };
 
     function findPrecedingText(surroundings, element) {
-        var shownFirst = isBox(model.fieldType(element)) ? '' : captionShownBefore(surroundings, element);
+        // A field's own label is its caption wherever it is laid out.
+        var shownFirst = isBox(model.fieldType(element)) || hasOwnCaption(element, surroundings)
+                         ? '' : captionShownBefore(surroundings, element);
         if (hasWords(shownFirst))
             return shownFirst;
         var previous = surroundings.neighbour(element, -1);
@@ -610,13 +624,17 @@
         // Texts after a field outside this scope are all this one's.
         var contested = !box && previous && scope.contains(previous);
         var caption = new Caption(element, scope, surroundings, true);
+        var place = null;
         surroundings.walkTexts(element, scope, true, function (text) {
             if (previous && ((previousCaption && previousCaption.holds(text)) || isInside(text, previous)
                              || (text.compareDocumentPosition(previous) & FOLLOWING)))
                 return false;
+            if (!caption.accepts(text))
+                return true;
             // Help written before its field but laid out under it is not
             // its caption.
-            if (!caption.accepts(text) || shownAfter(text, element))
+            place = place || element.getBoundingClientRect();
+            if (shownAfter(text, place))
                 return true;
             return !(contested && surroundings.belongsToPrevious(text, previous, element)) && caption.add(text);
         });
@@ -628,9 +646,10 @@
     // after it that a member reads first.
     function captionShownBefore(surroundings, element) {
         var after = surroundings.trailingCaption(element);
+        var box = after.nodes.length ? element.getBoundingClientRect() : null;
         var text = '';
         for (var i = 0; i < after.nodes.length; ++i) {
-            if (shownBefore(after.nodes[i], element))
+            if (shownBefore(after.nodes[i], box))
                 text += ' ' + textOf(after.nodes[i]);
         }
         return text;
@@ -894,10 +913,9 @@
         };
     }
 
-    function describeForm(entry, index, minimumFields, isVisible, surroundings) {
+    function describeForm(entry, index, minimumFields, seen, surroundings) {
         var fields = [];
         var fillable = 0;
-        var seen = isVisible.all(entry.fields);
         for (var i = 0; i < entry.fields.length; ++i) {
             var field = describeField(entry.fields[i], i, entry.fields, seen[i], surroundings);
             if (!field.is_skippable && field.type !== 'SUBMIT')
@@ -912,17 +930,36 @@
         };
     }
 
+    // Whether each field of each form is seen, asked in one pass over the
+    // frame's fields: what is scrolled to ask is scrolled once.
+    function whatIsSeen(entries, win) {
+        var fields = [];
+        for (var i = 0; i < entries.length; ++i) {
+            for (var j = 0; j < entries[i].fields.length; ++j)
+                B.add(fields, entries[i].fields[j]);
+        }
+        var seen = model.visibilityChecker(win).all(fields);
+        var byForm = [];
+        var at = 0;
+        for (var k = 0; k < entries.length; ++k) {
+            byForm[k] = [];
+            for (var m = 0; m < entries[k].fields.length; ++m)
+                byForm[k][m] = seen[at++];
+        }
+        return byForm;
+    }
+
     // The frame as the program reads it; the program sets its index and
     // address.
     function describe(doc, minimumFields) {
         direct = B.textsIntact();
         var entries = model.forms(doc);
-        var isVisible = model.visibilityChecker(doc.defaultView);
+        var seen = whatIsSeen(entries, doc.defaultView);
         var surroundings = new Surroundings(doc);
         var forms = [];
         var usable = 0;
         for (var i = 0; i < entries.length; ++i) {
-            var form = describeForm(entries[i], i, minimumFields, isVisible, surroundings);
+            var form = describeForm(entries[i], i, minimumFields, seen[i], surroundings);
             if (!form.is_skippable)
                 ++usable;
             B.add(forms, form);

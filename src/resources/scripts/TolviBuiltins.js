@@ -153,15 +153,23 @@
     // them back before its script ends. The engine still sends each of them
     // one scroll event afterwards, which a page takes for the member's
     // scrolling (and answers: a banner folded, a list loaded, a dialog
-    // closed). Such an event is stopped here, ahead of every listener of the
-    // page, when its box is still where it was put back; a box the member
-    // moved since keeps its event.
+    // closed); after a scroll of the window it also moves the pointer again
+    // where it stands. Such an event is stopped here, ahead of every
+    // listener of the page: a scroll when its box is still where it was put
+    // back (a box the member moved since keeps its event), a move of the
+    // pointer when it has not moved.
     var putBack = [];
+    var pointer = '';
+    var pointerStill = false;
     var invoke = uncurry(FunctionPrototype.call);
     // Where the built-ins come after the page's scripts, Event may be the
     // page's own.
     var EventPrototype = window.Event && window.Event.prototype;
     var nativeStop = EventPrototype ? EventPrototype.stopImmediatePropagation : null;
+
+    function stop(event) {
+        invoke(typeof nativeStop === 'function' ? nativeStop : event.stopImmediatePropagation, event);
+    }
 
     function scrollPosition(target) {
         return target === document ? window.pageXOffset + ' ' + window.pageYOffset
@@ -169,6 +177,7 @@
     }
 
     function quietScroll(target) {
+        pointerStill = pointerStill || target === document;
         for (var i = 0; i < putBack.length; ++i) {
             if (putBack[i].target === target) {
                 putBack[i].position = scrollPosition(target);
@@ -184,13 +193,22 @@
             if (entry.target === event.target) {
                 remove(putBack, i);
                 if (entry.position === scrollPosition(entry.target))
-                    invoke(typeof nativeStop === 'function' ? nativeStop : event.stopImmediatePropagation, event);
+                    stop(event);
                 return;
             }
         }
     }
 
+    function stopStillPointer(event) {
+        var at = event.screenX + ' ' + event.screenY + ' ' + event.clientX + ' ' + event.clientY;
+        if (pointerStill && at === pointer)
+            stop(event);
+        pointerStill = false;
+        pointer = at;
+    }
+
     window.addEventListener('scroll', stopPutBackScroll, true);
+    window.addEventListener('mousemove', stopStillPointer, true);
 
     var getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
     var defineProperty = Object.defineProperty;

@@ -279,7 +279,7 @@
             var page = { left: -win.pageXOffset, top: -win.pageYOffset, right: Infinity, bottom: Infinity };
             root = {
                 node: null, hidden: false, fixed: false, shows: page, content: page, shapes: null, rect: null,
-                style: null, window: null, edges: null, scrolls: false, scrollers: [], inner: []
+                style: null, window: null, edges: null, scrollers: [], inner: []
             };
             root.positioned = root;
             return root;
@@ -357,10 +357,23 @@
             return link.content;
         }
 
+        // The shorthand is "visible" only when both are.
+        function overflowOf(link) {
+            if (link.overflow === undefined)
+                link.overflow = link.style.overflow;
+            return link.overflow;
+        }
+
         // The boxes that scroll the element's content, innermost first.
         function scrollersOf(link) {
-            if (!link.inner) {
-                link.inner = link.scrolls ? [link] : [];
+            if (link.inner)
+                return link.inner;
+            var style = link.style;
+            var scrolls = !!style && overflowOf(link) !== 'visible' && !isWindowBox(link.node)
+                          && (SCROLLING[style.overflowX] === true || SCROLLING[style.overflowY] === true);
+            link.inner = link.scrollers;
+            if (scrolls) {
+                link.inner = [link];
                 for (var i = 0; i < link.scrollers.length; ++i)
                     B.add(link.inner, link.scrollers[i]);
             }
@@ -376,8 +389,7 @@
         function overflowBox(link) {
             var style = link.style;
             var node = link.node;
-            // The shorthand is "visible" only when both are.
-            if (style.overflow === 'visible' || isWindowBox(node) || UNCLIPPED_DISPLAYS[style.display] === true)
+            if (overflowOf(link) === 'visible' || isWindowBox(node) || UNCLIPPED_DISPLAYS[style.display] === true)
                 return null;
             var x = style.overflowX;
             var y = style.overflowY;
@@ -447,7 +459,7 @@
         function linkFor(node, parent) {
             var link = {
                 node: node, hidden: true, rect: null, style: null, fixed: parent.fixed, shapes: null, shows: null,
-                content: undefined, positioned: parent.positioned, scrolls: false, scrollers: null, inner: null
+                content: undefined, positioned: parent.positioned, overflow: undefined, scrollers: null, inner: null
             };
             // An element not displayed has no box: seenPart() finds it out
             // first, from the element's own boxes.
@@ -456,8 +468,6 @@
                 || ((node.tagName === 'TD' || node.tagName === 'TH') && isInCollapsedColumn(node)))
                 return link;
             link.style = style;
-            link.scrolls = SCROLLING[style.overflowX] === true || SCROLLING[style.overflowY] === true;
-            link.scrolls = link.scrolls && !isWindowBox(node);
             var position = style.position;
             var path = style.webkitClipPath || style.clipPath;
             if (position !== 'static' || path !== 'none')
@@ -523,7 +533,7 @@
             // Where it shows, from the element's own corner: the element
             // moves when the probe scrolls.
             return {
-                node: element, fixed: link.fixed, scrollers: link.scrollers,
+                node: element, fixed: link.fixed, scrollers: link.scrollers, rect: rect,
                 left: seen.left - rect.left, top: seen.top - rect.top,
                 width: seen.right - seen.left, height: seen.bottom - seen.top
             };
@@ -613,10 +623,11 @@
         }
 
         // How far to scroll along one axis so that a point at "at" from the
-        // start of a span "size" long comes to its middle; 0 when it is in
-        // already.
+        // start of a span "size" long comes in, a quarter of the span from
+        // its start (fields come in reading order: most of those after it
+        // come in with it); 0 when it is in already.
         function shift(at, size) {
-            return at >= 0 && at < size ? 0 : at - size / 2;
+            return at >= 0 && at < size ? 0 : at - size / 4;
         }
 
         // Scrolls one box that scrolls the element so that the point shows
@@ -643,28 +654,29 @@
             return moved(doc, before, windowPlace());
         }
 
-        // Where the point of the part (at x, y of its width and height) is
-        // in the window once scrolled into it, or null when it cannot be
-        // brought there.
+        // The point of the part at x, y of its width and height, its element
+        // laid out at rect.
+        function pointOf(part, rect, x, y) {
+            return { x: rect.left + part.left + x * part.width, y: rect.top + part.top + y * part.height };
+        }
+
+        // Where that point is in the window once scrolled into it (the boxes
+        // that scroll it first, the innermost first), or null when it cannot
+        // be brought there.
         function placeOf(part, x, y) {
             if (!viewport)
                 viewport = viewportOf(win);
-            var rect = part.node.getBoundingClientRect();
-            var at = { x: rect.left + part.left + x * part.width, y: rect.top + part.top + y * part.height };
-            var scrolled = false;
-            for (var i = 0; i < part.scrollers.length; ++i)
-                scrolled = bringIntoBox(part.scrollers[i].node, at.x, at.y) || scrolled;
-            if (scrolled)
-                rect = part.node.getBoundingClientRect();
-            at.x = rect.left + part.left + x * part.width;
-            at.y = rect.top + part.top + y * part.height;
+            var node = part.node;
+            // Measured with the page as it lies, until something scrolls.
+            var at = pointOf(part, scrolled.length ? node.getBoundingClientRect() : part.rect, x, y);
+            for (var i = 0; i < part.scrollers.length; ++i) {
+                if (bringIntoBox(part.scrollers[i].node, at.x, at.y))
+                    at = pointOf(part, node.getBoundingClientRect(), x, y);
+            }
             if (!bringIntoWindow(at.x, at.y))
                 return at;
-            rect = part.node.getBoundingClientRect();
-            at.x = rect.left + part.left + x * part.width;
-            at.y = rect.top + part.top + y * part.height;
-            return isInside(at.x, at.y, { left: 0, top: 0, right: viewport.width, bottom: viewport.height })
-                   ? at : null;
+            at = pointOf(part, node.getBoundingClientRect(), x, y);
+            return isInside(at.x, at.y, { left: 0, top: 0, right: viewport.width, bottom: viewport.height }) ? at : null;
         }
 
         // What an element paints over the point, from 0 (nothing: a box
