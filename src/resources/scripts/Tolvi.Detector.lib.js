@@ -81,6 +81,9 @@
 
     // Set by each description: texts are read by the thousand.
     var direct = false;
+    // Whether the document has pictures that may be named: only then are
+    // elements and the parents of texts looked at for a name.
+    var pictures = false;
 
     function cleanText(text) {
         if (!text)
@@ -193,8 +196,8 @@
         var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, {
             acceptNode: function (node) {
                 if (node.nodeType === 1)
-                    return isSilent(node) ? FILTER_REJECT : isPicture(node) ? FILTER_ACCEPT : FILTER_SKIP;
-                return isInPicture(node) ? FILTER_REJECT : FILTER_ACCEPT;
+                    return isSilent(node) ? FILTER_REJECT : pictures && isPicture(node) ? FILTER_ACCEPT : FILTER_SKIP;
+                return pictures && isInPicture(node) ? FILTER_REJECT : FILTER_ACCEPT;
             }
         }, false);
         var text = '';
@@ -267,7 +270,6 @@
         this.containers = [];
         this.rows = [];
         this.labelOwners = null;
-        this.pictures = !!doc.querySelector(PICTURES);
         this.last = 0;
         var elements = doc.querySelectorAll(FIELD_SELECTOR);
         for (var i = 0; i < elements.length; ++i) {
@@ -387,7 +389,6 @@
     // element, outside it, while accept() says so. Elements count as steps
     // too where they are shown.
     Surroundings.prototype.walkTexts = function (element, scope, backwards, accept) {
-        var pictures = this.pictures;
         var walker = element.ownerDocument.createTreeWalker(scope, pictures ? SHOW_ELEMENT | SHOW_TEXT : SHOW_TEXT,
                                                             null, false);
         var limit = pictures ? 2 * MAX_STEPS : MAX_STEPS;
@@ -953,6 +954,7 @@
     // address.
     function describe(doc, minimumFields) {
         direct = B.textsIntact();
+        pictures = !!doc.querySelector(PICTURES);
         var entries = model.forms(doc);
         var seen = whatIsSeen(entries, doc.defaultView);
         var surroundings = new Surroundings(doc);
