@@ -1,10 +1,11 @@
 // The libraries on their own, in a real page, with a recorder standing for
 // the program's window objects: what the detector library reads beside a
-// field, which fields the page model takes for seen, how a later run finds
-// the detector in the same document, what the detector does not drive of
-// the autofill (time limit, switches, a newer instance, a page
-// replaced since detection, date fields, length limits) and the forms
-// checker's declarations and notices.
+// field, which fields the page model takes for seen (and that asking the
+// engine leaves the page as it was), how a later run finds the libraries in
+// the same document whatever the page put in their place, what the
+// detector does not drive of the autofill (time limit, switches, a newer
+// instance, a page replaced since detection, date fields, length limits)
+// and the forms checker's declarations and notices.
 
 #include "FakeService.h"
 #include "FormPages.h"
