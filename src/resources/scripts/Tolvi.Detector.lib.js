@@ -75,9 +75,9 @@
         STRONG: 1, SUB: 1, SUP: 1, TIME: 1, TT: 1, U: 1, VAR: 1
     };
     var FIELD_SELECTOR = 'input, select, textarea, button';
-    // Elements that may be pictures with a name (pictureName() decides).
-    var PICTURES = 'img[alt], i[aria-label], i[title], [role=img][aria-label], [role=img][title], svg[aria-label], '
-                   + 'svg[title]';
+    // Elements that may be pictures with a name (pictureName() decides), by
+    // tag, so that a document without the tag is not searched for them.
+    var PICTURES = { img: 'img[alt]', i: 'i[aria-label], i[title]', svg: 'svg[aria-label], svg[title]' };
 
     // Set by each description: texts are read by the thousand.
     var direct = false;
@@ -165,6 +165,14 @@
         if (!icon || node.getAttribute('aria-hidden') === 'true')
             return '';
         return '' + (node.getAttribute('aria-label') || node.getAttribute('title') || '');
+    }
+
+    function hasPictures(doc) {
+        for (var tag in PICTURES) {
+            if (B.hasOwn(PICTURES, tag) && doc.getElementsByTagName(tag).length && doc.querySelector(PICTURES[tag]))
+                return true;
+        }
+        return !!doc.querySelector('[role=img][aria-label], [role=img][title]');
     }
 
     function isPicture(node) {
@@ -266,7 +274,6 @@
         this.following = [];
         this.trailing = [];
         this.shared = [];
-        this.labels = [];
         this.containers = [];
         this.rows = [];
         this.labelOwners = null;
@@ -305,10 +312,6 @@
     // Its labels by "for" or around it, then those it owns as the only field
     // of their container.
     Surroundings.prototype.labelsOf = function (element) {
-        return this.remembered(this.labels, element, findLabels);
-    };
-
-    function findLabels(surroundings, element) {
         var found = [];
         var labels = element.labels;
         if (labels) {
@@ -325,13 +328,13 @@
                     B.add(found, byFor[j]);
             }
         }
-        var owned = surroundings.ownedLabels();
+        var owned = this.ownedLabels();
         for (var k = 0; k < owned.length; ++k) {
             if (owned[k][1] === element)
                 B.add(found, owned[k][0]);
         }
         return found;
-    }
+    };
 
     // Another field's label is that field's question, not this one's; what
     // the page's controls hold is not read either.
@@ -509,14 +512,16 @@
     // (its box): above it, or on its line to its left.
     function shownBefore(node, box) {
         var text = textBox(node);
-        return text.bottom <= box.top + LAYOUT_SLACK || (sideBySide(text, box) && text.right <= box.left + LAYOUT_SLACK);
+        return text.bottom <= box.top + LAYOUT_SLACK
+               || (sideBySide(text, box) && text.right <= box.left + LAYOUT_SLACK);
     }
 
     // Whether it is laid out where a member reads it after the field: under
     // it, or on its line to its right.
     function shownAfter(node, box) {
         var text = textBox(node);
-        return text.top >= box.bottom - LAYOUT_SLACK || (sideBySide(text, box) && text.left >= box.right - LAYOUT_SLACK);
+        return text.top >= box.bottom - LAYOUT_SLACK
+               || (sideBySide(text, box) && text.left >= box.right - LAYOUT_SLACK);
     }
 
     // The smallest element that holds both fields.
@@ -954,7 +959,7 @@
     // address.
     function describe(doc, minimumFields) {
         direct = B.textsIntact();
-        pictures = !!doc.querySelector(PICTURES);
+        pictures = hasPictures(doc);
         var entries = model.forms(doc);
         var seen = whatIsSeen(entries, doc.defaultView);
         var surroundings = new Surroundings(doc);

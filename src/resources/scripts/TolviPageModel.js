@@ -269,6 +269,9 @@
         var doc = win.document;
         var chain = [];
         var root = null;
+        // Whether the document has columns at all, and what each table's
+        // are.
+        var columned = null;
         var tables = [];
 
         // The page as a whole: content to the left of and above it never
@@ -278,8 +281,8 @@
                 return root;
             var page = { left: -win.pageXOffset, top: -win.pageYOffset, right: Infinity, bottom: Infinity };
             root = {
-                node: null, hidden: false, fixed: false, shows: page, content: page, shapes: null, rect: null,
-                style: null, window: null, edges: null, scrollers: [], inner: []
+                node: null, hidden: false, fixed: false, pinned: false, shows: page, content: page, shapes: null,
+                rect: null, style: null, window: null, edges: null, scrollers: [], inner: []
             };
             root.positioned = root;
             return root;
@@ -434,6 +437,10 @@
         }
 
         function isInCollapsedColumn(cell) {
+            if (columned === null)
+                columned = !!(doc.getElementsByTagName('col').length || doc.getElementsByTagName('colgroup').length);
+            if (!columned)
+                return false;
             var row = cell.parentElement;
             var table = row && row.parentElement;
             if (table && table.tagName !== 'TABLE')
@@ -458,7 +465,8 @@
         // fixed), never a clip or a clip path.
         function linkFor(node, parent) {
             var link = {
-                node: node, hidden: true, rect: null, style: null, fixed: parent.fixed, shapes: null, shows: null,
+                node: node, hidden: true, rect: null, style: null, fixed: parent.fixed, pinned: parent.pinned,
+                shapes: null, shows: null,
                 content: undefined, positioned: parent.positioned, overflow: undefined, scrollers: null, inner: null
             };
             // An element not displayed has no box: seenPart() finds it out
@@ -485,6 +493,7 @@
             var outside = position === 'absolute' || position === 'fixed';
             var anchor = parent.positioned;
             link.fixed = position === 'fixed' || parent.fixed;
+            link.pinned = link.fixed || position === 'sticky' || parent.pinned;
             if (outside && isOutOfReach(link, anchor))
                 return link;
             var shape = ownShape(link, outside, path);
@@ -533,7 +542,7 @@
             // Where it shows, from the element's own corner: the element
             // moves when the probe scrolls.
             return {
-                node: element, fixed: link.fixed, scrollers: link.scrollers, rect: rect,
+                node: element, fixed: link.fixed, pinned: link.pinned, scrollers: link.scrollers, rect: rect,
                 left: seen.left - rect.left, top: seen.top - rect.top,
                 width: seen.right - seen.left, height: seen.bottom - seen.top
             };
@@ -592,7 +601,16 @@
         var builtins = win.TolviBuiltins;
         var own = builtins && builtins.library === 'TolviBuiltins' && builtins.quietScroll ? builtins : null;
         var scrolled = [];
+        var boxesMoved = false;
+        // Where the window was, and is.
+        var originLeft = win.pageXOffset;
+        var originTop = win.pageYOffset;
+        var windowLeft = originLeft;
+        var windowTop = originTop;
         var viewport = null;
+        // The point placeOf() found, in the window's coordinates.
+        var atX = 0;
+        var atY = 0;
 
         function scrollWindow(left, top) {
             if (own)
@@ -601,25 +619,13 @@
                 win.scrollTo(left, top);
         }
 
-        function windowPlace() {
-            return { left: win.pageXOffset, top: win.pageYOffset };
-        }
-
-        function boxPlace(box) {
-            return { left: box.scrollLeft, top: box.scrollTop };
-        }
-
-        // Remembers where a target was before its first scroll; false when
-        // it did not move (it cannot scroll further).
-        function moved(target, before, after) {
-            if (before.left === after.left && before.top === after.top)
-                return false;
+        // Remembers where a target was before its first scroll.
+        function remember(target, left, top) {
             for (var i = 0; i < scrolled.length; ++i) {
                 if (scrolled[i].target === target)
-                    return true;
+                    return;
             }
-            B.add(scrolled, { target: target, left: before.left, top: before.top });
-            return true;
+            B.add(scrolled, { target: target, left: left, top: top });
         }
 
         // How far to scroll along one axis so that a point at "at" from the
@@ -631,62 +637,81 @@
         }
 
         // Scrolls one box that scrolls the element so that the point shows
-        // in it.
-        function bringIntoBox(box, x, y) {
+        // in it; false when it did not move (it cannot scroll further).
+        function bringIntoBox(box) {
             var outer = box.getBoundingClientRect();
-            var across = shift(x - outer.left - box.clientLeft, box.clientWidth);
-            var down = shift(y - outer.top - box.clientTop, box.clientHeight);
+            var across = shift(atX - outer.left - box.clientLeft, box.clientWidth);
+            var down = shift(atY - outer.top - box.clientTop, box.clientHeight);
             if (!across && !down)
                 return false;
-            var before = boxPlace(box);
-            box.scrollLeft = before.left + across;
-            box.scrollTop = before.top + down;
-            return moved(box, before, boxPlace(box));
+            var left = box.scrollLeft;
+            var top = box.scrollTop;
+            box.scrollLeft = left + across;
+            box.scrollTop = top + down;
+            if (box.scrollLeft === left && box.scrollTop === top)
+                return false;
+            remember(box, left, top);
+            return true;
         }
 
-        function bringIntoWindow(x, y) {
-            var across = shift(x, viewport.width);
-            var down = shift(y, viewport.height);
+        function bringIntoWindow() {
+            var across = shift(atX, viewport.width);
+            var down = shift(atY, viewport.height);
             if (!across && !down)
                 return false;
-            var before = windowPlace();
-            scrollWindow(before.left + across, before.top + down);
-            return moved(doc, before, windowPlace());
+            scrollWindow(windowLeft + across, windowTop + down);
+            var left = win.pageXOffset;
+            var top = win.pageYOffset;
+            if (left === windowLeft && top === windowTop)
+                return false;
+            remember(doc, windowLeft, windowTop);
+            windowLeft = left;
+            windowTop = top;
+            return true;
         }
 
-        // The point of the part at x, y of its width and height, its element
-        // laid out at rect.
-        function pointOf(part, rect, x, y) {
-            return { x: rect.left + part.left + x * part.width, y: rect.top + part.top + y * part.height };
+        // Sets the point of the part at x, y of its width and height where
+        // its element lies now: as the clipping pass measured it, moved by
+        // what the window scrolled since unless it stays in the window
+        // (fixed, sticky); measured again once a box that scrolls moved.
+        function locate(part, x, y) {
+            var left = part.rect.left + originLeft - windowLeft;
+            var top = part.rect.top + originTop - windowTop;
+            if (scrolled.length && (boxesMoved || part.pinned)) {
+                var rect = part.node.getBoundingClientRect();
+                left = rect.left;
+                top = rect.top;
+            }
+            atX = left + part.left + x * part.width;
+            atY = top + part.top + y * part.height;
         }
 
-        // Where that point is in the window once scrolled into it (the boxes
-        // that scroll it first, the innermost first), or null when it cannot
-        // be brought there.
+        // Brings that point into the window (the boxes that scroll it first,
+        // the innermost first); false when it cannot be brought there.
         function placeOf(part, x, y) {
             if (!viewport)
                 viewport = viewportOf(win);
-            var node = part.node;
-            // Measured with the page as it lies, until something scrolls.
-            var at = pointOf(part, scrolled.length ? node.getBoundingClientRect() : part.rect, x, y);
+            locate(part, x, y);
             for (var i = 0; i < part.scrollers.length; ++i) {
-                if (bringIntoBox(part.scrollers[i].node, at.x, at.y))
-                    at = pointOf(part, node.getBoundingClientRect(), x, y);
+                if (bringIntoBox(part.scrollers[i].node)) {
+                    boxesMoved = true;
+                    locate(part, x, y);
+                }
             }
-            if (!bringIntoWindow(at.x, at.y))
-                return at;
-            at = pointOf(part, node.getBoundingClientRect(), x, y);
-            return isInside(at.x, at.y, { left: 0, top: 0, right: viewport.width, bottom: viewport.height }) ? at : null;
+            if (!bringIntoWindow())
+                return true;
+            locate(part, x, y);
+            return atX >= 0 && atX < viewport.width && atY >= 0 && atY < viewport.height;
         }
 
         // What an element paints over the point, from 0 (nothing: a box
         // without background, a text's line) to 1.
-        function paintOf(node, style, at) {
+        function paintOf(node, style) {
             if (node === doc.body || node === doc.documentElement || style.visibility !== 'visible')
                 return 0;
             var paint = PAINTED_TAGS[node.tagName] === true || node.ownerSVGElement ? 1
                         : style.backgroundImage !== 'none' ? 1 : colourAlpha(style.backgroundColor);
-            return paint && isInside(at.x, at.y, node.getBoundingClientRect()) ? paint : 0;
+            return paint && isInside(atX, atY, node.getBoundingClientRect()) ? paint : 0;
         }
 
         function isStackingContext(style) {
@@ -697,7 +722,7 @@
         // Whether the boxes around the field paint over it: the page put it
         // (or a box it is in) at a negative z-index, under the backgrounds
         // of the boxes of its stacking context that hold it.
-        function paintsBeneath(common, field, at) {
+        function paintsBeneath(common, field) {
             var beneath = false;
             for (var node = field; node && node !== common; node = node.parentElement) {
                 var style = computedStyle(node);
@@ -710,7 +735,7 @@
                 var boxStyle = computedStyle(box);
                 if (isStackingContext(boxStyle))
                     return false;
-                if (paintOf(box, boxStyle, at) >= OPAQUE)
+                if (paintOf(box, boxStyle) >= OPAQUE)
                     return true;
             }
             return false;
@@ -720,7 +745,7 @@
         // from it up to the boxes they share. What the window's scroll moves
         // over the page (a fixed banner, a sticky header) covers only what
         // is fixed with it: a member scrolls the rest out from under it.
-        function paintsOver(hit, field, fixed, at) {
+        function paintsOver(hit, field, fixed) {
             var paint = 0;
             var node = hit;
             for (; node && node.nodeType === 1 && !node.contains(field); node = node.parentElement) {
@@ -728,9 +753,9 @@
                 if (!fixed && (style.position === 'fixed' || style.position === 'sticky'))
                     return false;
                 var opacity = B.parseFloat(style.opacity);
-                paint = B.max(paint, paintOf(node, style, at)) * (opacity === opacity ? opacity : 1);
+                paint = B.max(paint, paintOf(node, style)) * (opacity === opacity ? opacity : 1);
             }
-            return paint >= OPAQUE || (!!node && paintsBeneath(node, field, at));
+            return paint >= OPAQUE || (!!node && paintsBeneath(node, field));
         }
 
         return {
@@ -743,9 +768,9 @@
                 if (viewport.width < 2 || viewport.height < 2)
                     return true;
                 for (var i = 0; i < PROBE_POINTS.length; ++i) {
-                    var at = placeOf(part, PROBE_POINTS[i][0], PROBE_POINTS[i][1]);
-                    var hit = at ? doc.elementFromPoint(at.x, at.y) : null;
-                    if (!hit || isOwn(hit, part.node, field) || !paintsOver(hit, field, part.fixed, at))
+                    var placed = placeOf(part, PROBE_POINTS[i][0], PROBE_POINTS[i][1]);
+                    var hit = placed ? doc.elementFromPoint(atX, atY) : null;
+                    if (!hit || isOwn(hit, part.node, field) || !paintsOver(hit, field, part.fixed))
                         return true;
                 }
                 return false;
@@ -765,6 +790,9 @@
                         own.quietScroll(entry.target);
                 }
                 scrolled = [];
+                boxesMoved = false;
+                windowLeft = originLeft;
+                windowTop = originTop;
             }
         };
     }
@@ -772,7 +800,8 @@
     // Whether a member could see and reach an element: some of it shows
     // once every ancestor that clips has cut it, and the engine paints it
     // there rather than something over it. A radio button or a box hidden
-    // behind its label (styled boxes) is seen when its label is.
+    // behind its label (styled boxes) is seen when its label is. A checker
+    // serves one look at the page as it lies: what it measured is kept.
     function visibilityChecker(win) {
         win = win || window;
         var computedStyle = styleReader(win);
