@@ -19,6 +19,11 @@
 // only the pages whose file name it matches (to compare with a build whose
 // corpus had fewer pages).
 //
+// BM_FormsDetectorFirstRun: the same pages and the same runs, each page
+// loaded anew (not timed) before its run, so that every run is the first in
+// its document: the engine compiles the libraries there instead of going on
+// with the page model and the detector the document holds.
+//
 // Run: build/bench/tolvi_bench --benchmark_filter=FormsDetector.
 
 #include "BenchApplication.h"
@@ -231,7 +236,8 @@ public:
             page.view = std::make_unique<QWebView>();
             page.view->resize(1024, 768);
             page.detector = std::make_unique<FormsDetector>(page.view.get());
-            if (!FormsCorpus::load(*page.view, QUrl(m_service.baseUrl() + QStringLiteral("forms/corpus/") + name)))
+            page.url = QUrl(m_service.baseUrl() + QStringLiteral("forms/corpus/") + name);
+            if (!FormsCorpus::load(*page.view, page.url))
                 std::abort();
             m_pages.push_back(std::move(page));
         }
@@ -239,23 +245,30 @@ public:
 
     size_t pages() const { return m_pages.size(); }
 
-    // Every page once, up to its autofill; the fields detected.
-    size_t analyseAll()
+    // Every page once, up to its autofill, in a document loaded anew when
+    // asked; the fields detected, and the seconds the runs took.
+    size_t analyseAll(bool newDocuments, double &seconds)
     {
         size_t fields = 0;
+        seconds = 0;
         for (Page &page : m_pages) {
+            if (newDocuments && !FormsCorpus::load(*page.view, page.url))
+                std::abort();
             FormsDetector &detector = *page.detector;
+            const double start = wallSeconds();
             detector.execute(QString());
             while (detector.isRunning() && detector.getAnalysisJSON().isEmpty())
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
             fields += fieldsOf(detector.getAnalysisJSON());
             detector.interrupt(true);
+            seconds += wallSeconds() - start;
         }
         return fields;
     }
 
 private:
     struct Page {
+        QUrl url;
         std::unique_ptr<QWebView> view;
         std::unique_ptr<FormsDetector> detector;
     };
@@ -267,23 +280,33 @@ private:
     std::vector<Page> m_pages;
 };
 
-void BM_FormsDetectorCorpus(benchmark::State &state)
+void runCorpus(benchmark::State &state, bool newDocuments)
 {
     static CorpusBench *bench = new CorpusBench;
     double elapsed = 0;
     size_t fields = 0;
     for (auto _ : state) {
-        const double start = wallSeconds();
-        fields = bench->analyseAll();
-        const double end = wallSeconds();
-        elapsed += end - start;
-        state.SetIterationTime(end - start);
+        double seconds = 0;
+        fields = bench->analyseAll(newDocuments, seconds);
+        elapsed += seconds;
+        state.SetIterationTime(seconds);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["pages"] = static_cast<double>(bench->pages());
     state.counters["fields"] = static_cast<double>(fields);
     state.counters["ms_per_page"] = 1000 * elapsed / iterations / static_cast<double>(bench->pages());
 }
+
+void BM_FormsDetectorCorpus(benchmark::State &state)
+{
+    runCorpus(state, false);
+}
 BENCHMARK(BM_FormsDetectorCorpus)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_FormsDetectorFirstRun(benchmark::State &state)
+{
+    runCorpus(state, true);
+}
+BENCHMARK(BM_FormsDetectorFirstRun)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 } // namespace

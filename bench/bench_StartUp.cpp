@@ -14,8 +14,23 @@
 // program_s / bare_s; "cpu_ratio" is that of the processor time each spent
 // up to its window (all its threads), which other work on the machine
 // disturbs less. The iteration time is the program's.
+//
+// The start as a developer sees it (RunScript): ./scripts/run on this built
+// tree, from the script's start to the login window, beside the program
+// started directly against a development service of its own, in turns on the
+// same X server and in the same locations.
+// The run checks its packages, builds (nothing, on a built tree), starts the
+// development service and the program against it. Run:
+// build/bench/tolvi_bench --benchmark_filter=RunScript; with
+// TOLVI_RUN_SCRIPT=<another tree's scripts/run> it times that one instead, on
+// BUILD_DIR or else that tree's build/ (TOLVI_PROGRAM then names that
+// build's program).
+// "run_s" and "program_s" are medians, "ratio" is run_s / program_s, the
+// "_min_s" and "_max_s" counters their spread, "load" the machine's mean
+// load (one minute) over the iterations.
 
 #include "BenchApplication.h"
+#include "DevServiceProcess.h"
 #include "FakeService.h"
 #include "VirtualDisplay.h"
 
@@ -23,12 +38,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <xcb/xcb.h>
@@ -36,10 +54,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,8 +196,30 @@ struct Start {
     double processor = 0;
 };
 
+// How a started process is ended: the program alone, or a script with all
+// it started (it runs in a session of its own).
+enum class Ending { Process, Session };
+
+// Ends a session as at the end of the member's desktop session, and waits
+// until none of its processes is left.
+void endSession(QProcess &leader)
+{
+    const pid_t group = pid_t(leader.processId());
+    ::kill(-group, SIGTERM);
+    leader.waitForFinished(WindowTimeoutMs);
+    QElapsedTimer waited;
+    waited.start();
+    while (::kill(-group, 0) == 0) {
+        if (waited.hasExpired(WindowTimeoutMs))
+            ::kill(-group, SIGKILL);
+        QThread::msleep(20);
+    }
+    leader.waitForFinished();
+}
+
 // Starts the program, waits for its first window, and ends it.
-Start timeToWindow(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+Start timeToWindow(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+                   Ending ending = Ending::Process)
 {
     Stage &bench = stage();
     QProcess process;
@@ -189,6 +234,10 @@ Start timeToWindow(const QString &program, const QStringList &arguments, const Q
     if (process.waitForStarted() && bench.watcher->waitForWindow(mapped)) {
         times.wall = std::chrono::duration<double>(mapped - start).count();
         times.processor = processorSeconds(process.processId());
+    }
+    if (ending == Ending::Session) {
+        endSession(process);
+        return times;
     }
     // The program ends as at the end of a session, cookies saved.
     process.terminate();
@@ -215,29 +264,59 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void BM_StartUp(benchmark::State &state)
+// The display's environment, with the member's locations in home.
+QProcessEnvironment memberEnvironment(const QTemporaryDir &home)
 {
-    Stage &bench = stage();
-    if (!bench.ready) {
-        state.SkipWithError("no X server (Xvfb) or no service");
-        return;
-    }
-    QTemporaryDir home;
-    QProcessEnvironment environment = bench.display.environment(QProcessEnvironment::systemEnvironment());
+    QProcessEnvironment environment = stage().display.environment(QProcessEnvironment::systemEnvironment());
     // Whether the system is online is the platform's answer, as for the
     // member.
     environment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
     environment.insert(QStringLiteral("HOME"), home.path());
     for (const char *location : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment.insert(QLatin1String(location), home.path() + QLatin1Char('/') + QLatin1String(location));
+    return environment;
+}
+
+bool isStageReady(benchmark::State &state)
+{
+    if (stage().ready)
+        return true;
+    state.SkipWithError("no X server (Xvfb) or no service");
+    return false;
+}
+
+// Two starts, the first one going first when firstGoesFirst; the others
+// take turns with it.
+std::pair<Start, Start> inTurns(bool firstGoesFirst, const std::function<Start()> &first,
+                                const std::function<Start()> &second)
+{
+    if (firstGoesFirst) {
+        const Start firstStart = first();
+        return {firstStart, second()};
+    }
+    const Start secondStart = second();
+    return {first(), secondStart};
+}
+
+QString programUnderTest()
+{
+    return qEnvironmentVariable("TOLVI_PROGRAM", QStringLiteral(TOLVI_EXECUTABLE));
+}
+
+void BM_StartUp(benchmark::State &state)
+{
+    if (!isStageReady(state))
+        return;
+    QTemporaryDir home;
+    const QProcessEnvironment environment = memberEnvironment(home);
     const QString cacheFolder = environment.value(QStringLiteral("XDG_CACHE_HOME")) + QStringLiteral("/Dunmarel/Tolvi");
     if (state.range(0) == 1 && !fillCache(cacheFolder)) {
         state.SkipWithError("the cache could not be filled");
         return;
     }
 
-    const QString program = qEnvironmentVariable("TOLVI_PROGRAM", QStringLiteral(TOLVI_EXECUTABLE));
-    const QStringList arguments{QStringLiteral("-s"), bench.service.host()};
+    const QString program = programUnderTest();
+    const QStringList arguments{QStringLiteral("-s"), stage().service.host()};
     const QString bare = QStringLiteral(TOLVI_BARE_WEBVIEW_EXECUTABLE);
     if (timeToWindow(program, arguments, environment).wall < 0 || timeToWindow(bare, {}, environment).wall < 0) {
         state.SkipWithError("a window did not show");
@@ -249,15 +328,9 @@ void BM_StartUp(benchmark::State &state)
     std::vector<double> programProcessor;
     std::vector<double> bareProcessor;
     for (auto _ : state) {
-        const bool programFirst = programTimes.size() % 2 == 0;
-        Start programStart;
-        Start bareStart;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == programFirst)
-                programStart = timeToWindow(program, arguments, environment);
-            else
-                bareStart = timeToWindow(bare, {}, environment);
-        }
+        const auto [programStart, bareStart] = inTurns(
+            programTimes.size() % 2 == 0, [&]() { return timeToWindow(program, arguments, environment); },
+            [&]() { return timeToWindow(bare, {}, environment); });
         if (programStart.wall < 0 || bareStart.wall < 0) {
             state.SkipWithError("a window did not show");
             return;
@@ -276,5 +349,87 @@ void BM_StartUp(benchmark::State &state)
 }
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->ArgNames({"full_cache"})->UseManualTime()->Iterations(15)
     ->Unit(benchmark::kMillisecond);
+
+// The machine's load over the last minute.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+// Whether a run of the build directory goes on: a run then would hand its
+// arguments over instead of starting.
+bool isRunGoingOn(const QString &buildDirectory)
+{
+    QFile lock(buildDirectory + QStringLiteral("/run.lock"));
+    if (!lock.open(QIODevice::ReadOnly))
+        return false;
+    if (::flock(lock.handle(), LOCK_EX | LOCK_NB) != 0)
+        return true;
+    ::flock(lock.handle(), LOCK_UN);
+    return false;
+}
+
+void BM_RunScript(benchmark::State &state)
+{
+    if (!isStageReady(state))
+        return;
+    QTemporaryDir home;
+    QProcessEnvironment environment = memberEnvironment(home);
+    QString script = qEnvironmentVariable("TOLVI_RUN_SCRIPT");
+    QString buildDirectory = qEnvironmentVariable(
+        "BUILD_DIR", QFileInfo(script).absolutePath() + QStringLiteral("/../build"));
+    if (script.isEmpty()) {
+        script = QStringLiteral(TOLVI_SOURCE_DIR "/scripts/run");
+        buildDirectory = QStringLiteral(TOLVI_BUILD_DIR);
+    }
+    environment.insert(QStringLiteral("BUILD_DIR"), buildDirectory);
+    if (isRunGoingOn(buildDirectory)) {
+        state.SkipWithError("a ./scripts/run of this build is going on");
+        return;
+    }
+
+    DevServiceProcess service;
+    if (!service.start()) {
+        state.SkipWithError("the development service did not start");
+        return;
+    }
+    const QString program = programUnderTest();
+    const QStringList programArguments{QStringLiteral("-s"), service.host()};
+    const QStringList runArguments{QStringLiteral("bash"), script};
+    const auto run = [&]() { return timeToWindow(QStringLiteral("setsid"), runArguments, environment, Ending::Session); };
+    if (timeToWindow(program, programArguments, environment).wall < 0 || run().wall < 0) {
+        state.SkipWithError("a window did not show");
+        return;
+    }
+
+    std::vector<double> runTimes;
+    std::vector<double> programTimes;
+    double load = 0;
+    for (auto _ : state) {
+        const auto [runStart, programStart] = inTurns(runTimes.size() % 2 == 0, run, [&]() {
+            return timeToWindow(program, programArguments, environment);
+        });
+        if (runStart.wall < 0 || programStart.wall < 0) {
+            state.SkipWithError("a window did not show");
+            return;
+        }
+        runTimes.push_back(runStart.wall);
+        programTimes.push_back(programStart.wall);
+        load += loadAverage();
+        state.SetIterationTime(runStart.wall);
+    }
+    const auto [runMin, runMax] = std::minmax_element(runTimes.begin(), runTimes.end());
+    const auto [programMin, programMax] = std::minmax_element(programTimes.begin(), programTimes.end());
+    state.counters["run_s"] = median(runTimes);
+    state.counters["run_min_s"] = *runMin;
+    state.counters["run_max_s"] = *runMax;
+    state.counters["program_s"] = median(programTimes);
+    state.counters["program_min_s"] = *programMin;
+    state.counters["program_max_s"] = *programMax;
+    state.counters["ratio"] = median(runTimes) / median(programTimes);
+    state.counters["load"] = load / double(runTimes.size());
+}
+BENCHMARK(BM_RunScript)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 } // namespace

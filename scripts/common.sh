@@ -11,8 +11,8 @@ TOLVI_PACKAGES=(
     qtbase5-dev libqt5webkit5-dev qt5keychain-dev
     libjsoncpp-dev zlib1g-dev nettle-dev
     libcpp-httplib-dev libbenchmark-dev
-    dbus gnome-keyring
-    xvfb trayer xdotool desktop-file-utils libxcb1-dev
+    dbus gnome-keyring ninja-build
+    xvfb trayer xdotool openbox desktop-file-utils libxcb1-dev
     qttranslations5-l10n
 )
 
@@ -21,15 +21,19 @@ TOLVI_PACKAGES=(
 TOLVI_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # Installs the packages named (by default the build's own) that are missing.
+# One query answers for all of them: every run starts with this check.
 tolvi_install_packages() {
     local wanted=("$@")
     [ ${#wanted[@]} -gt 0 ] || wanted=("${TOLVI_PACKAGES[@]}")
+    local -A installed=()
+    local status package
+    # dpkg-query fails when it knows some of them not at all: they are missing.
+    while read -r status package; do
+        if [ "$status" = installed ]; then installed[$package]=1; fi
+    done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${wanted[@]}" 2>/dev/null)
     local missing=()
-    local package
     for package in "${wanted[@]}"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
-        fi
+        [ -n "${installed[$package]:-}" ] || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 
@@ -40,13 +44,18 @@ tolvi_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Extra arguments go to the first configuration of the build directory.
+# Extra arguments go to the first configuration of the build directory,
+# which builds with Ninja unless CMAKE_GENERATOR names another generator: its
+# build with nothing to do runs no command, where a Makefile build runs
+# CMake's checks and the moc and uic scanners of every target. A build
+# directory keeps the generator it was first configured with.
 # TOLVI_BUILD_TARGETS, when set, names the only targets to build (and their
-# dependencies); otherwise everything is.
+# dependencies); otherwise everything is. They are built in one call, which
+# walks their shared dependencies once.
 TOLVI_BUILD_TARGETS=()
 tolvi_build() {
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-        cmake -S "$TOLVI_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+        cmake -S "$TOLVI_ROOT" -B "$BUILD_DIR" -G "${CMAKE_GENERATOR:-Ninja}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     fi
     local targets=()
     [ ${#TOLVI_BUILD_TARGETS[@]} -eq 0 ] || targets=(--target "${TOLVI_BUILD_TARGETS[@]}")

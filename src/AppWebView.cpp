@@ -190,34 +190,50 @@ void AppWebView::handleInput(const QUrl &activatedLink, bool repetition, Handler
 // The engine counts a triple click from the double click on, and the toolkit
 // starts counting afresh after a double click: measured from the press
 // before, each further click of one gesture counts, however many there are.
-bool AppWebView::notePress(const QMouseEvent *event)
+// A gesture is on one link of one document: a quick click on the next page,
+// or on another link put where the last one was, is the member's new choice.
+bool AppWebView::notePress(const QMouseEvent *event, const QWebHitTestResult &hit, bool toolkitDoubleClick)
 {
     const QStyleHints *hints = QGuiApplication::styleHints();
     const QPoint moved = event->pos() - m_pressPosition;
-    const bool further = event->button() == m_pressButton
-                         && event->timestamp() - m_pressTime < ulong(hints->mouseDoubleClickInterval())
-                         && qAbs(moved.x()) <= hints->mouseDoubleClickDistance()
-                         && qAbs(moved.y()) <= hints->mouseDoubleClickDistance();
+    const bool quick = toolkitDoubleClick
+                       || (event->button() == m_pressButton
+                           && event->timestamp() - m_pressTime < ulong(hints->mouseDoubleClickInterval())
+                           && qAbs(moved.x()) <= hints->mouseDoubleClickDistance()
+                           && qAbs(moved.y()) <= hints->mouseDoubleClickDistance());
+    const QWebElement document = (hit.frame() ? hit.frame() : page()->mainFrame())->documentElement();
+    const QWebElement link = hit.linkElement();
+    const bool sameTarget = document == m_pressDocument && link == m_pressLinkUnder;
     m_pressTime = event->timestamp();
     m_pressPosition = event->pos();
     m_pressButton = event->button();
-    return further;
+    m_pressDocument = document;
+    m_pressLinkUnder = link;
+    return quick && sameTarget;
+}
+
+void AppWebView::notePressAndHandle(QMouseEvent *event, bool toolkitDoubleClick)
+{
+    const QWebHitTestResult hit = page()->mainFrame()->hitTestContent(event->pos());
+    m_pressRepeats = notePress(event, hit, toolkitDoubleClick);
+    m_pressedLink = m_pressRepeats ? QWebElement() : hit.linkElement();
+    handleInput(QUrl(), m_pressRepeats, [this, event, toolkitDoubleClick] {
+        if (toolkitDoubleClick)
+            WebView::mouseDoubleClickEvent(event);
+        else
+            WebView::mousePressEvent(event);
+    });
 }
 
 void AppWebView::mousePressEvent(QMouseEvent *event)
 {
-    m_pressRepeats = notePress(event);
-    m_pressedLink = m_pressRepeats ? QWebElement() : page()->mainFrame()->hitTestContent(event->pos()).linkElement();
-    handleInput(QUrl(), m_pressRepeats, [this, event] { WebView::mousePressEvent(event); });
+    notePressAndHandle(event, false);
 }
 
 // The toolkit gives the second press of a double click as this event alone.
 void AppWebView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    notePress(event);
-    m_pressRepeats = true;
-    m_pressedLink = QWebElement();
-    handleInput(QUrl(), true, [this, event] { WebView::mouseDoubleClickEvent(event); });
+    notePressAndHandle(event, true);
 }
 
 // A click activates the link that both its press and its release landed on;
@@ -407,8 +423,10 @@ bool AppWebView::isUserDisconnected() const
     const QString text = frame->toPlainText();
     if (!text.isEmpty() && text.size() <= kEnvelopeMaxLength
         && (text.startsWith(QLatin1Char('[')) || text.startsWith(QLatin1Char('{')))) {
+        // The envelope is read as the page's characters: the service's
+        // messages are French, and an accent is not Latin-1's byte in JSON.
         ServerResponse envelope(true);
-        if (envelope.parse(text.toLatin1()) == ServerResponse::Parsed
+        if (envelope.parse(text.toUtf8()) == ServerResponse::Parsed
             && envelope.getType() == QLatin1String("auth") && envelope.getError() == 1)
             return true;
     }

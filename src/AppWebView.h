@@ -17,6 +17,7 @@
 #include <QWebElement>
 
 class QWebFrame;
+class QWebHitTestResult;
 class TolviJS;
 
 // The view of the service's HTML application. It offers the bridge object to
@@ -37,7 +38,8 @@ class TolviJS;
 // click it from its script while the member's click or key is handled.
 //
 // A multi-click or a key held down is one activation: the links asked for
-// during its further clicks or the key's auto-repeat go nowhere.
+// during its further clicks or the key's auto-repeat go nowhere. A
+// multi-click ends where the document or the link under the press changes.
 class AppWebView : public WebView
 {
     Q_OBJECT
@@ -115,17 +117,25 @@ private:
     template<typename Handler>
     void handleInput(const QUrl &activatedLink, bool repetition, Handler handler);
     // Notes a press of the member's; true when it is a further click of the
-    // multi-click that the previous press began, as the toolkit counts them.
-    bool notePress(const QMouseEvent *event);
+    // multi-click that the previous press began: as quick as the toolkit
+    // counts them (a double click it made is), on the same link of the same
+    // document.
+    bool notePress(const QMouseEvent *event, const QWebHitTestResult &hit, bool toolkitDoubleClick);
+    // Notes the press and hands it to the engine, the link it lands on
+    // remembered for its release unless it repeats an activation.
+    void notePressAndHandle(QMouseEvent *event, bool toolkitDoubleClick);
 
     TolviJS *bridge;
     uint contestToRemove;
     // The link under the member's last press, for the release to compare.
     QWebElement m_pressedLink;
-    // The member's last press, and whether it continued a multi-click.
+    // The member's last press, what it landed on, and whether it continued a
+    // multi-click.
     ulong m_pressTime = 0;
     QPoint m_pressPosition;
     Qt::MouseButton m_pressButton = Qt::NoButton;
+    QWebElement m_pressDocument;
+    QWebElement m_pressLinkUnder;
     bool m_pressRepeats = false;
     QUrl m_activatedLink;
     bool m_inputRepeats = false;

@@ -1201,12 +1201,9 @@ bool ContestWebView::sendContestAutofillError(int contestID, int actionNumber, F
     QString error = QStringLiteral("Erreur automatique (auto-remplissage) avec le concours #") + QString::number(contestID)
                     + QStringLiteral(" à l'étape #") + QString::number(actionNumber) + QStringLiteral(" : ")
                     + FormsDetector::detectionStatusToString(status);
-    const QStringList &logs = formsDetector->getExecutionLogs();
-    if (!logs.isEmpty()) {
-        error += QStringLiteral("\nExecution logs :\n");
-        for (const QString &line : logs)
-            error += line + QLatin1Char('\n');
-    }
+    const QString logs = formsDetector->getExecutionLogText();
+    if (!logs.isEmpty())
+        error += QStringLiteral("\nExecution logs :\n") + logs;
     ServerRequest request(Connectivity::AppContestSetError, false);
     request.addPOSTVariable(QStringLiteral("cid"), QString::number(contestID), true);
     request.addPOSTVariable(QStringLiteral("cat_num"), QStringLiteral("6"), true);

@@ -18,11 +18,14 @@
 #include <QDebug>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+
+#include <utility>
 
 namespace {
 
@@ -115,20 +118,34 @@ void Login::fitTexts()
 
 void Login::prefillForm()
 {
-    if (settings()->isRememberUsername()) {
-        ui->m_inputUsername->setText(settings()->getUsername());
-        ui->m_keepLogin->setChecked(true);
-        if (settings()->isRememberPassword()) {
-            // The credential store may keep nothing, or not answer: the box
-            // says what is really remembered.
-            const QString password = settings()->getPassword();
-            ui->m_inputPassword->setText(password);
-            ui->m_keepPassword->setChecked(!password.isEmpty());
-        }
+    if (!settings()->isRememberUsername()) {
+        if (settings()->getAppExecutionsCount() == 1)
+            retrieveTemporaryCredentials();
         return;
     }
-    if (settings()->getAppExecutionsCount() == 1)
-        retrieveTemporaryCredentials();
+    ui->m_inputUsername->setText(settings()->getUsername());
+    ui->m_keepLogin->setChecked(true);
+    if (!settings()->isRememberPassword() || !settings()->hasPassword())
+        return;
+    // The credential store may first ask the member for a password of its
+    // own: the window does not wait for it.
+    ui->m_keepPassword->setChecked(true);
+    awaitingStoredPassword = true;
+    settings()->requestPassword(this, [this](const QString &password) { takeStoredPassword(password); });
+}
+
+void Login::takeStoredPassword(const QString &password)
+{
+    // What the member typed meanwhile, or what a dialog filled in, stands.
+    if (!std::exchange(awaitingStoredPassword, false))
+        return;
+    // The store may keep nothing, or not answer: the box says what is
+    // really remembered.
+    if (password.isEmpty()) {
+        ui->m_keepPassword->setChecked(false);
+        return;
+    }
+    ui->m_inputPassword->setText(password);
 }
 
 void Login::fillLabels()
@@ -142,6 +159,8 @@ void Login::fillLabels()
 
 void Login::connectForm()
 {
+    for (QLineEdit *input : {ui->m_inputUsername, ui->m_inputPassword})
+        connect(input, &QLineEdit::textChanged, this, [this] { awaitingStoredPassword = false; });
     connect(ui->m_inputUsername, &QLineEdit::textChanged, this, &Login::slot_updateInputs);
     connect(ui->m_inputPassword, &QLineEdit::textChanged, this, &Login::slot_updateInputs);
     connect(ui->m_configureProxy, &QLabel::linkActivated, this, &Login::sig_openProxyDialog);
@@ -219,16 +238,22 @@ void Login::storeRememberChoices(const QString &login, const QString &password)
     settings()->setRememberUsername(true);
     settings()->setUsername(login);
     const bool keepPassword = ui->m_keepPassword->isChecked();
-    const bool kept = settings()->setPassword(keepPassword ? password : QString());
-    settings()->setRememberPassword(keepPassword && kept);
-    if (keepPassword && !kept)
-        tellPasswordNotRemembered();
+    settings()->setRememberPassword(keepPassword);
+    // The login goes on at once: the credential store keeps the password
+    // when it can, after a prompt of its own maybe, and the member hears of
+    // it only if it does not.
+    settings()->setPassword(keepPassword ? password : QString(), this, [this] { tellPasswordNotRemembered(); });
 }
 
 // Without a credential store the password is never written anywhere: the
-// member learns it once, and the box no longer claims otherwise.
+// member learns it once, and the box no longer claims otherwise. Not during
+// a login: a box would hold its wait up.
 void Login::tellPasswordNotRemembered()
 {
+    if (loginPending) {
+        tellWhenLoginEnds = true;
+        return;
+    }
     ui->m_keepPassword->setChecked(false);
     if (passwordNotRememberedTold)
         return;
@@ -291,6 +316,8 @@ bool Login::connexion(const QString &login, const QString &password, bool silent
     }
     setBusy(false);
     loginPending = false;
+    if (std::exchange(tellWhenLoginEnds, false))
+        tellPasswordNotRemembered();
     return success;
 }
 
@@ -456,11 +483,27 @@ bool Login::eventFilter(QObject *watched, QEvent *event)
 
 void Login::showEvent(QShowEvent *event)
 {
+    // The window's own area, not its frame: the window manager tells the
+    // frame only once the window was first shown, so that a frame position
+    // would put the window lower at every later show than at the first.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.width() / 2 - width() / 2, screen.height() / 2 - height() / 2);
+    setGeometry(QRect(QPoint(screen.width() / 2 - width() / 2, screen.height() / 2 - height() / 2), size()));
+    focusFirstEmptyInput();
     event->accept();
     // Tells from outside (the debug log) whether the member was shown the window.
     qDebug() << "[" << Q_FUNC_INFO << "] Login window shown.";
+}
+
+// The member types where something is missing. A password that the
+// credential store gives later leaves the focus where it is.
+void Login::focusFirstEmptyInput()
+{
+    for (QLineEdit *input : {ui->m_inputUsername, ui->m_inputPassword}) {
+        if (input->text().isEmpty()) {
+            input->setFocus();
+            return;
+        }
+    }
 }
 
 void Login::hideEvent(QHideEvent *)

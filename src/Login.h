@@ -78,6 +78,8 @@ private:
     void applyStyleSheet();
     void applyFonts();
     void prefillForm();
+    void takeStoredPassword(const QString &password);
+    void focusFirstEmptyInput();
     void fillLabels();
     void fitTexts();
     void connectForm();
@@ -101,6 +103,10 @@ private:
     QPointer<QNetworkReply> credentialsReply;
     bool loginPending = false;
     bool passwordNotRememberedTold = false;
+    bool tellWhenLoginEnds = false;
+    // The remembered password was asked for and nothing changed the form
+    // since: the store's answer fills it.
+    bool awaitingStoredPassword = false;
 };
 
 #endif // LOGIN_H

@@ -691,10 +691,7 @@ QUrl MainWindow::checkedAddress(const QString &url, const char *function)
         qWarning() << "[" << function << "] Empty URL !";
         return QUrl();
     }
-    QString text = url;
-    if (!text.contains(QLatin1String("http://")) && !text.contains(QLatin1String("https://")))
-        text.prepend(QLatin1String("http://"));
-    const QUrl address(text, QUrl::TolerantMode);
+    const QUrl address(ToolBox::withWebScheme(url), QUrl::TolerantMode);
     if (!address.isValid()) {
         Dialogs::information(this, tr("Erreur"), tr("L'URL entrée est invalide !"));
         return QUrl();

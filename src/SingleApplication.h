@@ -14,7 +14,8 @@ class SingleInstance;
 // this user, sendMessage() hands it a text and is true only once it
 // acknowledged the text, and the running instance emits messageReceived().
 // No activation window: the running instance raises its own windows. How
-// the instances find and talk to each other: SingleInstance.
+// the instances find and talk to each other: SingleInstance. A key held
+// down answers no window that its press did not reach (KeyRepeatGuard).
 class SingleApplication : public QApplication
 {
     Q_OBJECT

@@ -239,28 +239,43 @@ void Tolvi::startInChosenMode(const char *function)
     login->show();
 }
 
-bool Tolvi::connectStoredAccount(bool silent)
+// The credential store may first ask the member for a password of its own:
+// the login waits for its answer, the program does not. An empty password
+// is never sent: without one the member types it.
+void Tolvi::connectStoredAccount(bool silent, const std::function<void(bool)> &ended)
 {
-    LocalSettings *settings = globals->getLocalSettings();
-    const QString password = settings->getPassword();
-    // The credential store did not give the password back: an empty one is
-    // never sent, the member types it.
-    if (password.isEmpty()) {
-        qWarning() << "[" << Q_FUNC_INFO << "] The remembered password cannot be read, the login window is shown.";
-        stopAutoConnexion();
-        showLoginWindow();
-        return false;
-    }
-    return login->connexion(settings->getUsername(), password, silent);
+    // The read under way logs the member in.
+    if (readingPassword)
+        return;
+    readingPassword = true;
+    const quint64 serial = connexionSerial;
+    const char *const function = Q_FUNC_INFO;
+    const auto answered = [this, silent, ended, serial, function](const QString &password) {
+        readingPassword = false;
+        // The member logged in or out meanwhile, or is logging in: theirs
+        // stands.
+        if (shuttingDown || userConnected || serial != connexionSerial || login->isLoginPending())
+            return;
+        if (password.isEmpty()) {
+            qWarning() << "[" << function << "] The remembered password cannot be read, the login window is shown.";
+            stopAutoConnexion();
+            showLoginWindow();
+            return;
+        }
+        const bool connected = login->connexion(globals->getLocalSettings()->getUsername(), password, silent);
+        if (ended)
+            ended(connected);
+    };
+    globals->getLocalSettings()->requestPassword(this, answered);
 }
 
 void Tolvi::connectRememberedMember()
 {
-    if (connectStoredAccount(false))
-        return;
-    // Without a tray, the window is the member's only way into the program.
-    if (!trayIcon && login)
-        login->show();
+    connectStoredAccount(false, [this](bool connected) {
+        // Without a tray, the window is the member's only way into the program.
+        if (!connected && !trayIcon && login)
+            login->show();
+    });
 }
 
 void Tolvi::startTimers()
@@ -388,11 +403,16 @@ void Tolvi::attemptAutoConnexion(const char *function)
         return;
     }
     // A login that waits already (this cycle's own, a second start's, the
-    // member's) is not a failed attempt.
-    if (login->isLoginPending())
+    // member's) is not a failed attempt; nor is a password still awaited.
+    if (login->isLoginPending() || readingPassword)
         return;
     qDebug() << "[" << function << "] Automatic connexion attempt #" << autoConnexionAttempts;
-    if (connectStoredAccount(true)) {
+    connectStoredAccount(true, [this, function](bool connected) { countAutoConnexion(connected, function); });
+}
+
+void Tolvi::countAutoConnexion(bool connected, const char *function)
+{
+    if (connected) {
         stopAutoConnexion();
         return;
     }
@@ -470,6 +490,9 @@ void Tolvi::slot_userConnected()
     slot_updateUserData(DataLoader::All, true);
     if (overtaken())
         return;
+    // The member's secrets are all known now: what an earlier version kept
+    // of them on disk goes before any page is shown.
+    connectivity->sweepCacheOnce();
     userConnected = true;
     stopAutoConnexion();
 
@@ -565,7 +588,7 @@ void Tolvi::slot_messageFromDupplicatedInstance(const QString &argumentsString)
         pendingContestID = contestID;
     // A success runs the login completion, which opens the pending contest.
     if (message.isAutoConnexion() && Login::hasRememberedCredentials())
-        connectStoredAccount(false);
+        connectStoredAccount(false, {});
 }
 
 void Tolvi::handleEarlyMessages()

@@ -103,12 +103,15 @@ private:
     void readSystemFontsAhead();
     void registerFonts(const char *function);
     void startInChosenMode(const char *function);
-    bool connectStoredAccount(bool silent);
+    // Logs the remembered member in once the credential store gave the
+    // password; ended runs after the login, when one was tried.
+    void connectStoredAccount(bool silent, const std::function<void(bool connected)> &ended);
     void connectRememberedMember();
     void startTimers();
     void stopAutoConnexion();
 
     void attemptAutoConnexion(const char *function);
+    void countAutoConnexion(bool connected, const char *function);
     void refreshUserData(const char *function);
     void checkForUpdate(const char *function);
 
@@ -137,6 +140,9 @@ private:
     std::unique_ptr<QThread> systemFontsReader;
     bool userConnected = false;
     bool updatingUserData = false;
+    // The remembered password was asked of the credential store, which has
+    // not answered yet.
+    bool readingPassword = false;
     uint autoConnexionAttempts = 0;
     uint pendingContestID = 0;
     int autoConnexionTimer = 0;

@@ -190,5 +190,5 @@ void TolviJS::reportFlashVersion(const QString &version)
 void TolviJS::processNotification(const QString &jsonData)
 {
     if (isTrusted())
-        emit sig_jsonNotification(jsonData.toLatin1());
+        emit sig_jsonNotification(jsonData.toUtf8());
 }

@@ -76,6 +76,7 @@ signals:
     void sig_disconnect();
     void sig_quit();
     void sig_userConnexion(bool success);
+    // The page's text as UTF-8, which the service's JSON is read as.
     void sig_jsonNotification(const QByteArray &json);
 
 private:

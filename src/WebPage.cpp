@@ -2,6 +2,7 @@
 
 #include "Connectivity.h"
 #include "Dialogs.h"
+#include "LoadErrorPage.h"
 #include "NetworkAccessManager.h"
 #include "ScriptText.h"
 #include "SecretMask.h"
@@ -10,6 +11,7 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QWebElement>
 #include <QWebFrame>
@@ -23,8 +25,9 @@ const char *const kRefererHeader = "Referer";
 // Gives the document the referrer policy "origin", the only one this engine
 // knows that keeps a path and a query from other sites. A policy element is
 // read as it enters the document and holds after it leaves, so the
-// document's own content is left as it came. It runs before any script of
-// the document, on the engine's own methods.
+// document's own content is left as it came. It runs as the engine announces
+// a new document to script, before anything is in it, on the engine's own
+// methods: no code of the page is there yet to hear of it.
 const QString kPolicyScript = QStringLiteral(
     "(function (d) {"
     "var m = d.createElementNS('http://www.w3.org/1999/xhtml', 'meta');"
@@ -41,6 +44,15 @@ const QString kPolicyScript = QStringLiteral(
 const QString kPolicyMarkup =
     QStringLiteral("<meta xmlns=\"http://www.w3.org/1999/xhtml\" name=\"referrer\" content=\"origin\"/>");
 
+// The policies that give another site no more than the origin.
+const QStringList kOriginOrLess = {QStringLiteral("origin"), QStringLiteral("never"), QStringLiteral("no-referrer")};
+
+// The empty document a view or a window starts with, or one written into it.
+bool hasNoAddressOfItsOwn(const QUrl &url)
+{
+    return url.isEmpty() || url.scheme() == QLatin1String("about");
+}
+
 } // namespace
 
 WebPage::WebPage(OriginPolicy policy, QObject *parent)
@@ -49,6 +61,11 @@ WebPage::WebPage(OriginPolicy policy, QObject *parent)
 {
     connect(this, &QWebPage::frameCreated, this, &WebPage::watchFrame);
     watchFrame(mainFrame());
+    // Only a frame that has its window object hears of its later documents
+    // before anything runs in them: the top frame gets it now, even when its
+    // first document says nothing.
+    if (m_policy != OriginPolicy::Nowhere)
+        mainFrame()->evaluateJavaScript(QString());
 }
 
 WebPage::~WebPage()
@@ -58,6 +75,8 @@ WebPage::~WebPage()
     disconnect(this, nullptr, this, nullptr);
     for (QWebFrame *frame : findChildren<QWebFrame *>())
         frame->disconnect(this);
+    if (m_watchedManager)
+        m_watchedManager->disconnect(this);
 }
 
 bool WebPage::statesOriginPolicy() const
@@ -70,8 +89,10 @@ bool WebPage::wantsPolicy() const
     switch (m_policy) {
     case OriginPolicy::EveryDocument:
         return true;
-    case OriginPolicy::WhileServiceShown:
-        return Connectivity::instance()->isServiceOrigin(mainFrame()->url());
+    case OriginPolicy::WhileServiceShown: {
+        const QUrl shown = mainFrame()->url();
+        return hasNoAddressOfItsOwn(shown) || Connectivity::instance()->isServiceOrigin(shown);
+    }
     case OriginPolicy::Nowhere:
         break;
     }
@@ -80,48 +101,170 @@ bool WebPage::wantsPolicy() const
 
 // The engine takes a navigation's referrer policy from the document the
 // navigation replaces, whoever starts it (for a frame's first load, from the
-// document around it): a keyed service page that sends a frame or a window
-// away hands on its whole address unless the document standing there says
-// otherwise. So every document says so, from the empty one a frame or a
-// window starts with to every one it loads.
+// empty document the frame starts with): a keyed service page that sends a
+// frame or a window away hands on its whole address unless the document
+// standing there says otherwise. So every document says so, as soon as it
+// exists: the empty one a frame or a window starts with at once, a new one
+// as the engine announces it to script, or, where no script may run, as
+// soon as its first part is in. A child frame tells nothing of its new
+// documents but its load starting and finishing: what its requests bring
+// tells the rest.
 void WebPage::watchFrame(QWebFrame *frame)
 {
-    // The engine announces each new document to script before anything runs
-    // in it...
-    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this, frame] { statePolicy(frame); });
-    // ...unless scripts are off: then the new document is there, still
-    // empty, once the address has changed.
-    connect(frame, &QWebFrame::urlChanged, this, [this, frame] {
-        if (!settings()->testAttribute(QWebSettings::JavascriptEnabled))
-            statePolicy(frame);
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this, frame] { tellAtStart(frame); });
+    // Only the top frame announces its new documents, and those it shows
+    // again.
+    connect(frame, &QWebFrame::urlChanged, this, [this, frame] { documentShown(frame); });
+    connect(frame, &QWebFrame::loadStarted, this, [this, frame] {
+        m_documents[frame].awaited = true;
+        watchRequests();
     });
-    // A whole document is told again: a sandboxed one, where no script runs
-    // at all, and one that asked for whole referrers as it was parsed.
-    connect(frame, &QWebFrame::loadFinished, this, [this, frame] {
-        if (wantsPolicy())
-            statePolicyInDocument(frame);
-    });
-    statePolicy(frame);
-    // Only a frame that has its window object hears of its later documents:
-    // the top frame gets it now even when its first document says nothing.
-    if (frame == mainFrame() && m_policy == OriginPolicy::WhileServiceShown)
-        frame->evaluateJavaScript(QString());
+    connect(frame, &QWebFrame::loadFinished, this, [this, frame] { documentLoaded(frame); });
+    connect(frame, &QObject::destroyed, this, [this, frame] { m_documents.remove(frame); });
+    tellDocument(frame);
 }
 
-// The first script of a frame gives it its window object, which the engine
-// announces before running that script: the policy is stated once.
-void WebPage::statePolicy(QWebFrame *frame)
+// The access manager is the view's, given once the page is built; it is
+// known by the time a load starts.
+void WebPage::watchRequests()
+{
+    if (m_policy == OriginPolicy::Nowhere)
+        return;
+    auto *manager = qobject_cast<NetworkAccessManager *>(networkAccessManager());
+    if (!manager || manager == m_watchedManager)
+        return;
+    if (m_watchedManager)
+        m_watchedManager->disconnect(this);
+    m_watchedManager = manager;
+    connect(manager, &NetworkAccessManager::sig_requestStarted, this, &WebPage::watchReply);
+}
+
+// A frame awaiting a document asks for it, then, as it parses it, for what
+// it holds: once the engine has taken in what came, the new document is
+// there to be told.
+void WebPage::watchReply(QNetworkReply *reply)
+{
+    auto *frame = qobject_cast<QWebFrame *>(reply->request().originatingObject());
+    if (!frame || frame->page() != this || !m_documents.value(frame).awaited || !wantsPolicy())
+        return;
+    const QPointer<QWebFrame> guarded(frame);
+    const auto tell = [this, guarded] {
+        if (guarded)
+            tellDocument(guarded);
+    };
+    connect(reply, &QIODevice::readyRead, this, tell, Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::finished, this, tell, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, tell, Qt::QueuedConnection);
+}
+
+// The engine announces each new document to script before anything runs in
+// it, when scripts may run there: the program's own script states the policy
+// at once, in a document still empty. A document that already holds
+// something (its first script asks for the window object) is told from this
+// side.
+void WebPage::tellAtStart(QWebFrame *frame)
 {
     if (!wantsPolicy() || frame == m_statingFrame)
         return;
+    if (!frame->documentElement().isNull()) {
+        tellDocument(frame);
+        return;
+    }
     m_statingFrame = frame;
-    const bool stated = evaluateOwnScript(frame, kPolicyScript).toBool();
+    const bool stated = frame->evaluateJavaScript(kPolicyScript).toBool();
     m_statingFrame = nullptr;
     if (!stated)
+        return;
+    FrameDocument &document = m_documents[frame];
+    document = FrameDocument();
+    document.toldAtStart = true;
+    // Its root comes with its first part.
+    tellLater(frame);
+}
+
+// Tells the document the frame shows unless it was told: from this side,
+// without a script, into a document where none of the page's code has run
+// yet, or none can.
+void WebPage::tellDocument(QWebFrame *frame)
+{
+    if (!wantsPolicy())
+        return;
+    const QWebElement root = frame->documentElement();
+    if (root.isNull())
+        return;
+    FrameDocument &document = m_documents[frame];
+    if (document.root == root)
+        return;
+    const bool toldAtStart = document.toldAtStart;
+    document = FrameDocument();
+    document.root = root;
+    if (!toldAtStart)
         statePolicyInDocument(frame);
 }
 
-void WebPage::statePolicyInDocument(QWebFrame *frame) const
+// Once the engine has taken in what it is handling now.
+void WebPage::tellLater(QWebFrame *frame)
+{
+    const QPointer<QWebFrame> guarded(frame);
+    QMetaObject::invokeMethod(
+        this,
+        [this, guarded] {
+            if (guarded)
+                tellDocument(guarded);
+        },
+        Qt::QueuedConnection);
+}
+
+// A new document is still empty as the top frame's address changes; one
+// already full is the same document at another address within it, or one
+// shown again as it was left, told when it was first shown: the page's code
+// in it hears nothing more.
+void WebPage::documentShown(QWebFrame *frame)
+{
+    const QWebElement root = frame->documentElement();
+    FrameDocument &document = m_documents[frame];
+    if (root.isNull()) {
+        if (!document.toldAtStart || !document.root.isNull()) {
+            document = FrameDocument();
+            document.awaited = true;
+        }
+        tellLater(frame);
+        return;
+    }
+    if (root == document.root || document.toldAtStart)
+        return;
+    document = FrameDocument();
+    document.root = root;
+    document.broughtBack = true;
+}
+
+// A document no request told (one the page wrote, one from the engine's
+// memory) is told once loaded, and so is one that asked for whole
+// referrers as it was parsed; one shown again as it was left stays as it is.
+void WebPage::documentLoaded(QWebFrame *frame)
+{
+    tellDocument(frame);
+    FrameDocument &document = m_documents[frame];
+    document.awaited = false;
+    if (wantsPolicy() && !document.broughtBack && asksForMoreThanOrigin(frame))
+        statePolicyInDocument(frame);
+}
+
+// The document's own policy elements, as the engine reads them: a name in
+// any case, the last one standing.
+bool WebPage::asksForMoreThanOrigin(const QWebFrame *frame)
+{
+    bool more = false;
+    for (const QWebElement &element : frame->findAllElements(QStringLiteral("meta"))) {
+        const QString name = element.attribute(QStringLiteral("name")).trimmed();
+        if (name.compare(QLatin1String("referrer"), Qt::CaseInsensitive) != 0)
+            continue;
+        more = !kOriginOrLess.contains(element.attribute(QStringLiteral("content")).trimmed().toLower());
+    }
+    return more;
+}
+
+void WebPage::statePolicyInDocument(QWebFrame *frame)
 {
     QWebElement root = frame->documentElement();
     if (root.isNull())
@@ -144,6 +287,29 @@ QVariant WebPage::evaluateOwnScript(QWebFrame *frame, const QString &script)
     const QVariant result = frame->evaluateJavaScript(script);
     pageSettings->setAttribute(QWebSettings::JavascriptEnabled, false);
     return result;
+}
+
+bool WebPage::extension(Extension extension, const ExtensionOption *option, ExtensionReturn *output)
+{
+    if (extension != ErrorPageExtension)
+        return QWebPage::extension(extension, option, output);
+    const auto *failure = static_cast<const ErrorPageExtensionOption *>(option);
+    auto *page = static_cast<ErrorPageExtensionReturn *>(output);
+    if (!failure || !page || !LoadErrorPage::isShown(failure->domain, failure->error))
+        return false;
+    // At the failed address, as the engine's own page stood: what the views
+    // make of a failed load stays as it was.
+    page->baseUrl = failure->url;
+    page->contentType = QStringLiteral("text/html");
+    page->encoding = QStringLiteral("utf-8");
+    page->content = LoadErrorPage::html(failure->url, failure->domain, failure->error,
+                                        failure->frame == mainFrame());
+    return true;
+}
+
+bool WebPage::supportsExtension(Extension extension) const
+{
+    return extension == ErrorPageExtension || QWebPage::supportsExtension(extension);
 }
 
 bool WebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
@@ -195,7 +361,7 @@ void WebPage::loadAgain(QWebFrame *frame, const QNetworkRequest &request, bool i
         [this, guarded, request, inPlace] {
             if (!guarded)
                 return;
-            if (inPlace && replaceDocument(guarded, request.url())) {
+            if (inPlace && replaceDocument(guarded, request)) {
                 m_replacedFrame = guarded;
                 return;
             }
@@ -207,11 +373,19 @@ void WebPage::loadAgain(QWebFrame *frame, const QNetworkRequest &request, bool i
 // The document standing in the frame is told first, then the navigation
 // starts again as a page's own would, from the top document (which any
 // frame below it, sandboxed ones included, lets navigate it), replacing the
-// one in the frame. False where no script may run there, and for a window
-// still without history, where a load adds nothing to replace.
-bool WebPage::replaceDocument(QWebFrame *frame, const QUrl &url)
+// one in the frame. The top document's own replace gives the top document's
+// address as the referrer, cut by the policy just told (the frame's would
+// give the frame's, and none at all from its first empty document): false
+// where that is not the cut referrer of the request (a window its opener
+// sends on), where no script may run there, and for a window still without
+// history, where a load adds nothing to replace.
+bool WebPage::replaceDocument(QWebFrame *frame, const QNetworkRequest &request)
 {
+    const QUrl url = request.url();
     if (!frame->parentFrame() && history()->count() == 0)
+        return false;
+    const QString top = mainFrame()->url().toString(QUrl::FullyEncoded);
+    if (NetworkAccessManager::allowedReferer(top, url) != request.rawHeader(kRefererHeader))
         return false;
     statePolicyInDocument(frame);
     QString target;
@@ -221,7 +395,7 @@ bool WebPage::replaceDocument(QWebFrame *frame, const QUrl &url)
             return false;
         target.prepend(QStringLiteral("[%1]").arg(index));
     }
-    const QString replace = QStringLiteral("window") + target + QStringLiteral(".location.replace(\"")
+    const QString replace = QStringLiteral("location.replace.call(window") + target + QStringLiteral(".location, \"")
                             + ScriptText::escaped(url.toString(QUrl::FullyEncoded)) + QStringLiteral("\"); true");
     return evaluateOwnScript(mainFrame(), replace).toBool();
 }

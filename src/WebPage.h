@@ -1,9 +1,13 @@
 #ifndef WEBPAGE_H
 #define WEBPAGE_H
 
+#include <QHash>
 #include <QPointer>
+#include <QWebElement>
 #include <QWebPage>
 
+class QNetworkAccessManager;
+class QNetworkReply;
 class QNetworkRequest;
 class QUrl;
 class QWebFrame;
@@ -13,8 +17,9 @@ class QWebFrame;
 // address of the document that starts it as its referrer, and keeps it
 // short only when the document being replaced says so. So every document of
 // a page that may hold such an address says so, from its first moment on,
-// whether its own scripts may run or not. A navigation that would still
-// hand a service address on to another site (a document that says otherwise
+// in every frame, whether its own scripts may run or not, and without any of
+// the page's own code hearing of it. A navigation that would still hand a
+// service address on to another site (a document that says otherwise
 // itself, one caught before it could be told) is stopped here and started
 // again with the service's origin alone as its referrer, in the history as
 // the page made it; a form body cannot be sent again from here, so that
@@ -28,8 +33,9 @@ public:
     // Which documents state the referrer policy "origin".
     enum class OriginPolicy {
         EveryDocument,
-        // Only while the top document is a page of the service: an
-        // organiser's pages hold no key and keep the referrers they give
+        // Only while the top document is a page of the service, or has no
+        // address of its own (the empty one a view or a window starts with):
+        // an organiser's pages hold no key and keep the referrers they give
         // one another.
         WhileServiceShown,
         Nowhere,
@@ -38,24 +44,53 @@ public:
     explicit WebPage(OriginPolicy policy, QObject *parent = nullptr);
     ~WebPage() override;
 
-    // Whether the document shown now states the policy: what a window it
-    // opens keeps for its whole life.
+    // Whether the document shown now states the policy: then a window it
+    // opens states it too, as long as that window shows the service or
+    // nothing yet.
     bool statesOriginPolicy() const;
+
+    // A page that fails to load shows the program's own page in its place.
+    bool extension(Extension extension, const ExtensionOption *option = nullptr,
+                   ExtensionReturn *output = nullptr) override;
+    bool supportsExtension(Extension extension) const override;
 
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type) override;
 
 private:
+    // What is known of the document a frame shows.
+    struct FrameDocument {
+        // The root of the document told last, or brought back; null while a
+        // document told at its very start has none yet.
+        QWebElement root;
+        // Told by the program's script before anything was in it.
+        bool toldAtStart = false;
+        // Shown again as it was left (the engine's page cache): told then.
+        bool broughtBack = false;
+        // A load has started whose document is not told yet.
+        bool awaited = false;
+    };
+
     void watchFrame(QWebFrame *frame);
+    void watchRequests();
+    void watchReply(QNetworkReply *reply);
     bool wantsPolicy() const;
-    void statePolicy(QWebFrame *frame);
-    void statePolicyInDocument(QWebFrame *frame) const;
+    void tellAtStart(QWebFrame *frame);
+    void tellDocument(QWebFrame *frame);
+    void tellLater(QWebFrame *frame);
+    void documentShown(QWebFrame *frame);
+    void documentLoaded(QWebFrame *frame);
+    static bool asksForMoreThanOrigin(const QWebFrame *frame);
+    static void statePolicyInDocument(QWebFrame *frame);
     QVariant evaluateOwnScript(QWebFrame *frame, const QString &script);
     void loadAgain(QWebFrame *frame, const QNetworkRequest &request, bool inPlace);
-    bool replaceDocument(QWebFrame *frame, const QUrl &url);
+    bool replaceDocument(QWebFrame *frame, const QNetworkRequest &request);
     void refuseForm(const QString &target);
 
     const OriginPolicy m_policy;
+    QHash<QWebFrame *, FrameDocument> m_documents;
+    // The access manager whose requests are watched for new documents.
+    QPointer<QNetworkAccessManager> m_watchedManager;
     // The frame whose document the policy is being stated in, while it is.
     QWebFrame *m_statingFrame = nullptr;
     // The frame last started again in place of its document: met again at

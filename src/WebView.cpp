@@ -9,6 +9,7 @@
 #include "NetworkAccessManager.h"
 #include "NetworkCookieJar.h"
 #include "SecretMask.h"
+#include "ToolBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,9 +201,8 @@ void WebView::updateGUI(const Account &account)
 
 void WebView::loadWithReferer(const QUrl &url, QString referer)
 {
-    if (!referer.isEmpty() && !referer.contains(QLatin1String("http://"))
-        && !referer.contains(QLatin1String("https://")))
-        referer.prepend(QLatin1String("http://"));
+    if (!referer.isEmpty())
+        referer = ToolBox::withWebScheme(referer);
     QNetworkRequest request(url);
     auto *manager = qobject_cast<NetworkAccessManager *>(page()->networkAccessManager());
     const QByteArray chosen = referer.isEmpty() || !manager ? QByteArray() : manager->chooseReferer(request, referer);
@@ -235,9 +235,13 @@ QWebView *WebView::createWindow(QWebPage::WebWindowType type)
         qDebug() << "[" << Q_FUNC_INFO << "] Creating a web browser window.";
     else if (type == QWebPage::WebModalDialog)
         qDebug() << "[" << Q_FUNC_INFO << "] Creating a web modal dialog.";
-    // The window keeps what the page shows now asks for.
+    // Opened by a document that states the policy, the window states it in
+    // the empty document it starts with, so that what it loads first gets
+    // the origin alone, and then as long as it shows the service: an
+    // organiser's pages in it keep the referrers they give one another.
     const bool stated = static_cast<WebPage *>(page())->statesOriginPolicy();
-    return new WebView(this, true, stated ? WebPage::OriginPolicy::EveryDocument : WebPage::OriginPolicy::Nowhere);
+    return new WebView(this, true,
+                       stated ? WebPage::OriginPolicy::WhileServiceShown : WebPage::OriginPolicy::Nowhere);
 }
 
 void WebView::slot_closeWindow()

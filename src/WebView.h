@@ -38,7 +38,9 @@ public:
     // Loads url with the referer a caller chose (an administrator's test, a
     // page of the service asking for one, the page a followed link is on):
     // it goes whole, even to another site, unless it is an address of the
-    // service that would give away a path, a query or the key.
+    // service that would give away a path, a query or the key; never with a
+    // user name, a password or a fragment, and not at all from a secure
+    // address to a plain one. The new document's referrer is the same.
     void loadWithReferer(const QUrl &url, QString referer);
 
     // Whether the document a frame shows now has the service's origin: what

@@ -1,7 +1,7 @@
-// The program's entry function: identity, single instance, the
-// second start's hand-over, the debug log, the toolkit's preparation, the
-// application object, the event loop inside the exception handler, and the
-// shutdown in its fixed order.
+// The program's entry function: the masking of the message log, identity,
+// single instance, the second start's hand-over, the debug log, the
+// toolkit's preparation, the application object, the event loop inside the
+// exception handler, and the shutdown in its fixed order.
 
 #include "AppWatcher.h"
 #include "Arguments.h"
@@ -40,6 +40,9 @@ int qMain(int argc, char *argv[])
 {
     // Start-up 1: inert until init(), which only the running instance calls.
     AppWatcher watcher;
+    // Every line of the message log is masked, with the debug option or
+    // without: standard error is often kept in a file too.
+    watcher.installMessageHandler();
 
     // 2.
     qDebug().noquote() << "[" << Q_FUNC_INFO

@@ -56,7 +56,11 @@ int Account::getPendingContestsCount() const
 QStringList Account::getSecrets() const
 {
     QStringList secrets{m_authKey, m_password, m_profile.getDefaultPassword()};
+    // The organisers' passwords that the keyboard types for the member.
+    for (const DataKeyring &keyring : m_profile.getKeyrings())
+        secrets.append(keyring.getPassword());
     secrets.removeAll(QString());
+    secrets.removeDuplicates();
     return secrets;
 }
 

@@ -57,8 +57,8 @@ public:
     // Contests of the profile without a status, or only bookmarked.
     int getPendingContestsCount() const;
 
-    // What a text must never show: the key, the password and the profile's
-    // default password, those that are set.
+    // What a text must never show: the key, the password, the profile's
+    // default password and the passwords of its keyring, those that are set.
     QStringList getSecrets() const;
 
     void clear();

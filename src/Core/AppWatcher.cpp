@@ -29,16 +29,17 @@ const QString kCrashesCountKey = QStringLiteral("AppWatcher/CrashesCount");
 const QString kDebugFileName = QStringLiteral("debug.log");
 
 // The one file object of the process and the lock that keeps lines whole:
-// the handler also runs on the keyboard simulator's thread. The handler stays
-// installed until the process ends, so these objects are never destroyed: a
-// message written during exit must not reach a destroyed file or lock.
+// the handler also runs on worker threads. A worker may still write while
+// the entry function ends, so these objects are never destroyed: a message
+// must not reach a destroyed file or lock.
 QFile &debugFile()
 {
     static QFile *const file = new QFile;
     return *file;
 }
 
-// Where messages go while there is no log file to write them to.
+// Where messages went before the handler: the toolkit's own output
+// (standard error), which a run without the debug log still writes to.
 QtMessageHandler &previousHandler()
 {
     static QtMessageHandler handler = nullptr;
@@ -57,6 +58,12 @@ QStringList &knownSecrets()
 {
     static QStringList *const secrets = new QStringList;
     return *secrets;
+}
+
+QMutex &knownSecretsLock()
+{
+    static QMutex *const lock = new QMutex;
+    return *lock;
 }
 
 bool isOnGuiThread()
@@ -115,6 +122,18 @@ void forwardToPreviousHandler(QtMsgType type, const QMessageLogContext &context,
         previousHandler()(type, context, text);
 }
 
+// The secrets to hide in a line written on this thread: fresh on the GUI
+// thread, which keeps the copy for the others.
+QStringList secretsForThisThread()
+{
+    const bool onGuiThread = isOnGuiThread();
+    const QStringList fresh = onGuiThread ? Globals::getKnownSecrets() : QStringList();
+    QMutexLocker locker(&knownSecretsLock());
+    if (onGuiThread)
+        knownSecrets() = fresh;
+    return knownSecrets();
+}
+
 } // namespace
 
 AppWatcher::AppWatcher()
@@ -124,10 +143,18 @@ AppWatcher::AppWatcher()
 
 AppWatcher::~AppWatcher()
 {
-    if (!m_initialised)
+    if (m_initialised) {
+        qDebug() << "[" << Q_FUNC_INFO << "] App quits without segfault.";
+        QSettings().setValue(kAppRunningKey, false);
+    }
+    // The process then destroys its statics, the masking's among them: what
+    // it writes from here on goes where the toolkit writes it. Only when no
+    // one put a handler of their own in front meanwhile.
+    if (!m_handlerInstalled)
         return;
-    qDebug() << "[" << Q_FUNC_INFO << "] App quits without segfault.";
-    QSettings().setValue(kAppRunningKey, false);
+    const QtMessageHandler current = qInstallMessageHandler(previousHandler());
+    if (current != &AppWatcher::messageHandler)
+        qInstallMessageHandler(current);
 }
 
 void AppWatcher::init()
@@ -145,11 +172,11 @@ void AppWatcher::init()
         settings.sync();
     }
 
-    // Installed first, so that the log's own first line reaches it; the lines
-    // of a failed opening go where messages went before.
-    previousHandler() = qInstallMessageHandler(&AppWatcher::messageHandler);
-    if (!initDebugFile())
-        qInstallMessageHandler(previousHandler());
+    // The handler is in place before the log opens, so that the log's own
+    // first line reaches it; a log that did not open leaves the lines where
+    // they went before.
+    installMessageHandler();
+    initDebugFile();
     m_initialised = true;
 }
 
@@ -208,27 +235,34 @@ void AppWatcher::sendPreviousDebugFile(int crashesCount)
         qCritical() << "[" << Q_FUNC_INFO << "] Unable to generate the request !";
 }
 
+void AppWatcher::installMessageHandler()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(&AppWatcher::messageHandler);
+    if (previous != &AppWatcher::messageHandler)
+        previousHandler() = previous;
+    m_handlerInstalled = true;
+}
+
+// Every line is masked, whatever its destination and whichever thread wrote
+// it: the page's log lines, the addresses shown and the replies quoted are
+// written with the member's key as they come.
 void AppWatcher::messageHandler(QtMsgType type, const QMessageLogContext &context,
                                 const QString &text)
 {
-    const QString line = QLatin1String(levelPrefix(type)) + text
-        + QStringLiteral(" (File: ") + QString::fromUtf8(context.file)
-        + QStringLiteral(", Line: ") + QString::number(context.line)
-        + QStringLiteral(", Function: ") + QString::fromUtf8(context.function)
-        + QStringLiteral(")\n");
-
-    const bool onGuiThread = isOnGuiThread();
-    const QStringList freshSecrets = onGuiThread ? Globals::getKnownSecrets() : QStringList();
+    const QString masked = SecretMask::maskKnownSecrets(text, secretsForThisThread());
 
     QMutexLocker locker(&debugFileLock());
     QFile &file = debugFile();
     if (!file.isOpen()) {
         locker.unlock();
-        forwardToPreviousHandler(type, context, text);
+        forwardToPreviousHandler(type, context, masked);
         return;
     }
-    if (onGuiThread)
-        knownSecrets() = freshSecrets;
-    file.write(SecretMask::maskKnownSecrets(line, knownSecrets()).toUtf8());
+    const QString line = QLatin1String(levelPrefix(type)) + masked
+        + QStringLiteral(" (File: ") + QString::fromUtf8(context.file)
+        + QStringLiteral(", Line: ") + QString::number(context.line)
+        + QStringLiteral(", Function: ") + QString::fromUtf8(context.function)
+        + QStringLiteral(")\n");
+    file.write(line.toUtf8());
     file.flush();
 }

@@ -4,90 +4,266 @@
 
 #include <QDebug>
 #include <QEventLoop>
+#include <QMap>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
+
+using Answer = CredentialStore::Answer;
+using Callback = CredentialStore::Callback;
+using Result = CredentialStore::Result;
 
 int s_timeout = CredentialStore::Timeout;
 
-// The settings key that lists, for one service, the entries of the calls
-// given up on: a write that may still land, a removal that may not have.
-QString abandonedListKey(const QString &service)
+// What the latest call for an entry is for, until it has ended that way.
+enum class Intent { Written, Removed };
+
+struct Record {
+    quint64 number = 0;
+    Intent intent = Intent::Removed;
+};
+
+// One call that changes an entry.
+struct Call {
+    QString service;
+    QString key;
+    quint64 number = 0;
+};
+
+const QLatin1String WrittenWord("write");
+const QLatin1String RemovedWord("remove");
+const QChar Separator = QLatin1Char(' ');
+
+QString recordsKey(const QString &service)
 {
     return QStringLiteral("CredentialStore/") + service;
 }
 
-QStringList abandonedKeys(const QString &service)
+// A line per entry: the number of its latest call, what that call is for,
+// the entry. Earlier versions listed the entry alone, for its removal.
+QMap<QString, Record> readRecords(const QString &service)
 {
-    return QSettings().value(abandonedListKey(service)).toStringList();
+    QMap<QString, Record> records;
+    const QStringList lines = QSettings().value(recordsKey(service)).toStringList();
+    for (const QString &line : lines) {
+        bool numbered = false;
+        const quint64 number = line.section(Separator, 0, 0).toULongLong(&numbered);
+        if (!numbered) {
+            records.insert(line, Record{0, Intent::Removed});
+            continue;
+        }
+        const Intent intent = line.section(Separator, 1, 1) == WrittenWord ? Intent::Written : Intent::Removed;
+        records.insert(line.section(Separator, 2), Record{number, intent});
+    }
+    return records;
 }
 
-void setAbandoned(const QString &service, const QString &key, bool abandoned)
+void writeRecords(const QString &service, const QMap<QString, Record> &records)
 {
+    QStringList lines;
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        lines << QString::number(it->number) + Separator + (it->intent == Intent::Written ? WrittenWord : RemovedWord)
+                     + Separator + it.key();
     QSettings settings;
-    const QString name = abandonedListKey(service);
-    QStringList keys = settings.value(name).toStringList();
-    if (keys.contains(key) == abandoned)
-        return;
-    if (abandoned)
-        keys.append(key);
+    if (lines.isEmpty())
+        settings.remove(recordsKey(service));
     else
-        keys.removeAll(key);
-    if (keys.isEmpty())
-        settings.remove(name);
-    else
-        settings.setValue(name, keys);
+        settings.setValue(recordsKey(service), lines);
     // Read again by the next start, also after a crash.
     settings.sync();
 }
 
-// Lets a started job end on its own; onEnd runs then. The store's calls run
-// one after the other, in the order they were started: a call started later
-// finds what this one did.
-void runInBackground(QKeychain::Job *job, const std::function<void(QKeychain::Job &)> &onEnd)
+Call beginCall(const QString &service, const QString &key, Intent intent)
 {
-    job->setAutoDelete(true);
-    QObject::connect(job, &QKeychain::Job::finished, job, [onEnd](QKeychain::Job *done) { onEnd(*done); });
+    QMap<QString, Record> records = readRecords(service);
+    const quint64 number = records.value(key).number + 1;
+    records.insert(key, Record{number, intent});
+    writeRecords(service, records);
+    return Call{service, key, number};
 }
 
-void warnUndoFailed(const QString &key, const QKeychain::Job &job)
+// The entry's record while call is its latest; null otherwise.
+std::unique_ptr<Record> latestRecord(const Call &call)
 {
-    qWarning() << "[" << Q_FUNC_INFO << "] The entry" << key
-               << "that an abandoned call may have left is kept until the next start :" << job.errorString();
+    const QMap<QString, Record> records = readRecords(call.service);
+    const auto found = records.constFind(call.key);
+    if (found == records.cend() || found->number != call.number)
+        return nullptr;
+    return std::make_unique<Record>(*found);
 }
 
-// Removes an entry that a call given up on may have written, unless a later
-// write kept it since. A read comes first: the secret service removes
-// nothing from a locked keyring, and a read asks for it to be unlocked.
-void undo(const QString &service, const QString &key)
+bool isLatest(const Call &call)
 {
-    if (!abandonedKeys(service).contains(key))
+    return latestRecord(call) != nullptr;
+}
+
+// The latest call ended as it was meant to, or can do nothing more: nothing
+// is left for a later start.
+void settle(const Call &call)
+{
+    if (!isLatest(call))
         return;
-    auto *read = new QKeychain::ReadPasswordJob(service);
-    read->setKey(key);
-    read->setInsecureFallback(false);
-    runInBackground(read, [service, key](QKeychain::Job &done) {
-        if (done.error() == QKeychain::EntryNotFound) {
-            setAbandoned(service, key, false);
+    QMap<QString, Record> records = readRecords(call.service);
+    records.remove(call.key);
+    writeRecords(call.service, records);
+}
+
+// The caller of a write no longer wants it: should it land, it is removed.
+void giveUp(const Call &call)
+{
+    if (!isLatest(call))
+        return;
+    QMap<QString, Record> records = readRecords(call.service);
+    records[call.key].intent = Intent::Removed;
+    writeRecords(call.service, records);
+}
+
+// Hands an answer to the caller: from the event loop, never inside the
+// store's own signal, unless the caller gave no context.
+class Reply
+{
+public:
+    Reply(QObject *context, Callback done)
+        : m_context(context),
+          m_queued(context != nullptr),
+          m_done(std::move(done))
+    {
+    }
+
+    void operator()(const Answer &answer) const
+    {
+        if (!m_done)
+            return;
+        if (!m_queued) {
+            m_done(answer);
             return;
         }
-        if (done.error() != QKeychain::NoError) {
-            warnUndoFailed(key, done);
+        if (!m_context)
+            return;
+        QMetaObject::invokeMethod(
+            m_context.data(), [done = m_done, answer] { done(answer); }, Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<QObject> m_context;
+    bool m_queued;
+    Callback m_done;
+};
+
+template <class Job>
+Job *makeJob(const QString &service, const QString &key)
+{
+    auto *job = new Job(service);
+    job->setKey(key);
+    // Never a clear copy in a plain file when no store is usable.
+    job->setInsecureFallback(false);
+    // A job is never freed before it ends: the store may still answer it.
+    job->setAutoDelete(true);
+    return job;
+}
+
+// The store runs its jobs one after the other, in the order they were
+// started: a job started later finds what this one did.
+void run(QKeychain::Job *job, const std::function<void(QKeychain::Job &)> &onEnd)
+{
+    QObject::connect(job, &QKeychain::Job::finished, job, [onEnd](QKeychain::Job *ended) { onEnd(*ended); });
+    job->start();
+}
+
+Answer answerOf(Result result, const QString &secret = QString(), const QString &error = QString())
+{
+    Answer answer;
+    answer.result = result;
+    answer.secret = secret;
+    answer.error = error;
+    return answer;
+}
+
+Answer failure(const QKeychain::Job &job)
+{
+    return answerOf(Result::Failed, QString(), job.errorString());
+}
+
+void lookForRemoval(const Call &call, bool afterRemoval, const Reply &reply);
+
+void deleteForRemoval(const Call &call, const Reply &reply)
+{
+    run(makeJob<QKeychain::DeletePasswordJob>(call.service, call.key), [call, reply](QKeychain::Job &ended) {
+        if (!isLatest(call)) {
+            reply(answerOf(Result::Overtaken));
             return;
         }
-        auto *removal = new QKeychain::DeletePasswordJob(service);
-        removal->setKey(key);
-        removal->setInsecureFallback(false);
-        runInBackground(removal, [service, key](QKeychain::Job &removed) {
-            if (removed.error() == QKeychain::NoError || removed.error() == QKeychain::EntryNotFound)
-                setAbandoned(service, key, false);
-            else
-                warnUndoFailed(key, removed);
-        });
-        removal->start();
+        if (ended.error() != QKeychain::NoError && ended.error() != QKeychain::EntryNotFound) {
+            reply(failure(ended));
+            return;
+        }
+        lookForRemoval(call, true, reply);
     });
-    read->start();
+}
+
+// Reading the entry has a locked keyring ask to unlock it: a removal then
+// finds it. Missing, the entry is gone; found after its removal, it stays,
+// and the record with it for the next start.
+void lookForRemoval(const Call &call, bool afterRemoval, const Reply &reply)
+{
+    run(makeJob<QKeychain::ReadPasswordJob>(call.service, call.key), [call, afterRemoval, reply](QKeychain::Job &ended) {
+        if (!isLatest(call)) {
+            reply(answerOf(Result::Overtaken));
+            return;
+        }
+        if (ended.error() == QKeychain::EntryNotFound) {
+            settle(call);
+            reply(answerOf(Result::Done));
+            return;
+        }
+        if (ended.error() != QKeychain::NoError) {
+            reply(failure(ended));
+            return;
+        }
+        if (afterRemoval) {
+            reply(answerOf(Result::Failed, QString(), QStringLiteral("the credential store kept the entry")));
+            return;
+        }
+        deleteForRemoval(call, reply);
+    });
+}
+
+void startRemoval(const QString &service, const QString &key, const Reply &reply)
+{
+    lookForRemoval(beginCall(service, key, Intent::Removed), false, reply);
+}
+
+// What the program removes of its own accord (an abandoned call's entry)
+// has no caller to tell.
+Reply warnIfKept(const QString &key)
+{
+    return Reply(nullptr, [key](const Answer &answer) {
+        if (answer.result == Result::Failed)
+            qWarning() << "[" << Q_FUNC_INFO << "] The entry" << key
+                       << "that an abandoned call may have left is kept until the next start :" << answer.error;
+    });
+}
+
+Answer endOfWrite(const Call &call, const QKeychain::Job &job)
+{
+    const std::unique_ptr<Record> latest = latestRecord(call);
+    if (!latest)
+        return answerOf(Result::Overtaken);
+    if (job.error() != QKeychain::NoError) {
+        settle(call);
+        return failure(job);
+    }
+    if (latest->intent == Intent::Removed) {
+        // Given up on: its caller said that nothing was kept.
+        startRemoval(call.service, call.key, warnIfKept(call.key));
+        return answerOf(Result::Overtaken);
+    }
+    settle(call);
+    return answerOf(Result::Done);
 }
 
 } // namespace
@@ -97,51 +273,103 @@ CredentialStore::CredentialStore(const QString &serviceName)
 {
 }
 
-bool CredentialStore::write(const QString &key, const QString &secret)
+void CredentialStore::write(const QString &key, const QString &secret, QObject *context, const Callback &done)
 {
-    auto *job = new QKeychain::WritePasswordJob(m_service);
-    job->setKey(key);
+    startWrite(key, secret, context, done);
+}
+
+quint64 CredentialStore::startWrite(const QString &key, const QString &secret, QObject *context,
+                                    const Callback &done)
+{
+    const Call call = beginCall(m_service, key, Intent::Written);
+    auto *job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(secret);
-    const QString service = m_service;
-    // The caller told the member that nothing was kept.
-    const LateEnd undoIfWritten = [service, key](QKeychain::Job &late) {
-        if (late.error() == QKeychain::NoError)
-            undo(service, key);
-    };
-    if (!execute(job, key, undoIfWritten))
+    const Reply reply(context, done);
+    run(job, [call, reply](QKeychain::Job &ended) { reply(endOfWrite(call, ended)); });
+    return call.number;
+}
+
+void CredentialStore::read(const QString &key, QObject *context, const Callback &done)
+{
+    const Reply reply(context, done);
+    run(makeJob<QKeychain::ReadPasswordJob>(m_service, key), [reply](QKeychain::Job &ended) {
+        if (ended.error() == QKeychain::NoError)
+            reply(answerOf(Result::Done, static_cast<QKeychain::ReadPasswordJob &>(ended).textData()));
+        else if (ended.error() == QKeychain::EntryNotFound)
+            reply(answerOf(Result::NotFound, QString(), ended.errorString()));
+        else
+            reply(failure(ended));
+    });
+}
+
+void CredentialStore::remove(const QString &key, QObject *context, const Callback &done)
+{
+    startRemoval(m_service, key, Reply(context, done));
+}
+
+bool CredentialStore::writeAndWait(const QString &key, const QString &secret)
+{
+    quint64 number = 0;
+    Answer answer;
+    if (!wait([&](const Callback &done) { number = startWrite(key, secret, nullptr, done); }, &answer)) {
+        giveUp(Call{m_service, key, number});
         return false;
-    setAbandoned(m_service, key, false);
+    }
+    m_lastError = answer.error;
+    return answer.result == Result::Done;
+}
+
+bool CredentialStore::readAndWait(const QString &key, QString *secret)
+{
+    Answer answer;
+    if (!wait([&](const Callback &done) { read(key, nullptr, done); }, &answer))
+        return false;
+    m_lastError = answer.error;
+    if (answer.result != Result::Done)
+        return false;
+    *secret = answer.secret;
     return true;
 }
 
-bool CredentialStore::read(const QString &key, QString *secret)
+bool CredentialStore::wait(const std::function<void(const Callback &)> &start, Answer *answer)
 {
-    auto *job = new QKeychain::ReadPasswordJob(m_service);
-    job->setKey(key);
-    const std::unique_ptr<QKeychain::Job> done = execute(job, key);
-    if (!done)
-        return false;
-    *secret = job->textData();
-    return true;
-}
-
-bool CredentialStore::remove(const QString &key)
-{
-    auto *job = new QKeychain::DeletePasswordJob(m_service);
-    job->setKey(key);
-    const QString service = m_service;
-    const LateEnd forgetIfRemoved = [service, key](QKeychain::Job &late) {
-        const bool removed = late.error() == QKeychain::NoError || late.error() == QKeychain::EntryNotFound;
-        if (removed)
-            setAbandoned(service, key, false);
+    struct State {
+        bool ended = false;
+        Answer answer;
+        QPointer<QEventLoop> loop;
     };
-    return execute(job, key, forgetIfRemoved) != nullptr;
+    const auto state = std::make_shared<State>();
+    QEventLoop loop;
+    state->loop = &loop;
+    // Taken as the store gives it, not at the loop's next turn: a call that
+    // ended is never taken for one given up.
+    start([state](const Answer &given) {
+        state->ended = true;
+        state->answer = given;
+        if (state->loop)
+            state->loop->quit();
+    });
+    if (!state->ended) {
+        QTimer::singleShot(s_timeout, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!state->ended) {
+        m_lastError = QStringLiteral("the credential store did not answer");
+        return false;
+    }
+    *answer = state->answer;
+    return true;
 }
 
 void CredentialStore::undoAbandonedCalls()
 {
-    for (const QString &key : abandonedKeys(m_service))
-        undo(m_service, key);
+    const QMap<QString, Record> records = readRecords(m_service);
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        // A write that an earlier run left going is the member's choice,
+        // kept if it landed: the settings refer to it.
+        if (it->intent == Intent::Removed)
+            startRemoval(m_service, it.key(), warnIfKept(it.key()));
+    }
 }
 
 const QString &CredentialStore::getLastError() const
@@ -152,41 +380,4 @@ const QString &CredentialStore::getLastError() const
 void CredentialStore::setTimeout(int milliseconds)
 {
     s_timeout = milliseconds;
-}
-
-std::unique_ptr<QKeychain::Job> CredentialStore::execute(QKeychain::Job *job, const QString &key,
-                                                         const LateEnd &lateEnd)
-{
-    // Never a clear copy in a plain file when no store is usable.
-    job->setInsecureFallback(false);
-    job->setAutoDelete(false);
-
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&]() {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(s_timeout, &loop, &QEventLoop::quit);
-    job->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (!finished) {
-        QObject::disconnect(job, nullptr, &loop, nullptr);
-        m_lastError = QStringLiteral("the credential store did not answer");
-        if (lateEnd) {
-            setAbandoned(m_service, key, true);
-            runInBackground(job, lateEnd);
-        } else {
-            job->setAutoDelete(true);
-        }
-        return nullptr;
-    }
-    std::unique_ptr<QKeychain::Job> owner(job);
-    if (job->error() != QKeychain::NoError) {
-        m_lastError = job->errorString();
-        return nullptr;
-    }
-    m_lastError.clear();
-    return owner;
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -42,9 +43,9 @@ LocalSettings::LocalSettings()
 {
     restrictToOwner();
     transfertOldSettings();
-    // A password that an earlier run gave up storing may have been stored
-    // since: the member was told it was not. The store is asked nothing
-    // when no call was given up on.
+    // What an earlier run left undone in the credential store: a password
+    // it gave up storing may have been stored since, one it forgot may still
+    // be there. The store is asked nothing when no call was left undone.
     CredentialStore(getCredentialService()).undoAbandonedCalls();
 }
 
@@ -107,9 +108,28 @@ QString LocalSettings::getUsername() const
     return value(QLatin1String(KeyUsername)).toString();
 }
 
-bool LocalSettings::setPassword(QString password)
+void LocalSettings::setPassword(const QString &password, QObject *context, const std::function<void()> &notKept)
 {
-    return storeSecret(QLatin1String(KeyPassword), QLatin1String(PasswordReference), password);
+    const QString key = QLatin1String(KeyPassword);
+    if (password.isEmpty()) {
+        forgetSecret(key);
+        return;
+    }
+    setValue(key, QLatin1String(ProtectedMark) + QLatin1String(PasswordReference));
+    const char *const function = Q_FUNC_INFO;
+    const QPointer<QObject> caller(context);
+    const bool withCaller = context != nullptr;
+    const auto ended = [this, function, caller, withCaller, notKept](const CredentialStore::Answer &answer) {
+        if (answer.result != CredentialStore::Result::Failed)
+            return;
+        qWarning() << "[" << function << "] No usable credential store, the password is not remembered :"
+                   << answer.error;
+        setValue(QLatin1String(KeyPassword), QString());
+        setRememberPassword(false);
+        if (notKept && (caller || !withCaller))
+            notKept();
+    };
+    CredentialStore(getCredentialService()).write(QLatin1String(PasswordReference), password, this, ended);
 }
 
 bool LocalSettings::hasPassword() const
@@ -117,32 +137,51 @@ bool LocalSettings::hasPassword() const
     return !value(QLatin1String(KeyPassword)).toString().isEmpty();
 }
 
-QString LocalSettings::getPassword()
+void LocalSettings::requestPassword(QObject *context, const std::function<void(const QString &)> &answer)
 {
-    return readSecret(QLatin1String(KeyPassword), QLatin1String(PasswordReference), &decodeOldPassword);
+    const QString stored = value(QLatin1String(KeyPassword)).toString();
+    if (!isProtected(stored)) {
+        // None, or an older version's value: moved into the credential store.
+        const QString password = decodeOldPassword(stored);
+        if (!password.isEmpty())
+            setPassword(password);
+        QMetaObject::invokeMethod(context, [answer, password] { answer(password); }, Qt::QueuedConnection);
+        return;
+    }
+    const char *const function = Q_FUNC_INFO;
+    const auto read = [answer, function](const CredentialStore::Answer &given) {
+        const bool found = given.result == CredentialStore::Result::Done;
+        if (!found)
+            qWarning() << "[" << function
+                       << "] Unable to read the remembered password from the credential store :" << given.error;
+        answer(found ? given.secret : QString());
+    };
+    CredentialStore(getCredentialService()).read(getReference(stored), context, read);
 }
 
 void LocalSettings::setProxyPassword(const QString &password)
 {
-    storeSecret(QLatin1String(KeyProxyPassword), QLatin1String(ProxyPasswordReference), password);
+    storeSecretAndWait(QLatin1String(KeyProxyPassword), QLatin1String(ProxyPasswordReference), password);
 }
 
 QString LocalSettings::getProxyPassword()
 {
+    const QString stored = value(QLatin1String(KeyProxyPassword)).toString();
+    if (stored.isEmpty() || isProtected(stored))
+        return readProtectedPassword(stored);
     // Older versions kept it in clear.
-    const auto asStored = [](const QString &stored) { return stored; };
-    return readSecret(QLatin1String(KeyProxyPassword), QLatin1String(ProxyPasswordReference), asStored);
+    storeSecretAndWait(QLatin1String(KeyProxyPassword), QLatin1String(ProxyPasswordReference), stored);
+    return stored;
 }
 
-bool LocalSettings::storeSecret(const QString &key, const QString &reference, const QString &secret)
+bool LocalSettings::storeSecretAndWait(const QString &key, const QString &reference, const QString &secret)
 {
     if (secret.isEmpty()) {
-        forgetProtectedPassword(value(key).toString());
-        setValue(key, QString());
+        forgetSecret(key);
         return true;
     }
     CredentialStore store(getCredentialService());
-    if (!store.write(reference, secret)) {
+    if (!store.writeAndWait(reference, secret)) {
         qWarning() << "[" << Q_FUNC_INFO
                    << "] No usable credential store, the password is not remembered :"
                    << store.getLastError();
@@ -153,17 +192,19 @@ bool LocalSettings::storeSecret(const QString &key, const QString &reference, co
     return true;
 }
 
-QString LocalSettings::readSecret(const QString &key, const QString &reference,
-                                  QString (*decodeLegacy)(const QString &))
+void LocalSettings::forgetSecret(const QString &key)
 {
     const QString stored = value(key).toString();
-    if (stored.isEmpty())
-        return QString();
-    if (isProtected(stored))
-        return readProtectedPassword(stored);
-    const QString secret = decodeLegacy(stored);
-    storeSecret(key, reference, secret);
-    return secret;
+    setValue(key, QString());
+    if (!isProtected(stored))
+        return;
+    const char *const function = Q_FUNC_INFO;
+    const auto removed = [function](const CredentialStore::Answer &answer) {
+        if (answer.result == CredentialStore::Result::Failed)
+            qWarning() << "[" << function
+                       << "] Unable to remove the remembered password from the credential store :" << answer.error;
+    };
+    CredentialStore(getCredentialService()).remove(getReference(stored), nullptr, removed);
 }
 
 void LocalSettings::setRememberUsername(bool remember)
@@ -222,14 +263,20 @@ bool LocalSettings::isShowIgnoreNotification() const
     return value(QLatin1String(KeyShowIgnoreNotification), true).toBool();
 }
 
-void LocalSettings::setCacheSwept(bool swept)
+void LocalSettings::setCacheSweepRule(int rule)
 {
-    setValue(QLatin1String(KeyCacheSwept), swept);
+    setValue(QLatin1String(KeyCacheSweepRule), rule);
 }
 
-bool LocalSettings::isCacheSwept() const
+// Earlier versions remembered their sweep, by the key's name, as a flag.
+int LocalSettings::getCacheSweepRule() const
 {
-    return value(QLatin1String(KeyCacheSwept), false).toBool();
+    const QVariant stored = value(QLatin1String(KeyCacheSweepRule));
+    bool isNumber = false;
+    const int rule = stored.toInt(&isNumber);
+    if (isNumber)
+        return rule;
+    return stored.toBool() ? 1 : 0;
 }
 
 void LocalSettings::varDump() const
@@ -290,24 +337,15 @@ QString LocalSettings::getReference(const QString &stored)
 
 QString LocalSettings::readProtectedPassword(const QString &stored)
 {
+    if (stored.isEmpty())
+        return QString();
     CredentialStore store(getCredentialService());
     QString password;
-    if (!store.read(getReference(stored), &password)) {
+    if (!store.readAndWait(getReference(stored), &password)) {
         qWarning() << "[" << Q_FUNC_INFO
                    << "] Unable to read the remembered password from the credential store :"
                    << store.getLastError();
         return QString();
     }
     return password;
-}
-
-void LocalSettings::forgetProtectedPassword(const QString &stored)
-{
-    if (!isProtected(stored))
-        return;
-    CredentialStore store(getCredentialService());
-    if (!store.remove(getReference(stored)))
-        qWarning() << "[" << Q_FUNC_INFO
-                   << "] Unable to remove the remembered password from the credential store :"
-                   << store.getLastError();
 }

@@ -5,6 +5,8 @@
 
 #include <QSettings>
 
+#include <functional>
+
 // The client's persistent settings, in the platform's native store of the
 // application's organisation and name. Every accessor reads or writes the
 // store at once. The remembered password itself lives in the platform's
@@ -20,7 +22,7 @@ public:
     static constexpr const char KeyRememberPassword[] = "UserConfig/RememberPassword";
     static constexpr const char KeyLastPlayMode[] = "UserConfig/LastPlayMode";
     static constexpr const char KeyShowIgnoreNotification[] = "UserConfig/ShowIgnoreNotification";
-    static constexpr const char KeyCacheSwept[] = "Cache/KeyedPagesSwept";
+    static constexpr const char KeyCacheSweepRule[] = "Cache/KeyedPagesSwept";
     // Written by the proxy settings; listed here so that no dump shows it.
     static constexpr const char KeyProxyPassword[] = "Proxy/ProxyAuthPassword";
 
@@ -38,18 +40,27 @@ public:
     void setUsername(const QString &username);
     QString getUsername() const;
 
-    // False when the password could not be kept: no credential store
-    // answered, and nothing was written (an empty one always succeeds).
-    bool setPassword(QString password);
+    // Keeps the password in the credential store, or forgets the remembered
+    // one (empty). The settings say at once that it is remembered: the store
+    // may first ask the member for a password of its own, for as long as the
+    // member takes. Should the store not keep it, they no longer do and
+    // notKept runs, unless context is gone or a later call for the password
+    // came first. Without a usable store nothing is written anywhere.
+    void setPassword(const QString &password, QObject *context = nullptr,
+                     const std::function<void()> &notKept = {});
     // True when a password is kept (a reference into the credential store,
     // or a value of an older version), whether or not the store answers now.
     bool hasPassword() const;
-    // Not const: a password in the old form is moved into the credential
-    // store by its first read.
-    QString getPassword();
+    // Asks the credential store for the remembered password; answer runs
+    // from the event loop once the store answered, unless context is gone:
+    // empty when none is kept or the store cannot give it. A password in the
+    // old form is moved into the credential store.
+    void requestPassword(QObject *context, const std::function<void(const QString &)> &answer);
 
     // The proxy's password, kept like the remembered one; a clear value left
-    // by older versions is moved into the credential store by its first read.
+    // by older versions is moved into the credential store by its first
+    // read. Both wait for the store, for a bounded time: the proxy is needed
+    // before the first request.
     void setProxyPassword(const QString &password);
     QString getProxyPassword();
 
@@ -64,10 +75,11 @@ public:
     void setShowIgnoreNotification(bool show);
     bool isShowIgnoreNotification() const;
 
-    // Whether a sweep of the web cache left no page filed under an address
-    // with the member's key (only earlier versions wrote such pages).
-    void setCacheSwept(bool swept);
-    bool isCacheSwept() const;
+    // The rule of the last sweep of the web cache that left no page holding
+    // a secret (only earlier versions wrote such pages), as DiskCache numbers
+    // them; 0 before any.
+    void setCacheSweepRule(int rule);
+    int getCacheSweepRule() const;
 
     void varDump() const;
 
@@ -80,15 +92,13 @@ private:
     static bool isProtected(const QString &stored);
     static QString getReference(const QString &stored);
 
-    // A secret of the credential store under reference, marked in the store
-    // under key; an empty secret forgets it. False when it could not be kept.
-    bool storeSecret(const QString &key, const QString &reference, const QString &secret);
-    // The secret that key refers to; a value of an older version, turned
-    // into the secret by decodeLegacy, is moved into the credential store.
-    QString readSecret(const QString &key, const QString &reference,
-                       QString (*decodeLegacy)(const QString &));
+    // The secret marked under key, in the credential store under reference,
+    // after a bounded wait; an empty secret forgets it. False when it could
+    // not be kept.
+    bool storeSecretAndWait(const QString &key, const QString &reference, const QString &secret);
+    // Forgets what key refers to, in the background.
+    void forgetSecret(const QString &key);
     static QString readProtectedPassword(const QString &stored);
-    static void forgetProtectedPassword(const QString &stored);
 };
 
 #endif // LOCALSETTINGS_H

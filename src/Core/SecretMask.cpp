@@ -1,7 +1,10 @@
 #include "SecretMask.h"
 
+#include "HtmlEntities.h"
+
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextCodec>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVarLengthArray>
@@ -156,15 +159,44 @@ QString quoted(const QString &text)
     return result;
 }
 
-// Every form of one character: as itself, percent-encoded (a blank also as
-// "+"), escaped in a quoted text (short escapes, \u of each UTF-16 unit, \U
-// of the code point, \x of each UTF-8 byte as byte arrays are printed, where
-// a following hexadecimal digit is set apart by ""), as an HTML entity; and
-// each of these quoted once or twice more, as a line quotes a JSON text or
-// a printed text quotes a line.
-SecretCharacter characterForms(const QString &plain)
+// Characters that percent-encoding leaves as they are.
+bool isUnreserved(QChar character)
 {
-    QVector<WrittenForm> forms{{plain, Qt::CaseSensitive}};
+    const ushort unit = character.unicode();
+    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9')
+           || unit == '-' || unit == '.' || unit == '_' || unit == '~';
+}
+
+// The byte of a character in the single-byte encoding of pages written for
+// Western Europe, or -1: Latin-1, as browsers read it (Windows-1252, which
+// also writes "œ", "€" and typographic quotes in one byte).
+int singleByteOf(uint codePoint)
+{
+    if (codePoint < 0x100)
+        return int(codePoint);
+    static QTextCodec *const westernCodec = QTextCodec::codecForName("windows-1252");
+    if (!westernCodec || QChar::requiresSurrogates(codePoint))
+        return -1;
+    const QString character{QChar(ushort(codePoint))};
+    if (!westernCodec->canEncode(character))
+        return -1;
+    const QByteArray encoded = westernCodec->fromUnicode(character);
+    return encoded.size() == 1 ? uchar(encoded.at(0)) : -1;
+}
+
+// Every form of one character: as itself (in either case in a secret of
+// hexadecimal digits, which a key is), percent-encoded (a blank also as "+"),
+// escaped in a quoted text (short escapes, \u of each UTF-16 unit, \U of the
+// code point, \x of each UTF-8 byte as byte arrays are printed, where a
+// following hexadecimal digit is set apart by ""), as an HTML entity
+// (numbered or named); beyond ASCII, also as pages and PHP write it in a
+// single byte (percent-encoded, as JavaScript's escape() does, or \x) and as
+// escape() writes the rest (%u of each UTF-16 unit); and each of these
+// quoted once or twice more, as a line quotes a JSON text or a printed text
+// quotes a line.
+SecretCharacter characterForms(const QString &plain, bool anyCase)
+{
+    QVector<WrittenForm> forms{{plain, anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive}};
     if (plain == QLatin1String(" "))
         forms.append({QStringLiteral("+"), Qt::CaseSensitive});
     for (const QString &escape : shortEscapes(plain.at(0)))
@@ -178,14 +210,38 @@ SecretCharacter characterForms(const QString &plain)
         byteEscapes += QStringLiteral("\\x") + hex(uchar(byte), 2);
     }
     QString unitEscapes;
-    for (const QChar unit : plain)
+    QString scriptEscapes;
+    for (const QChar unit : plain) {
         unitEscapes += QStringLiteral("\\u") + hex(unit.unicode(), 4);
+        scriptEscapes += QStringLiteral("%u") + hex(unit.unicode(), 4);
+    }
     const uint codePoint = plain.toUcs4().value(0);
-    for (const QString &encoded : {percent, byteEscapes, byteEscapes + QStringLiteral("\"\""), unitEscapes,
-                                   QStringLiteral("\\U") + hex(codePoint, 8),
-                                   QStringLiteral("&#") + QString::number(codePoint) + QLatin1Char(';'),
-                                   QStringLiteral("&#x") + hex(codePoint, 1) + QLatin1Char(';')})
+    QStringList percentForms{percent};
+    const int singleByte = codePoint >= 0x80 ? singleByteOf(codePoint) : -1;
+    if (singleByte >= 0)
+        percentForms << QLatin1Char('%') + hex(uint(singleByte), 2);
+    if (codePoint >= 0x100)
+        percentForms << scriptEscapes;
+    // In an address quoted in another's value, what was percent-encoded is
+    // encoded once more.
+    if (!isUnreserved(plain.at(0))) {
+        for (const QString &once : QStringList(percentForms))
+            percentForms << QString(once).replace(QLatin1Char('%'), QStringLiteral("%25"));
+    }
+    QStringList encodings{byteEscapes,
+                          byteEscapes + QStringLiteral("\"\""),
+                          unitEscapes,
+                          QStringLiteral("\\U") + hex(codePoint, 8),
+                          QStringLiteral("&#") + QString::number(codePoint) + QLatin1Char(';'),
+                          QStringLiteral("&#x") + hex(codePoint, 1) + QLatin1Char(';')};
+    if (singleByte >= 0)
+        encodings << QStringLiteral("\\x") + hex(uint(singleByte), 2);
+    encodings += percentForms;
+    for (const QString &encoded : qAsConst(encodings))
         forms.append({encoded, Qt::CaseInsensitive});
+    const QString entity = HtmlEntities::nameOf(codePoint);
+    if (!entity.isEmpty() && shortEscapes(plain.at(0)).isEmpty())
+        forms.append({QLatin1Char('&') + entity + QLatin1Char(';'), Qt::CaseSensitive});
 
     for (int level = 0; level < 2; ++level) {
         for (const WrittenForm &form : QVector<WrittenForm>(forms)) {
@@ -209,13 +265,23 @@ SecretCharacter characterForms(const QString &plain)
     return character;
 }
 
+bool isHexadecimal(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar character) {
+        const ushort unit = character.unicode();
+        return (unit >= '0' && unit <= '9') || (unit >= 'a' && unit <= 'f') || (unit >= 'A' && unit <= 'F');
+    });
+}
+
 QVector<SecretCharacter> charactersOf(const QString &secret)
 {
+    // A key is written in hexadecimal digits, and its capitals are the key.
+    const bool anyCase = isHexadecimal(secret);
     QVector<SecretCharacter> characters;
     for (int i = 0; i < secret.size(); ++i) {
         const bool pair = secret.at(i).isHighSurrogate() && i + 1 < secret.size()
                           && secret.at(i + 1).isLowSurrogate();
-        characters.append(characterForms(secret.mid(i, pair ? 2 : 1)));
+        characters.append(characterForms(secret.mid(i, pair ? 2 : 1), anyCase));
         if (pair)
             ++i;
     }
@@ -257,14 +323,28 @@ bool isWrittenAt(const QString &text, int position, const WrittenForm &form)
     return true;
 }
 
+// Readings that stop where a cut of the text opens go on after it too.
+void followCuts(Ends &ends, const Spans &cuts)
+{
+    for (int i = 0; i < ends.size() && !cuts.isEmpty(); ++i) {
+        const auto cut = std::lower_bound(cuts.cbegin(), cuts.cend(), ends.at(i),
+                                          [](const QPair<int, int> &one, int at) { return one.first < at; });
+        if (cut != cuts.cend() && cut->first == ends.at(i) && !ends.contains(cut->second))
+            ends.append(cut->second);
+    }
+}
+
 // Where the secret ends when it is written at start (the longest reading when
 // several forms fit), or -1. Forms may mix within one secret, and one
 // character ("%", "+", a backslash, "&") may open several forms: every reading
-// is followed, never only the first.
-int secretEnd(const QString &text, int start, const QVector<SecretCharacter> &characters)
+// is followed, never only the first. Between two of its characters, the
+// secret may run across a cut of the text.
+int secretEnd(const QString &text, int start, const QVector<SecretCharacter> &characters, const Spans &cuts)
 {
     Ends ends{start};
     for (const SecretCharacter &character : characters) {
+        if (&character != &characters.first())
+            followCuts(ends, cuts);
         Ends next;
         for (const int position : qAsConst(ends)) {
             if (position >= text.size() || !character.mayOpen(text.at(position)))
@@ -282,9 +362,30 @@ int secretEnd(const QString &text, int start, const QVector<SecretCharacter> &ch
     return *std::max_element(ends.cbegin(), ends.cend());
 }
 
+// The spans without the cuts they run across: the cuts are not the writer's,
+// and stay as they are.
+Spans withoutCuts(const Spans &spans, const Spans &cuts)
+{
+    if (cuts.isEmpty())
+        return spans;
+    Spans pieces;
+    for (auto span : spans) {
+        for (const auto &cut : cuts) {
+            if (cut.first >= span.second || cut.second <= span.first)
+                continue;
+            if (cut.first > span.first)
+                pieces.append({span.first, cut.first});
+            span.first = std::max(span.first, cut.second);
+        }
+        if (span.first < span.second)
+            pieces.append(span);
+    }
+    return pieces;
+}
+
 // Every place where a known secret is written, overlapping places merged, so
 // that a secret overlapping another (or itself) is hidden whole.
-Spans secretSpans(const QString &text, const QStringList &secrets)
+Spans secretSpans(const QString &text, const QStringList &secrets, const Spans &cuts = {})
 {
     Spans spans;
     for (const QVector<SecretCharacter> &characters : charactersOf(secrets)) {
@@ -293,7 +394,7 @@ Spans secretSpans(const QString &text, const QStringList &secrets)
         for (int start = 0; start < text.size(); ++start) {
             if (!characters.first().mayOpen(text.at(start)))
                 continue;
-            const int end = secretEnd(text, start, characters);
+            const int end = secretEnd(text, start, characters, cuts);
             if (end > start)
                 spans.append({start, end});
         }
@@ -306,7 +407,7 @@ Spans secretSpans(const QString &text, const QStringList &secrets)
         else
             merged.append(span);
     }
-    return merged;
+    return withoutCuts(merged, cuts);
 }
 
 // A place in a text, as [start, end), and what replaces it.
@@ -364,11 +465,36 @@ int encodingLevel(const QString &text, int at, const QStringList &codes)
     return 0;
 }
 
+// Where an HTML character reference that opens at `at` ("&eacute;", "&#233;",
+// "&#xE9;") ends, after its ';', or -1 when none opens there.
+int characterReferenceEnd(const QString &text, int at)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|([A-Za-z][A-Za-z0-9]{1,7}));"));
+    const QRegularExpressionMatch match =
+        reference.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+    if (!match.hasMatch())
+        return -1;
+    const QString name = match.captured(1);
+    if (!name.isEmpty() && !HtmlEntities::isName(name) && name != QLatin1String("apos"))
+        return -1;
+    return match.capturedEnd(0);
+}
+
+bool startsVariable(const QString &text, int at)
+{
+    static const QRegularExpression name(QStringLiteral("[A-Za-z0-9_.$\\[\\]%-]+="));
+    return name.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption).hasMatch();
+}
+
 // Where a variable's value ends: at the next '&', white space, quote or
 // fragment, or at one of those encoded no more times than the variable's own
 // '=' (an encoded address ends there, while its values' own separators are
 // encoded once more). An escaped quote ends it too: the variable is quoted in
-// a JSON text or a printed string, which the mask must leave whole.
+// a JSON text or a printed string, which the mask must leave whole. In text
+// written for HTML ("&eacute;"), the value's own characters are references,
+// and an escaped '&' ends it only where another variable follows: that one is
+// the address's separator, written "&amp;".
 int variableValueEnd(const QString &text, const QRegularExpressionMatch &head)
 {
     static const QStringList encodedEnds{QStringLiteral("26"), QStringLiteral("20"), QStringLiteral("22"),
@@ -377,7 +503,15 @@ int variableValueEnd(const QString &text, const QRegularExpressionMatch &head)
     int at = head.capturedEnd(0);
     for (; at < text.size(); ++at) {
         const QChar character = text.at(at);
-        if (character.isSpace() || QStringLiteral("&\"'#").contains(character))
+        if (character == QLatin1Char('&')) {
+            const int reference = characterReferenceEnd(text, at);
+            const bool separator = text.midRef(at, 5) == QLatin1String("&amp;") && startsVariable(text, reference);
+            if (reference < 0 || separator)
+                return at;
+            at = reference - 1;
+            continue;
+        }
+        if (character.isSpace() || QStringLiteral("\"'#").contains(character))
             return at;
         const QChar next = at + 1 < text.size() ? text.at(at + 1) : QChar();
         if (character == QLatin1Char('\\') && next == QLatin1Char('"'))
@@ -459,14 +593,50 @@ int lineEnd(const QString &text, int at)
     return end < 0 ? text.size() : end;
 }
 
+int lineStart(const QString &text, int at)
+{
+    return at > 0 ? text.lastIndexOf(QLatin1Char('\n'), at - 1) + 1 : 0;
+}
+
+int indentationAt(const QString &text, int start)
+{
+    int end = start;
+    while (end < text.size() && text.at(end) == QLatin1Char(' '))
+        ++end;
+    return end - start;
+}
+
+// Where the lines after the one that holds `at` stop being indented deeper
+// than it: xdebug writes a nested array or object of its text dumps so, with
+// no bracket to close it.
+int indentedBlockEnd(const QString &text, int at)
+{
+    const int depth = indentationAt(text, lineStart(text, at));
+    int end = lineEnd(text, at);
+    while (end < text.size()) {
+        const int next = end + 1;
+        if (indentationAt(text, next) <= depth)
+            break;
+        end = lineEnd(text, next);
+    }
+    return end;
+}
+
 // Where a nested array or object of a PHP dump that opens at `at` ends
 // ("Array\n    (" and "Foo Object\n    (" of print_r, "array(2) {" and
-// "object(Foo)#1 (2) {" of var_dump, "array (" of var_export), or -1 when
-// none opens there.
+// "object(Foo)#1 (2) {" of var_dump, "class Foo#1 (2) {" of xdebug's,
+// "array (" of var_export), or -1 when none opens there. xdebug's older
+// dumps ("array (size=2)", "object(Foo)[1]") close nothing: their members
+// are the lines indented below.
 int nestedBlockEnd(const QString &text, int at)
 {
+    static const QRegularExpression indented(
+        QStringLiteral("(?:array \\(size=\\d+\\)|object\\([^)\\n]*\\)\\[\\d+\\])[ \\t]*(?:\\n|$)"));
+    if (indented.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption).hasMatch())
+        return indentedBlockEnd(text, at);
     static const QRegularExpression opening(QStringLiteral(
-        "(?:Array|[A-Za-z_\\\\][A-Za-z0-9_\\\\]* Object|array\\(\\d+\\)|object\\([^)\\n]*\\)#\\d+ \\(\\d+\\)|array)"
+        "(?:Array|[A-Za-z_\\\\][A-Za-z0-9_\\\\]* Object|array\\(\\d+\\)|object\\([^)\\n]*\\)#\\d+ \\(\\d+\\)"
+        "|class [A-Za-z_\\\\][A-Za-z0-9_\\\\]*#\\d+ \\(\\d+\\)|array)"
         "\\s*[({]"));
     const QRegularExpressionMatch match =
         opening.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
@@ -482,18 +652,16 @@ int printedArrayValueEnd(const QString &text, const QRegularExpressionMatch &hea
     return nested >= 0 ? nested : lineEnd(text, head.capturedEnd(0));
 }
 
-// After var_dump's "["name"]=>": a text, whose length in bytes says where
-// it ends (its quotes are not escaped), the nested block, or the line.
-int dumpedValueEnd(const QString &text, const QRegularExpressionMatch &head)
+// Where a text of var_dump's ("string(5) \"value\"") that opens at `at` ends,
+// or -1 when none opens there: its length in bytes says where (its quotes
+// are not escaped).
+int dumpedStringEnd(const QString &text, int at)
 {
     static const QRegularExpression string(QStringLiteral("string\\((\\d{1,9})\\) \""));
-    const int at = head.capturedEnd(0);
     const QRegularExpressionMatch dumped =
         string.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
-    if (!dumped.hasMatch()) {
-        const int nested = nestedBlockEnd(text, at);
-        return nested >= 0 ? nested : lineEnd(text, at);
-    }
+    if (!dumped.hasMatch())
+        return -1;
     int position = dumped.capturedEnd(0);
     for (int bytes = dumped.captured(1).toInt(); bytes > 0 && position < text.size(); ++position) {
         const ushort unit = text.at(position).unicode();
@@ -503,16 +671,52 @@ int dumpedValueEnd(const QString &text, const QRegularExpressionMatch &head)
     return std::min(position + 1, int(text.size()));
 }
 
-// After var_export's "'name' => " (and xdebug's, which writes "string 'text'
-// (length=6)"): a quoted text, the nested block, or a word (a number, true).
+// Where a text of xdebug's older dumps that opens at `at` ("'text'
+// (length=4)") ends, after its length, or -1: the length in bytes tells
+// which quote closes it, whether or not the text's own are escaped.
+int measuredQuoteEnd(const QString &text, int at)
+{
+    static const QRegularExpression closing(QStringLiteral("'[ \\t]*\\(length=(\\d{1,9})\\)"));
+    QRegularExpressionMatchIterator closings = closing.globalMatch(text, at + 1);
+    while (closings.hasNext()) {
+        const QRegularExpressionMatch match = closings.next();
+        if (text.midRef(at + 1, match.capturedStart(0) - at - 1).toUtf8().size() == match.captured(1).toInt())
+            return match.capturedEnd(0);
+    }
+    return -1;
+}
+
+// After var_dump's "["name"]=>": a text, the nested block, or the line.
+int dumpedValueEnd(const QString &text, const QRegularExpressionMatch &head)
+{
+    const int at = head.capturedEnd(0);
+    const int dumped = dumpedStringEnd(text, at);
+    if (dumped >= 0)
+        return dumped;
+    const int nested = nestedBlockEnd(text, at);
+    return nested >= 0 ? nested : lineEnd(text, at);
+}
+
+// After var_export's "'name' => " and xdebug's ("'name' =>" and
+// "public $name =>", then "string(6) \"text\"", or "string 'text'
+// (length=6)" in its older dumps, whose length goes with the text: a secret's
+// length is no one's business): a quoted text, the nested block, or a word
+// (a number, true).
 int exportedValueEnd(const QString &text, const QRegularExpressionMatch &head)
 {
     int at = head.capturedEnd(0);
     const int nested = nestedBlockEnd(text, at);
     if (nested >= 0)
         return nested;
-    if (text.midRef(at).startsWith(QLatin1String("string '")))
+    const int dumped = dumpedStringEnd(text, at);
+    if (dumped >= 0)
+        return dumped;
+    if (text.midRef(at).startsWith(QLatin1String("string '"))) {
         at += 7;
+        const int measured = measuredQuoteEnd(text, at);
+        if (measured >= 0)
+            return measured;
+    }
     if (at < text.size() && text.at(at) == QLatin1Char('\''))
         return quotedEnd(text, at);
     while (at < text.size() && text.at(at) != QLatin1Char(',') && !text.at(at).isSpace())
@@ -583,7 +787,9 @@ const QVector<NamingForm> &namingForms()
          &printedArrayValueEnd, mask},
         {QRegularExpression(QStringLiteral("\\[\"([A-Za-z0-9_.$-]{1,100})\"(?::[^\\]\\n]*)?\\]\\s*=>\\s*")),
          &dumpedValueEnd, mask},
-        {QRegularExpression(QStringLiteral("'([A-Za-z0-9_.$-]{1,100})'\\s*=>\\s*")), &exportedValueEnd, mask},
+        {QRegularExpression(QStringLiteral("(?|'([A-Za-z0-9_.$-]{1,100})'|(?:public|protected|private) \\$([A-Za-z0-9_]{1,100}))"
+                                           "\\s*=>\\s*")),
+         &exportedValueEnd, mask},
     };
     return forms;
 }
@@ -688,7 +894,13 @@ QString SecretMask::maskText(const QString &text, const QUrl &url)
 
 QString SecretMask::maskKnownSecrets(const QString &text, const QStringList &secrets)
 {
-    const Spans spans = secretSpans(text, secrets);
+    return maskKnownSecrets(text, secrets, {});
+}
+
+QString SecretMask::maskKnownSecrets(const QString &text, const QStringList &secrets, Cuts cuts)
+{
+    std::sort(cuts.begin(), cuts.end());
+    const Spans spans = secretSpans(text, secrets, cuts);
     if (spans.isEmpty())
         return maskText(text);
     QVector<Masking> maskings = valuesOfNamesTouched(text, spans);

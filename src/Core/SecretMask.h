@@ -1,8 +1,10 @@
 #ifndef SECRETMASK_H
 #define SECRETMASK_H
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QUrl;
 
@@ -37,15 +39,18 @@ public:
     // Free text (an error string, a form body, a log line, a reply quoted
     // whole, the toolkit's print of a map) with every secret value masked:
     // - "name=value" whose name is a secret's, up to the next '&', white
-    //   space, quote or end of text; also inside an address quoted as a
-    //   value, its separators percent-encoded once or more;
+    //   space, quote or end of text (in text written for HTML, up to the
+    //   "&amp;" before the next variable: its characters' references belong
+    //   to the value); also inside an address quoted as a value, its
+    //   separators percent-encoded once or more;
     // - a JSON member ("name": value) whose name is a secret's, its value
     //   (text, number, object or list) replaced by the mask as a JSON text, so
     //   that a JSON text stays JSON;
     // - a printed pair ("name", value) whose name is a secret's;
-    // - a member of a record that PHP dumped ("[name] => value",
-    //   "["name"]=> string(5) "value"", "'name' => 'value'"), a nested array
-    //   or object whole;
+    // - a member of a record that PHP or xdebug dumped ("[name] => value",
+    //   "["name"]=> string(5) "value"", "'name' => 'value'", "'name' =>
+    //   string 'value' (length=5)", "public $name =>"), a nested array or
+    //   object whole, and the length of a text with the text;
     // - the password of an address's user part.
     // A text without any of these comes out unchanged.
     static QString maskText(const QString &text);
@@ -56,14 +61,27 @@ public:
     static QString maskText(const QString &text, const QUrl &url);
 
     // Free text that may hold the member's known secrets anywhere: each is
-    // hidden whole wherever it appears, written as itself, percent-encoded,
-    // form-encoded (a blank as "+"), escaped in a quoted text (as JSON, the
-    // toolkit's debug stream and PHP write them, also quoted again) or as
-    // HTML entities, before variables are masked by name.
+    // hidden whole wherever it appears, written as itself (a secret of
+    // hexadecimal digits, as the key is, in either case), percent-encoded
+    // (from UTF-8, or from the single byte of a Western page, as JavaScript's
+    // escape() also writes it, with %u beyond; once more in an address
+    // quoted in another), form-encoded (a blank as "+"), escaped in a quoted
+    // text (as JSON, the toolkit's debug stream and PHP write them, \x of a
+    // byte or of a code point, also quoted again) or as HTML entities
+    // (numbered or named), before variables are masked by name.
     // Masking by name first would stop a value at its first blank and leave
     // the rest of a known secret in clear; a secret's name that a known
     // secret is written into ("pw" in "pwd") has its value masked with it.
     static QString maskKnownSecrets(const QString &text, const QStringList &secrets);
+
+    // Places of a text, as [start, end), that its writer did not write.
+    using Cuts = QVector<QPair<int, int>>;
+
+    // The same, for a text joined from pieces that one writer wrote one after
+    // the other (a page's log lines quoted in one report): a known secret
+    // may run from one piece into the next, across what the joining put
+    // between them (the cuts, which stay as they are).
+    static QString maskKnownSecrets(const QString &text, const QStringList &secrets, Cuts cuts);
 
     // Whether text holds one of the known secrets, in any of the written
     // forms that maskKnownSecrets hides.

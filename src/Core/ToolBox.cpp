@@ -93,3 +93,11 @@ bool ToolBox::isWebAddress(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
+
+QString ToolBox::withWebScheme(const QString &address)
+{
+    if (address.contains(QLatin1String("http://"), Qt::CaseInsensitive)
+        || address.contains(QLatin1String("https://"), Qt::CaseInsensitive))
+        return address;
+    return QStringLiteral("http://") + address;
+}

@@ -29,6 +29,9 @@ public:
     // A valid address of the web (http or https, in any case): the only kind
     // the program hands to the member's browser or to another site.
     static bool isWebAddress(const QUrl &url);
+    // An address typed without its scheme gets "http://" in front; one that
+    // names "http://" or "https://" anywhere, in any case, is left alone.
+    static QString withWebScheme(const QString &address);
 };
 
 #endif // TOOLBOX_H

@@ -4,8 +4,7 @@
 // (Blowfish, electronic codebook, the key the program derives from the pass
 // phrase, zero bytes up to a whole block) into OUTPUT_DIR/NAME, and writes a
 // resource list that compiles them in as ":/scripts/resources/NAME". A
-// library made of several sources is their text joined by line feeds, each
-// source without its comment lines, indentation and blank lines.
+// library made of several sources is their text joined by line feeds.
 
 #include "BlowfishCipher.h"
 
@@ -44,50 +43,6 @@ bool writeFile(const QString &path, const QByteArray &data)
     return true;
 }
 
-// The engine reads and hashes a library's whole text each time the program
-// evaluates it (every run, in every frame): what it is given is the code,
-// after the comment that opens the source and says what it is. Dropped are
-// the other comments that open a line ("//" to its end, or "/*" to the next
-// "*/", where the rest of that line must be blank), the indentation and the
-// blank lines; line breaks between code stay where they were, so the code
-// reads as written. Only a literal running over several lines could make a
-// line look like a comment: a source with a template literal or a line
-// ending in a backslash is refused, as is a "/*" after code.
-bool compactSource(const QString &source, const QByteArray &text, QByteArray &code)
-{
-    if (text.contains('`'))
-        return fail(source + QStringLiteral(" holds a template literal"));
-    const int headerEnd = text.startsWith("/*") ? text.indexOf("*/") : -1;
-    const int bodyStart = headerEnd < 0 ? 0 : headerEnd + 2;
-    code = text.left(bodyStart);
-    if (!code.isEmpty())
-        code += '\n';
-    bool inComment = false;
-    for (const QByteArray &line : text.mid(bodyStart).split('\n')) {
-        const QByteArray rest = line.trimmed();
-        const QString written = QString::fromUtf8(line);
-        if (inComment || rest.startsWith("/*")) {
-            const int end = rest.indexOf("*/", inComment ? 0 : 2);
-            inComment = end < 0;
-            if (!inComment && !rest.mid(end + 2).trimmed().isEmpty())
-                return fail(source + QStringLiteral(" has code after a comment on its line: ") + written);
-            continue;
-        }
-        if (rest.isEmpty() || rest.startsWith("//"))
-            continue;
-        if (rest.endsWith('\\'))
-            return fail(source + QStringLiteral(" continues a line: ") + written);
-        if (rest.contains("/*"))
-            return fail(source + QStringLiteral(" opens a comment after code: ") + written);
-        code += rest;
-        code += '\n';
-    }
-    if (inComment)
-        return fail(source + QStringLiteral(" ends in a comment"));
-    code.chop(1);
-    return true;
-}
-
 // The program reads a library up to its first zero byte, so a source must
 // hold none.
 bool readLibrary(const QStringList &sources, QByteArray &text)
@@ -98,12 +53,9 @@ bool readLibrary(const QStringList &sources, QByteArray &text)
             return false;
         if (part.contains('\0'))
             return fail(source + QStringLiteral(" holds a zero byte"));
-        QByteArray code;
-        if (!compactSource(source, part, code))
-            return false;
         if (!text.isEmpty())
             text += '\n';
-        text += code;
+        text += part;
     }
     return true;
 }

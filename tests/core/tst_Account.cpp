@@ -3,6 +3,7 @@
 #include "TolviTest.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 // Contest id and status pairs.
 using StatusList = QList<QPair<uint, int>>;
@@ -24,6 +25,7 @@ private slots:
     void pendingContestsCount();
     void clear();
     void varDumpMasksSecrets();
+    void secretsHoldTheKeyringPasswords();
 };
 
 // Each flag option follows the same rule, so every key meets every value.
@@ -237,6 +239,27 @@ void TestAccount::varDumpMasksSecrets()
         " Partage de l'email :  true \n Email validé :  false \n Nouvelle utilisateur :  false \n"
         " Partie de roue gratuite :  true \n [OPTIONS]\n App auto start :  true \n"
         " Email sharing :  true \n Update application to version :  \"0.0.0\" \n"}));
+}
+
+// The organisers' passwords the program types for the member are secrets
+// from the moment the member's data brings them, until the logout.
+void TestAccount::secretsHoldTheKeyringPasswords()
+{
+    Account account;
+    account.setCredentials("marie", "secret");
+    account.setIdentity(5, 6, "key", 1);
+    account.getProfile()->setDefaultPassword("default");
+    const auto keyring = [](const char *manager, const char *password) {
+        return DataKeyring(QJsonObject{{"id", "1"}, {"manager_id", manager}, {"profile_id", "6"},
+                                       {"login", "marie"}, {"password", password}});
+    };
+    account.getProfile()->getKeyrings().insert(3, keyring("3", "organiser-pw"));
+    account.getProfile()->getKeyrings().insert(4, keyring("4", ""));
+    account.getProfile()->getKeyrings().insert(5, keyring("5", "secret"));
+
+    QCOMPARE(account.getSecrets(), QStringList({"key", "secret", "default", "organiser-pw"}));
+    account.clear();
+    QCOMPARE(account.getSecrets(), QStringList());
 }
 
 TOLVI_TEST_MAIN(TestAccount)

@@ -89,6 +89,7 @@ private slots:
     void run_cleanEndClearsMark();
     void run_afterKillReportsCrash();
     void run_afterKillReportsNoPassword();
+    void run_withoutDebugLogMasksEveryLine();
 
 private:
     FakeService m_service;
@@ -438,6 +439,25 @@ void TestAppWatcher::run_afterKillReportsNoPassword()
     QCOMPARE(report, previousLog);
     for (const QString &written : {password, QStringLiteral("pa\\\"ss"), QStringLiteral("ss\\\\word")})
         QVERIFY2(!report.contains(written), qPrintable(report));
+}
+
+// Without the debug option the lines go where the toolkit writes them,
+// standard error, which a desktop session keeps in a file: masked all the
+// same, on the GUI thread and on a worker, the key in any case, in a
+// fragment too.
+void TestAppWatcher::run_withoutDebugLogMasksEveryLine()
+{
+    const QString key = QStringLiteral("9e107d9d372bb6826bd81d3542a419d6");
+    QProcess run;
+    run.start(QStringLiteral(TOLVI_REPORT_HELPER), {QStringLiteral("log-member"), m_service.host(), key});
+    waitForNormalEnd(run);
+
+    const QString written = QString::fromUtf8(run.readAllStandardError());
+    for (const QString &line : {QStringLiteral("URL changed : http://h/p.php?x=1#auth_key=********"),
+                                QStringLiteral("page wrote \"********\""), QStringLiteral("worker wrote ********")})
+        QVERIFY2(written.contains(line), qPrintable(written));
+    QVERIFY2(!written.contains(key, Qt::CaseInsensitive), qPrintable(written));
+    QVERIFY(!QFile::exists(debugFilePath()));
 }
 
 TOLVI_TEST_MAIN(TestAppWatcher)

@@ -1,33 +1,59 @@
-// A keyring that answers late: the program gave up storing the password and
-// told the member so, then the member answers the keyring's own prompt and
-// the write lands after all. It must not stay, whether the program still
-// runs or ended first; and a start with nothing given up on asks the keyring
-// nothing. The keyring is a secret service of our own on the test's bus.
+// The keyring answers when it can: after a prompt of its own, late, never, or
+// once the program gave up or ended. A later call for an entry wins over an
+// earlier one whatever order they end in; a removal on a locked keyring gets
+// it unlocked and is done only once the entry is gone; what a run left undone
+// is carried out by the next start, as far as it is still wanted. The
+// keyring is a secret service of our own on the test's bus.
 
 #include "CredentialStore.h"
 #include "FakeSecretService.h"
 #include "LocalSettings.h"
-#include "LogCapture.h"
 #include "TolviTest.h"
 
 #include <QProcess>
-#include <QSignalSpy>
 
 namespace {
 
+using Result = CredentialStore::Result;
+
 const QString kService = QStringLiteral("Dunmarel/Tolvi");
 const QString kPasswordEntry = QStringLiteral("UserConfig/Password");
-const QString kAbandonedList = QStringLiteral("CredentialStore/Dunmarel/Tolvi");
-// The program's wait for the store, far beyond what the fake needs to answer
-// (a write it answers must never be given up on), shorter than its own.
-const int kStoreTimeoutMs = 5000;
+const QString kProxyEntry = QStringLiteral("Proxy/ProxyAuthPassword");
+const QString kRecords = QStringLiteral("CredentialStore/Dunmarel/Tolvi");
+const QString kSearch = QStringLiteral("org.freedesktop.Secret.Service.SearchItems");
+// The waiting forms' bound: what the fake answers ends far inside it, what
+// it holds is given up on.
+const int kStoreTimeoutMs = 2000;
 
-QStringList abandonedEntries()
+QStringList records()
 {
     QSettings settings;
     settings.sync();
-    return settings.value(kAbandonedList).toStringList();
+    return settings.value(kRecords).toStringList();
 }
+
+QByteArrayList secrets(const FakeSecretService &keyring)
+{
+    QByteArrayList found;
+    for (const FakeSecretService::Item &item : keyring.getItems())
+        found << item.secret;
+    return found;
+}
+
+// What the store answered to each call, by the name the test gave it.
+class Answers : public QObject
+{
+public:
+    CredentialStore::Callback to(const QString &call)
+    {
+        return [this, call](const CredentialStore::Answer &answer) { m_results.insert(call, answer.result); };
+    }
+    bool has(const QString &call) const { return m_results.contains(call); }
+    Result of(const QString &call) const { return m_results.value(call, Result::Failed); }
+
+private:
+    QMap<QString, Result> m_results;
+};
 
 } // namespace
 
@@ -40,10 +66,14 @@ private slots:
     void init();
     void cleanupTestCase();
 
-    void lateWriteUndoneAtOnce();
-    void lateWriteUndoneAtNextStart();
+    void laterCallWins_data();
+    void laterCallWins();
+    void givenUpCallsInFlight_data();
+    void givenUpCallsInFlight();
+    void removalOnALockedKeyring();
+    void runEndedWithCallsPending_data();
+    void runEndedWithCallsPending();
     void startWithNothingAbandonedAsksNothing();
-    void answeredWriteKept();
 
 private:
     FakeSecretService m_keyring;
@@ -66,51 +96,164 @@ void TestCredentialStore::cleanupTestCase()
     CredentialStore::setTimeout(CredentialStore::Timeout);
 }
 
-// The member answers the keyring's prompt after the program gave up: the
-// password it was told is not kept leaves the keyring at once.
-void TestCredentialStore::lateWriteUndoneAtOnce()
+void TestCredentialStore::laterCallWins_data()
 {
-    m_keyring.setWritesPrompt(true);
-    LocalSettings settings;
-    LogCapture capture;
-    QVERIFY(!settings.setPassword(QStringLiteral("late p\"w")));
-    QCOMPARE(settings.value(kPasswordEntry).toString(), QString());
-    QCOMPARE(abandonedEntries(), QStringList{kPasswordEntry});
-    QTRY_COMPARE(m_keyring.getShownPromptsCount(), 1);
+    QTest::addColumn<bool>("removeSecond");
+    QTest::addColumn<QByteArrayList>("left");
 
-    m_keyring.answerPrompts();
-    QTRY_COMPARE(abandonedEntries(), QStringList());
-    QVERIFY(m_keyring.getItems().isEmpty());
-    QVERIFY(m_keyring.getCalls().contains(QStringLiteral("org.freedesktop.Secret.Item.Delete")));
+    QTest::newRow("a write, then another") << false << QByteArrayList{"second"};
+    // "Remember" ticked, then unticked while its write waits.
+    QTest::newRow("a write, then a removal") << true << QByteArrayList();
 }
 
-// The run that gave up ended before the member answered; the keyring is
-// locked when the next run starts: the start asks for it to be unlocked (a
-// locked keyring removes nothing) and removes the password.
-void TestCredentialStore::lateWriteUndoneAtNextStart()
+// The first call waits for the keyring's prompt while the second one comes:
+// the first ends overtaken, whatever it did, and the second decides.
+void TestCredentialStore::laterCallWins()
 {
+    QFETCH(bool, removeSecond);
+    QFETCH(QByteArrayList, left);
+
+    m_keyring.setWritesPrompt(true);
+    Answers answers;
+    CredentialStore store(kService);
+    store.write(kPasswordEntry, QStringLiteral("first"), &answers, answers.to("first"));
+    QTRY_COMPARE(m_keyring.getShownPromptsCount(), 1);
+    m_keyring.setWritesPrompt(false);
+    if (removeSecond)
+        store.remove(kPasswordEntry, &answers, answers.to("second"));
+    else
+        store.write(kPasswordEntry, QStringLiteral("second"), &answers, answers.to("second"));
+    QVERIFY(!answers.has("first"));
+
+    m_keyring.answerPrompts();
+    QTRY_VERIFY(answers.has("second"));
+    QCOMPARE(answers.of("first"), Result::Overtaken);
+    QCOMPARE(answers.of("second"), Result::Done);
+    QCOMPARE(secrets(m_keyring), left);
+    QCOMPARE(records(), QStringList());
+}
+
+void TestCredentialStore::givenUpCallsInFlight_data()
+{
+    QTest::addColumn<bool>("removalFirst");
+    QTest::addColumn<QByteArrayList>("left");
+
+    // The first write, given up on, lands once the second is on its way: its
+    // undoing must not take the second one with it.
+    QTest::newRow("late write, then a write") << false << QByteArrayList{"second"};
+    // The removal, held up, ends after a later write was given up on: the
+    // record of that write must stay until it has been undone.
+    QTest::newRow("late removal, then a write given up on") << true << QByteArrayList();
+}
+
+// Through the proxy's password, whose calls wait for the keyring and give up.
+void TestCredentialStore::givenUpCallsInFlight()
+{
+    QFETCH(bool, removalFirst);
+    QFETCH(QByteArrayList, left);
+
+    LocalSettings settings;
+    if (removalFirst) {
+        settings.setProxyPassword(QStringLiteral("first"));
+        m_keyring.holdCalls(kSearch);
+        settings.setProxyPassword(QString());
+        // Queued behind the removal, which the keyring does not answer.
+        settings.setProxyPassword(QStringLiteral("second"));
+        QCOMPARE(settings.value(LocalSettings::KeyProxyPassword).toString(), QString());
+        m_keyring.releaseCalls();
+    } else {
+        m_keyring.setWritesPrompt(true);
+        settings.setProxyPassword(QStringLiteral("first"));
+        QCOMPARE(settings.value(LocalSettings::KeyProxyPassword).toString(), QString());
+        QTRY_COMPARE(m_keyring.getShownPromptsCount(), 1);
+        m_keyring.setWritesPrompt(false);
+        // The member answers while the second write waits.
+        QTimer::singleShot(0, [this] { m_keyring.answerPrompts(); });
+        settings.setProxyPassword(QStringLiteral("second"));
+        QVERIFY(!settings.value(LocalSettings::KeyProxyPassword).toString().isEmpty());
+    }
+
+    QTRY_COMPARE(records(), QStringList());
+    QCOMPARE(secrets(m_keyring), left);
+    // What the keyring holds now stays there: no call is left going. An
+    // undoing reads before it removes: two later calls see it through.
+    QString read;
+    CredentialStore(kService).readAndWait(QStringLiteral("another entry"), &read);
+    CredentialStore(kService).readAndWait(QStringLiteral("another entry"), &read);
+    QCOMPARE(secrets(m_keyring), left);
+}
+
+// The keyring removes only unlocked entries, and its library reports no
+// error for the others: the removal gets it unlocked first, and says done
+// only once the entry is gone.
+void TestCredentialStore::removalOnALockedKeyring()
+{
+    LocalSettings settings;
+    settings.setProxyPassword(QStringLiteral("pr0xy"));
+    QCOMPARE(m_keyring.getItems().size(), 1);
+    m_keyring.setLocked(true);
+
+    Answers answers;
+    CredentialStore(kService).remove(kProxyEntry, &answers, answers.to("removal"));
+    QTRY_COMPARE(m_keyring.getShownPromptsCount(), 1);
+    QVERIFY(!answers.has("removal"));
+    QCOMPARE(records().size(), 1);
+
+    m_keyring.answerPrompts();
+    QTRY_VERIFY(answers.has("removal"));
+    QCOMPARE(answers.of("removal"), Result::Done);
+    QVERIFY(m_keyring.getItems().isEmpty());
+    QCOMPARE(records(), QStringList());
+}
+
+void TestCredentialStore::runEndedWithCallsPending_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("left");
+
+    // The member's password: the settings refer to it, and the member
+    // answered the keyring's prompt. It is their choice.
+    QTest::newRow("write handed over, the run killed") << "remember" << kPasswordEntry << 1;
+    // The proxy's: the run gave up waiting and kept nothing.
+    QTest::newRow("write given up on, the run ended") << "remember-proxy" << kProxyEntry << 0;
+}
+
+// The member answers the keyring's prompt once the run has ended; the
+// keyring is locked again when the next run starts.
+void TestCredentialStore::runEndedWithCallsPending()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, entry);
+    QFETCH(int, left);
+
     m_keyring.setWritesPrompt(true);
     QProcess run;
-    qRegisterMetaType<QProcess::ExitStatus>();
-    QSignalSpy ended(&run, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-    run.start(QStringLiteral(TOLVI_REPORT_HELPER), {QStringLiteral("remember"), QStringLiteral("-"),
-                                                    QStringLiteral("late pw")});
-    QVERIFY(ended.wait(TestWaits::EventMs));
-    QCOMPARE(run.exitCode(), 0);
-    QCOMPARE(run.readAllStandardOutput().trimmed(), QByteArray("not remembered"));
-    QCOMPARE(abandonedEntries(), QStringList{kPasswordEntry});
-
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.start(QStringLiteral(TOLVI_REPORT_HELPER), {mode, QStringLiteral("-"), QStringLiteral("late pw")});
     QTRY_COMPARE(m_keyring.getShownPromptsCount(), 1);
+    if (mode == QLatin1String("remember"))
+        run.kill();
+    QVERIFY(run.waitForFinished(TestWaits::EventMs));
+    QTRY_VERIFY(!records().filter(entry).isEmpty());
+
     m_keyring.answerPrompts();
     QTRY_COMPARE(m_keyring.getItems().size(), 1);
     QCOMPARE(m_keyring.getItems().first().secret, QByteArray("late pw"));
     m_keyring.setLocked(true);
 
     LocalSettings nextStart;
-    QTRY_COMPARE(m_keyring.getShownPromptsCount(), 1);
-    m_keyring.answerPrompts();
-    QTRY_COMPARE(abandonedEntries(), QStringList());
-    QVERIFY(m_keyring.getItems().isEmpty());
+    if (left == 0) {
+        QTRY_COMPARE(m_keyring.getShownPromptsCount(), 1);
+        m_keyring.answerPrompts();
+        QTRY_COMPARE(records(), QStringList());
+    }
+    // Once a later call has its answer, whatever the start asked has been
+    // asked.
+    m_keyring.setLocked(false);
+    QString unused;
+    CredentialStore(kService).readAndWait(QStringLiteral("another entry"), &unused);
+    QCOMPARE(m_keyring.getItems().size(), left);
 }
 
 // A password remembered as usual, in a keyring locked since: a start asks
@@ -119,7 +262,7 @@ void TestCredentialStore::startWithNothingAbandonedAsksNothing()
 {
     {
         LocalSettings settings;
-        QVERIFY(settings.setPassword(QStringLiteral("kept pw")));
+        QVERIFY(CredentialStore(kService).writeAndWait(kPasswordEntry, QStringLiteral("kept pw")));
     }
     m_keyring.setLocked(true);
     const int callsBefore = m_keyring.getCalls().size();
@@ -128,7 +271,7 @@ void TestCredentialStore::startWithNothingAbandonedAsksNothing()
     // The store runs its calls in the order they were started: once a later
     // one has its answer, whatever the start asked has been asked.
     QString unused;
-    QVERIFY(!CredentialStore(kService).read(QStringLiteral("another entry"), &unused));
+    QVERIFY(!CredentialStore(kService).readAndWait(QStringLiteral("another entry"), &unused));
     const QStringList asked = m_keyring.getCalls().mid(callsBefore);
     QVERIFY2(!asked.isEmpty(), "the later read reached the keyring");
     for (const QString &call : asked)
@@ -136,18 +279,7 @@ void TestCredentialStore::startWithNothingAbandonedAsksNothing()
                  qPrintable(asked.join(QLatin1Char(' '))));
     QCOMPARE(m_keyring.getShownPromptsCount(), 0);
     QCOMPARE(m_keyring.getItems().size(), 1);
-}
-
-// A keyring that answers in time keeps what it was given, and nothing is
-// left listed for the next start.
-void TestCredentialStore::answeredWriteKept()
-{
-    LocalSettings settings;
-    QVERIFY(settings.setPassword(QStringLiteral("kept pw")));
-    QCOMPARE(m_keyring.getItems().size(), 1);
-    QCOMPARE(m_keyring.getItems().first().secret, QByteArray("kept pw"));
-    QCOMPARE(settings.getPassword(), QStringLiteral("kept pw"));
-    QCOMPARE(abandonedEntries(), QStringList());
+    QCOMPARE(records(), QStringList());
 }
 
 TOLVI_TEST_MAIN(TestCredentialStore)

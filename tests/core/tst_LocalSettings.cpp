@@ -3,6 +3,7 @@
 #include "CredentialStore.h"
 #include "LocalSettings.h"
 #include "LogCapture.h"
+#include "StoredSecrets.h"
 
 #include <QFile>
 
@@ -65,8 +66,8 @@ void TestLocalSettings::init()
 
 void TestLocalSettings::cleanup()
 {
-    CredentialStore(QStringLiteral("Dunmarel/Tolvi")).remove(QStringLiteral("UserConfig/Password"));
-    CredentialStore(QStringLiteral("Dunmarel/Tolvi")).remove(QStringLiteral("Proxy/ProxyAuthPassword"));
+    StoredSecrets::forget(QStringLiteral("UserConfig/Password"));
+    StoredSecrets::forget(QStringLiteral("Proxy/ProxyAuthPassword"));
 }
 
 void TestLocalSettings::secretColumns()
@@ -87,7 +88,7 @@ void TestLocalSettings::setSecret(LocalSettings &settings, bool proxy, const QSt
 
 QString TestLocalSettings::getSecret(LocalSettings &settings, bool proxy)
 {
-    return proxy ? settings.getProxyPassword() : settings.getPassword();
+    return proxy ? settings.getProxyPassword() : StoredSecrets::password(settings);
 }
 
 void TestLocalSettings::fill(QSettings &store, const QVariantMap &values)
@@ -119,7 +120,7 @@ void TestLocalSettings::freshStoreDefaults()
     QVERIFY(!settings.isRememberUsername());
     QVERIFY(!settings.isRememberPassword());
     QCOMPARE(settings.getUsername(), QString());
-    QCOMPARE(settings.getPassword(), QString());
+    QCOMPARE(StoredSecrets::password(settings), QString());
     QCOMPARE(settings.getAppExecutionsCount(), 0);
 }
 
@@ -315,8 +316,9 @@ void TestLocalSettings::emptyPasswordForgetsStoredOne()
 
     QCOMPARE(settings.value(key), QVariant(QString()));
     QCOMPARE(getSecret(settings, proxy), QString());
+    QVERIFY(StoredSecrets::settled());
     QString left;
-    QVERIFY(!CredentialStore(QStringLiteral("Dunmarel/Tolvi")).read(key, &left));
+    QVERIFY(!CredentialStore(QStringLiteral("Dunmarel/Tolvi")).readAndWait(key, &left));
 }
 
 // Earlier versions wrote the proxy's password in clear.
@@ -360,11 +362,11 @@ void TestLocalSettings::oldFormPasswordMovesToCredentialStore()
     }
 
     LocalSettings settings;
-    QCOMPARE(settings.getPassword(), QStringLiteral("secret"));
+    QCOMPARE(StoredSecrets::password(settings), QStringLiteral("secret"));
     QVERIFY(settings.value(QStringLiteral("UserConfig/Password")).toString().startsWith(QLatin1String("keychain:")));
     settings.sync();
     QVERIFY(!readStoreFile(settings).contains(oldFormSecret.toUtf8()));
-    QCOMPARE(settings.getPassword(), QStringLiteral("secret"));
+    QCOMPARE(StoredSecrets::password(settings), QStringLiteral("secret"));
 }
 
 void TestLocalSettings::varDumpMasksPasswords()
@@ -374,6 +376,7 @@ void TestLocalSettings::varDumpMasksPasswords()
     settings.setPassword(QStringLiteral("member-pw"));
     settings.setValue(QStringLiteral("Proxy/ProxyAuthPassword"), QStringLiteral("proxy-pw"));
     settings.setValue(QStringLiteral("DEFAULT_PASSWORD"), QString());
+    QVERIFY(StoredSecrets::settled());
 
     LogCapture capture;
     settings.varDump();

@@ -2,6 +2,7 @@
 
 #include "LocalSettings.h"
 #include "LogCapture.h"
+#include "StoredSecrets.h"
 
 // No credential store can be reached: the password is never remembered,
 // never written in clear, and each attempt says so once.
@@ -37,10 +38,10 @@ void TestLocalSettingsWithoutKeyring::passwordNotRemembered()
     LogCapture capture;
     settings.setPassword(QStringLiteral("member-pw"));
 
-    QCOMPARE(capture.count(QtWarningMsg), 1);
-    QVERIFY(capture.getLines(QtWarningMsg).first().contains(QLatin1String("the password is not remembered")));
+    QCOMPARE(StoredSecrets::password(settings), QString());
+    QCOMPARE(capture.getLines(QtWarningMsg).filter(QLatin1String("the password is not remembered")).size(), 1);
     QCOMPARE(settings.value(QStringLiteral("UserConfig/Password")), QVariant(QString()));
-    QCOMPARE(settings.getPassword(), QString());
+    QVERIFY(!settings.isRememberPassword());
 }
 
 void TestLocalSettingsWithoutKeyring::oldFormPasswordDropped()
@@ -49,8 +50,9 @@ void TestLocalSettingsWithoutKeyring::oldFormPasswordDropped()
     settings.setValue(QStringLiteral("UserConfig/Password"), QStringLiteral("ujhtjy"));
 
     LogCapture capture;
-    QCOMPARE(settings.getPassword(), QStringLiteral("secret"));
-    QCOMPARE(capture.count(QtWarningMsg), 1);
+    QCOMPARE(StoredSecrets::password(settings), QStringLiteral("secret"));
+    // The move into the store fails after the password was handed out.
+    QTRY_COMPARE(capture.count(QtWarningMsg), 1);
     QCOMPARE(settings.value(QStringLiteral("UserConfig/Password")), QVariant(QString()));
 }
 
@@ -71,7 +73,7 @@ void TestLocalSettingsWithoutKeyring::protectedPasswordUnreadable()
     settings.setValue(QStringLiteral("UserConfig/Password"), QStringLiteral("keychain:UserConfig/Password"));
 
     LogCapture capture;
-    QCOMPARE(settings.getPassword(), QString());
+    QCOMPARE(StoredSecrets::password(settings), QString());
     QCOMPARE(capture.count(QtWarningMsg), 1);
 }
 

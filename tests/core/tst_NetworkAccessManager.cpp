@@ -1,5 +1,7 @@
 #include "Account.h"
+#include "CachedPages.h"
 #include "Connectivity.h"
+#include "DataKeyring.h"
 #include "DiskCache.h"
 #include "FakeService.h"
 #include "Globals.h"
@@ -11,11 +13,9 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QNetworkCacheMetaData>
-#include <QNetworkDiskCache>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStandardPaths>
 
 // The Referer rule of every request that goes out, and the disk cache rule
 // of every page loaded with the key: the member's key in a service address
@@ -32,24 +32,24 @@ private slots:
     void everyRequestFollowsTheRule();
     void keyedPagesStayOffDisk_data();
     void keyedPagesStayOffDisk();
-    void keyedPagesLeftOnDiskGoOnce();
+    void pagesLeftOnDiskGoOncePerRule_data();
+    void pagesLeftOnDiskGoOncePerRule();
 };
 
 namespace {
 
 const QByteArray kDocumentAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+const QString kMemberKey = QStringLiteral("9e107d9d372bb6826bd81d3542a419d6");
 
-bool store(QNetworkDiskCache &cache, const QUrl &address)
+// The member logged in, with an organiser's password in the keyring.
+void logInWithKeyring()
 {
-    QNetworkCacheMetaData metaData;
-    metaData.setUrl(address);
-    metaData.setSaveToDisk(true);
-    QIODevice *entry = cache.prepare(metaData);
-    if (!entry)
-        return false;
-    entry->write("kept");
-    cache.insert(entry);
-    return cache.metaData(address).isValid();
+    Account *account = Globals::instance()->getAccount();
+    account->setCredentials(QStringLiteral("member"), QStringLiteral("pa55w0rd"));
+    account->setIdentity(1, 2, kMemberKey, 1);
+    account->getProfile()->getKeyrings().insert(
+        3, DataKeyring(QJsonObject{{"id", "1"}, {"manager_id", "3"}, {"profile_id", "2"}, {"login", "m"},
+                                   {"password", QString::fromUtf8("oré-pw")}}));
 }
 
 } // namespace
@@ -66,8 +66,8 @@ void TestNetworkAccessManager::allowedReferer_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("same origin: whole")
-        << "http://127.0.0.1:8081/app.php?auth_key=k#top" << "http://127.0.0.1:8081/next.php"
-        << QByteArray("http://127.0.0.1:8081/app.php?auth_key=k#top");
+        << "http://127.0.0.1:8081/app.php?auth_key=k" << "http://127.0.0.1:8081/next.php"
+        << QByteArray("http://127.0.0.1:8081/app.php?auth_key=k");
     QTest::newRow("same origin, host case") << "http://LOCALHOST/a?b" << "http://localhost/c"
                                             << QByteArray("http://LOCALHOST/a?b");
     QTest::newRow("other port: origin only") << "http://127.0.0.1:8081/app.php?auth_key=k"
@@ -77,6 +77,11 @@ void TestNetworkAccessManager::allowedReferer_data()
                                              << "http://127.0.0.1/" << QByteArray("https://www.prizmora.test/");
     QTest::newRow("user info dropped") << "http://member:secret@127.0.0.1:8081/a"
                                        << "http://127.0.0.2/" << QByteArray("http://127.0.0.1:8081/");
+    QTest::newRow("same origin: user info and fragment dropped")
+        << "http://member:secret@127.0.0.1:8081/app.php?auth_key=k#access_token=t" << "http://127.0.0.1:8081/next.php"
+        << QByteArray("http://127.0.0.1:8081/app.php?auth_key=k");
+    QTest::newRow("same origin: an empty fragment dropped") << "http://127.0.0.1:8081/a#" << "http://127.0.0.1:8081/b"
+                                                            << QByteArray("http://127.0.0.1:8081/a");
     QTest::newRow("carriage return") << "http://127.0.0.1/a\r\nX-Injected: 1" << "http://127.0.0.1/"
                                      << QByteArray();
     QTest::newRow("line feed") << "http://127.0.0.1/a\nX-Injected: 1" << "http://127.0.0.1/" << QByteArray();
@@ -111,6 +116,14 @@ void TestNetworkAccessManager::everyRequestFollowsTheRule_data()
     QTest::newRow("to another site") << keyed << false << "engine" << "http://127.0.0.1:%1/";
     QTest::newRow("header injection") << "http://127.0.0.1:%1/a\r\nX-Injected: 1" << true << "engine" << QString();
     QTest::newRow("another site's address") << elsewhere << false << "engine" << "http://fake.example/";
+    // As the engine asks from a secure page: a plain address gets nothing,
+    // as the engine's own default has it.
+    QTest::newRow("from a secure page to a plain one") << "https://fake.example/page.html?x=1" << false << "engine"
+                                                       << QString();
+    QTest::newRow("from the secure service to a plain one") << "https://127.0.0.1:%1/app.php?auth_key=k" << false
+                                                            << "engine" << QString();
+    QTest::newRow("same origin, with a user and a fragment")
+        << "http://member:pa55@127.0.0.1:%1/app.php?auth_key=k#access_token=t" << true << "engine" << keyed;
 
     QTest::newRow("chosen: another site's address, whole") << elsewhere << false << "chosen" << elsewhere;
     QTest::newRow("chosen: the service's origin") << "http://127.0.0.1:%1/" << false << "chosen"
@@ -132,6 +145,15 @@ void TestNetworkAccessManager::everyRequestFollowsTheRule_data()
     // What the chooser wrote under names of their own is theirs to send.
     QTest::newRow("chosen: another site's own key, whole") << "http://fake.example/a?key=abc&pwd=x" << false
                                                            << "chosen" << "http://fake.example/a?key=abc&pwd=x";
+    QTest::newRow("chosen: a user and a fragment dropped")
+        << "http://someone:s3cret@fake.example/from.html?x=1#access_token=t0k3n" << false << "chosen"
+        << "http://fake.example/from.html?x=1";
+    QTest::newRow("chosen: keyed, to the service, fragment dropped") << keyed + "#access_token=t0k3n" << true
+                                                                     << "chosen" << keyed;
+    QTest::newRow("chosen: from a secure address to a plain one") << "https://fake.example/from.html" << false
+                                                                  << "chosen" << QString();
+    QTest::newRow("chosen: from a secure address, scheme in capitals") << "HTTPS://fake.example/from.html" << false
+                                                                       << "chosen" << QString();
     QTest::newRow("chosen: header injection") << "http://fake.example/a\r\nX-Injected: 1" << false << "chosen"
                                               << QString();
     QTest::newRow("forged mark") << elsewhere << false << "forged" << "http://fake.example/";
@@ -182,35 +204,49 @@ void TestNetworkAccessManager::everyRequestFollowsTheRule()
 
 void TestNetworkAccessManager::keyedPagesStayOffDisk_data()
 {
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("path");       // %1: the member's key
+    QTest::addColumn<QString>("redirect");   // where the page sends the engine, if anywhere
     QTest::addColumn<bool>("cached");
 
-    QTest::newRow("keyed page") << "app.php?auth_key=k3y" << false;
-    QTest::newRow("key among other items") << "app.php?x=1&auth_key=k3y&y=2" << false;
-    QTest::newRow("no key") << "app.php?x=1" << true;
-    QTest::newRow("another name") << "app.php?key=k3y" << true;
+    QTest::newRow("keyed page") << "app.php?auth_key=k3y" << "" << false;
+    QTest::newRow("key among other items") << "app.php?x=1&auth_key=k3y&y=2" << "" << false;
+    QTest::newRow("no key") << "app.php?x=1" << "" << true;
+    QTest::newRow("another name") << "app.php?key=k3y" << "" << true;
+    QTest::newRow("the member's key under another name") << "app.php?token=%1" << "" << false;
+    QTest::newRow("the member's key in capitals") << "app.php?t=%2" << "" << false;
+    QTest::newRow("in a keyed address quoted")
+        << "app.php?url=http%3A%2F%2Fh%2Fa.php%3Fauth_key%3D%1%26x%3D1" << "" << false;
+    QTest::newRow("an organiser's password of the keyring") << "app.php?p=or%C3%A9-pw" << "" << false;
+    QTest::newRow("redirect to a keyed page") << "app.php?go=1" << "/app.php?sid=%1" << false;
+    QTest::newRow("redirect elsewhere") << "app.php?go=1" << "/app.php?x=1" << true;
 }
 
 // A page the engine may keep (its server says so) goes to the disk cache,
-// unless its address holds the key; what it receives is as the server sent it
-// either way.
+// unless its address, or the one it sends the engine to, holds the key by
+// its name or one of the member's secrets in any form; what it receives is
+// as the server sent it either way.
 void TestNetworkAccessManager::keyedPagesStayOffDisk()
 {
     QFETCH(QString, path);
+    QFETCH(QString, redirect);
     QFETCH(bool, cached);
 
-    Globals::instance();
+    logInWithKeyring();
+    path = path.arg(kMemberKey, kMemberKey.toUpper());
     const auto service = startServiceForClient();
     QVERIFY(service);
     const QByteArray page = "<!DOCTYPE html><html><body>page</body></html>";
-    service->setReply(QStringLiteral("/app.php"),
-                      FakeService::Reply::text(page).withHeader("Cache-Control", "max-age=3600"));
+    FakeService::Reply reply = redirect.isEmpty() ? FakeService::Reply::text(page)
+                                                  : FakeService::Reply::text(page, 301).withHeader(
+                                                        "Location", redirect.arg(kMemberKey).toLatin1());
+    service->setReply(QStringLiteral("/app.php"), reply.withHeader("Cache-Control", "max-age=3600"));
 
     QObject frame;
     const QUrl address(service->baseUrl() + path);
     QNetworkRequest request(address);
     request.setRawHeader("Accept", kDocumentAccept);
     request.setOriginatingObject(&frame);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *answer = Connectivity::instance()->getNetworkAccessManager()->get(request);
     QTRY_VERIFY(answer->isFinished());
     QCOMPARE(answer->readAll(), page);
@@ -222,39 +258,70 @@ void TestNetworkAccessManager::keyedPagesStayOffDisk()
     while (files.hasNext()) {
         QFile file(files.next());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY2(!file.readAll().contains("auth_key"), qPrintable(file.fileName()));
+        const QByteArray kept = file.readAll();
+        for (const QByteArray &secret : {QByteArray("auth_key"), kMemberKey.toLatin1(), QByteArray("or%C3%A9-pw")})
+            QVERIFY2(!kept.contains(secret), qPrintable(file.fileName()));
     }
+    Globals::instance()->getAccount()->clear();
 }
 
-// What an earlier version left on disk with a key goes at the first start of
-// this one; the other pages stay. This version writes no such page, so a
-// start after a clean sweep opens no entry of the cache: a keyed page put
-// there afterwards, only to show whether a start looked, stays.
-void TestNetworkAccessManager::keyedPagesLeftOnDiskGoOnce()
+// What an earlier version left on disk with a secret goes once for each
+// rule: by the key's name at the first start of this version, by the
+// member's secrets at their first login; the other pages stay. This version
+// writes no such page, so a start after both opens no entry of the cache: a
+// keyed page put there afterwards, only to show whether a start looked,
+// stays.
+void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule_data()
 {
+    QTest::addColumn<QVariant>("remembered"); // what the settings hold from an earlier version
+    QTest::addColumn<bool>("sweptAtStart");
+
+    QTest::newRow("never swept") << QVariant() << true;
+    QTest::newRow("swept by an earlier version") << QVariant(true) << false;
+    QTest::newRow("earlier version's mark, as stored") << QVariant(QStringLiteral("true")) << false;
+}
+
+void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
+{
+    QFETCH(QVariant, remembered);
+    QFETCH(bool, sweptAtStart);
+
     TestSandbox::current()->reset();
-    Globals::instance();
-    const QList<QUrl> keyed = {QUrl(QStringLiteral("http://127.0.0.1:8081/index.php?auth_key=k3y")),
-                               QUrl(QStringLiteral("http://127.0.0.1:8081/app.php?x=1&auth_key=k3y"))};
+    LocalSettings *settings = Globals::instance()->getLocalSettings();
+    if (remembered.isValid())
+        settings->setValue(QLatin1String(LocalSettings::KeyCacheSweepRule), remembered);
+    const QUrl keyed(QStringLiteral("http://127.0.0.1:8081/app.php?x=1&auth_key=") + kMemberKey);
+    const QList<QUrl> holdingSecrets = {
+        QUrl(QStringLiteral("http://127.0.0.1:8081/api.php?token=") + kMemberKey),
+        QUrl(QStringLiteral("http://127.0.0.1:8081/go.php?url=http%3A%2F%2Fh%2Fa%3Fauth_key%3D") + kMemberKey),
+        QUrl(QStringLiteral("http://organiser.test/login?pass=or%C3%A9-pw"))};
     const QUrl plain(QStringLiteral("http://127.0.0.1:8081/style.css?v=2"));
     const QUrl probe(QStringLiteral("http://127.0.0.1:8081/later.php?auth_key=k3y"));
-    // The cache as the earlier version wrote it, in the program's place.
-    QNetworkDiskCache earlier;
-    earlier.setCacheDirectory(QStandardPaths::standardLocations(QStandardPaths::CacheLocation).value(0));
-    for (const QUrl &address : keyed + QList<QUrl>{plain})
-        QVERIFY(store(earlier, address));
+    const auto earlier = CachedPages::earlierVersionCache();
+    for (const QUrl &address : holdingSecrets + QList<QUrl>{keyed, plain})
+        QVERIFY(CachedPages::store(*earlier, address));
 
     DiskCache *cache = Connectivity::instance()->getDiskCache();
-    for (const QUrl &address : keyed)
+    QCOMPARE(cache->metaData(keyed).isValid(), !sweptAtStart);
+    for (const QUrl &address : holdingSecrets)
+        QVERIFY2(cache->metaData(address).isValid(), qPrintable(address.toString()));
+    QCOMPARE(settings->getCacheSweepRule(), int(DiskCache::KeyNameSweep));
+
+    logInWithKeyring();
+    Connectivity::instance()->sweepCacheOnce();
+    for (const QUrl &address : holdingSecrets + QList<QUrl>{keyed})
         QVERIFY2(!cache->metaData(address).isValid(), qPrintable(address.toString()));
     QVERIFY(cache->metaData(plain).isValid());
-    QVERIFY(Globals::instance()->getLocalSettings()->isCacheSwept());
+    QCOMPARE(settings->getCacheSweepRule(), int(DiskCache::MemberSecretsSweep));
 
-    QVERIFY(store(*cache, probe));
+    QVERIFY(CachedPages::store(*earlier, probe));
+    Connectivity::instance()->sweepCacheOnce();
     Connectivity::destroy();
     cache = Connectivity::instance()->getDiskCache();
+    Connectivity::instance()->sweepCacheOnce();
     QVERIFY(cache->metaData(probe).isValid());
     QVERIFY(cache->metaData(plain).isValid());
+    Globals::instance()->getAccount()->clear();
 }
 
 TOLVI_TEST_MAIN(TestNetworkAccessManager)

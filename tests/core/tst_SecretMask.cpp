@@ -17,6 +17,8 @@ private slots:
     void maskTextQuotingAddress();
     void maskKnownSecrets_data();
     void maskKnownSecrets();
+    void maskKnownSecretsAcrossCuts_data();
+    void maskKnownSecretsAcrossCuts();
     void maskValue_data();
     void maskValue();
 };
@@ -76,6 +78,12 @@ void TestSecretMask::maskText_data()
     QTest::newRow("lower-case encoding") << "next=%2fp%3fauth_key%3dK3y%26x%3d1"
                                          << "next=%2fp%3fauth_key%3d********%26x%3d1";
     QTest::newRow("variable as another's value") << "x=auth_key=K3y" << "x=auth_key=********";
+    // Written for HTML, a value's characters are references; the address's
+    // own separator is "&amp;" before the next variable.
+    QTest::newRow("value written for HTML")
+        << "<a href=\"r.php?password=P&acirc;t&eacute;&amp;No&euml;l&#33;&amp;login=bob\">"
+        << "<a href=\"r.php?password=********&amp;login=bob\">";
+    QTest::newRow("no reference, no HTML") << "pwd=a&copy=1&b=&lt" << "pwd=********&copy=1&b=&lt";
     QTest::newRow("after a parenthesis or a brace") << "f(auth_key=K3y) {pwd=x} [mdp=y]"
                                                      << "f(auth_key=******** {pwd=******** [mdp=********";
     QTest::newRow("password of a user part")
@@ -112,7 +120,19 @@ void TestSecretMask::maskText_data()
     QTest::newRow("var_export") << "array (\n  'authkey' => 'K\\'y, z',\n  'mdp' => array (\n    0 => 'a',\n  ),\n"
                                    "  'n' => 1,\n)"
                                 << "array (\n  'authkey' => ********,\n  'mdp' => ********,\n  'n' => 1,\n)";
-    QTest::newRow("xdebug") << "'password' => string 'two words' (length=9)" << "'password' => ******** (length=9)";
+    // xdebug's dumps: the length of a secret is no one's business either.
+    QTest::newRow("xdebug") << "'password' => string 'two words' (length=9)\n'n' => int 1"
+                            << "'password' => ********\n'n' => int 1";
+    QTest::newRow("xdebug, quote in the text") << "'password' => string 'it's' (length=4), 'n' => int 1"
+                                               << "'password' => ********, 'n' => int 1";
+    QTest::newRow("xdebug, nested") << "'passwords' => \n    array (size=1)\n      0 => string 'a' (length=1)\n  'n' => int 1"
+                                    << "'passwords' => \n    ********\n  'n' => int 1";
+    QTest::newRow("xdebug 3") << "array(2) {\n  'password' =>\n  string(9) \"two words\"\n  'n' =>\n  int(1)\n}"
+                              << "array(2) {\n  'password' =>\n  ********\n  'n' =>\n  int(1)\n}";
+    QTest::newRow("xdebug 3, object") << "class User#1 (2) {\n  public $authKey =>\n  string(3) \"K y\"\n"
+                                         "  protected $passwords =>\n  array(1) {\n    [0] =>\n    string(1) \"a\"\n  }\n}"
+                                      << "class User#1 (2) {\n  public $authKey =>\n  ********\n"
+                                         "  protected $passwords =>\n  ********\n}";
     QTest::newRow("dumps without secret") << "[name] => bob\n[\"keys\"]=>\n  string(1) \"a\"\n'id' => 'x',"
                                           << "[name] => bob\n[\"keys\"]=>\n  string(1) \"a\"\n'id' => 'x',";
 
@@ -204,6 +224,8 @@ void TestSecretMask::maskKnownSecrets_data()
                                                             << "******** and ********";
     QTest::newRow("percent sign read both ways") << QStringList{QStringLiteral("50%25")}
                                                  << "50%25 50%2525 50%2525x" << "******** ******** ********x";
+    QTest::newRow("percent-encoded twice") << QStringList{QString::fromUtf8("a&b cé")}
+                                           << "next=h%3Fq%3Da%2526b%2520c%25C3%25A9%26x" << "next=h%3Fq%3D********%26x";
     QTest::newRow("plus sign is not a blank") << QStringList{QStringLiteral("a+b c")}
                                               << "a%2Bb+c a+b%20c a b c" << "******** ******** a b c";
     QTest::newRow("overlapping secrets") << QStringList{QStringLiteral("abcdefgh"), QStringLiteral("efghijkl")}
@@ -231,6 +253,19 @@ void TestSecretMask::maskKnownSecrets_data()
     QTest::newRow("short secret inside a secret's name")
         << QStringList{QStringLiteral("pw")} << "pwd=n3w&x=pw {\"pwd_clear\": \"y\"}"
         << "********d=********&x=******** {\"********d_clear\": \"********\"}";
+    // A French password as pages and PHP write it.
+    const QStringList pate{QString::fromUtf8("Pâté&Noël")};
+    QTest::newRow("named entities") << pate << "<b>P&acirc;t&eacute;&amp;No&euml;l</b>" << "<b>********</b>";
+    QTest::newRow("named entities name their case") << pate << "P&Acirc;t&Eacute;&amp;No&Euml;l"
+                                                    << "P&Acirc;t&Eacute;&amp;No&Euml;l";
+    QTest::newRow("Latin-1, escape()") << pate << "v=P%E2t%E9%26No%EBl&x" << "v=********&x";
+    QTest::newRow("code points as \\x") << pate << "\"P\\xe2t\\xe9&No\\xebl\"" << "\"********\"";
+    const QStringList sister{QString::fromUtf8("Sœur €")};
+    QTest::newRow("escape() beyond Latin-1") << sister << "S%u0153ur%20%u20AC." << "********.";
+    QTest::newRow("Western single bytes") << sister << "S%9Cur+%80 S\\x9cur \\x80" << "******** ********";
+    const QStringList key{QStringLiteral("3f9a1c0d7b2e")};
+    QTest::newRow("key in capitals") << key << "K=3F9A1C0D7B2E, 3f9A1c0D7b2E" << "K=********, ********";
+    QTest::newRow("key written for HTML") << key << "&#x33;F9A1C0D7B2E" << "********";
     QTest::newRow("empty secret ignored") << QStringList{QString()} << "text" << "text";
     QTest::newRow("other case is another secret") << horse << "Correct Horse" << "Correct Horse";
 }
@@ -241,6 +276,39 @@ void TestSecretMask::maskKnownSecrets()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(SecretMask::maskKnownSecrets(text, secrets), expected);
+}
+
+void TestSecretMask::maskKnownSecretsAcrossCuts_data()
+{
+    QTest::addColumn<QString>("text"); // each cut between two '|'
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("key cut once") << "[p] at 3f9a1c|\n[p] |0d7b2e.\n" << "[p] at ********\n[p] ********.\n";
+    QTest::newRow("cut twice, in other forms") << "[p] 3F9|\n[p] |A1%63|\n[a] |0d7b2e\n"
+                                               << "[p] ********\n[p] ********\n[a] ********\n";
+    QTest::newRow("whole on each side") << "[p] 3f9a1c0d7b2e|\n[p] |3f9a1c0d7b2e\n"
+                                        << "[p] ********\n[p] ********\n";
+    QTest::newRow("across text of its own") << "[p] 3f9a1c\n[p] 0d7b2e\n" << "[p] 3f9a1c\n[p] 0d7b2e\n";
+    QTest::newRow("a cut is no piece") << "[p] 3f9a|\n[p] |1c0|\n[p] |0d7b2e\n"
+                                       << "[p] 3f9a\n[p] 1c0\n[p] 0d7b2e\n";
+}
+
+// The lines of a page's log, each masked alone, are quoted together: a key
+// the page wrote from one line into the next is hidden on both sides, and
+// what the joining put between them stays.
+void TestSecretMask::maskKnownSecretsAcrossCuts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    SecretMask::Cuts cuts;
+    for (int open = text.indexOf(QLatin1Char('|')); open >= 0; open = text.indexOf(QLatin1Char('|'), open)) {
+        text.remove(open, 1);
+        const int close = text.indexOf(QLatin1Char('|'), open);
+        text.remove(close, 1);
+        cuts.append({open, close});
+    }
+    QCOMPARE(SecretMask::maskKnownSecrets(text, {QStringLiteral("3f9a1c0d7b2e")}, cuts), expected);
 }
 
 void TestSecretMask::maskValue_data()

@@ -114,10 +114,12 @@ QJsonObject DemoMember::userData(const QString &organiserBase, const QHash<int, 
     for (auto status = statuses.constBegin(); status != statuses.constEnd(); ++status)
         statusRows.append(QJsonObject{{"contest_id", status.key()}, {"status", status.value()}});
     return {
-        // Autostart off: trying the program adds nothing to the session.
+        // Autostart off: trying the program adds nothing to the session. The
+        // "Options" menu on, so that the walk shows the whole menu bar of a
+        // member.
         {"pz_users", QJsonArray{QJsonObject{{"app_autostart", "0"}, {"share_game_email", "0"},
                                             {"register_key", "0"}, {"update_app_to", "0.0.0"},
-                                            {"force_app_version_to", "0.0.0"}}}},
+                                            {"force_app_version_to", "0.0.0"}, {"show_app_options", "1"}}}},
         {"pz_users_profiles", QJsonArray{profile()}},
         {"pz_contests_types", QJsonArray{QJsonObject{{"id", 1}, {"title", "Tirage au sort"}}}},
         {"pz_prizes_categories", QJsonArray{QJsonObject{{"id", 1}, {"title", categoryTitle(1)}},

@@ -1,9 +1,11 @@
 // What leaves the process as text (the debug log, the crash report, error
 // reports) goes through the masking. A known secret written in a line, as
-// itself, percent-encoded, form-encoded or quoted (as the message log quotes a
-// text or a byte array, or a JSON text once more), leaves no piece of four
-// characters or more behind; a secret variable never keeps its value, in a
-// line or in an address; masking twice changes nothing more.
+// itself, percent-encoded, form-encoded, quoted (as the message log quotes a
+// text or a byte array, or a JSON text once more), as JavaScript's escape()
+// and PHP's htmlentities() write it, or in capitals when it is hexadecimal
+// as a key is, leaves no piece of four characters or more behind; a secret
+// variable never keeps its value, in a line or in an address; masking twice
+// changes nothing more.
 #include "FuzzSupport.h"
 
 #include "SecretMask.h"
@@ -15,6 +17,8 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,10 +47,60 @@ QString printed(const Printed &value)
     return line.trimmed();
 }
 
+// As JavaScript's escape() writes it: UTF-16 units, a few characters as they
+// are, the rest as %XX below 256 and %uXXXX beyond.
+QString scriptEscaped(const QString &secret)
+{
+    static const QString kept = QStringLiteral("@*_+-./");
+    QString escaped;
+    for (const QChar unit : secret) {
+        const ushort code = unit.unicode();
+        if ((code < 0x80 && unit.isLetterOrNumber()) || kept.contains(unit))
+            escaped += unit;
+        else if (code < 0x100)
+            escaped += QStringLiteral("%%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            escaped += QStringLiteral("%u%1").arg(code, 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return escaped;
+}
+
+// As PHP's htmlentities() writes it: the named references where HTML has
+// one (a few of them), quotes and markup escaped, the rest as it is.
+QString htmlEntities(const QString &secret)
+{
+    static const QList<QPair<QChar, QString>> named{
+        {QLatin1Char('&'), QStringLiteral("&amp;")},    {QLatin1Char('"'), QStringLiteral("&quot;")},
+        {QLatin1Char('\''), QStringLiteral("&#039;")},  {QLatin1Char('<'), QStringLiteral("&lt;")},
+        {QLatin1Char('>'), QStringLiteral("&gt;")},     {QChar(0xE9), QStringLiteral("&eacute;")},
+        {QChar(0xE2), QStringLiteral("&acirc;")},       {QChar(0xEB), QStringLiteral("&euml;")},
+        {QChar(0xE7), QStringLiteral("&ccedil;")},      {QChar(0xA0), QStringLiteral("&nbsp;")},
+        {QChar(0x153), QStringLiteral("&oelig;")},      {QChar(0x20AC), QStringLiteral("&euro;")}};
+    QString written;
+    for (const QChar character : secret) {
+        const auto found = std::find_if(named.cbegin(), named.cend(),
+                                        [character](const QPair<QChar, QString> &one) { return one.first == character; });
+        written += found != named.cend() ? found->second : QString(character);
+    }
+    return written;
+}
+
+bool isHexadecimal(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9a-fA-F]+\\z"));
+    return digits.match(text).hasMatch();
+}
+
 // How the secret is written into the line, chosen by the input.
 QString writtenForm(const QString &secret, int choice)
 {
     switch (choice) {
+    case 7:
+        return scriptEscaped(secret);
+    case 8:
+        return htmlEntities(secret);
+    case 9:
+        return isHexadecimal(secret) ? secret.toUpper() : secret;
     case 4:
         return printed(secret);
     case 5:
@@ -69,7 +123,7 @@ QString writtenForm(const QString &secret, int choice)
 // escaped; the quotes belong to the text around it.
 int quotingSize(int choice)
 {
-    return choice == 6 ? 4 : choice >= 4 ? 1 : 0;
+    return choice == 6 ? 4 : choice == 4 || choice == 5 ? 1 : 0;
 }
 
 // A piece may show in the result without coming from the secret: when the
@@ -118,7 +172,7 @@ void checkVariablesMasked(const QString &masked)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider input(data, size);
-    const int choice = input.ConsumeIntegralInRange(0, 6);
+    const int choice = input.ConsumeIntegralInRange(0, 9);
     const QString secret = Fuzz::text(input, 40);
     const QString otherSecret = Fuzz::text(input, 40);
     const QString before = Fuzz::text(input, 200);

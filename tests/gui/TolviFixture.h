@@ -10,12 +10,14 @@
 #include "MainWindow.h"
 #include "ServiceFixture.h"
 #include "ServicePayloads.h"
+#include "StoredSecrets.h"
 #include "TestSandbox.h"
 #include "Tolvi.h"
 
 #include <QApplication>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -105,6 +107,9 @@ public:
         settings()->setUsername(login);
         settings()->setRememberPassword(!password.isEmpty());
         settings()->setPassword(password);
+        // A program started apart reads the keyring itself: it holds the
+        // password first.
+        StoredSecrets::password(*settings());
     }
 
     Tolvi *create(const QString &options)
@@ -117,6 +122,26 @@ public:
     {
         create(options)->init();
         return tolvi.get();
+    }
+
+    // A start or a second start that logs in by itself does so once the
+    // credential store gave the password: true once count logins have been
+    // sent and none waits any more.
+    bool waitForLogins(int count) const
+    {
+        return QTest::qWaitFor(
+            [this, count] {
+                const Login *login = loginWindow();
+                return service->getRequests(LoginPage).size() >= count && login && !login->isLoginPending();
+            },
+            TestWaits::EventMs);
+    }
+
+    // A start that logs the remembered member in, once that login has ended.
+    Tolvi *startLoggedIn(const QString &options)
+    {
+        start(options);
+        return waitForLogins(1) ? tolvi.get() : nullptr;
     }
 
     static Login *loginWindow()

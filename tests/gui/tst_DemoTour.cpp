@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -303,6 +304,11 @@ void TestDemoTour::tour()
 
     MainWindow *window = TolviFixture::mainWindow();
     QVERIFY(window && window->isVisible());
+    // A member's whole menu bar, the administrators' menu apart.
+    QStringList menus;
+    for (const QAction *menu : window->menuBar()->actions())
+        menus << menu->text();
+    QCOMPARE(menus, QStringList({"Fichier", "Options", "Aide"}));
     auto *app = window->findChild<AppWebView *>();
     QVERIFY(waitForPage(app, QStringLiteral("/index.php")));
     QTRY_COMPARE(evaluate(app, QStringLiteral("document.getElementById('resume').textContent")),

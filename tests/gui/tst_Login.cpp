@@ -13,6 +13,8 @@
 #include "Screenshots.h"
 #include "ServerResponse.h"
 #include "ServiceFixture.h"
+#include "StoredSecrets.h"
+#include "VirtualDisplay.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -103,6 +105,9 @@ private slots:
     void bannerClicks();
     void busyState();
     void centredOnEveryShow();
+    void samePlaceAfterLogout();
+    void focusOnTheFirstEmptyBox_data();
+    void focusOnTheFirstEmptyBox();
     void socialNetworkLogin();
 
 private:
@@ -325,7 +330,7 @@ void TestLogin::confirmationStoresTheRememberChoices()
     QCOMPARE(settings()->isRememberUsername(), keepLogin);
     QCOMPARE(settings()->isRememberPassword(), keepPassword);
     QCOMPARE(settings()->getUsername(), storedUsername);
-    QCOMPARE(settings()->getPassword(), storedPassword);
+    QCOMPARE(StoredSecrets::password(*settings()), storedPassword);
     QCOMPARE(Login::hasRememberedCredentials(), keepLogin && keepPassword);
 
     // The settings file holds a reference to the credential store, never
@@ -344,7 +349,7 @@ void TestLogin::rememberedCredentialsFillTheForm()
     settings()->setPassword(Password);
     makeLogin();
     QCOMPARE(field("m_inputUsername")->text(), QString("membre"));
-    QCOMPARE(field("m_inputPassword")->text(), Password);
+    QTRY_COMPARE(field("m_inputPassword")->text(), Password);
     QVERIFY(box("m_keepLogin")->isChecked());
     QVERIFY(box("m_keepPassword")->isChecked());
     QVERIFY(m_login->findChild<QPushButton *>("m_inputConnect")->isEnabled());
@@ -833,12 +838,60 @@ void TestLogin::centredOnEveryShow()
 
     login->show();
     QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
-    QCOMPARE(login->pos(), centred);
+    QCOMPARE(login->geometry().topLeft(), centred);
     login->move(3, 4);
     QCOMPARE(login->pos(), QPoint(3, 4));
     login->hide();
     login->show();
-    QCOMPARE(login->pos(), centred);
+    QCOMPARE(login->geometry().topLeft(), centred);
+}
+
+// The window manager tells the window's frame only once the window was first
+// shown: shown again (a logout), the window comes back where it first was.
+// Under the headless platform the frame is known from the start.
+void TestLogin::samePlaceAfterLogout()
+{
+    VirtualDisplay display;
+    const bool managed = display.useOwnDisplay();
+    if (managed)
+        QVERIFY(display.startWindowManager());
+    Login *login = makeLogin();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect centred(QPoint(screen.width() / 2 - 150, screen.height() / 2 - 207), login->size());
+
+    login->show();
+    QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
+    QTRY_VERIFY(login->frameGeometry().top() < login->geometry().top());
+    QTRY_COMPARE(login->geometry(), centred);
+    login->hide();
+    login->show();
+    QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
+    QTRY_VERIFY(login->frameGeometry().top() < login->geometry().top());
+    QCOMPARE(login->geometry(), centred);
+    if (managed)
+        QVERIFY(!Screenshots::grab(login, QStringLiteral("login-after-logout")).isEmpty());
+}
+
+void TestLogin::focusOnTheFirstEmptyBox_data()
+{
+    QTest::addColumn<bool>("usernameRemembered");
+    QTest::addColumn<QString>("focused");
+
+    QTest::newRow("nothing remembered") << false << "m_inputUsername";
+    QTest::newRow("the user name remembered") << true << "m_inputPassword";
+}
+
+void TestLogin::focusOnTheFirstEmptyBox()
+{
+    QFETCH(bool, usernameRemembered);
+    QFETCH(QString, focused);
+
+    settings()->setRememberUsername(usernameRemembered);
+    settings()->setUsername(QStringLiteral("membre"));
+    Login *login = makeLogin();
+    login->show();
+    QVERIFY(QTest::qWaitForWindowActive(login, TestWaits::EventMs));
+    QCOMPARE(QApplication::focusWidget(), field(qPrintable(focused)));
 }
 
 // Its button is never shown; pressed all the same, it leads to the service's

@@ -7,6 +7,7 @@
 #include "NavigationMenu.h"
 #include "ServiceFixture.h"
 
+#include <QJsonDocument>
 #include <QLabel>
 #include <QTimer>
 
@@ -49,6 +50,8 @@ private slots:
     void reconnection_data();
     void reconnection();
     void reconnectionAskedTwiceLogsInOnce();
+    void sessionEndedWhateverItsMessage_data();
+    void sessionEndedWhateverItsMessage();
     void contestUnknownToBoth();
 
 private:
@@ -298,6 +301,8 @@ void TestMainWindowCommands::addressesInTheView_data()
                                     << "";
     QTest::newRow("with a whole referer") << "http://SITE/page.html" << "http://referer.invalid/from/page.html?x=1"
                                           << "http://SITE/page.html" << "";
+    QTest::newRow("scheme in capitals") << "HTTP://SITE/page.html" << "HTTP://referer.invalid/"
+                                        << "http://SITE/page.html" << "";
     QTest::newRow("another scheme holding an address") << "ftp://SITE/x?u=http://SITE/" << ""
                                                        << "ftp://SITE/x?u=http://SITE/" << "";
     QTest::newRow("empty") << "" << "" << "" << "";
@@ -428,6 +433,46 @@ void TestMainWindowCommands::reconnectionAskedTwiceLogsInOnce()
     QCOMPARE(m_fixture.service().getRequests(QStringLiteral("/member_login_express.php")).size(), 1);
     QCOMPARE(m_fixture.service().getRequests(QStringLiteral("/app_contest_data.php")).size(), 0);
     QCOMPARE(log.getLines(QtDebugMsg).filter("ignored: another request waits for the service.").size(), 2);
+}
+
+void TestMainWindowCommands::sessionEndedWhateverItsMessage_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("contentType");
+
+    const QByteArray json = "application/json; charset=utf-8";
+    QTest::newRow("no message") << "" << json;
+    QTest::newRow("accented message") << "Session expirée." << json;
+    QTest::newRow("accented message, page said in UTF-8") << "Session expirée." << QByteArray("text/html; charset=utf-8");
+    QTest::newRow("accented message, no character set said") << "Session expirée." << QByteArray("application/json");
+}
+
+// The service ends the session on a page of the window: the member is
+// logged in again without a word, and the page comes back under the new key.
+void TestMainWindowCommands::sessionEndedWhateverItsMessage()
+{
+    QFETCH(QString, message);
+    QFETCH(QByteArray, contentType);
+
+    const QJsonObject identity{{"user_id", 1001}, {"profile_id", 1001}, {"authkey", "key-new"}, {"level", 1}};
+    m_fixture.service().setReply(QStringLiteral("/member_login_express.php"),
+                                 FakeService::Reply::json(FakeService::envelope(0, {}, identity)));
+    const QByteArray ended = QJsonDocument(FakeService::envelope(1, message, {}, QStringLiteral("auth")))
+                                 .toJson(QJsonDocument::Compact);
+    m_fixture.service().setReplies(QStringLiteral("/page_keyring.php"),
+                                   {FakeService::Reply::text(ended, 200, contentType),
+                                    FakeService::Reply::text("<html><body>trousseau</body></html>")});
+    Globals::instance()->getAccount()->setCredentials(QStringLiteral("demo"), QStringLiteral("demo-pw"));
+    DialogSeam dialogs;
+
+    m_fixture.window()->slot_gotoFrame(FrameType::Keyring);
+    QTRY_COMPARE(m_fixture.service().getRequests(QStringLiteral("/page_keyring.php")).size(), 2);
+    QCOMPARE(m_fixture.service().getRequests(QStringLiteral("/member_login_express.php")).size(), 1);
+    QCOMPARE(m_fixture.service().getRequests(QStringLiteral("/page_keyring.php")).last().queryValue("auth_key"),
+             QStringLiteral("key-new"));
+    QVERIFY(m_fixture.waitForAppPage(QStringLiteral("/page_keyring.php")));
+    QTRY_COMPARE(m_fixture.evaluate(QStringLiteral("document.body.textContent")), QStringLiteral("trousseau"));
+    QVERIFY(dialogs.boxes().isEmpty());
 }
 
 void TestMainWindowCommands::contestUnknownToBoth()

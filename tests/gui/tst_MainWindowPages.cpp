@@ -302,6 +302,17 @@ void TestMainWindowPages::openURLDialogs_data()
     QTest::newRow("a keyed service page as referer")
         << withReferer << QList<QVariant>{QStringLiteral("PAGE"), QStringLiteral("SERVICE/app.php?auth_key=k3y")}
         << true << QByteArray("SERVICE/");
+    QTest::newRow("schemes in capitals")
+        << withReferer << QList<QVariant>{QStringLiteral("HTTP://PAGE"), QStringLiteral("HTTP://referer.invalid/a")}
+        << true << QByteArray("HTTP://referer.invalid/a");
+    QTest::newRow("a referer with a user and a fragment")
+        << withReferer
+        << QList<QVariant>{QStringLiteral("PAGE"),
+                           QStringLiteral("http://visitor:s3cret@referer.invalid/a#access_token=t")}
+        << true << QByteArray("http://referer.invalid/a");
+    QTest::newRow("a secure referer")
+        << withReferer << QList<QVariant>{QStringLiteral("PAGE"), QStringLiteral("https://referer.invalid/a")}
+        << true << QByteArray();
 }
 
 void TestMainWindowPages::openURLDialogs()
@@ -315,8 +326,8 @@ void TestMainWindowPages::openURLDialogs()
     const QString page = m_fixture.otherSite().host() + QStringLiteral("/shown.html");
     const QString service = m_fixture.service().baseUrl();
     for (QVariant &answer : answers) {
-        if (answer == QVariant(QStringLiteral("PAGE")))
-            answer = page;
+        if (answer.toString().endsWith(QLatin1String("PAGE")))
+            answer = answer.toString().replace(QLatin1String("PAGE"), page);
         else if (answer.toString().startsWith(QLatin1String("SERVICE/")))
             answer = answer.toString().replace(QLatin1String("SERVICE/"), service);
     }

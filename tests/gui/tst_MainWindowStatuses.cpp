@@ -7,18 +7,23 @@
 #include "ContestsList.h"
 #include "DeliveredReports.h"
 #include "DialogSeam.h"
+#include "HeldKey.h"
 #include "LogCapture.h"
 #include "MainWindowFixture.h"
 #include "NavigationMenu.h"
+#include "Screenshots.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QMutex>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 using namespace ContestFixtures;
 
@@ -149,6 +154,29 @@ QString statusFile()
     return Globals::instance()->getLocalDataLocation() + QStringLiteral("contest_statuses.json");
 }
 
+// Calls back for every widget shown while it lives.
+class ShowWatcher : public QObject
+{
+public:
+    explicit ShowWatcher(std::function<void(QWidget *)> shown)
+        : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShowWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            m_shown(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_shown;
+};
+
 } // namespace
 
 // Where the member's decisions on contests end: the sink, its confirmation,
@@ -166,6 +194,7 @@ private slots:
     void sinkFollowsThePageOnScreen();
     void ignoreConfirmation_data();
     void ignoreConfirmation();
+    void heldReturnOnIgnorer();
     void refusedWithoutContestOrMember();
     void tutorialIsReportedAtOnce_data();
     void tutorialIsReportedAtOnce();
@@ -346,6 +375,60 @@ void TestMainWindowStatuses::ignoreConfirmation()
         waitForTicks(3);
         QCOMPARE(m_desk->seen().size(), 0);
     }
+}
+
+// Return held on the service page's "Ignorer": its press opens the
+// confirmation, whose window the key's repeats and release then reach. The
+// box waits for the member's own answer, a press of its own.
+void TestMainWindowStatuses::heldReturnOnIgnorer()
+{
+    Globals::instance()->getLocalSettings()->setShowIgnoreNotification(true);
+    m_fixture.service().setReply(QStringLiteral("/app_contests_list.php"),
+                                 FakeService::Reply::text("<html><body><a id='ignorer' "
+                                                          "href='#tolviin:contest-ignore-7'>Ignorer</a></body></html>"));
+    MainWindow *window = m_fixture.window();
+    window->slot_gotoFrame(FrameType::PlayByContestsList);
+    QVERIFY(m_fixture.waitForAppPage(QStringLiteral("/app_contests_list.php")));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window, TestWaits::EventMs));
+    m_fixture.appView()->setFocus();
+    m_fixture.evaluate(QStringLiteral("document.getElementById('ignorer').focus()"));
+
+    HeldKey key(Qt::Key_Return, QStringLiteral("\r"));
+    QStringList seen;
+    const auto look = [&seen](const QString &when) {
+        const auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        seen << when + (box && box->isVisible() ? QStringLiteral(": open") : QStringLiteral(": gone"));
+    };
+    int boxes = 0;
+    ShowWatcher watcher([&](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box)
+            return;
+        ++boxes;
+        // From the box's own loop, as the window system's events come.
+        QTimer::singleShot(0, box, [&, box] {
+            seen << (QTest::qWaitForWindowActive(box, TestWaits::EventMs) ? QStringLiteral("focused")
+                                                                          : QStringLiteral("not focused"));
+            key.repeat(4);
+            look(QStringLiteral("repeats"));
+            key.release();
+            look(QStringLiteral("release"));
+            Screenshots::grab(box, QStringLiteral("ignore-confirmation-held-key"));
+            // The member's own answer: Return afresh, on "Non".
+            key.press();
+            key.release();
+            look(QStringLiteral("fresh press"));
+        });
+    });
+    QVERIFY(key.press());
+
+    QTRY_COMPARE(seen.size(), 4);
+    QCOMPARE(seen, QStringList({"focused", "repeats: open", "release: open", "fresh press: gone"}));
+    QCOMPARE(boxes, 1);
+    QVERIFY(!profile().getContestsStatus().contains(7));
+    waitForTicks(3);
+    QCOMPARE(m_desk->seen().size(), 0);
 }
 
 void TestMainWindowStatuses::refusedWithoutContestOrMember()

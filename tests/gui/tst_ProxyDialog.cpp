@@ -1,12 +1,12 @@
 #include "TolviGuiTest.h"
 
 #include "Connectivity.h"
-#include "CredentialStore.h"
 #include "Globals.h"
 #include "LogCapture.h"
 #include "ProxyDialog.h"
 #include "Screenshots.h"
 #include "ServerResponse.h"
+#include "StoredSecrets.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -183,7 +183,7 @@ void TestProxyDialog::init()
 
 void TestProxyDialog::cleanup()
 {
-    CredentialStore(QStringLiteral("Dunmarel/Tolvi")).remove(PasswordKey);
+    StoredSecrets::forget(PasswordKey);
     setSystemProxy({});
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }

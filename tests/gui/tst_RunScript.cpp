@@ -1,7 +1,8 @@
 // scripts/run from outside, on this build, in the test's sandboxed
 // locations: a second run while the first goes on hands its arguments to
 // the first one's Tolvi, without building or starting a service of its own,
-// and leaves the running service's log alone.
+// and leaves the running service's log alone. A run on a built tree asks for
+// its packages once and has nothing to build.
 
 #include "TolviGuiTest.h"
 
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -24,6 +27,37 @@ QString buildDirectory()
     return QFileInfo(QStringLiteral(TOLVI_EXECUTABLE)).dir().absoluteFilePath(QStringLiteral(".."));
 }
 
+// A run of this build that a developer keeps going would take a test run's
+// arguments instead.
+bool isRunGoingOn()
+{
+    const QString lock = QDir(buildDirectory()).filePath(QStringLiteral("run.lock"));
+    return QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), lock, QStringLiteral("true")}) != 0;
+}
+
+QString buildGenerator()
+{
+    QFile cache(QDir(buildDirectory()).filePath(QStringLiteral("CMakeCache.txt")));
+    if (!cache.open(QIODevice::ReadOnly))
+        return QString();
+    const QRegularExpression entry(QStringLiteral("^CMAKE_GENERATOR:INTERNAL=(.*)$"),
+                                   QRegularExpression::MultilineOption);
+    return entry.match(QString::fromUtf8(cache.readAll())).captured(1);
+}
+
+// A dpkg-query that writes each of its command lines to calls, one a line,
+// then answers as the system's does.
+bool writeQueryRecorder(const QString &folder, const QString &calls)
+{
+    const QString system = QStandardPaths::findExecutable(QStringLiteral("dpkg-query"));
+    QFile recorder(QDir(folder).filePath(QStringLiteral("dpkg-query")));
+    if (system.isEmpty() || !recorder.open(QIODevice::WriteOnly))
+        return false;
+    recorder.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >>'%1'\nexec '%2' \"$@\"\n").arg(calls, system).toUtf8());
+    recorder.close();
+    return recorder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 QByteArray serviceLog()
 {
     QFile file(QDir(buildDirectory()).filePath(QStringLiteral("dev-service.log")));
@@ -31,11 +65,11 @@ QByteArray serviceLog()
 }
 
 // One ./scripts/run, in a session of its own: ending it ends its service
-// and its Tolvi too.
+// and its Tolvi too. Programs in searchFirst stand in for the system's.
 class ScriptRun
 {
 public:
-    explicit ScriptRun(const QStringList &arguments)
+    explicit ScriptRun(const QStringList &arguments, const QString &searchFirst = QString())
     {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
                          [this]() { m_out += m_process.readAllStandardOutput(); });
@@ -46,6 +80,9 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // The program's message log on standard error, whatever the terminal.
         environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+        if (!searchFirst.isEmpty())
+            environment.insert(QStringLiteral("PATH"),
+                               searchFirst + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
         m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral("setsid"),
                         QStringList{QStringLiteral("bash"), QStringLiteral(TOLVI_TEST_DATA_DIR "/../../scripts/run")}
@@ -89,14 +126,12 @@ class TestRunScript : public QObject
 
 private slots:
     void secondRunHandsItsArgumentsOver();
+    void runOnABuiltTree();
 };
 
 void TestRunScript::secondRunHandsItsArgumentsOver()
 {
-    // A run of this build that a developer keeps going would take the
-    // second run's arguments instead.
-    const QString lock = QDir(buildDirectory()).filePath(QStringLiteral("run.lock"));
-    if (QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), lock, QStringLiteral("true")}) != 0)
+    if (isRunGoingOn())
         QSKIP("a ./scripts/run of this build is going on");
 
     ScriptRun first({});
@@ -125,6 +160,40 @@ void TestRunScript::secondRunHandsItsArgumentsOver()
 
     first.terminate();
     QVERIFY(first.waitForEnd());
+}
+
+// Every start goes through the check of the packages and the build: on a
+// built tree the first must be one query, and the second must find nothing
+// to do, or the login window waits on them.
+void TestRunScript::runOnABuiltTree()
+{
+    if (isRunGoingOn())
+        QSKIP("a ./scripts/run of this build is going on");
+    QTemporaryDir recorder;
+    QVERIFY(recorder.isValid());
+    const QString calls = recorder.filePath(QStringLiteral("calls"));
+    QVERIFY(writeQueryRecorder(recorder.path(), calls));
+
+    ScriptRun run({}, recorder.path());
+    QVERIFY2(run.waitFor([&]() { return run.output().contains("every request is written to"); }),
+             run.output() + run.error());
+    run.terminate();
+    QVERIFY(run.waitForEnd());
+    QFile callsFile(calls);
+    QVERIFY(callsFile.open(QIODevice::ReadOnly));
+    const QByteArray queries = callsFile.readAll();
+    QVERIFY2(queries.count('\n') == 1, queries.constData());
+
+    // The run built its targets: building them again must run no command.
+    if (buildGenerator() != QLatin1String("Ninja"))
+        QSKIP("this build directory is not Ninja's: a Makefile build runs CMake's checks even with nothing to do");
+    QProcess dryRun;
+    dryRun.setProcessChannelMode(QProcess::MergedChannels);
+    dryRun.start(QStringLiteral("cmake"), {QStringLiteral("--build"), buildDirectory(), QStringLiteral("--target"),
+                                           QStringLiteral("tolvi"), QStringLiteral("prizmora-dev-service"),
+                                           QStringLiteral("--"), QStringLiteral("-n")});
+    QVERIFY(dryRun.waitForFinished(TestWaits::EventMs));
+    QCOMPARE(dryRun.readAll().trimmed(), QByteArray("ninja: no work to do."));
 }
 
 TOLVI_TEST_GUI_MAIN(TestRunScript)

@@ -143,6 +143,7 @@ void TestTolvi::startModes()
     m_fixture.service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(loginError, {}, Identity)));
     LogCapture log;
     start(options);
+    QVERIFY(m_fixture.waitForLogins(logins));
 
     QVERIFY(log.contains(QtDebugMsg, InitFunction + mode));
     Login *login = loginWindow();
@@ -427,7 +428,7 @@ void TestTolvi::lostConnexionLogsOut()
 {
     remember("demo", "demo-pw");
     m_fixture.service->setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(0, {}, Identity)));
-    start("-x");
+    QVERIFY(m_fixture.startLoggedIn("-x"));
     Login *login = loginWindow();
     QVERIFY(!login->isVisible());
     QVERIFY(Globals::instance()->getAccount()->isConnected());

@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "Screenshots.h"
 #include "ServicePayloads.h"
+#include "StoredSecrets.h"
 #include "TestFiles.h"
 #include "VirtualDisplay.h"
 
@@ -42,6 +43,7 @@ private slots:
     void startModes();
     void firstRunIsGivenCredentials();
     void connectedLife();
+    void messageLogHidesTheKey();
     void trayOpensAndQuits();
 
 private:
@@ -171,6 +173,8 @@ void TestTolviProgram::startModes()
         settings()->setUsername("demo");
         settings()->setRememberPassword(true);
         settings()->setPassword("demo-pw");
+        // The program runs apart: the keyring holds the password first.
+        QCOMPARE(StoredSecrets::password(*settings()), QStringLiteral("demo-pw"));
     }
     runTolvi(options);
     QVERIFY2(waitForOutput("[ bool Tolvi::init() ] " + mode), qPrintable(m_output));
@@ -221,6 +225,8 @@ QString TestTolviProgram::rememberMemberWithCookie()
     settings()->setUsername("demo");
     settings()->setRememberPassword(true);
     settings()->setPassword("demo-pw");
+    // The program runs apart: the keyring holds the password first.
+    StoredSecrets::password(*settings());
     return Globals::instance()->getLocalDataLocation() + "Cookies.txt";
 }
 
@@ -266,6 +272,30 @@ void TestTolviProgram::connectedLife()
     QSettings marks;
     marks.sync();
     QCOMPARE(marks.value("AppWatcher/AppRunning"), QVariant(false));
+}
+
+// Without the debug option the message log goes to standard error, which a
+// desktop session keeps in a file: the home page's bridge lines and the
+// address it moves to reach it with the key masked, in either case; what
+// the program prints of its own stays as it is.
+void TestTolviProgram::messageLogHidesTheKey()
+{
+    const QString key = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+    rememberMemberWithCookie();
+    m_service.setReply(LoginPage, FakeService::Reply::json(FakeService::envelope(
+                                      0, {}, {{"user_id", 7}, {"profile_id", 8}, {"authkey", key}, {"level", 1}})));
+    m_service.setReply(HomePage, FakeService::Reply::text(
+                                     "<html><body>Accueil<script>var key = Tolvi.getUserAuthkey();"
+                                     "Tolvi.log('page', 'key ' + key + ' ' + key.toUpperCase());"
+                                     "location.hash = 'auth_key=' + key;</script></body></html>"));
+
+    runTolvi({"-x"});
+    QVERIFY2(waitForOutput("[page] key ******** ********"), qPrintable(m_output));
+    QVERIFY2(waitForOutput("#auth_key=********"), qPrintable(m_output));
+    m_tolvi->terminate();
+    QVERIFY(m_tolvi->waitForFinished(TestWaits::EventMs));
+    QVERIFY(waitForOutput("\n[qMain] Application terminated.\n"));
+    QVERIFY2(!m_output.contains(key, Qt::CaseInsensitive), qPrintable(m_output));
 }
 
 // In a real system tray (an X server and its tray, both the test's own),

@@ -1,7 +1,9 @@
 #include "TolviGuiTest.h"
 
 #include "AppWebView.h"
+#include "CachedPages.h"
 #include "ContestPage.h"
+#include "DiskCache.h"
 #include "LogCapture.h"
 #include "NetworkCookieJar.h"
 #include "ProxyDialog.h"
@@ -54,6 +56,7 @@ private slots:
     void loginCompletion_data();
     void loginCompletion();
     void statisticsCanBeOff();
+    void loginSweepsTheCacheOnce();
     void completionStopsAfterALogout();
     void secondStart_data();
     void secondStart();
@@ -234,6 +237,27 @@ void TestTolviSession::loginCompletion()
     QCOMPARE(TolviFixture::account()->getProfile()->getContests().size(), 1 + opened.size());
 }
 
+// What an earlier version kept on disk with the member's key under another
+// name goes at the member's login, once the key is known; the other pages
+// stay, and the settings remember the sweep.
+void TestTolviSession::loginSweepsTheCacheOnce()
+{
+    const QUrl keyed(m_fixture.service->baseUrl() + QStringLiteral("api.php?token=key-1001"));
+    const QUrl plain(m_fixture.service->baseUrl() + QStringLiteral("style.css"));
+    const auto earlier = CachedPages::earlierVersionCache();
+    QVERIFY(CachedPages::store(*earlier, keyed));
+    QVERIFY(CachedPages::store(*earlier, plain));
+    TolviFixture::settings()->setCacheSweepRule(DiskCache::KeyNameSweep);
+    m_fixture.remember();
+
+    create(QStringLiteral("-x"))->init();
+    QTRY_VERIFY(!m_fixture.service->getRequests(TolviFixture::HomePage).isEmpty());
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QVERIFY(!cache->metaData(keyed).isValid());
+    QVERIFY(cache->metaData(plain).isValid());
+    QCOMPARE(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::MemberSecretsSweep));
+}
+
 void TestTolviSession::statisticsCanBeOff()
 {
     const QJsonObject settings{{"enable_statistics", "false"}};
@@ -260,6 +284,7 @@ void TestTolviSession::completionStopsAfterALogout()
         m_fixture.service->releaseHeld();
     });
     tolvi->init();
+    QVERIFY(m_fixture.waitForLogins(1));
 
     QVERIFY(!TolviFixture::account()->isConnected());
     QVERIFY(TolviFixture::loginWindow()->isVisible());
@@ -301,11 +326,13 @@ void TestTolviSession::secondStart()
     if (remembered)
         m_fixture.remember();
     create(startOptions)->init();
+    QVERIFY(m_fixture.waitForLogins(startOptions.isEmpty() ? 0 : 1));
     Login *login = TolviFixture::loginWindow();
     login->hide();
     m_opened.clear();
     LogCapture log;
     invoke("slot_messageFromDupplicatedInstance", Q_ARG(QString, message));
+    QVERIFY(m_fixture.waitForLogins(logins));
 
     QVERIFY(log.contains(QtDebugMsg, MessageFunction + "Message  \"" + message + "\"  received from another instance !"));
     QCOMPARE(login->isVisible(), windowShown);
@@ -334,6 +361,7 @@ void TestTolviSession::logout()
 {
     m_fixture.remember();
     create("-x")->init();
+    QVERIFY(m_fixture.waitForLogins(1));
     QVERIFY(TolviFixture::account()->isConnected());
     const ContestPage *page = playCookieDeletingContest();
     QVERIFY(page);
@@ -371,6 +399,7 @@ void TestTolviSession::reconnectionWithoutPassword()
     m_fixture.service->setReply(express, TolviFixture::loginReply());
     m_fixture.remember();
     create("-x")->init();
+    QVERIFY(m_fixture.waitForLogins(1));
     QVERIFY(TolviFixture::account()->isConnected());
     TolviFixture::account()->setCredentials(QStringLiteral("demo"), QString());
 
@@ -390,6 +419,7 @@ void TestTolviSession::quitEndsTheLoopAndSavesCookies()
                                                                       "session=kept; Path=/; Expires=" + expires.toLatin1()));
     m_fixture.remember();
     create("-x")->init();
+    QVERIFY(m_fixture.waitForLogins(1));
     QVERIFY(TolviFixture::account()->isConnected());
     const QString cookieFile = Globals::instance()->getLocalDataLocation() + "Cookies.txt";
 
@@ -434,6 +464,7 @@ void TestTolviSession::quitWhileABoxIsOpen()
 {
     m_fixture.remember();
     create("-x")->init();
+    QVERIFY(m_fixture.waitForLogins(1));
     QVERIFY(TolviFixture::account()->isConnected());
     m_fixture.dialogs.reset();
 

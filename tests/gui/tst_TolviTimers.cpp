@@ -154,6 +154,7 @@ void TestTolviTimers::refreshTick()
         m_fixture.remember();
     Clock::setInterval("userDataUpdate", 20);
     m_fixture.start(member ? "-x" : "");
+    QVERIFY(m_fixture.waitForLogins(member ? 1 : 0));
     QCOMPARE(TolviFixture::account()->isConnected(), member);
     LogCapture log;
     m_now += secondsLater;
@@ -208,6 +209,7 @@ void TestTolviTimers::overlappingUpdateTickIsSkipped()
     // A start-up login comes before the timers start: the tick meets the
     // check of a later login.
     tolvi->init();
+    QVERIFY(m_fixture.waitForLogins(1));
     QVERIFY(QMetaObject::invokeMethod(tolvi, "slot_disconnectUser"));
     m_fixture.service->clearRequests();
     log.clear();
@@ -317,7 +319,7 @@ void TestTolviTimers::fullReloadOpensItsContest()
     QFETCH(bool, serviceUp);
 
     m_fixture.remember();
-    m_fixture.start("-x");
+    QVERIFY(m_fixture.startLoggedIn("-x"));
     if (!serviceUp)
         m_fixture.service->setReply(TolviFixture::UserDataPage, FakeService::Reply::text("", 500));
     QSignalSpy opened(m_fixture.tolvi.get(), &Tolvi::sig_openContest);

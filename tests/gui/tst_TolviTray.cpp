@@ -107,6 +107,7 @@ void TestTolviTray::wakeUp()
     const bool member = state.startsWith("member");
     m_fixture.remember();
     Tolvi *tolvi = m_fixture.start(member ? "-x" : "-a");
+    QVERIFY(m_fixture.waitForLogins(member ? 1 : 0));
     Login *login = TolviFixture::loginWindow();
     QVERIFY(login->isHidden());
     if (state == "member, window shown") {

@@ -174,7 +174,7 @@ void TestTolviUpdates::scriptLibraries()
     });
     m_fixture.remember();
     LogCapture log;
-    m_fixture.start("-x");
+    QVERIFY(m_fixture.startLoggedIn("-x"));
     QVERIFY(TolviFixture::account()->isConnected());
 
     QTRY_VERIFY(log.contains(line.contains("incomplete") ? QtWarningMsg : QtDebugMsg, line));

@@ -5,7 +5,9 @@
 //
 //   tolvi_report_helper watch <host> hang|exit
 //   tolvi_report_helper watch-member <host> <password>   (logs the password, hangs)
-//   tolvi_report_helper remember <host> <password>       (ends while the store has not answered)
+//   tolvi_report_helper log-member <host> <key>          (logs the key without the debug log, ends)
+//   tolvi_report_helper remember <host> <password>       (the store has not answered: hangs)
+//   tolvi_report_helper remember-proxy <host> <password> (the proxy's: gives up waiting, then ends)
 //   tolvi_report_helper contest <host> <contest id>
 //   tolvi_report_helper check <host> -
 //   tolvi_report_helper contest-check <host> <contest id>
@@ -23,9 +25,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -80,13 +84,39 @@ int watchMember(AppWatcher &watcher, const QString &password)
     return QCoreApplication::exec();
 }
 
-// The store answers nothing within the run's short wait: the password is not
-// remembered, and the run ends before the store carries the write out.
+// A run without the debug option, as the entry function starts every run: a
+// member logged in, whose key the GUI thread and then a worker write to the
+// message log, as addresses, page lines and threads write it.
+int logMember(AppWatcher &watcher, const QString &key)
+{
+    watcher.installMessageHandler();
+    Globals::instance()->getAccount()->setIdentity(7, 8, key, 1);
+    qDebug().noquote() << "URL changed : http://h/p.php?x=1#auth_key=" + key;
+    qWarning() << "page wrote" << key.toUpper();
+    std::unique_ptr<QThread> worker(QThread::create([&key] { qDebug().noquote() << "worker wrote " + key; }));
+    worker->start();
+    worker->wait();
+    return 0;
+}
+
+// The run ends while the store has not answered: the member's password is
+// handed to it and the run waits to be killed; the proxy's is waited for
+// briefly, given up on, then the run ends.
 int rememberThenEnd(const QString &password)
 {
+    Globals::instance()->getLocalSettings()->setPassword(password);
+    announceReady();
+    return QCoreApplication::exec();
+}
+
+int rememberProxyThenEnd(const QString &password)
+{
     CredentialStore::setTimeout(3000);
-    const bool remembered = Globals::instance()->getLocalSettings()->setPassword(password);
-    QTextStream(stdout) << (remembered ? "remembered" : "not remembered") << Qt::endl;
+    LocalSettings *settings = Globals::instance()->getLocalSettings();
+    settings->setProxyPassword(password);
+    QTextStream(stdout) << (settings->value(LocalSettings::KeyProxyPassword).toString().isEmpty() ? "not remembered"
+                                                                                                   : "remembered")
+                        << Qt::endl;
     return 0;
 }
 
@@ -125,8 +155,12 @@ int run(AppWatcher &watcher, const QString &mode, const QString &argument)
         return watch(watcher, argument);
     if (mode == QLatin1String("watch-member"))
         return watchMember(watcher, argument);
+    if (mode == QLatin1String("log-member"))
+        return logMember(watcher, argument);
     if (mode == QLatin1String("remember"))
         return rememberThenEnd(argument);
+    if (mode == QLatin1String("remember-proxy"))
+        return rememberProxyThenEnd(argument);
     if (mode == QLatin1String("contest"))
         return playContest(argument.toUInt());
     if (mode == QLatin1String("check"))

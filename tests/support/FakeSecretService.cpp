@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -84,9 +85,21 @@ public:
     {
         if (message.type() != QDBusMessage::MethodCallMessage)
             return false;
-        calls << message.interface() + QLatin1Char('.') + message.member();
+        const QString method = message.interface() + QLatin1Char('.') + message.member();
+        calls << method;
+        if (method == heldMethod) {
+            held << message;
+            return true;
+        }
         connection.send(answer(message));
         return true;
+    }
+
+    void releaseCalls()
+    {
+        heldMethod.clear();
+        for (const QDBusMessage &message : std::exchange(held, {}))
+            QDBusConnection::sessionBus().send(answer(message));
     }
 
     // A prompt can be answered once the client has shown it.
@@ -117,7 +130,10 @@ public:
     QList<StoredItem> items;
     QMap<QString, Prompt> prompts;
     QStringList calls;
+    QString heldMethod;
+    QList<QDBusMessage> held;
     bool writesPrompt = false;
+    bool refusesWrites = false;
     bool locked = false;
     int lastId = 0;
 
@@ -225,6 +241,8 @@ private:
 
     QDBusMessage createItem(const QDBusMessage &message)
     {
+        if (refusesWrites)
+            return message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("nothing can be kept"));
         const QVariantMap properties = qdbus_cast<QVariantMap>(message.arguments().value(0));
         Item item{qdbus_cast<StringMap>(properties.value(kItemInterface + QStringLiteral(".Attributes"))),
                   qdbus_cast<WireSecret>(message.arguments().value(1)).value};
@@ -285,13 +303,21 @@ void FakeSecretService::reset()
     m_object->items.clear();
     m_object->prompts.clear();
     m_object->calls.clear();
+    m_object->heldMethod.clear();
+    m_object->held.clear();
     m_object->writesPrompt = false;
+    m_object->refusesWrites = false;
     m_object->locked = false;
 }
 
 void FakeSecretService::setWritesPrompt(bool prompt)
 {
     m_object->writesPrompt = prompt;
+}
+
+void FakeSecretService::setRefusesWrites(bool refuses)
+{
+    m_object->refusesWrites = refuses;
 }
 
 void FakeSecretService::setLocked(bool locked)
@@ -307,6 +333,16 @@ bool FakeSecretService::isLocked() const
 void FakeSecretService::answerPrompts()
 {
     m_object->answerPrompts();
+}
+
+void FakeSecretService::holdCalls(const QString &method)
+{
+    m_object->heldMethod = method;
+}
+
+void FakeSecretService::releaseCalls()
+{
+    m_object->releaseCalls();
 }
 
 int FakeSecretService::getShownPromptsCount() const

@@ -13,9 +13,11 @@
 // in the test's process, so that a test decides when the keyring answers: a
 // keyring that first asks the member for a password answers a write with a
 // prompt, and the write lands only once the test, as the member, answers it
-// (however late, whether or not the program still waits). A locked keyring
-// finds its entries as locked and asks for a prompt to unlock them. It speaks
-// just enough of the protocol for the credential store of the program.
+// (however late, whether or not the program still waits). A
+// locked keyring finds its entries as locked and asks for a prompt to unlock
+// them. The answers to one method can be held back, so that a call ends
+// after those that came later. It speaks just enough of the protocol for the
+// credential store of the program.
 //
 // Every call is recorded, so that a test can tell that the keyring was asked
 // nothing. Lives on the GUI thread: the bus hands the calls to it there.
@@ -40,6 +42,9 @@ public:
     void reset();
 
     void setWritesPrompt(bool prompt);
+    // Every write is answered with an error, as by a keyring that cannot
+    // keep anything.
+    void setRefusesWrites(bool refuses);
     void setLocked(bool locked);
     bool isLocked() const;
 
@@ -47,6 +52,11 @@ public:
     // for it is carried out, whether the client still waits or not.
     void answerPrompts();
     int getShownPromptsCount() const;
+
+    // Calls of the method ("Interface.Method") wait, unanswered, until
+    // released; then each is answered as the keyring stands.
+    void holdCalls(const QString &method);
+    void releaseCalls();
 
     QList<Item> getItems() const;
     // The methods called, as "Interface.Method", in order.

@@ -528,6 +528,8 @@ void TestAppWebView::loginCheck_data()
 
     const QString padding(300, QLatin1Char('x'));
     QTest::newRow("auth envelope") << false << "{\"TYPE\":\"auth\",\"ERROR\":1,\"MESSAGE\":\"\"}" << true;
+    QTest::newRow("auth envelope, accented message")
+        << false << "{\"TYPE\":\"auth\",\"ERROR\":1,\"MESSAGE\":\"Session expirée.\"}" << true;
     QTest::newRow("auth, no error") << false << "{\"TYPE\":\"auth\",\"ERROR\":0}" << false;
     QTest::newRow("another type") << false << "{\"TYPE\":\"response\",\"ERROR\":1}" << false;
     QTest::newRow("envelope naming it") << false << "{\"TYPE\":\"response\",\"ERROR\":0,\"MESSAGE\":\"NOT_CONNECTED\"}"
@@ -825,7 +827,9 @@ void TestAppWebView::oneActivationOneCommand_data()
     // "click@T" presses and releases the button T ms after the gesture
     // began ("apart" for later than a double click's interval); "return"
     // presses the key on the focused link, "return*" is the key's
-    // auto-repeat while it is held, "up" lets it go.
+    // auto-repeat while it is held, "up" lets it go. Between them, "load"
+    // waits for the next page, whose link stands where the first did, and
+    // "swap" puts a new link in place of the first, as a page's script may.
     QTest::addColumn<QString>("gesture");
     QTest::addColumn<int>("runs");
 
@@ -841,6 +845,11 @@ void TestAppWebView::oneActivationOneCommand_data()
     QTest::newRow("Return twice") << play << "return up return up" << 2;
     QTest::newRow("triple click, the member's browser") << external << "click@0 click@80 click@160" << 1;
     QTest::newRow("Return held, the member's browser") << external << "return return* return* up" << 1;
+    QTest::newRow("a quick click on the next page") << "/next.php" << "click@0 load click@100" << 1;
+    QTest::newRow("a triple click on the next page") << "/next.php" << "click@0 load click@100 click@180 click@260"
+                                                     << 1;
+    QTest::newRow("a quick click on a new link in its place") << play << "click@0 swap click@100" << 2;
+    QTest::newRow("a double click, then a new link in its place") << play << "click@0 click@80 swap click@160" << 2;
 }
 
 // A multi-click or a key held down is one decision of the member's: only its
@@ -852,6 +861,8 @@ void TestAppWebView::oneActivationOneCommand()
     QFETCH(int, runs);
 
     m_sites.service().setReply(QStringLiteral("/app.php"), FakeService::Reply::text(linkPage(expand(href))));
+    m_sites.service().setReply(QStringLiteral("/next.php"),
+                               FakeService::Reply::text(linkPage(QStringLiteral("#tolviin:contest-play-7"))));
     BrowserSeam browser;
     AppWebView view;
     show(view);
@@ -859,6 +870,7 @@ void TestAppWebView::oneActivationOneCommand()
     QVERIFY(waitForLoad(&view));
     evaluate(&view, QStringLiteral("document.getElementById('l').focus()"));
     QSignalSpy special(&view, &AppWebView::sig_doSpecialAction);
+    QSignalSpy loaded(&view, &QWebView::loadFinished);
     const auto outcomes = [&] { return special.size() + browser.getOpened().size(); };
 
     // Straight to the window system's queue with the times given, so that
@@ -877,6 +889,14 @@ void TestAppWebView::oneActivationOneCommand()
             qt_handleMouseEvent(window, onLink, window->mapToGlobal(onLink), Qt::NoButton, Qt::LeftButton,
                                 QEvent::MouseButtonRelease, Qt::NoModifier, last + 10);
             QCoreApplication::processEvents();
+        } else if (step == QLatin1String("load")) {
+            QTRY_COMPARE(loaded.size(), 1);
+            QCOMPARE(view.url(), serviceUrl(QStringLiteral("next.php")));
+        } else if (step == QLatin1String("swap")) {
+            // Routed first: the link it replaces was asked for meanwhile.
+            QTRY_COMPARE(outcomes(), 1);
+            evaluate(&view, QStringLiteral("var l = document.getElementById('l');"
+                                           "l.parentNode.replaceChild(l.cloneNode(true), l);"));
         } else {
             // Held down, the key comes back as a release and a press, both
             // marked as repeated.

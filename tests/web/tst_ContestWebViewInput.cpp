@@ -60,6 +60,7 @@ private slots:
     void swallowedDuringRun();
     void tolviext_data();
     void tolviext();
+    void delegatedLinkReferer_data();
     void delegatedLinkReferer();
     void encoderModeSwitch();
     void encoderModeRun();
@@ -270,18 +271,44 @@ void TestContestWebViewInput::tolviext()
         QVERIFY2(log.contains(QtWarningMsg, warning), qPrintable(log.getLines(QtWarningMsg).join('\n')));
 }
 
-// A page of the service, with the member's key in its address, delegates a
-// link to another site: that site learns the service's origin only.
+void TestContestWebViewInput::delegatedLinkReferer_data()
+{
+    QTest::addColumn<bool>("onService");
+    QTest::addColumn<QString>("userInfo"); // in the address of the page shown
+    QTest::addColumn<QString>("fragment"); // likewise
+
+    QTest::newRow("keyed service page") << true << "" << "";
+    // Shown at a social login's answer: the token stays in the page.
+    QTest::newRow("organiser's page, a fragment") << false << "" << "access_token=t0k3n";
+    QTest::newRow("organiser's page, a user") << false << "visitor:s3cret" << "";
+}
+
+// The view gives a delegated link the page it is on as its referrer: a page
+// of the service, with the member's key in its address, gives another site
+// its origin only; no page gives away who reached it or a place within it.
 void TestContestWebViewInput::delegatedLinkReferer()
 {
-    QVERIFY(open(DataContestStep::OnlineDetection, true, true));
-    QVERIFY(m_view->url().query().contains(kAuthKey));
+    QFETCH(bool, onService);
+    QFETCH(QString, userInfo);
+    QFETCH(QString, fragment);
+
+    FakeService &site = onService ? m_sites.service() : m_sites.otherSite();
+    QUrl entry(site.baseUrl() + QStringLiteral("page.html"));
+    entry.setUserInfo(userInfo);
+    entry.setFragment(fragment.isEmpty() ? QString() : fragment);
+    DataContest described = contest(7, entry.toString());
+    described.setWebkitLinksDelegationEnabled(true);
+    QVERIFY(openContest(*m_view, described, step(7, 2, DataContestStep::OnlineDetection)));
+    if (onService)
+        QVERIFY(m_view->url().query().contains(kAuthKey));
     QSignalSpy loaded(m_view.get(), &QWebView::loadFinished);
     clickElement(QStringLiteral("other"));
     QVERIFY(loaded.wait(TestWaits::EventMs));
     const QList<FakeService::Request> requests = m_sites.otherSite().getRequests(QStringLiteral("/target.html"));
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.first().header("Referer"), m_sites.service().baseUrl().toUtf8());
+    const QString expected = onService ? m_sites.service().baseUrl() : site.baseUrl() + QStringLiteral("page.html");
+    QCOMPARE(QString::fromLatin1(requests.first().header("Referer")), expected);
+    QCOMPARE(m_view->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.referrer")).toString(), expected);
 }
 
 // Twice on makes one reporter and one relay of its fields; off cuts the

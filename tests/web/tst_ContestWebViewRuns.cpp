@@ -6,6 +6,7 @@
 // its notifier.
 
 #include "Clock.h"
+#include "DataKeyring.h"
 #include "ContestViewTest.h"
 #include "DeliveredReports.h"
 #include "DialogSeam.h"
@@ -21,6 +22,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QWebFrame>
 
 #include <condition_variable>
@@ -63,6 +65,7 @@ private slots:
     void completedRun();
     void failedRuns_data();
     void failedRuns();
+    void errorReportHidesSecrets_data();
     void errorReportHidesSecrets();
     void fieldsLeftToMember();
     void watchdog_data();
@@ -301,15 +304,54 @@ void TestContestWebViewRuns::failedRuns()
     QCOMPARE(m_view->getAutofillJSStatus(), retried ? ContestWebView::Completed : ContestWebView::InitialState);
 }
 
-// A fill that left fields to the member ends as a failure: the boxes say
-// nothing of fields, the log names them.
+void TestContestWebViewRuns::errorReportHidesSecrets_data()
+{
+    QTest::addColumn<QString>("script"); // the member's key, password and keyring password in key, password, pw
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("the member's")
+        << "var box = document.createElement('input'); box.type = 'password'; box.value = password;"
+           "TolviDetectorNotifier.log('page', 'at http://127.0.0.1/p.php?auth_key=' + key + '&step=2', false);"
+           "TolviDetectorNotifier.log('form', 'typed ' + box.value, false);"
+           "TolviDetectorNotifier.log('form', JSON.stringify({value: box.value}), false);"
+           "TolviDetectorNotifier.log('page', 'token ' + key + ' seen', false);"
+        << "\n[page] at http://127.0.0.1/p.php?auth_key=********&step=2\n"
+           "[form] typed ********\n"
+           "[form] {\"value\":\"********\"}\n"
+           "[page] token ******** seen\n";
+    // An organiser's password that the keyring keeps is a secret like the
+    // member's own, in the forms pages write it; the key is read in
+    // capitals too, and across two of the page's lines.
+    QTest::newRow("the keyring's, and the key in other forms")
+        << "TolviDetectorNotifier.log('page', 'key ' + key.slice(0, 12), false);"
+           "TolviDetectorNotifier.log('page', key.slice(12) + ' cut', false);"
+           "TolviDetectorNotifier.log('page', 'K=' + key.toUpperCase(), false);"
+           "TolviDetectorNotifier.log('form', 'typed ' + pw, false);"
+           "TolviDetectorNotifier.log('form', escape(pw) + ' P&acirc;t&eacute;&amp;No&euml;l', false);"
+        << "\n[page] key ********\n"
+           "[page] ******** cut\n"
+           "[page] K=********\n"
+           "[form] typed ********\n"
+           "[form] ******** ********\n";
+}
+
 // The page's own lines reach the service as it wrote them, but for the
 // member's secrets: its address with the key, the password typed in a box,
 // as it stands and as the page quotes it, the key alone.
 void TestContestWebViewRuns::errorReportHidesSecrets()
 {
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+
+    const QString key = QStringLiteral("9e107d9d372bb6826bd81d3542a419d6");
     const QString password = QStringLiteral("pa\"ss w\\rd");
-    Globals::instance()->getAccount()->setCredentials(QStringLiteral("bob"), password);
+    const QString keyringPassword = QString::fromUtf8("Pâté&Noël");
+    Account *account = Globals::instance()->getAccount();
+    account->setCredentials(QStringLiteral("bob"), password);
+    account->setIdentity(1001, 2001, key, 1);
+    account->getProfile()->getKeyrings().insert(
+        5, DataKeyring(QJsonObject{{"id", "1"}, {"manager_id", "5"}, {"profile_id", "2001"}, {"login", "zoe"},
+                                   {"password", keyringPassword}}));
     m_sites.service().setReply(
         kAnalyzerPage, FakeService::Reply::json(FakeService::envelope(1, QStringLiteral("Non"))).heldUntilReleased());
     QVERIFY(open(DataContestStep::OnlineDetection));
@@ -318,29 +360,24 @@ void TestContestWebViewRuns::errorReportHidesSecrets()
 
     m_view->slot_autofill();
     QVERIFY(m_view->getFormsDetector()->isRunning());
-    evaluate(QStringLiteral("var box = document.createElement('input'); box.type = 'password'; box.value = %1[0];"
-                            "TolviDetectorNotifier.log('page', 'at http://127.0.0.1/p.php?auth_key=%2&step=2', false);"
-                            "TolviDetectorNotifier.log('form', 'typed ' + box.value, false);"
-                            "TolviDetectorNotifier.log('form', JSON.stringify({value: box.value}), false);"
-                            "TolviDetectorNotifier.log('page', 'token %2 seen', false);"
-                            "TolviDetectorNotifier.log('page', 'second line', false);")
-                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{password}).toJson(QJsonDocument::Compact)), kAuthKey));
-    QTRY_VERIFY(m_view->getFormsDetector()->getExecutionLogs().endsWith(QStringLiteral("[page] second line")));
+    evaluate(QStringLiteral("var key = '%1', password = %2[0], pw = '%3';")
+                 .arg(key, QString::fromUtf8(QJsonDocument(QJsonArray{password}).toJson(QJsonDocument::Compact)),
+                      keyringPassword)
+             + script + QStringLiteral("TolviDetectorNotifier.log('page', 'last line', false);"));
+    QTRY_VERIFY(m_view->getFormsDetector()->getExecutionLogs().endsWith(QStringLiteral("[page] last line")));
     QTRY_COMPARE(m_sites.service().getRequests(kAnalyzerPage).size(), 1);
     m_sites.service().releaseHeld();
 
     QTRY_COMPARE(m_sites.service().getRequests(kErrorPage).size(), 1);
     const QString errstr = m_sites.service().getRequests(kErrorPage).first().formValue(QStringLiteral("errstr"));
-    QVERIFY2(errstr.endsWith(QStringLiteral("\n[page] at http://127.0.0.1/p.php?auth_key=********&step=2\n"
-                                            "[form] typed ********\n"
-                                            "[form] {\"value\":\"********\"}\n"
-                                            "[page] token ******** seen\n"
-                                            "[page] second line\n")),
-             qPrintable(errstr));
+    QVERIFY2(errstr.endsWith(expected + QStringLiteral("[page] last line\n")), qPrintable(errstr));
     QCOMPARE(reports.take(1).value(0).code, 4001u);
-    Globals::instance()->getAccount()->setCredentials(QString(), QString());
+    account->setCredentials(QString(), QString());
+    account->getProfile()->getKeyrings().clear();
 }
 
+// A fill that left fields to the member ends as a failure: the boxes say
+// nothing of fields, the log names them.
 void TestContestWebViewRuns::fieldsLeftToMember()
 {
     const QString left = QStringLiteral("Left to fill by hand: \"Pays\" (form #0, field #2): no such option.");

@@ -135,6 +135,11 @@ void TestFacebookDialog::results_data()
     variables.insert("user_id", "41");
     textId.insert("CUSTOM_VARIABLES", variables);
     QTest::newRow("id as text") << envelopeText(textId) << true << "marie" << "k3y-9f" << 0u << 7 << 255 << "";
+    QJsonObject accented = success();
+    variables = accented.value("CUSTOM_VARIABLES").toObject();
+    variables.insert("login", QStringLiteral("hélène"));
+    accented.insert("CUSTOM_VARIABLES", variables);
+    QTest::newRow("accented login") << envelopeText(accented) << true << "hélène" << "k3y-9f" << 41u << 7 << 255 << "";
     QTest::newRow("no variables") << "{\"TYPE\":\"auth\",\"ERROR\":0}" << true << "" << "" << 0u << 0 << 0 << "";
     QTest::newRow("refused") << envelopeText(FakeService::envelope(2, QStringLiteral("Compte suspendu")))
                              << false << "" << "" << 0u << 0 << 0

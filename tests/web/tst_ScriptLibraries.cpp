@@ -4,14 +4,16 @@
 // engine leaves the page as it was), how a later run finds the libraries in
 // the same document whatever the page put in their place, what the
 // detector does not drive of the autofill (time limit, switches, a newer
-// instance, a page replaced since detection, date fields, length limits)
-// and the forms checker's declarations and notices.
+// instance, a page replaced since detection, date fields, length limits,
+// lists the page fills from the field before) and the forms checker's
+// declarations and notices.
 
 #include "FakeService.h"
 #include "FormPages.h"
 #include "FormsDetector.h"
 #include "ScriptLibraries.h"
 #include "ServiceFixture.h"
+#include "TestWaits.h"
 #include "TolviGuiTest.h"
 
 #include <QApplication>
@@ -57,6 +59,30 @@ QString rule(int delayAfterFocus)
                           "{delayAfterFocus:%1, delayBeforeBlurring:0, delayBeforeNextField:0});")
         .arg(delayAfterFocus);
 }
+
+// A commune list after a postal code box, and the page's address service:
+// answer(event, ms, action) runs action ms after the whole code is typed and
+// that event came, then, a moment later, says the page settled.
+const QString kCommunePage = QStringLiteral(
+    "document.getElementById('entry').insertAdjacentHTML('beforeend',"
+    "  '<label for=\"cp\">Code postal</label> <input id=\"cp\" name=\"cp\">"
+    "   <label for=\"commune\">Commune</label>"
+    "   <select id=\"commune\" name=\"commune\"><option value=\"\">Choisissez</option></select>');"
+    "window.settled = true;"
+    "function list() { return document.getElementById('commune'); }"
+    "function communes(names) {"
+    "  return names.reduce(function (html, name) {"
+    "    return html + '<option value=\"' + name + '\">' + name + '</option>';"
+    "  }, '<option value=\"\">Choisissez</option>');"
+    "}"
+    "function answer(type, ms, action) {"
+    "  window.settled = false;"
+    "  document.getElementById('cp').addEventListener(type, function () {"
+    "    if (this.value.length !== 5 || window.asked) return;"
+    "    window.asked = true;"
+    "    setTimeout(function () { action(); setTimeout(function () { window.settled = true; }, 100); }, ms);"
+    "  });"
+    "}");
 
 } // namespace
 
@@ -107,6 +133,8 @@ private slots:
     void dateTakesWholeValue();
     void lengthLimit_data();
     void lengthLimit();
+    void listFilledLater_data();
+    void listFilledLater();
     void pageReplacedSinceDetection();
     void laterRunInTheSameDocument();
     void keptLibrariesStayOurs_data();
@@ -661,6 +689,107 @@ void TestScriptLibraries::lengthLimit()
         QCOMPARE(evaluate("window.endMessage").toString(), said);
         QVERIFY2(calls(QStringLiteral("logs")).contains(said), qPrintable(calls(QStringLiteral("logs")).join('\n')));
     }
+}
+
+// A list without the member's answer right after the field before it
+// changed is waited for while the page is filling it (shut, empty, saying
+// it is loading): over as soon as the answer is there, in the same list or
+// in a new one in its place, or once the list is filled without it; a few
+// seconds at most, never past the time the fields after it need, never
+// past the run's end. A list the page filled already, or one after no
+// change, is not waited for.
+void TestScriptLibraries::listFilledLater_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("pageScript");
+    QTest::addColumn<bool>("codeTyped");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("options replaced, 250 ms after input")
+        << QString() << "answer('input', 250, function () { list().innerHTML = communes(['Lyon', 'Villeurbanne']); });"
+        << true << 0 << "Lyon" << "Zo";
+    QTest::newRow("list built anew, 1 s after change")
+        << QString()
+        << "answer('change', 1000, function () {"
+           "  var fresh = document.createElement('select'); fresh.id = 'commune'; fresh.name = 'commune';"
+           "  fresh.innerHTML = communes(['Lyon']);"
+           "  var old = list(); old.parentNode.replaceChild(fresh, old);"
+           "});"
+        << true << 0 << "Lyon" << "Zo";
+    QTest::newRow("list built anew before its turn")
+        << QString()
+        << "answer('input', 0, function () {"
+           "  var fresh = list().cloneNode(false); fresh.innerHTML = communes(['Lyon', 'Bron']);"
+           "  list().parentNode.replaceChild(fresh, list());"
+           "});"
+        << true << 0 << "Lyon" << "Zo";
+    QTest::newRow("shut until filled, after keyup")
+        << QString()
+        << "list().disabled = true;"
+           "answer('keyup', 250, function () { list().innerHTML = communes(['Lyon', 'Bron']); list().disabled = false; });"
+        << true << 0 << "Lyon" << "Zo";
+    QTest::newRow("loading at first, after blur")
+        << QString()
+        << "document.getElementById('cp').addEventListener('blur', function () {"
+           "  list().innerHTML = '<option value="">Chargement…</option>';"
+           "});"
+           "answer('blur', 250, function () { list().innerHTML = communes(['Lyon']); });"
+        << true << 0 << "Lyon" << "Zo";
+    QTest::newRow("filled without the answer")
+        << QString() << "answer('change', 250, function () { list().innerHTML = communes(['Bron', 'Caluire']); });"
+        << true << 3 << QString() << "Zo";
+    QTest::newRow("never filled") << QString() << QString() << true << 3 << QString() << "Zo";
+    QTest::newRow("never filled, the time limit near")
+        << "TolviAutofill.automaticInterruptDelay = 2;" << QString() << true << 3 << QString() << "Zo";
+    QTest::newRow("interrupted while waiting")
+        << QString()
+        << "answer('input', 1000, function () { list().innerHTML = communes(['Lyon']); });"
+           "list().addEventListener('focus', function () {"
+           "  setTimeout(function () { TolviAutofill.interrupt(); }, 100);"
+           "});"
+        << true << 1 << QString() << QString();
+    QTest::newRow("nothing changed before it")
+        << QString()
+        << "window.settled = false;"
+           "setTimeout(function () {"
+           "  list().innerHTML = communes(['Lyon']); setTimeout(function () { window.settled = true; }, 100);"
+           "}, 250);"
+        << false << 3 << QString() << "Zo";
+    QTest::newRow("filled already")
+        << QString()
+        << "list().innerHTML = communes(['Bron', 'Caluire']);"
+           "answer('input', 250, function () { list().innerHTML = communes(['Lyon', 'Bron']); });"
+        << true << 3 << QString() << "Zo";
+}
+
+void TestScriptLibraries::listFilledLater()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, pageScript);
+    QFETCH(bool, codeTyped);
+    QFETCH(int, code);
+    QFETCH(QString, chosen);
+    QFETCH(QString, after);
+
+    evaluate(kCommunePage + pageScript);
+    const QString noDelay = QStringLiteral("{delayAfterFocus:0, delayBeforeBlurring:0, delayBeforeNextField:0}");
+    QString rules = QStringLiteral("TolviAutofill.newForm(0, 0, 4);");
+    if (codeTyped)
+        rules += QStringLiteral("TolviAutofill.addField({type:'regular', fieldIndex:2, variableName:'cp'}, '69001', %1);");
+    rules += QStringLiteral("TolviAutofill.addField({type:'select', fieldIndex:3, variableName:'commune'}, 'Lyon', %1);"
+                            "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, 'Zo', %1);");
+    startAutofill(options, rules.arg(noDelay));
+    QTRY_COMPARE_WITH_TIMEOUT(calls(), QStringList({QStringLiteral("ended %1").arg(code)}), TestWaits::EventMs);
+    // Whatever the page does after the end, nothing more is chosen or typed.
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.settled")).toBool(), TestWaits::EventMs);
+    QCOMPARE(calls(), QStringList({QStringLiteral("ended %1").arg(code)}));
+    QCOMPARE(evaluate(QStringLiteral("list().value")).toString(), chosen);
+    QCOMPARE(evaluate(QStringLiteral("document.getElementById('prenom').value")).toString(), after);
+    if (code == 3)
+        QCOMPARE(evaluate(QStringLiteral("window.endMessage")).toString(),
+                 QStringLiteral("Left to fill by hand: \"Commune\" (form #0, field #3): no such option."));
 }
 
 // Without the page model (the frame loaded another document since the

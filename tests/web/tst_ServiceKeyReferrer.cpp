@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QWebHistory>
 #include <QWebSettings>
+#include <QWebView>
 
 using namespace ContestViewTest;
 
@@ -49,6 +50,16 @@ QByteArray alwaysHead(int pause = -1)
                 "document.head.appendChild(m); document.title = 'insisting'; insist(); }, "
                 + QByteArray::number(pause) + "); } window.addEventListener('load', insist);</script>";
     return head;
+}
+
+// A form sent to the other site, and a picture of the service's that takes
+// until the test lets it go.
+QString innerForm(const QString &method)
+{
+    return QStringLiteral("<form method='%1' action='http://%O/landing.html'><input name='choice' value='oui'>"
+                          "<input id='send' type='submit' style='width:200px;height:40px'></form>"
+                          "<img src='http://%S/slow.png'>")
+        .arg(method);
 }
 
 const char *const kAppKey = "app-k3y-7781";
@@ -82,6 +93,14 @@ private slots:
     void keyedPageKeepsItsMode();
     void pageRequestsGetTheServiceBytes_data();
     void pageRequestsGetTheServiceBytes();
+    void formWhileItsFrameLoads_data();
+    void formWhileItsFrameLoads();
+    void pageCodeHearsNothing_data();
+    void pageCodeHearsNothing();
+    void startedAgainWithTheOrigin_data();
+    void startedAgainWithTheOrigin();
+    void windowFollowsTheDocumentShown_data();
+    void windowFollowsTheDocumentShown();
 
 private:
     QString expand(QString text) const;
@@ -90,6 +109,7 @@ private:
                                            const QUrl &first = QUrl());
     void checkKeyStaysHome(const QString &key) const;
     static void show(QWidget &view);
+    QStringList formWhileItsFrameLoads(QWebView &view);
 
     WebFixture m_sites;
 };
@@ -718,6 +738,258 @@ void TestServiceKeyReferrer::pageRequestsGetTheServiceBytes()
     QTRY_VERIFY_WITH_TIMEOUT(frame->evaluateJavaScript(QStringLiteral("answer !== null")).toBool(), TestWaits::EventMs);
     QCOMPARE(frame->evaluateJavaScript(QStringLiteral("answer.status")).toInt(), 200);
     QCOMPARE(frame->evaluateJavaScript(QStringLiteral("answer.responseText")).toString().toUtf8(), fragment);
+}
+
+void TestServiceKeyReferrer::formWhileItsFrameLoads_data()
+{
+    QTest::addColumn<bool>("contestView"); // an internal contest whose scripts are off; else the application's view
+    QTest::addColumn<QString>("frame");    // in the keyed page; %K: the view's key
+    QTest::addColumn<QString>("method");
+
+    const QString keyedFrame =
+        QStringLiteral("<iframe src='/inner.html?m=%1&auth_key=%K' style='width:400px;height:120px'></iframe>");
+    const QString sandboxed = QStringLiteral("<iframe sandbox='allow-forms' srcdoc=\"%1\" "
+                                             "style='width:400px;height:120px'></iframe>");
+    for (const QString &method : {QStringLiteral("post"), QStringLiteral("get")}) {
+        const QByteArray suffix = ": " + method.toLatin1();
+        QTest::newRow("contest without scripts, keyed frame" + suffix) << true << keyedFrame.arg(method) << method;
+        QTest::newRow("keyed frame without scripts of its own" + suffix) << false << keyedFrame.arg(method) << method;
+        QTest::newRow("sandboxed frame" + suffix)
+            << false << sandboxed.arg(innerForm(method).replace('\'', "&#39;")) << method;
+    }
+}
+
+// Sends the form of the view's first frame as the member would, while the
+// frame still loads: what the other site then holds (the method, the
+// entries the history gained, the Referer). Empty when it never gets there.
+QStringList TestServiceKeyReferrer::formWhileItsFrameLoads(QWebView &view)
+{
+    FakeService &service = m_sites.service();
+    FakeService &other = m_sites.otherSite();
+    QWebFrame *frame = nullptr;
+    const auto ready = [&] {
+        frame = view.page()->mainFrame()->childFrames().value(0);
+        return frame && !service.getRequests(QStringLiteral("/slow.png")).isEmpty()
+            && !frame->findFirstElement(QStringLiteral("#send")).geometry().isEmpty();
+    };
+    if (!QTest::qWaitFor(ready, TestWaits::EventMs))
+        return {};
+    const int entries = view.history()->count();
+    const QPoint send =
+        frame->geometry().topLeft() + frame->findFirstElement(QStringLiteral("#send")).geometry().center();
+    QTest::mouseClick(&view, Qt::LeftButton, {}, send);
+    const auto arrived = [&] { return !other.getRequests(QStringLiteral("/landing.html")).isEmpty(); };
+    const bool sent = QTest::qWaitFor(arrived, TestWaits::EventMs);
+    service.releaseHeld();
+    if (!sent || !QTest::qWaitFor([&] { return frame->baseUrl().path() == QLatin1String("/landing.html"); },
+                                  TestWaits::EventMs))
+        return {};
+    const FakeService::Request landing = other.getRequests(QStringLiteral("/landing.html")).first();
+    const QStringList outcome = {landing.method, QString::number(view.history()->count() - entries),
+                                 QString::fromLatin1(landing.header("Referer"))};
+    service.clearRequests();
+    other.clearRequests();
+    return outcome;
+}
+
+// A form sent from a frame of a keyed page while the frame still loads (a
+// picture in it takes its time), where no script of the frame's document
+// runs: it goes as a bare view sends it, adding to the history what it
+// adds there, with the service's origin alone as its referrer.
+void TestServiceKeyReferrer::formWhileItsFrameLoads()
+{
+    QFETCH(bool, contestView);
+    QFETCH(QString, frame);
+    QFETCH(QString, method);
+
+    const QString key = contestView ? kAuthKey : QLatin1String(kAppKey);
+    FakeService &service = m_sites.service();
+    service.setReply(QStringLiteral("/inner.html"), FakeService::Reply::text(expand(innerForm(method)).toUtf8()));
+    service.setReply(QStringLiteral("/slow.png"), FakeService::Reply::text("", 200, "image/png").heldUntilReleased());
+    service.setReply(QStringLiteral("/keyed.html"),
+                     FakeService::Reply::text(("<!DOCTYPE html><html><body style='margin:0'>"
+                                               + expand(frame).replace(QLatin1String("%K"), key) + "</body></html>")
+                                                  .toUtf8()));
+
+    QWebView bare;
+    show(bare);
+    bare.settings()->setAttribute(QWebSettings::JavascriptEnabled, !contestView);
+    bare.load(QUrl(service.baseUrl() + QStringLiteral("keyed.html?auth_key=") + key));
+    const QStringList expected = formWhileItsFrameLoads(bare);
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(expected.first(), method.toUpper());
+
+    DialogSeam dialogs;
+    QString shownKey;
+    const std::unique_ptr<WebView> keyedView = openKeyedPage(contestView, false, &shownKey, contestView);
+    QVERIFY(keyedView);
+    QCOMPARE(shownKey, key);
+    QCOMPARE(formWhileItsFrameLoads(*keyedView), expected.mid(0, 2) << service.baseUrl());
+    QVERIFY(dialogs.boxes().isEmpty());
+    checkKeyStaysHome(key);
+}
+
+void TestServiceKeyReferrer::pageCodeHearsNothing_data()
+{
+    QTest::addColumn<int>("policy"); // WebPage::OriginPolicy of the view, as in the program's views
+    QTest::addColumn<QStringList>("steps");
+
+    const int everyDocument = int(WebPage::OriginPolicy::EveryDocument);
+    const int whileServiceShown = int(WebPage::OriginPolicy::WhileServiceShown);
+    QTest::newRow("a keyed page loaded") << everyDocument << QStringList{"load:heard.html"};
+    QTest::newRow("another address within, scripts off")
+        << everyDocument << QStringList{"load:heard.html", "mark", "scripts:off", "click:within"};
+    // Back across contests whose script settings differ.
+    QTest::newRow("shown again without scripts")
+        << whileServiceShown << QStringList{"load:heard.html", "mark", "scripts:off", "load:plain.html", "back"};
+    QTest::newRow("shown again, then another address within")
+        << whileServiceShown
+        << QStringList{"load:heard.html", "mark", "scripts:off", "load:plain.html", "back", "click:within"};
+}
+
+// A keyed page that listens to every change of its document (mutation
+// events and an observer), with its scripts on, then off: the program tells
+// its documents where no code of the page hears of it, so the page hears as
+// much as in a bare view: nothing.
+void TestServiceKeyReferrer::pageCodeHearsNothing()
+{
+    QFETCH(int, policy);
+    QFETCH(QStringList, steps);
+
+    FakeService &service = m_sites.service();
+    service.setReply(QStringLiteral("/heard.html"),
+                     FakeService::Reply::text(
+                         "<!DOCTYPE html><html><head><title>page</title></head><body style='margin:0'>"
+                         "<a id='within' href='#end' style='display:block;width:300px;height:60px'>fin</a>"
+                         "<p id='end'>fin</p>"
+                         "<script>window.heard = 0; function hear() { window.heard++; }"
+                         "new MutationObserver(hear).observe(document, {childList: true, subtree: true, "
+                         "attributes: true, characterData: true});"
+                         "['DOMNodeInserted', 'DOMNodeRemoved', 'DOMSubtreeModified', 'DOMAttrModified']"
+                         ".forEach(function (type) { document.addEventListener(type, hear, true); });"
+                         "</script></body></html>"));
+    service.setReply(QStringLiteral("/plain.html"),
+                     FakeService::Reply::text("<!DOCTYPE html><html><body>x</body></html>"));
+
+    const auto heard = [&](QWebView &view) {
+        // A page shown again comes at once.
+        const auto waitFor = [](QSignalSpy &spy) { return !spy.isEmpty() || spy.wait(TestWaits::EventMs); };
+        for (const QString &step : steps) {
+            QSignalSpy loaded(&view, &QWebView::loadFinished);
+            QSignalSpy moved(&view, &QWebView::urlChanged);
+            if (step.startsWith(QLatin1String("load:"))) {
+                view.load(QUrl(service.baseUrl() + step.mid(5) + QStringLiteral("?auth_key=") + kAppKey));
+            } else if (step == QLatin1String("back")) {
+                view.back();
+            } else if (step == QLatin1String("click:within")) {
+                const QWebElement link = view.page()->mainFrame()->findFirstElement(QStringLiteral("#within"));
+                QTest::mouseClick(&view, Qt::LeftButton, {}, link.geometry().center());
+                if (!waitFor(moved))
+                    return -1;
+            } else if (step == QLatin1String("scripts:off")) {
+                view.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+            } else {
+                view.page()->mainFrame()->evaluateJavaScript(QStringLiteral("window.heard = 0;"));
+            }
+            if ((step.startsWith(QLatin1String("load:")) || step == QLatin1String("back")) && !waitFor(loaded))
+                return -1;
+        }
+        // What the page's code was told arrives with the next turn at the
+        // latest, and the count is read where scripts run again.
+        QCoreApplication::processEvents();
+        view.settings()->setAttribute(QWebSettings::JavascriptEnabled, true);
+        QWebFrame *frame = view.page()->mainFrame();
+        frame->evaluateJavaScript(QString());
+        // The document that listened, not a new one.
+        const QVariant count = frame->evaluateJavaScript(QStringLiteral("window.heard"));
+        return count.isValid() ? count.toInt() : -1;
+    };
+
+    QWebView bare;
+    show(bare);
+    const int expected = heard(bare);
+    QCOMPARE(expected, 0);
+    WebView view(nullptr, false, WebPage::OriginPolicy(policy));
+    show(view);
+    QCOMPARE(heard(view), expected);
+    QVERIFY(view.url().path().endsWith(QLatin1String("/heard.html")));
+}
+
+void TestServiceKeyReferrer::startedAgainWithTheOrigin_data()
+{
+    QTest::addColumn<bool>("contestView");
+
+    QTest::newRow("application") << false;
+    QTest::newRow("contest") << true;
+}
+
+// A keyed page asking for whole referrers as it is parsed embeds another
+// site's page that checks where it is embedded: the embed, started again,
+// learns the service's origin, in the header and in the document, and the
+// history holds the page alone.
+void TestServiceKeyReferrer::startedAgainWithTheOrigin()
+{
+    QFETCH(bool, contestView);
+
+    m_sites.service().setReply(
+        QStringLiteral("/keyed.html"),
+        FakeService::Reply::text("<!DOCTYPE html><html><head>" + alwaysHead() + "</head><body>"
+                                 + expand("<iframe src='http://%O/landing.html'></iframe>").toUtf8()
+                                 + "</body></html>"));
+    DialogSeam dialogs;
+    QString key;
+    const std::unique_ptr<WebView> keyedView = openKeyedPage(contestView, true, &key);
+    QVERIFY(keyedView);
+    FakeService &other = m_sites.otherSite();
+    QTRY_VERIFY_WITH_TIMEOUT(!other.getRequests(QStringLiteral("/report")).isEmpty(), TestWaits::EventMs);
+    const QString origin = m_sites.service().baseUrl();
+    for (const FakeService::Request &landing : other.getRequests(QStringLiteral("/landing.html")))
+        QCOMPARE(QString::fromLatin1(landing.header("Referer")), origin);
+    QCOMPARE(other.getRequests(QStringLiteral("/report")).first().queryValue(QStringLiteral("referrer")), origin);
+    QCOMPARE(keyedView->history()->count(), 1);
+    QVERIFY(dialogs.boxes().isEmpty());
+    checkKeyStaysHome(key);
+}
+
+void TestServiceKeyReferrer::windowFollowsTheDocumentShown_data()
+{
+    QTest::addColumn<bool>("contestView");
+    QTest::addColumn<bool>("toService"); // the window shows the service's page; else an organiser's
+
+    for (const bool contestView : {false, true}) {
+        const QByteArray view = contestView ? "contest: " : "application: ";
+        QTest::newRow(view + "organiser's pages") << contestView << false;
+        QTest::newRow(view + "the service's pages") << contestView << true;
+    }
+}
+
+// A keyed page opens a window: what the window loads first learns the
+// service's origin; then the window's policy is that of the document it
+// shows, as in the contest view: an organiser's pages give one another
+// their whole addresses, the service's pages their origin.
+void TestServiceKeyReferrer::windowFollowsTheDocumentShown()
+{
+    QFETCH(bool, contestView);
+    QFETCH(bool, toService);
+
+    FakeService &site = toService ? m_sites.service() : m_sites.otherSite();
+    site.setReply(QStringLiteral("/entry.html"), FakeService::Reply::text("<!DOCTYPE html><html><body>"
+                                                                          "<iframe src='/first.html'></iframe>"
+                                                                          "</body></html>"));
+    m_sites.service().setReply(QStringLiteral("/keyed.html"),
+                               FakeService::Reply::text("<!DOCTYPE html><html><body>keyed</body></html>"));
+    QString key;
+    const std::unique_ptr<WebView> keyedView = openKeyedPage(contestView, true, &key);
+    QVERIFY(keyedView);
+    act(*keyedView, "window.open('" + site.baseUrl() + "entry.html', 'w')");
+    QTRY_VERIFY_WITH_TIMEOUT(!site.getRequests(QStringLiteral("/first-report")).isEmpty(), TestWaits::EventMs);
+
+    const QString origin = m_sites.service().baseUrl();
+    QCOMPARE(QString::fromLatin1(site.getRequests(QStringLiteral("/entry.html")).first().header("Referer")), origin);
+    const QString entry = toService ? origin : site.baseUrl() + QStringLiteral("entry.html");
+    QCOMPARE(QString::fromLatin1(site.getRequests(QStringLiteral("/first.html")).first().header("Referer")), entry);
+    QCOMPARE(site.getRequests(QStringLiteral("/first-report")).first().queryValue(QStringLiteral("referrer")), entry);
+    checkKeyStaysHome(key);
 }
 
 TOLVI_TEST_GUI_MAIN(TestServiceKeyReferrer)

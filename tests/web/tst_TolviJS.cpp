@@ -205,8 +205,8 @@ void TestTolviJS::notificationBytes_data()
 
     QTest::newRow("ascii") << "'{\"TYPE\":\"auth\",\"ERROR\":0}'" << QByteArray("{\"TYPE\":\"auth\",\"ERROR\":0}");
     QTest::newRow("empty") << "''" << QByteArray();
-    QTest::newRow("latin-1") << "'caf\\u00e9'" << QByteArray("caf\xe9");
-    QTest::newRow("outside latin-1") << "'5 \\u20ac'" << QByteArray("5 ?");
+    QTest::newRow("accent") << "'caf\\u00e9'" << QByteArray("caf\xc3\xa9");
+    QTest::newRow("outside latin-1") << "'5 \\u20ac'" << QByteArray("5 \xe2\x82\xac");
 }
 
 void TestTolviJS::notificationBytes()

@@ -116,6 +116,16 @@ void TestWebViewNavigation::loadWithReferer_data()
     QTest::newRow("other host, a key of the chooser's: whole") << "http://fake.example/a?key=abc" << true
                                                               << "http://fake.example/a?key=abc"
                                                               << "Inject http://fake.example/a?key=********";
+    QTest::newRow("same host, a fragment: without it") << "http://%S/from.php?auth_key=k3y#access_token=t0k3n"
+                                                       << false << "http://%S/from.php?auth_key=k3y"
+                                                       << "Inject http://%S/from.php?auth_key=********";
+    QTest::newRow("other host, a chosen address with a user and a fragment: without them")
+        << "http://visitor:s3cret@fake.example/from.html?x=1#access_token=t0k3n" << true
+        << "http://fake.example/from.html?x=1" << "Inject http://fake.example/from.html?x=1";
+    QTest::newRow("a secure address to a plain one: none") << "https://fake.example/from.html?x=1" << true << ""
+                                                           << "No referer !";
+    QTest::newRow("scheme in capitals") << "HTTP://fake.example/from.html" << true << "HTTP://fake.example/from.html"
+                                        << "Inject HTTP://fake.example/from.html";
     QTest::newRow("line break") << "http://%S/from.php\r\nX-Injected: 1" << false << "" << "No referer !";
     QTest::newRow("no address once prefixed") << "not a referer" << false << "" << "No referer !";
 }
@@ -153,6 +163,11 @@ void TestWebViewNavigation::chosenRefererRedirected_data()
     QTest::newRow("a keyed service page, redirected away") << "http://%S/from.php?auth_key=k3y" << true << "http://%S/";
     QTest::newRow("a chosen address, redirected within") << "http://fake.example/from.html" << false
                                                          << "http://fake.example/from.html";
+    QTest::newRow("a chosen address with a user and a fragment, redirected within")
+        << "http://visitor:s3cret@fake.example/from.html#access_token=t0k3n" << false
+        << "http://fake.example/from.html";
+    QTest::newRow("a keyed service page with a fragment, redirected away")
+        << "http://%S/from.php?auth_key=k3y#access_token=t0k3n" << true << "http://%S/";
 }
 
 // The first address sends the load on to another of the other site's
@@ -179,6 +194,9 @@ void TestWebViewNavigation::chosenRefererRedirected()
     for (const FakeService::Request &request : sent)
         QCOMPARE(QString::fromLatin1(request.header("Referer")), expand(expected));
     QCOMPARE(evaluate(&view, QStringLiteral("document.referrer")), expand(expected));
+    // Nor does the first step name the member or a place in the page.
+    const QByteArray firstReferer = first.getRequests(QStringLiteral("/go.php")).value(0).header("Referer");
+    QVERIFY2(!firstReferer.contains('#') && !firstReferer.contains('@'), firstReferer.constData());
 }
 
 void TestWebViewNavigation::serviceKeyNeverReachesAnotherSite()

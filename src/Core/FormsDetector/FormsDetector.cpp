@@ -962,6 +962,23 @@ void FormsDetector::handleLog(quint64 runId, const QString &tagName, const QStri
     RemoteLog::instance()->send(Log::GeneralError, 7000, line, kSourceFile, kLogReportLine);
 }
 
+// Each line was masked alone, with the secrets known then: a secret the page
+// wrote across two lines (from the end of one message into the next, past
+// the next line's tag) or one known only since would still show.
+QString FormsDetector::getExecutionLogText() const
+{
+    QString text;
+    SecretMask::Cuts cuts;
+    for (const QString &line : m_executionLogs) {
+        if (!text.isEmpty()) {
+            const int tagEnd = line.indexOf(QLatin1String("] "));
+            cuts.append({text.size() - 1, text.size() + (tagEnd < 0 ? 0 : tagEnd + 2)});
+        }
+        text += line + QLatin1Char('\n');
+    }
+    return SecretMask::maskKnownSecrets(text, Globals::getKnownSecrets(), cuts);
+}
+
 // Any page can call this as often as it likes: only the two libraries'
 // names count, each once per process.
 void FormsDetector::handleScriptVersion(const QString &scriptName, int maj, int min, int rev)

@@ -161,6 +161,9 @@ public:
     // Every frame's autofill script, one after the other.
     const QString &getAutofillScript() const { return m_autofillScript; }
     const QStringList &getExecutionLogs() const { return m_executionLogs; }
+    // The same lines, each ended by a line break, as a report quotes them:
+    // masked once more, as one text.
+    QString getExecutionLogText() const;
     // What the autofill said at the end of the last run: the fields left to
     // the member, or why it stopped. Page texts only, never a member's value.
     const QString &getAutofillMessage() const { return m_autofillMessage; }

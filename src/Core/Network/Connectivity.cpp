@@ -143,7 +143,7 @@ Connectivity::Connectivity(QObject *parent)
         QFile::setPermissions(cacheDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_diskCache->setCacheDirectory(cacheDirectory);
     m_diskCache->setMaximumCacheSize(kDiskCacheSize);
-    removeKeyedPagesOnce();
+    sweepCacheOnce();
     m_networkAccessManager->setCache(m_diskCache);
 
     qDebug() << "[" << Q_FUNC_INFO << "] Using " << getNetworkType() << " network interface.";
@@ -236,14 +236,21 @@ NetworkCookieJar *Connectivity::getCookieJar()
     return m_cookieJar;
 }
 
-// Only earlier versions wrote pages with the member's key to the cache: once
-// a sweep left none, no start needs to open the thousands of entries of a
-// full cache again.
-void Connectivity::removeKeyedPagesOnce()
+// Only earlier versions wrote pages with the member's secrets to the cache:
+// once a sweep left none under the rule of this version, no start needs to
+// open the thousands of entries of a full cache again. The rule that could
+// be applied is remembered: before a login only the key's name tells, after
+// it the member's secrets do, so the first login sweeps once more.
+void Connectivity::sweepCacheOnce()
 {
-    LocalSettings *settings = Globals::instance()->getLocalSettings();
-    if (!settings->isCacheSwept() && m_diskCache->removeKeyedPages())
-        settings->setCacheSwept(true);
+    Globals *globals = Globals::instance();
+    const int rule = globals->getAccount()->getAuthKey().isEmpty() ? DiskCache::KeyNameSweep
+                                                                   : DiskCache::MemberSecretsSweep;
+    LocalSettings *settings = globals->getLocalSettings();
+    if (settings->getCacheSweepRule() >= rule)
+        return;
+    if (m_diskCache->removePagesHoldingSecrets(Globals::getKnownSecrets()))
+        settings->setCacheSweepRule(rule);
 }
 
 DiskCache *Connectivity::getDiskCache()

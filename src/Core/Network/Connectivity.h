@@ -110,6 +110,10 @@ public:
     QNetworkAccessManager *getNetworkAccessManager();
     NetworkCookieJar *getCookieJar();
     DiskCache *getDiskCache();
+    // Removes from the disk cache the pages that hold the member's secrets,
+    // once for each rule (see DiskCache::SweepRule): at construction, and
+    // again once the member has logged in and their secrets are known.
+    void sweepCacheOnce();
 
     uint getRequestsCount() const;
     uint getBadRequestsCount() const;
@@ -159,7 +163,6 @@ private:
     QString getServiceHostName() const;
     quint16 getServicePort() const;
     void checkAndAnnounce();
-    void removeKeyedPagesOnce();
     static bool probeHost(const QString &host, quint16 port, bool keepEventsFlowing);
     static HostProbe &hostProbe();
 

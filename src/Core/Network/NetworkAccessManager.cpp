@@ -23,6 +23,22 @@ QByteArray randomMark()
     return QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
 }
 
+// A browser's referrer names a document, never the member who reached it nor
+// a place within it (a social login's "#access_token=…"). The text stays as
+// written when there is nothing to take out.
+QByteArray withoutPrivateParts(const QString &referer, const QUrl &source)
+{
+    const QUrl stripped = source.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    return stripped == source ? referer.toLatin1() : stripped.toEncoded();
+}
+
+// A secure page's address does not travel in clear.
+bool isDowngrade(const QString &referer, const QUrl &target)
+{
+    return QUrl(referer).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+}
+
 // The member's key and passwords go to no other site, however an address
 // writes them (an address of the service quoted, encoded, in another's).
 // Other names are the chooser's business: the referer was asked for whole.
@@ -48,22 +64,27 @@ QByteArray NetworkAccessManager::allowedReferer(const QString &referer, const QU
     if (!ToolBox::isWebAddress(source) || source.host().isEmpty())
         return {};
     if (Connectivity::isSameOrigin(source, target))
-        return referer.toLatin1();
+        return withoutPrivateParts(referer, source);
     return source.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
                            | QUrl::RemoveFragment)
                .toEncoded()
         + '/';
 }
 
+QByteArray NetworkAccessManager::sentReferer(const QString &referer, const QUrl &target)
+{
+    return isDowngrade(referer, target) ? QByteArray() : allowedReferer(referer, target);
+}
+
 QByteArray NetworkAccessManager::chosenReferer(const QString &referer, const QUrl &target)
 {
-    const QByteArray allowed = allowedReferer(referer, target);
-    if (allowed.isEmpty())
-        return allowed;
+    const QByteArray sent = sentReferer(referer, target);
+    if (sent.isEmpty())
+        return sent;
     const QUrl source(referer);
     const bool servicePath = Connectivity::instance()->isServiceOrigin(source)
                              && (source.path().length() > 1 || source.hasQuery());
-    return servicePath || carriesSecret(referer) ? allowed : referer.toLatin1();
+    return servicePath || carriesSecret(referer) ? sent : withoutPrivateParts(referer, source);
 }
 
 QByteArray NetworkAccessManager::chooseReferer(QNetworkRequest &request, const QString &referer) const
@@ -88,9 +109,11 @@ QNetworkReply *NetworkAccessManager::createRequest(Operation operation, const QN
         // address.
         const bool chosen = request.rawHeader(kChosenRefererHeader) == m_chosenMark;
         checked.setRawHeader(kRefererHeader, chosen ? chosenReferer(referer, request.url())
-                                                    : allowedReferer(referer, request.url()));
+                                                    : sentReferer(referer, request.url()));
     }
     if (DiskCache::holdsKey(request.url()))
         checked.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    return QNetworkAccessManager::createRequest(operation, checked, outgoingData);
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, checked, outgoingData);
+    emit sig_requestStarted(reply);
+    return reply;
 }

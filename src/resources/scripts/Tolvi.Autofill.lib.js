@@ -16,6 +16,15 @@
     var RULE_TYPES = { regular: 1, boolean: 1, select: 1, javascript: 1, useless: 1, undetermined: 1 };
     var Status = { Done: 0, Interrupted: 1, TimedOut: 2, InvalidData: 3, FormNotFound: 4, FieldNotFound: 5 };
     var MAX_FIELD_NAME = 60;
+    var NO_OPTION = 'no such option';
+    // A list the page fills from the answer before it (the communes of a
+    // postal code, asked of an address service) may still be empty, or say
+    // "Chargement…", when its turn comes: the member waits for it, a few
+    // seconds at most, and looks at it again and again meanwhile.
+    var LIST_WAIT = 3000;
+    var LIST_LOOK = 25;
+    // What a run needs besides its pauses (typing, the page's handlers).
+    var RUN_MARGIN = 1000;
 
     var B = window.TolviBuiltins;
     var model = window.TolviPageModel;
@@ -50,6 +59,10 @@
     var skipped = [];
     var reporting = false;
     var frameIndex = 0;
+    // When the run's own time limit strikes.
+    var deadline = 0;
+    // Whether the field before the current one changed.
+    var changedBefore = false;
 
     function later(action, delay) {
         B.add(timers, window.setTimeout(action, B.max(0, delay | 0)));
@@ -170,7 +183,7 @@
                 found = i;
         }
         if (found < 0)
-            return 'no such option';
+            return NO_OPTION;
         element.selectedIndex = found;
         if (withEvents) {
             dispatch(element, 'input');
@@ -243,6 +256,72 @@
         finish(Status.InvalidData, message);
     }
 
+    function stateOf(element) {
+        return '' + element.value + '\n' + element.checked + '\n' + element.selectedIndex;
+    }
+
+    function isInDocument(element) {
+        var root = document.documentElement;
+        return !!root && (element === root || root.contains(element));
+    }
+
+    // The page may have put another element in the field's place (a list
+    // it built anew once filled): the member sees and fills that one.
+    function current(step) {
+        if (isInDocument(step.element))
+            return step.element;
+        var entry = model.forms(document)[step.form];
+        var element = entry && entry.fields[step.field];
+        return element && '' + (element.name || '') === step.variableName ? element : step.element;
+    }
+
+    // A list the page has not filled yet: shut, or offering at most one
+    // answer besides its prompts ("Choisissez", "Chargement…").
+    function isBeingFilled(list) {
+        if (list.tagName !== 'SELECT')
+            return false;
+        if (list.disabled)
+            return true;
+        var options = list.options;
+        var answers = 0;
+        for (var i = 0; i < options.length && answers < 2; ++i) {
+            if (!options[i].disabled && '' + options[i].value !== '')
+                ++answers;
+        }
+        return answers < 2;
+    }
+
+    function delaysOfStep(step) {
+        var delays = step.delays;
+        return delays.delayAfterFocus + delays.delayBeforeBlurring + delays.delayBeforeNextField;
+    }
+
+    // The wait takes none of the time that the fields after the list need
+    // before the run's time limit: a list that never fills leaves them
+    // filled all the same.
+    function waitEnd(steps, at) {
+        var rest = RUN_MARGIN + steps[at].delays.delayBeforeBlurring + steps[at].delays.delayBeforeNextField;
+        for (var i = at + 1; i < steps.length; ++i) {
+            if (isApplied(steps[i]))
+                rest += delaysOfStep(steps[i]);
+        }
+        var end = B.now() + LIST_WAIT;
+        return deadline - rest < end ? deadline - rest : end;
+    }
+
+    function focus(element) {
+        if (api.enableFocusing !== false && typeof element.focus === 'function')
+            element.focus();
+    }
+
+    function attempt(step) {
+        try {
+            return apply(step);
+        } catch (error) {
+            return 'the page refused it';
+        }
+    }
+
     function run(steps, at) {
         if (!running)
             return;
@@ -253,28 +332,62 @@
             return;
         }
         var step = steps[at];
-        var focusing = api.enableFocusing !== false;
-        if (focusing && typeof step.element.focus === 'function')
-            step.element.focus();
+        step.element = current(step);
+        focus(step.element);
+        later(function () { fill(steps, at); }, step.delays.delayAfterFocus);
+    }
+
+    // A list without the member's answer right after a field changed may be
+    // one the page fills from that field.
+    function fill(steps, at) {
+        if (!running)
+            return;
+        var step = steps[at];
+        var before = stateOf(step.element);
+        var failure = attempt(step);
+        if (failure === NO_OPTION && changedBefore) {
+            awaitList(steps, at, { before: before, start: B.now(), end: waitEnd(steps, at), looks: 0 }, failure);
+            return;
+        }
+        leave(steps, at, before, failure);
+    }
+
+    // Over as soon as the answer is there (whatever the page then makes of
+    // the choice), once the page filled the list without it, or at the end
+    // of the wait.
+    function awaitList(steps, at, wait, failure) {
+        var step = steps[at];
+        if (failure !== NO_OPTION || !isBeingFilled(step.element) || B.now() >= wait.end) {
+            if (wait.looks && api.debug)
+                notifier.log(TAG, 'Waited ' + (B.now() - wait.start) + ' ms for the list ' + describeStep(step) + '.', false);
+            leave(steps, at, wait.before, failure);
+            return;
+        }
+        ++wait.looks;
         later(function () {
             if (!running)
                 return;
-            var failure;
-            try {
-                failure = apply(step);
-            } catch (error) {
-                failure = 'the page refused it';
+            var element = current(step);
+            if (element !== step.element) {
+                step.element = element;
+                focus(element);
             }
-            if (failure)
-                B.add(skipped, describeStep(step) + ': ' + failure);
-            later(function () {
-                if (!running)
-                    return;
-                if (focusing && typeof step.element.blur === 'function')
-                    step.element.blur();
-                later(function () { run(steps, at + 1); }, step.delays.delayBeforeNextField);
-            }, step.delays.delayBeforeBlurring);
-        }, step.delays.delayAfterFocus);
+            awaitList(steps, at, wait, attempt(step));
+        }, LIST_LOOK);
+    }
+
+    function leave(steps, at, before, failure) {
+        var step = steps[at];
+        changedBefore = stateOf(step.element) !== before;
+        if (failure)
+            B.add(skipped, describeStep(step) + ': ' + failure);
+        later(function () {
+            if (!running)
+                return;
+            if (api.enableFocusing !== false && typeof step.element.blur === 'function')
+                step.element.blur();
+            later(function () { run(steps, at + 1); }, step.delays.delayBeforeNextField);
+        }, step.delays.delayBeforeBlurring);
     }
 
     // Every rule finds its element before anything is typed, so that a
@@ -290,7 +403,7 @@
             for (var j = 0; j < declared.rules.length; ++j) {
                 var rule = declared.rules[j];
                 var element = entry.fields[rule.field];
-                var step = { form: declared.form, field: rule.field };
+                var step = { form: declared.form, field: rule.field, variableName: rule.variableName };
                 if (!element || '' + (element.name || '') !== rule.variableName)
                     return { code: Status.FieldNotFound, message: 'Field of ' + describeStep(step) + ' not found.' };
                 step.element = element;
@@ -358,6 +471,7 @@
                 return;
             running = true;
             skipped = [];
+            changedBefore = false;
             notifier.simulationStarted();
             if (invalidRule) {
                 finish(Status.InvalidData, invalidRule);
@@ -377,8 +491,9 @@
             }
             if (this.debug)
                 notifier.log(TAG, resolved.steps.length + ' rule(s) to apply.', false);
-            later(function () { finish(Status.TimedOut, 'Autofill timed out.'); },
-                  +this.automaticInterruptDelay * 1000);
+            var limit = +this.automaticInterruptDelay * 1000;
+            deadline = B.now() + limit;
+            later(function () { finish(Status.TimedOut, 'Autofill timed out.'); }, limit);
             run(resolved.steps, 0);
         },
         // Nothing is typed once this returns.

@@ -254,6 +254,7 @@
         normalize: normalize,
         test: test,
         max: Math.max,
+        now: Date.now,
         parseFloat: window.parseFloat,
         Function: Function,
         // Events are made by the document: the constructors cost every

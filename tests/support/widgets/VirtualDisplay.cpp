@@ -1,14 +1,20 @@
 #include "VirtualDisplay.h"
 
+#include <QGuiApplication>
 #include <QMap>
 #include <QTest>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
+
+// How long a window of the test's own waits for its frame before it is
+// mapped again.
+const int ProbeMs = 500;
 
 // One connection to the display for one question.
 using Connection = std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)>;
@@ -31,6 +37,7 @@ std::unique_ptr<Reply, void (*)(void *)> owned(Reply *reply)
 
 VirtualDisplay::~VirtualDisplay()
 {
+    stop(m_windowManager);
     stop(m_tray);
     stop(m_server);
 }
@@ -48,11 +55,14 @@ void VirtualDisplay::stop(QProcess &process)
 
 bool VirtualDisplay::start(int timeoutMs)
 {
-    // The server picks a free display and writes its number out.
+    // The server picks a free display and writes its number out. It must
+    // not reset when its last client leaves: the test's own short
+    // connections come and go, and a helper connecting during a reset is
+    // turned away.
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted(timeoutMs))
         return false;
     QByteArray number;
@@ -71,33 +81,102 @@ bool VirtualDisplay::start(int timeoutMs)
     return QTest::qWaitFor([this] { return bool(openConnection(m_name)); }, timeoutMs);
 }
 
-bool VirtualDisplay::startTray(int timeoutMs)
+bool VirtualDisplay::useOwnDisplay()
 {
-    m_tray.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
-    m_tray.setStandardOutputFile(QProcess::nullDevice());
-    m_tray.setStandardErrorFile(QProcess::nullDevice());
-    m_tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                           QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                           QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
-    // A tray that gave up (it found no display, or another tray) ends the wait.
-    return m_tray.waitForStarted(timeoutMs)
-           && QTest::qWaitFor([this] { return hasTray() || m_tray.state() == QProcess::NotRunning; }, timeoutMs) && hasTray();
+    m_name = qEnvironmentVariable("DISPLAY");
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !m_name.isEmpty();
 }
 
-// A system tray owns the selection "_NET_SYSTEM_TRAY_S<screen>".
-bool VirtualDisplay::hasTray() const
+bool VirtualDisplay::startTray(int timeoutMs)
+{
+    // A tray owns the selection "_NET_SYSTEM_TRAY_S<screen>".
+    return startHelper(m_tray, QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                        QStringLiteral("--height"), QStringLiteral("24")},
+                       [this] { return hasOwner("_NET_SYSTEM_TRAY_S0"); }, timeoutMs);
+}
+
+bool VirtualDisplay::startWindowManager(int timeoutMs)
+{
+    return startHelper(m_windowManager, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")},
+                       [this] { return redirectsWindows(); }, timeoutMs)
+           && framesWindows(timeoutMs);
+}
+
+bool VirtualDisplay::startHelper(QProcess &process, const QString &program, const QStringList &arguments,
+                                 const std::function<bool()> &ready, int timeoutMs)
+{
+    process.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    // A helper that gave up (it found no display, or another one in its
+    // place) ends the wait.
+    return process.waitForStarted(timeoutMs)
+           && QTest::qWaitFor([&process, &ready] { return ready() || process.state() == QProcess::NotRunning; },
+                              timeoutMs)
+           && ready();
+}
+
+// A window manager takes the windows that clients map, to frame them, as the
+// only client that may: another one asking is refused. (It owns the
+// selection "WM_S<screen>" earlier, while a window mapped would still escape
+// it.)
+bool VirtualDisplay::redirectsWindows() const
 {
     const Connection connection = openConnection(m_name);
     if (!connection)
         return false;
-    const QByteArray name = "_NET_SYSTEM_TRAY_S0";
+    xcb_connection_t *const x = connection.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    const auto error =
+        owned(xcb_request_check(x, xcb_change_window_attributes_checked(x, root, XCB_CW_EVENT_MASK, &mask)));
+    return error && error->error_code == XCB_ACCESS;
+}
+
+bool VirtualDisplay::hasOwner(const QByteArray &selection) const
+{
+    const Connection connection = openConnection(m_name);
+    if (!connection)
+        return false;
     const auto atom = owned(xcb_intern_atom_reply(
-        connection.get(), xcb_intern_atom(connection.get(), 0, uint16_t(name.size()), name.constData()), nullptr));
+        connection.get(), xcb_intern_atom(connection.get(), 0, uint16_t(selection.size()), selection.constData()),
+        nullptr));
     if (!atom)
         return false;
     const auto owner = owned(xcb_get_selection_owner_reply(
         connection.get(), xcb_get_selection_owner(connection.get(), atom->atom), nullptr));
     return owner && owner->owner != XCB_NONE;
+}
+
+// Taking windows is not framing them yet: a window mapped while the window
+// manager still starts may be lost to it. A window of the test's own is
+// mapped afresh until one is framed.
+bool VirtualDisplay::framesWindows(int timeoutMs) const
+{
+    const Connection connection = openConnection(m_name);
+    if (!connection)
+        return false;
+    xcb_connection_t *const x = connection.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    const auto framed = [x, root](xcb_window_t window) {
+        const auto tree = owned(xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr));
+        return tree && tree->parent != root;
+    };
+    const auto mapFramed = [x, root, &framed] {
+        const xcb_window_t window = xcb_generate_id(x);
+        xcb_create_window(x, XCB_COPY_FROM_PARENT, window, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(x, window);
+        xcb_flush(x);
+        const bool done = QTest::qWaitFor([&framed, window] { return framed(window); }, ProbeMs);
+        xcb_destroy_window(x, window);
+        xcb_flush(x);
+        return done;
+    };
+    return QTest::qWaitFor(mapFramed, timeoutMs);
 }
 
 QProcessEnvironment VirtualDisplay::environment(QProcessEnvironment base) const

@@ -11,11 +11,13 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 // A throw-away X server (Xvfb) on a display of its own and, on demand, a
-// system tray on it (trayer), for what the headless platform lacks: a
-// program run there (environment()) gets a real window system. Windows are
-// found and clicked through xdotool, as a member's pointer would. The tray
-// and the server stop with the object.
+// system tray (trayer) and a window manager (openbox) on it, for what the
+// headless platform lacks: a program run there (environment()) gets a real
+// window system. Windows are found and clicked through xdotool, as a
+// member's pointer would. What it started stops with the object.
 //
 //     VirtualDisplay display;
 //     QVERIFY(display.start());
@@ -32,8 +34,14 @@ public:
 
     // True once the server answers on a free display.
     bool start(int timeoutMs = TestWaits::EventMs);
+    // The X server that this process shows its windows on (with-xvfb)
+    // instead; false when it has none.
+    bool useOwnDisplay();
     // True once the tray owns the display's system tray.
     bool startTray(int timeoutMs = TestWaits::EventMs);
+    // True once the window manager manages the display's windows: frames,
+    // and the frame's extents on each window.
+    bool startWindowManager(int timeoutMs = TestWaits::EventMs);
 
     // base, pointed at this display, with the toolkit on its X11 platform.
     QProcessEnvironment environment(QProcessEnvironment base) const;
@@ -51,12 +59,18 @@ public:
     QImage grab() const;
 
 private:
-    bool hasTray() const;
+    // Whether a client owns the selection: the tray, the window manager.
+    bool hasOwner(const QByteArray &selection) const;
+    bool redirectsWindows() const;
+    bool framesWindows(int timeoutMs) const;
+    bool startHelper(QProcess &process, const QString &program, const QStringList &arguments,
+                     const std::function<bool()> &ready, int timeoutMs);
     bool xdotool(const QStringList &arguments, QString *output = nullptr) const;
     static void stop(QProcess &process);
 
     QProcess m_server;
     QProcess m_tray;
+    QProcess m_windowManager;
     QString m_name;
 };
 

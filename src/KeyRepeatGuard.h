@@ -1,0 +1,44 @@
+#ifndef KEYREPEATGUARD_H
+#define KEYREPEATGUARD_H
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class QCoreApplication;
+class QKeyEvent;
+class QWidget;
+
+// A key held down repeats into whatever window has the focus by then: a box
+// or a window that the key's first press opened would take the repeats as
+// the member's answers. The repeats of a key, and its release, reach only
+// the window that took its press; any other window waits for a press of its
+// own. Menus and other popups belong to the window that opened them and are
+// left as they are.
+class KeyRepeatGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches every key event of the application, which owns it.
+    explicit KeyRepeatGuard(QCoreApplication *application);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Press {
+        QPointer<QWidget> window;
+        bool down = false;
+    };
+
+    // True when the event is to go no further.
+    bool isForeign(const QKeyEvent *event, QWidget *window);
+
+    // The last press of each key, by the key's code on the keyboard where
+    // the platform gives it (the text it types may change with a modifier
+    // while it is held).
+    QHash<quint64, Press> m_presses;
+};
+
+#endif // KEYREPEATGUARD_H
