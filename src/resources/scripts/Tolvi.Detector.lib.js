@@ -883,6 +883,20 @@
         return { values: values, count: count };
     }
 
+    // A list the page keeps shut, with nothing to choose yet, until it
+    // fills it from the answer before it (the communes of a postal code):
+    // it is the member's to fill, and the autofill waits for it.
+    function isShutUntilFilled(element) {
+        if (element.tagName !== 'SELECT' || !element.disabled)
+            return false;
+        var options = element.options;
+        for (var i = 0; i < options.length; ++i) {
+            if (!options[i].disabled && '' + options[i].value !== '')
+                return false;
+        }
+        return true;
+    }
+
     function describeField(element, index, fields, seen, surroundings) {
         var type = model.fieldType(element);
         var options = optionValues(element, type);
@@ -900,7 +914,7 @@
             probable.add(before);
         if (!associated.captioned && isTyped(type) && !hasWords(before))
             probable.add(positionalCaption(element, surroundings));
-        var skippable = !seen || element.disabled;
+        var skippable = !seen || (element.disabled && !isShutUntilFilled(element));
         return {
             index: index,
             type: type,
