@@ -651,14 +651,31 @@
     // shown in reverse or in another order): those of the field's own texts
     // after it that a member reads first.
     function captionShownBefore(surroundings, element) {
+        var box = element.getBoundingClientRect();
+        if (!firstTextShownBefore(surroundings, element, box))
+            return '';
         var after = surroundings.trailingCaption(element);
-        var box = after.nodes.length ? element.getBoundingClientRect() : null;
         var text = '';
         for (var i = 0; i < after.nodes.length; ++i) {
             if (shownBefore(after.nodes[i], box))
                 text += ' ' + textOf(after.nodes[i]);
         }
         return text;
+    }
+
+    // Whether the first words after the field are laid out before it: the
+    // caption that a group shown in another order puts first comes right
+    // after its field. Most fields have none, and are spared the reading of
+    // the texts after them.
+    function firstTextShownBefore(surroundings, element, box) {
+        var shown = false;
+        surroundings.walkTexts(element, questionScope(element), false, function (node) {
+            if (!hasWords(textOf(node)))
+                return true;
+            shown = shownBefore(node, box);
+            return false;
+        });
+        return shown;
     }
 
     // A field in a table row without any caption reads the nearest cell
