@@ -124,8 +124,8 @@ void TestFormsDetectorLibraries::allowDownloads()
 void TestFormsDetectorLibraries::embeddedCopies()
 {
     const QList<QPair<QString, QString>> libraries{
-        {ScriptLibraries::DetectorNotifier, QStringLiteral("window.TolviNotifier =")},
-        {ScriptLibraries::Detector, QStringLiteral("window.TolviDetector = detector;")},
+        {ScriptLibraries::DetectorNotifier, QStringLiteral("B.keep(NAME, B.freeze(notifier));")},
+        {ScriptLibraries::Detector, QStringLiteral("B.keep('TolviDetector', detector);")},
         {ScriptLibraries::Autofill, QStringLiteral("window.TolviAutofill = api;")},
         {ScriptLibraries::FormsChecker, QStringLiteral("window.TolviFormsChecker = checker;")},
         {ScriptLibraries::Builtins, QStringLiteral("Object.defineProperty(window, 'TolviBuiltins'")},
@@ -138,7 +138,7 @@ void TestFormsDetectorLibraries::embeddedCopies()
                      || end == QStringLiteral(");"),
                  qPrintable(library.first + QStringLiteral(" ends with ") + end));
     }
-    QVERIFY2(embedded(ScriptLibraries::FormsChecker).contains(QStringLiteral("window.TolviPageModel =")),
+    QVERIFY2(embedded(ScriptLibraries::FormsChecker).contains(QStringLiteral("var LIBRARY = 'TolviPageModel';")),
              "the forms checker counts forms with the shared model");
 }
 

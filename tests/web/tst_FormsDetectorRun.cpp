@@ -491,7 +491,7 @@ void TestFormsDetectorRun::detectionScript()
         QVERIFY(m_detector->execute(QString()));
         m_detector->interrupt(true);
         const QString script = m_detector->getDetectionScript();
-        QVERIFY(script.contains(QStringLiteral("window.TolviNotifier")));
+        QVERIFY(script.contains(QStringLiteral("var NAME = 'TolviNotifier';")));
         QVERIFY(script.endsWith(expectedEnd + (first ? QStringLiteral("TolviDetector.sendScriptVersion();\n")
                                                      : QString())));
     }

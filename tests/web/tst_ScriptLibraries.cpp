@@ -1,10 +1,12 @@
 // The libraries on their own, in a real page, with a recorder standing for
 // the program's window objects: what the detector library reads beside a
-// field, which fields the page model takes for seen, how a later run finds
-// the detector in the same document, what the detector does not drive of
-// the autofill (time limit, switches, a newer instance, a page
-// replaced since detection, date fields, length limits, lists the page fills
-// from the field before) and the forms checker's declarations and notices.
+// field, which fields the page model takes for seen (and that asking the
+// engine leaves the page as it was), how a later run finds the libraries in
+// the same document whatever the page put in their place, what the
+// detector does not drive of the autofill (time limit, switches, a newer
+// instance, a page replaced since detection, date fields, length limits,
+// lists the page fills from the field before) and the forms checker's
+// declarations and notices.
 
 #include "FakeService.h"
 #include "FormPages.h"
@@ -14,9 +16,11 @@
 #include "TestWaits.h"
 #include "TolviGuiTest.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
@@ -112,6 +116,9 @@ private slots:
     void detectorTexts();
     void seenFields_data();
     void seenFields();
+    void paintedFields_data();
+    void paintedFields();
+    void probingLeavesThePageAsItWas();
     void builtinsBesideANamedElement();
     void timeLimit();
     void switches_data();
@@ -130,12 +137,15 @@ private slots:
     void listFilledLater();
     void pageReplacedSinceDetection();
     void laterRunInTheSameDocument();
+    void keptLibrariesStayOurs_data();
+    void keptLibrariesStayOurs();
     void formsChecker();
 
 private:
     QVariant evaluate(const QString &script, int frameIndex = 0);
     QStringList calls(const QString &name = QStringLiteral("calls"));
     QJsonObject describedField(const QString &name);
+    QVariant seenAnswer(const QString &html);
     void startAutofill(const QString &options, const QString &rules);
 
     std::unique_ptr<FakeService> m_service;
@@ -255,6 +265,20 @@ void TestScriptLibraries::detectorTexts_data()
         << "<form><label for=\"p\"><img src=\"data:,\" alt=\"Pr\u00e9nom\"> <b>*</b></label>"
            "<input id=\"p\" name=\"p\"></form>"
         << "p" << QStringList{"prenom *"} << QStringList{"p"};
+    QTest::newRow("caption shown above its field, help shown under it")
+        << "<form><div style=\"display: flex; flex-direction: column-reverse\">"
+           "<small>Tel qu'il figure sur votre pi\u00e8ce d'identit\u00e9</small><input name=\"n\"><span>Nom</span></div>"
+           "</form>"
+        << "n" << QStringList() << QStringList{"n", "nom"};
+    QTest::newRow("icon before the field")
+        << "<form><p><i aria-label=\"Pr\u00e9nom\"></i> <input name=\"p\"></p></form>"
+        << "p" << QStringList() << QStringList{"p", "prenom"};
+    QTest::newRow("drawing named as an image")
+        << "<form><p><span role=\"img\" aria-label=\"T\u00e9l\u00e9phone\">\u260e</span> <input name=\"t\"></p></form>"
+        << "t" << QStringList() << QStringList{"t", "telephone"};
+    QTest::newRow("icon hidden from the reader")
+        << "<form><p>Ville <i aria-hidden=\"true\" title=\"Pays\"></i> <input name=\"v\"></p></form>"
+        << "v" << QStringList() << QStringList{"v", "ville"};
 }
 
 void TestScriptLibraries::detectorTexts()
@@ -327,18 +351,144 @@ void TestScriptLibraries::seenFields_data()
         << "<div style=\"visibility: hidden\"><input id=\"f\" style=\"visibility: visible\"></div>" << true;
 }
 
+// Where what clips a field leaves some of it, the engine says what is
+// painted there: another element that paints over it hides it (an opaque
+// block, the box it lies beneath at a negative z-index, another field), an
+// element that paints nothing or lets the pointer through does not, nor
+// what the window's scroll moves over the page. Collapsed rows and columns
+// and fixed boxes out of the window show nothing.
+void TestScriptLibraries::paintedFields_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("seen");
+
+    const QString over = QStringLiteral("<div style=\"position: relative\"><input id=\"f\">"
+                                        "<div style=\"position: absolute; left: 0; top: 0; height: 40px; %1\"></div></div>");
+    QTest::newRow("under an opaque block") << over.arg("width: 300px; background: #fff") << false;
+    QTest::newRow("under an opaque block, in part") << over.arg("width: 40px; background: #fff") << true;
+    QTest::newRow("under a block that paints nothing") << over.arg("width: 300px") << true;
+    QTest::newRow("under a block that lets the pointer through")
+        << over.arg("width: 300px; background: #fff; pointer-events: none") << true;
+    QTest::newRow("under a block fixed over the page")
+        << "<input id=\"f\"><div style=\"position: fixed; left: 0; top: 0; width: 400px; height: 80px; "
+           "background: #fff\"></div>" << true;
+    QTest::newRow("under a block fixed with it")
+        << "<div style=\"position: fixed; left: 20px; top: 20px\">" + over.arg("width: 300px; background: #fff")
+           + "</div>" << false;
+    QTest::newRow("laid under another field")
+        << "<div style=\"position: relative\"><input id=\"f\" style=\"position: absolute\">"
+           "<input style=\"position: relative\"></div>" << false;
+    QTest::newRow("beneath its box")
+        << "<div style=\"background: #fff\"><input id=\"f\" style=\"position: relative; z-index: -1\"></div>"
+        << false;
+    QTest::newRow("beneath a box that paints nothing")
+        << "<div><input id=\"f\" style=\"position: relative; z-index: -1\"></div>" << true;
+    QTest::newRow("above the box that stacks it")
+        << "<div style=\"position: relative; z-index: 0; background: #fff\">"
+           "<input id=\"f\" style=\"position: relative; z-index: -1\"></div>" << true;
+    QTest::newRow("in a collapsed row")
+        << "<table><tr><td>Nom</td></tr><tr style=\"visibility: collapse\"><td><input id=\"f\"></td></tr></table>"
+        << false;
+    QTest::newRow("in a collapsed column")
+        << "<table><colgroup><col><col style=\"visibility: collapse\"></colgroup>"
+           "<tr><td>Nom</td><td><input id=\"f\"></td></tr></table>" << false;
+    QTest::newRow("across a collapsed column and a shown one")
+        << "<table><colgroup><col style=\"visibility: collapse\"><col></colgroup>"
+           "<tr><td colspan=\"2\"><input id=\"f\"></td></tr></table>" << true;
+    QTest::newRow("fixed left of the window") << "<input id=\"f\" style=\"position: fixed; left: -300px; top: 10px\">"
+                                              << false;
+    QTest::newRow("fixed above the window") << "<input id=\"f\" style=\"position: fixed; left: 10px; top: -50px\">"
+                                            << false;
+    QTest::newRow("fixed, partly in the window")
+        << "<input id=\"f\" style=\"position: fixed; left: -100px; top: 10px; width: 200px\">" << true;
+}
+
 void TestScriptLibraries::seenFields()
 {
     QFETCH(QString, html);
     QFETCH(bool, seen);
+    QCOMPARE(seenAnswer(html), QVariant(seen));
+}
+
+void TestScriptLibraries::paintedFields()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, seen);
+    QCOMPARE(seenAnswer(html), QVariant(seen));
+}
+
+// The page model's answer whether the field "f" of that body is seen, in a
+// window of 800 x 600 (a boolean unless the model failed).
+QVariant TestScriptLibraries::seenAnswer(const QString &html)
+{
 
     m_view->resize(800, 600);
     m_view->page()->mainFrame()->findFirstElement(QStringLiteral("body")).setInnerXml(html);
-    const QVariant result = evaluate(library(ScriptLibraries::DetectorNotifier)
-                                     + QStringLiteral("TolviPageModel.visibilityChecker(window)"
-                                                      "(document.getElementById('f'));"));
-    QCOMPARE(result.type(), QVariant::Bool);
-    QCOMPARE(result.toBool(), seen);
+    return evaluate(library(ScriptLibraries::DetectorNotifier)
+                    + QStringLiteral("TolviPageModel.visibilityChecker(window)(document.getElementById('f'));"));
+}
+
+// Fields out of a window smaller than the page, beyond what a box that
+// scrolls shows, and down a child frame are each asked about where they
+// lie (a covered copy before each is hidden, the field itself seen). What
+// was scrolled for that is back where it was when the description ends,
+// and the page's own listeners, there before the libraries in every phase,
+// hear no scroll of it, nor the pointer moved again where it rests: the
+// page does not change. Then the member's own scrolls reach them.
+void TestScriptLibraries::probingLeavesThePageAsItWas()
+{
+    QWebView view;
+    view.resize(400, 300);
+    // The program's view: the built-ins come before the page's scripts.
+    FormsDetector detector(&view);
+    QVERIFY(FormPages::load(view, QUrl(m_service->baseUrl() + QStringLiteral("forms/scrolled.html"))));
+    const QString places = QStringLiteral("[pageXOffset, pageYOffset, document.getElementById('panneau') ?"
+                                          " document.getElementById('panneau').scrollTop : -1].join()");
+    // The member scrolled a little, and the pointer rests on the page.
+    FormPages::evaluate(view, 0, QStringLiteral("scrollTo(0, 40); document.getElementById('panneau').scrollTop = 5;"));
+    QTRY_COMPARE(FormPages::evaluate(view, 0, QStringLiteral("heard.length")).toInt(), 5);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QTRY_COMPARE(FormPages::evaluate(view, 0, QStringLiteral("heard.pop()")).toString(), QStringLiteral("pointer 200,150"));
+    FormPages::evaluate(view, 0, QStringLiteral("heard = [];"));
+    const QString before = FormPages::evaluate(view, 0, places).toString();
+    QCOMPARE(before, QStringLiteral("0,40,5"));
+
+    const QString detection = library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector);
+    QStringList seen;
+    for (int frame = 0; frame < 2; ++frame) {
+        const QString json = FormPages::evaluate(view, frame, detection + QStringLiteral("TolviDetector.document();"))
+                                 .toString();
+        for (const QJsonValue &form : QJsonDocument::fromJson(json.toUtf8()).object().value("forms").toArray()) {
+            for (const QJsonValue &field : form.toObject().value("fields").toArray()) {
+                if (!field.toObject().value("is_skippable").toBool())
+                    seen << field.toObject().value("name").toString();
+            }
+        }
+        QCOMPARE(FormPages::evaluate(view, frame, places).toString(), frame ? QStringLiteral("0,0,-1") : before);
+    }
+    QCOMPARE(seen, QStringList({"prenom", "cp", "ville"}));
+
+    // A box of each document scrolled now is heard after every scroll
+    // event the engine had for the documents by then; the engine moves the
+    // pointer again at most a quarter of a second after a scroll, before
+    // the page's timer of a second. Nothing else is heard.
+    const QString mark = QStringLiteral("document.getElementById('repere').scrollTop = 10;");
+    const QString heardLast = QStringLiteral("heard.length ? heard[heard.length - 1] : ''");
+    for (int frame = 0; frame < 2; ++frame)
+        FormPages::evaluate(view, frame, mark);
+    FormPages::evaluate(view, 0, QStringLiteral("setTimeout(function () { heard.push('a second later'); }, 1000);"));
+    QTRY_COMPARE(FormPages::evaluate(view, 0, heardLast).toString(), QStringLiteral("a second later"));
+    QTRY_COMPARE(FormPages::evaluate(view, 1, heardLast).toString(), QStringLiteral("window repere 10"));
+    QCOMPARE(FormPages::evaluate(view, 0, QStringLiteral("heard")).toStringList(),
+             QStringList({"window, capturing repere 10", "a second later"}));
+    QCOMPARE(FormPages::evaluate(view, 1, QStringLiteral("heard.length")).toInt(), 1);
+
+    // The member's own scrolls are heard.
+    FormPages::evaluate(view, 0, QStringLiteral("scrollBy(0, 1);"));
+    QTRY_COMPARE(FormPages::evaluate(view, 0, heardLast).toString(), QStringLiteral("window #document 41"));
 }
 
 // An element named like the built-ins is a window property too, and keeps
@@ -676,6 +826,59 @@ void TestScriptLibraries::laterRunInTheSameDocument()
         = QJsonDocument::fromJson(evaluate(QStringLiteral("TolviDetector.document();")).toString().toUtf8()).object();
     QCOMPARE(calls(QStringLiteral("taken")), QStringList());
     QVERIFY(described.value("forms_count").toInt() > 0);
+}
+
+// A page that puts members or an object of its own in place of a library
+// the document keeps (the same members, calling through to ours, each call
+// noted), whether it writes them into ours, assigns its object, defines it,
+// or removes the name first, changes nothing of the runs after: the detection describes the page as
+// before and the autofill fills it, and none of the page's members is
+// called. Elements named like the libraries take nothing from them either.
+void TestScriptLibraries::keptLibrariesStayOurs_data()
+{
+    QTest::addColumn<QString>("beforeFirstRun");
+    QTest::addColumn<QString>("betweenRuns");
+
+    const QString replace = QStringLiteral(
+        "(function (name) {"
+        "  var ours = window[name];"
+        "  var theirs = {};"
+        "  Object.keys(ours).forEach(function (key) {"
+        "    theirs[key] = typeof ours[key] !== 'function' ? ours[key] : function () {"
+        "      taken.push(name + '.' + key);"
+        "      return ours[key].apply(ours, arguments);"
+        "    };"
+        "  });"
+        "  Object.keys(ours).forEach(function (key) { try { ours[key] = theirs[key]; } catch (error) {} });"
+        "  window[name] = theirs;"
+        "  try { Object.defineProperty(window, name, { value: theirs }); } catch (error) {}"
+        "  try { delete window[name]; window[name] = theirs; } catch (error) {}"
+        "})('%1');");
+    for (const QString &name : {"TolviPageModel", "TolviNotifier", "TolviDetector"})
+        QTest::newRow(qPrintable(name + " replaced")) << QString() << replace.arg(name);
+    QTest::newRow("elements named like them")
+        << "['TolviPageModel', 'TolviNotifier', 'TolviDetector'].forEach(function (name) {"
+           "  var named = document.createElement('div'); named.id = name; document.body.appendChild(named);"
+           "});" << QString();
+}
+
+void TestScriptLibraries::keptLibrariesStayOurs()
+{
+    QFETCH(QString, beforeFirstRun);
+    QFETCH(QString, betweenRuns);
+
+    evaluate(QStringLiteral("window.taken = [];") + beforeFirstRun);
+    const QString detection = library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector)
+                              + QStringLiteral("TolviDetector.document();");
+    const QString first = evaluate(detection).toString();
+    QVERIFY(first.contains(QLatin1String("\"prenom\"")));
+    evaluate(betweenRuns);
+    QCOMPARE(evaluate(detection).toString(), first);
+    evaluate(QStringLiteral("TolviDetector.execute();"));
+    startAutofill(QString(), rule(0));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QStringLiteral("Zo"));
+    QCOMPARE(calls(QStringLiteral("taken")), QStringList());
 }
 
 // Run in a child frame as the contest view runs it: that frame's forms,

@@ -14,20 +14,23 @@
     'use strict';
 
     var B = window.TolviBuiltins;
-    var model = window.TolviPageModel;
-    var notifier = window.TolviNotifier;
-    if (!B || B.library !== 'TolviBuiltins' || !model || !notifier)
+    if (!B || B.library !== 'TolviBuiltins')
+        return;
+    var model = B.kept('TolviPageModel', 'TolviPageModel');
+    var notifier = B.kept('TolviNotifier', 'TolviNotifier');
+    if (!model || !notifier)
         return;
 
     var NAME = 'Tolvi.Detector.lib.js';
     var MINIMUM_FIELDS = 2;
 
     // Every run evaluates the library again, in every frame. A document
-    // goes on with the detector it holds already on this model, its options
+    // goes on with the detector it keeps on this model (installed so that
+    // the page can neither replace it nor change its members), its options
     // back to a new detector's: the engine runs the code it compiled for the
     // runs before instead of compiling the detector anew each time.
-    var kept = window.TolviDetector;
-    if (kept && kept.library === NAME && kept.model === model) {
+    var kept = B.kept('TolviDetector', NAME);
+    if (kept && kept.model === model) {
         kept.debug = false;
         kept.minimumFieldsCountRequired = MINIMUM_FIELDS;
         return;
@@ -72,12 +75,15 @@
         STRONG: 1, SUB: 1, SUP: 1, TIME: 1, TT: 1, U: 1, VAR: 1
     };
     var FIELD_SELECTOR = 'input, select, textarea, button';
-
-    if (window.TolviDetector && typeof window.TolviDetector.stop === 'function')
-        window.TolviDetector.stop();
+    // Elements that may be pictures with a name (pictureName() decides), by
+    // tag, so that a document without the tag is not searched for them.
+    var PICTURES = { img: 'img[alt]', i: 'i[aria-label], i[title]', svg: 'svg[aria-label], svg[title]' };
 
     // Set by each description: texts are read by the thousand.
     var direct = false;
+    // Whether the document has pictures that may be named: only then are
+    // elements and the parents of texts looked at for a name.
+    var pictures = false;
 
     function cleanText(text) {
         if (!text)
@@ -145,15 +151,46 @@
         return B.hasOwn(SILENT_TAGS, element.tagName);
     }
 
-    // A caption drawn as an image of text reads as the image's alternative
-    // text.
-    function isTextImage(node) {
-        return node.tagName === 'IMG' && hasText(node.getAttribute('alt'));
+    // A caption drawn as a picture reads as the name it has for the reader:
+    // an image's alternative text, or the aria-label or title of an icon (an
+    // <i> without text, an element drawn as an image, an <svg> without a
+    // title of its own, whose text is read as any other), unless it is
+    // hidden from the reader.
+    function pictureName(node) {
+        var tag = node.tagName;
+        if (tag === 'IMG')
+            return '' + (node.getAttribute('alt') || '');
+        var icon = tag === 'I' ? !hasText(node.textContent)
+                   : tag === 'svg' ? !node.querySelector('title') : node.getAttribute('role') === 'img';
+        if (!icon || node.getAttribute('aria-hidden') === 'true')
+            return '';
+        return '' + (node.getAttribute('aria-label') || node.getAttribute('title') || '');
     }
 
-    // What a member reads of a text node or an image of text.
+    function hasPictures(doc) {
+        for (var tag in PICTURES) {
+            if (B.hasOwn(PICTURES, tag) && doc.getElementsByTagName(tag).length && doc.querySelector(PICTURES[tag]))
+                return true;
+        }
+        return !!doc.querySelector('[role=img][aria-label], [role=img][title]');
+    }
+
+    function isPicture(node) {
+        return hasText(pictureName(node));
+    }
+
+    // What an icon holds (an emoji, the shapes of an <svg>) is drawn, not
+    // read: its name says it.
+    function isInPicture(text) {
+        var parent = text.parentNode;
+        if (!parent || parent.nodeType !== 1)
+            return false;
+        return isPicture(parent) || (!!parent.ownerSVGElement && isPicture(parent.ownerSVGElement));
+    }
+
+    // What a member reads of a text node or a picture.
     function textOf(node) {
-        return node.nodeType === 3 ? node.nodeValue : '' + node.getAttribute('alt');
+        return node.nodeType === 3 ? node.nodeValue : pictureName(node);
     }
 
     // Letters or digits: a caption, where a lone mark ("*", "/") is none.
@@ -167,8 +204,8 @@
         var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, {
             acceptNode: function (node) {
                 if (node.nodeType === 1)
-                    return isSilent(node) ? FILTER_REJECT : isTextImage(node) ? FILTER_ACCEPT : FILTER_SKIP;
-                return FILTER_ACCEPT;
+                    return isSilent(node) ? FILTER_REJECT : pictures && isPicture(node) ? FILTER_ACCEPT : FILTER_SKIP;
+                return pictures && isInPicture(node) ? FILTER_REJECT : FILTER_ACCEPT;
             }
         }, false);
         var text = '';
@@ -240,7 +277,6 @@
         this.containers = [];
         this.rows = [];
         this.labelOwners = null;
-        this.images = !!doc.querySelector('img[alt]');
         this.last = 0;
         var elements = doc.querySelectorAll(FIELD_SELECTOR);
         for (var i = 0; i < elements.length; ++i) {
@@ -352,18 +388,19 @@
         return true;
     }
 
-    // Visits the texts (and images of text, where the page has any) away
-    // from the element, outside it, while accept() says so. Elements count
-    // as steps too where they are shown.
+    // Visits the texts (and pictures, where the page has any) away from the
+    // element, outside it, while accept() says so. Elements count as steps
+    // too where they are shown.
     Surroundings.prototype.walkTexts = function (element, scope, backwards, accept) {
-        var walker = element.ownerDocument.createTreeWalker(scope, this.images ? SHOW_ELEMENT | SHOW_TEXT : SHOW_TEXT,
+        var walker = element.ownerDocument.createTreeWalker(scope, pictures ? SHOW_ELEMENT | SHOW_TEXT : SHOW_TEXT,
                                                             null, false);
-        var limit = this.images ? 2 * MAX_STEPS : MAX_STEPS;
+        var limit = pictures ? 2 * MAX_STEPS : MAX_STEPS;
         walker.currentNode = element;
         var moved = backwards ? walker.previousNode() : pastSubtree(walker);
         for (var steps = 0; steps < limit && moved; ++steps) {
             var node = walker.currentNode;
-            if ((node.nodeType === 3 || isTextImage(node)) && !accept(node))
+            var readable = node.nodeType === 3 ? !(pictures && isInPicture(node)) : isPicture(node);
+            if (readable && !accept(node))
                 return;
             moved = backwards ? walker.previousNode() : walker.nextNode();
         }
@@ -462,6 +499,31 @@
         return a.top < b.bottom && b.top < a.bottom;
     }
 
+    // Where a text is laid out: the box of the element it is all of (a
+    // cheaper measure than a range's, and never a smaller one).
+    function textBox(node) {
+        var parent = node.parentNode;
+        if (node.nodeType === 3 && parent && parent.nodeType === 1 && !node.previousSibling && !node.nextSibling)
+            return parent.getBoundingClientRect();
+        return rectOf(node);
+    }
+
+    // Whether a text is laid out where a member reads it before the field
+    // (its box): above it, or on its line to its left.
+    function shownBefore(node, box) {
+        var text = textBox(node);
+        return text.bottom <= box.top + LAYOUT_SLACK
+               || (sideBySide(text, box) && text.right <= box.left + LAYOUT_SLACK);
+    }
+
+    // Whether it is laid out where a member reads it after the field: under
+    // it, or on its line to its right.
+    function shownAfter(node, box) {
+        var text = textBox(node);
+        return text.top >= box.bottom - LAYOUT_SLACK
+               || (sideBySide(text, box) && text.left >= box.right - LAYOUT_SLACK);
+    }
+
     // The smallest element that holds both fields.
     function commonContainer(first, second) {
         var container = first.parentNode;
@@ -556,6 +618,11 @@
     };
 
     function findPrecedingText(surroundings, element) {
+        // A field's own label is its caption wherever it is laid out.
+        var shownFirst = isBox(model.fieldType(element)) || hasOwnCaption(element, surroundings)
+                         ? '' : captionShownBefore(surroundings, element);
+        if (hasWords(shownFirst))
+            return shownFirst;
         var previous = surroundings.neighbour(element, -1);
         var scope = questionScope(element);
         var box = previous && isBox(model.fieldType(previous));
@@ -563,15 +630,52 @@
         // Texts after a field outside this scope are all this one's.
         var contested = !box && previous && scope.contains(previous);
         var caption = new Caption(element, scope, surroundings, true);
+        var place = null;
         surroundings.walkTexts(element, scope, true, function (text) {
             if (previous && ((previousCaption && previousCaption.holds(text)) || isInside(text, previous)
                              || (text.compareDocumentPosition(previous) & FOLLOWING)))
                 return false;
             if (!caption.accepts(text))
                 return true;
+            // Help written before its field but laid out under it is not
+            // its caption.
+            place = place || element.getBoundingClientRect();
+            if (shownAfter(text, place))
+                return true;
             return !(contested && surroundings.belongsToPrevious(text, previous, element)) && caption.add(text);
         });
         return caption.text;
+    }
+
+    // A caption written after its field but laid out before it (a group
+    // shown in reverse or in another order): those of the field's own texts
+    // after it that a member reads first.
+    function captionShownBefore(surroundings, element) {
+        var box = element.getBoundingClientRect();
+        if (!firstTextShownBefore(surroundings, element, box))
+            return '';
+        var after = surroundings.trailingCaption(element);
+        var text = '';
+        for (var i = 0; i < after.nodes.length; ++i) {
+            if (shownBefore(after.nodes[i], box))
+                text += ' ' + textOf(after.nodes[i]);
+        }
+        return text;
+    }
+
+    // Whether the first words after the field are laid out before it: the
+    // caption that a group shown in another order puts first comes right
+    // after its field. Most fields have none, and are spared the reading of
+    // the texts after them.
+    function firstTextShownBefore(surroundings, element, box) {
+        var shown = false;
+        surroundings.walkTexts(element, questionScope(element), false, function (node) {
+            if (!hasWords(textOf(node)))
+                return true;
+            shown = shownBefore(node, box);
+            return false;
+        });
+        return shown;
     }
 
     // A field in a table row without any caption reads the nearest cell
@@ -796,7 +900,21 @@
         return { values: values, count: count };
     }
 
-    function describeField(element, index, fields, isVisible, surroundings) {
+    // A list the page keeps shut, with nothing to choose yet, until it
+    // fills it from the answer before it (the communes of a postal code):
+    // it is the member's to fill, and the autofill waits for it.
+    function isShutUntilFilled(element) {
+        if (element.tagName !== 'SELECT' || !element.disabled)
+            return false;
+        var options = element.options;
+        for (var i = 0; i < options.length; ++i) {
+            if (!options[i].disabled && '' + options[i].value !== '')
+                return false;
+        }
+        return true;
+    }
+
+    function describeField(element, index, fields, seen, surroundings) {
         var type = model.fieldType(element);
         var options = optionValues(element, type);
         var associated = associatedTexts(element, type, surroundings);
@@ -813,7 +931,7 @@
             probable.add(before);
         if (!associated.captioned && isTyped(type) && !hasWords(before))
             probable.add(positionalCaption(element, surroundings));
-        var skippable = !isVisible(element) || element.disabled;
+        var skippable = !seen || (element.disabled && !isShutUntilFilled(element));
         return {
             index: index,
             type: type,
@@ -832,11 +950,11 @@
         };
     }
 
-    function describeForm(entry, index, minimumFields, isVisible, surroundings) {
+    function describeForm(entry, index, minimumFields, seen, surroundings) {
         var fields = [];
         var fillable = 0;
         for (var i = 0; i < entry.fields.length; ++i) {
-            var field = describeField(entry.fields[i], i, entry.fields, isVisible, surroundings);
+            var field = describeField(entry.fields[i], i, entry.fields, seen[i], surroundings);
             if (!field.is_skippable && field.type !== 'SUBMIT')
                 ++fillable;
             B.add(fields, field);
@@ -849,17 +967,37 @@
         };
     }
 
+    // Whether each field of each form is seen, asked in one pass over the
+    // frame's fields: what is scrolled to ask is scrolled once.
+    function whatIsSeen(entries, win) {
+        var fields = [];
+        for (var i = 0; i < entries.length; ++i) {
+            for (var j = 0; j < entries[i].fields.length; ++j)
+                B.add(fields, entries[i].fields[j]);
+        }
+        var seen = model.visibilityChecker(win).all(fields);
+        var byForm = [];
+        var at = 0;
+        for (var k = 0; k < entries.length; ++k) {
+            byForm[k] = [];
+            for (var m = 0; m < entries[k].fields.length; ++m)
+                byForm[k][m] = seen[at++];
+        }
+        return byForm;
+    }
+
     // The frame as the program reads it; the program sets its index and
     // address.
     function describe(doc, minimumFields) {
         direct = B.textsIntact();
+        pictures = hasPictures(doc);
         var entries = model.forms(doc);
-        var isVisible = model.visibilityChecker(doc.defaultView);
+        var seen = whatIsSeen(entries, doc.defaultView);
         var surroundings = new Surroundings(doc);
         var forms = [];
         var usable = 0;
         for (var i = 0; i < entries.length; ++i) {
-            var form = describeForm(entries[i], i, minimumFields, isVisible, surroundings);
+            var form = describeForm(entries[i], i, minimumFields, seen[i], surroundings);
             if (!form.is_skippable)
                 ++usable;
             B.add(forms, form);
@@ -907,5 +1045,10 @@
     }
     B.preventExtensions(detector);
 
-    window.TolviDetector = detector;
+    try {
+        B.keep('TolviDetector', detector);
+    } catch (error) {
+        // The page made the name its own first: the program's calls reach
+        // its object, not this detector.
+    }
 })(window, document);

@@ -8,8 +8,14 @@
     'use strict';
 
     var B = window.TolviBuiltins;
-    var model = window.TolviPageModel;
-    if (!B || B.library !== 'TolviBuiltins' || !model)
+    if (!B || B.library !== 'TolviBuiltins')
+        return;
+    // The detector keeps the notifier it was made with from run to run: a
+    // document goes on with the one it keeps, which the page can neither
+    // change nor replace.
+    var NAME = 'TolviNotifier';
+    var model = B.kept('TolviPageModel', 'TolviPageModel');
+    if (!model || B.kept(NAME, NAME))
         return;
 
     var MAX_MESSAGE = 1000;
@@ -22,7 +28,8 @@
         return '' + value;
     }
 
-    window.TolviNotifier = {
+    var notifier = {
+        library: NAME,
         detectionStarted: function () {
             call('detectionStarted', []);
         },
@@ -57,4 +64,10 @@
             return call('getActionNumber', []) >>> 0;
         }
     };
+    try {
+        B.keep(NAME, B.freeze(notifier));
+    } catch (error) {
+        // The page made the name its own first: the libraries after this
+        // one find no notifier of theirs.
+    }
 })(window);

@@ -20,6 +20,10 @@
  * serialiser here, which reads only own members and no toJSON. Lists are
  * walked by index and grown through their length, never through
  * Array.prototype.
+ *
+ * Also here, because it must listen before any of the page's listeners:
+ * the guard that keeps from the page the scroll events of boxes the
+ * libraries scrolled away and put back.
  */
 (function (window, define) {
     'use strict';
@@ -138,12 +142,106 @@
         return RegExpPrototype.test === nativeTest && RegExpPrototype.exec === nativeExec;
     }
 
+    function remove(list, at) {
+        for (var i = at; i + 1 < list.length; ++i)
+            list[i] = list[i + 1];
+        list.length = list.length - 1;
+    }
+
+    // To ask the engine what a member sees of a field out of the window, the
+    // page model scrolls the boxes that hold it and the window, and puts
+    // them back before its script ends. The engine still sends each of them
+    // one scroll event afterwards, which a page takes for the member's
+    // scrolling (and answers: a banner folded, a list loaded, a dialog
+    // closed); after a scroll of the window it also moves the pointer again
+    // where it stands. Such an event is stopped here, ahead of every
+    // listener of the page: a scroll when its box is still where it was put
+    // back (a box the member moved since keeps its event), a move of the
+    // pointer when it has not moved.
+    var putBack = [];
+    var pointer = '';
+    var pointerStill = false;
+    var invoke = uncurry(FunctionPrototype.call);
+    // Where the built-ins come after the page's scripts, Event may be the
+    // page's own.
+    var EventPrototype = window.Event && window.Event.prototype;
+    var nativeStop = EventPrototype ? EventPrototype.stopImmediatePropagation : null;
+
+    function stop(event) {
+        invoke(typeof nativeStop === 'function' ? nativeStop : event.stopImmediatePropagation, event);
+    }
+
+    function scrollPosition(target) {
+        return target === document ? window.pageXOffset + ' ' + window.pageYOffset
+                                   : target.scrollLeft + ' ' + target.scrollTop;
+    }
+
+    function quietScroll(target) {
+        pointerStill = pointerStill || target === document;
+        for (var i = 0; i < putBack.length; ++i) {
+            if (putBack[i].target === target) {
+                putBack[i].position = scrollPosition(target);
+                return;
+            }
+        }
+        add(putBack, { target: target, position: scrollPosition(target) });
+    }
+
+    function stopPutBackScroll(event) {
+        for (var i = 0; i < putBack.length; ++i) {
+            var entry = putBack[i];
+            if (entry.target === event.target) {
+                remove(putBack, i);
+                if (entry.position === scrollPosition(entry.target))
+                    stop(event);
+                return;
+            }
+        }
+    }
+
+    function stopStillPointer(event) {
+        var at = event.screenX + ' ' + event.screenY + ' ' + event.clientX + ' ' + event.clientY;
+        if (pointerStill && at === pointer)
+            stop(event);
+        pointerStill = false;
+        pointer = at;
+    }
+
+    window.addEventListener('scroll', stopPutBackScroll, true);
+    window.addEventListener('mousemove', stopStillPointer, true);
+
+    var getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
+    var defineProperty = Object.defineProperty;
+
+    // The libraries a document keeps from run to run (the page model, the
+    // notifier, the detector) are window properties installed once, as this
+    // object is: neither writable nor configurable, so that the page can
+    // neither replace nor remove them. A later run goes on with the one
+    // installed so, by that name and carrying that library name; an object
+    // the page merely assigned there gives way.
+    function kept(name, library) {
+        var held = getOwnPropertyDescriptor(window, name);
+        var value = held && !held.writable && !held.configurable ? held.value : null;
+        return value && value.library === library ? value : null;
+    }
+
+    function keep(name, value) {
+        try {
+            // An element of the page with that id is a window property the
+            // engine does not let a definition replace, only an assignment.
+            window[name] = value;
+        } catch (error) {
+            // The page defined the name itself; the definition says so.
+        }
+        defineProperty(window, name, { value: value, writable: false, configurable: false });
+    }
+
     var builtins = {
         library: LIBRARY,
         apply: uncurry(FunctionPrototype.apply),
         hasOwn: hasOwn,
         createDictionary: bindTo(Object.create, Object, null),
-        defineProperty: Object.defineProperty,
+        defineProperty: defineProperty,
         freeze: Object.freeze,
         preventExtensions: Object.preventExtensions,
         replace: replace,
@@ -164,6 +262,14 @@
         createEvent: bindTo(document.createEvent, document),
         MutationObserver: window.MutationObserver,
         getComputedStyle: bindTo(window.getComputedStyle, window),
+        // Pages replace it (smooth scrolling, scroll tracking).
+        scrollTo: bindTo(window.scrollTo, window),
+        // The scroll event that putting the target (an element, or the
+        // document for the window) back where it was causes is the
+        // libraries', not the member's.
+        quietScroll: quietScroll,
+        kept: kept,
+        keep: keep,
         textsIntact: textsIntact,
         serialize: serialize,
         add: add,

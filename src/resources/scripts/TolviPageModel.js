@@ -18,12 +18,12 @@
         return;
 
     // Every run evaluates the libraries again, in every frame. A document
-    // goes on with the model it holds already (frozen: the page changed
-    // nothing of it), so that the engine runs the code it compiled for the
-    // runs before instead of compiling the model anew each time.
+    // goes on with the model it keeps (frozen, and installed so that the
+    // page can neither change nor replace it), so that the engine runs the
+    // code it compiled for the runs before instead of compiling the model
+    // anew each time.
     var LIBRARY = 'TolviPageModel';
-    var kept = window.TolviPageModel;
-    if (kept && kept.library === LIBRARY)
+    if (B.kept(LIBRARY, LIBRARY))
         return;
 
     var FIELD_SELECTOR = 'input, select, textarea, button';
@@ -33,6 +33,11 @@
     // box is 0 pixels across inside).
     var UNCLIPPED_DISPLAYS = dictionary(['inline', 'contents', 'table-row', 'table-row-group', 'table-header-group',
                                          'table-footer-group', 'table-column', 'table-column-group']);
+    // Overflows a member scrolls through.
+    var SCROLLING = dictionary(['auto', 'scroll', 'overlay']);
+    // Elements that paint all their box, whatever their background.
+    var PAINTED_TAGS = dictionary(['IMG', 'VIDEO', 'CANVAS', 'IFRAME', 'OBJECT', 'EMBED', 'INPUT', 'SELECT', 'TEXTAREA',
+                                   'BUTTON']);
     // Types as pages nearly always write them: these need no call to be
     // lower-cased (the checker reads every field of every frame at each
     // load, and calls through the built-ins cost).
@@ -236,22 +241,38 @@
         return [start - scrolled, start - scrolled + (scroll > inner ? scroll : inner)];
     }
 
-    // Whether a member could see and reach the element: what shows of its
-    // box once every ancestor that clips has cut it, at least 2 pixels each
-    // way, and nothing above it hidden. Fields come in document order and
-    // share most of their ancestors: the ancestors of the last element asked
-    // about are kept, each with what it leaves its content, and each is
-    // measured once for the whole form.
-    function visibilityChecker(win) {
-        win = win || window;
+    // The size of the window that shows the document, scroll bars left out
+    // (in quirks mode the body stands for the window).
+    function viewportOf(win) {
         var doc = win.document;
-        // Another document's window (the test bench describes frames from
-        // the main one) is asked directly.
-        var computedStyle = win === window ? B.getComputedStyle : function (node) {
+        var view = doc.compatMode === 'BackCompat' ? doc.body : doc.documentElement;
+        return view ? { width: view.clientWidth, height: view.clientHeight }
+                    : { width: win.innerWidth, height: win.innerHeight };
+    }
+
+    // Another document's window (the test bench describes frames from the
+    // main one) is asked directly.
+    function styleReader(win) {
+        return win === window ? B.getComputedStyle : function (node) {
             return win.getComputedStyle(node);
         };
+    }
+
+    // What shows of an element once every ancestor that clips has cut it:
+    // its link (below), with the part seen in the window's coordinates, or
+    // null when that is less than 2 pixels each way or something above it
+    // is hidden. Fields come in document order and share most of their
+    // ancestors: the ancestors of the last element asked about are kept,
+    // each with what it leaves its content, and each is measured once for
+    // the whole form.
+    function clipping(win, computedStyle) {
+        var doc = win.document;
         var chain = [];
         var root = null;
+        // Whether the document has columns at all, and what each table's
+        // are.
+        var columned = null;
+        var tables = [];
 
         // The page as a whole: content to the left of and above it never
         // shows.
@@ -260,8 +281,8 @@
                 return root;
             var page = { left: -win.pageXOffset, top: -win.pageYOffset, right: Infinity, bottom: Infinity };
             root = {
-                node: null, hidden: false, fixed: false, shows: page, content: page, shapes: null, rect: null,
-                style: null, window: null, edges: null
+                node: null, hidden: false, fixed: false, pinned: false, shows: page, content: page, shapes: null,
+                rect: null, style: null, window: null, edges: null, scrollers: [], inner: []
             };
             root.positioned = root;
             return root;
@@ -271,16 +292,21 @@
         // document's right and bottom edges is reached.
         function measurePage() {
             var view = doc.documentElement;
-            var width = view ? view.clientWidth : win.innerWidth;
-            var height = view ? view.clientHeight : win.innerHeight;
+            var size = viewportOf(win);
             var edges = view ? view.getBoundingClientRect() : { right: 0, bottom: 0 };
-            var right = width + root.shows.left;
-            var bottom = height + root.shows.top;
-            root.window = { right: width, bottom: height };
+            var right = size.width + root.shows.left;
+            var bottom = size.height + root.shows.top;
+            root.window = { left: 0, top: 0, right: size.width, bottom: size.height };
             root.edges = {
                 right: edges.right > right ? edges.right : right,
                 bottom: edges.bottom > bottom ? edges.bottom : bottom
             };
+        }
+
+        function windowBox() {
+            if (!root.edges)
+                measurePage();
+            return root.window;
         }
 
         function linkOf(node) {
@@ -334,14 +360,39 @@
             return link.content;
         }
 
+        // The shorthand is "visible" only when both are.
+        function overflowOf(link) {
+            if (link.overflow === undefined)
+                link.overflow = link.style.overflow;
+            return link.overflow;
+        }
+
+        // The boxes that scroll the element's content, innermost first.
+        function scrollersOf(link) {
+            if (link.inner)
+                return link.inner;
+            var style = link.style;
+            var scrolls = !!style && overflowOf(link) !== 'visible' && !isWindowBox(link.node)
+                          && (SCROLLING[style.overflowX] === true || SCROLLING[style.overflowY] === true);
+            link.inner = link.scrollers;
+            if (scrolls) {
+                link.inner = [link];
+                for (var i = 0; i < link.scrollers.length; ++i)
+                    B.add(link.inner, link.scrollers[i]);
+            }
+            return link.inner;
+        }
+
+        // The overflow of the root and of the body is the window's.
+        function isWindowBox(node) {
+            return node === doc.documentElement || node === doc.body;
+        }
+
         // What the element's overflow leaves its content of its box.
         function overflowBox(link) {
             var style = link.style;
             var node = link.node;
-            // The shorthand is "visible" only when both are. The overflow of
-            // the root and of the body is the window's.
-            if (style.overflow === 'visible' || node === doc.documentElement || node === doc.body
-                || UNCLIPPED_DISPLAYS[style.display] === true)
+            if (overflowOf(link) === 'visible' || isWindowBox(node) || UNCLIPPED_DISPLAYS[style.display] === true)
                 return null;
             var x = style.overflowX;
             var y = style.overflowY;
@@ -356,20 +407,73 @@
             };
         }
 
+        // The engine paints the cells of a column that "visibility: collapse"
+        // takes out of its table (a cell's style does not come from its
+        // column), where other browsers show nothing: the page meant them
+        // gone. Per table, whether each column is collapsed, or null when
+        // none is.
+        function collapsedColumns(table) {
+            for (var i = 0; i < tables.length; ++i) {
+                if (tables[i].table === table)
+                    return tables[i].columns;
+            }
+            var columns = [];
+            var collapsed = false;
+            var groups = table.children;
+            for (var j = 0; j < groups.length; ++j) {
+                var group = groups[j];
+                if (group.tagName !== 'COLGROUP' && group.tagName !== 'COL')
+                    continue;
+                var cols = group.tagName === 'COL' || !group.children.length ? [group] : group.children;
+                for (var k = 0; k < cols.length; ++k) {
+                    var shut = computedStyle(cols[k]).visibility === 'collapse';
+                    collapsed = collapsed || shut;
+                    for (var span = cols[k].span || 1; span > 0; --span)
+                        B.add(columns, shut);
+                }
+            }
+            B.add(tables, { table: table, columns: collapsed ? columns : null });
+            return collapsed ? columns : null;
+        }
+
+        function isInCollapsedColumn(cell) {
+            if (columned === null)
+                columned = !!(doc.getElementsByTagName('col').length || doc.getElementsByTagName('colgroup').length);
+            if (!columned)
+                return false;
+            var row = cell.parentElement;
+            var table = row && row.parentElement;
+            if (table && table.tagName !== 'TABLE')
+                table = table.parentElement;
+            var columns = table && table.tagName === 'TABLE' ? collapsedColumns(table) : null;
+            if (!columns)
+                return false;
+            var first = 0;
+            for (var previous = cell.previousElementSibling; previous; previous = previous.previousElementSibling)
+                first += previous.colSpan || 1;
+            for (var column = first; column < first + (cell.colSpan || 1); ++column) {
+                if (columns[column] !== true)
+                    return false;
+            }
+            return true;
+        }
+
         // One element's link, made from its parent's: what shows of its own
-        // box, and what it leaves its content. Content taken out of the flow
-        // escapes the overflow of the boxes between it and the box it is
-        // placed against (all of them when fixed), never a clip or a clip
-        // path.
+        // box, what it leaves its content, and the boxes that scroll it.
+        // Content taken out of the flow escapes the overflow of the boxes
+        // between it and the box it is placed against (all of them when
+        // fixed), never a clip or a clip path.
         function linkFor(node, parent) {
             var link = {
-                node: node, hidden: true, rect: null, style: null, fixed: parent.fixed, shapes: null, shows: null,
-                content: undefined, positioned: parent.positioned
+                node: node, hidden: true, rect: null, style: null, fixed: parent.fixed, pinned: parent.pinned,
+                shapes: null, shows: null,
+                content: undefined, positioned: parent.positioned, overflow: undefined, scrollers: null, inner: null
             };
-            // An element not displayed has no box: isRendered() finds it out
+            // An element not displayed has no box: seenPart() finds it out
             // first, from the element's own boxes.
             var style = parent.hidden ? null : computedStyle(node);
-            if (!style || B.parseFloat(style.opacity) === 0)
+            if (!style || B.parseFloat(style.opacity) === 0
+                || ((node.tagName === 'TD' || node.tagName === 'TH') && isInCollapsedColumn(node)))
                 return link;
             link.style = style;
             var position = style.position;
@@ -379,23 +483,27 @@
             link.hidden = false;
             link.shapes = parent.shapes;
             link.shows = parent.content === undefined ? contentOf(parent) : parent.content;
+            link.scrollers = scrollersOf(parent);
             return link;
         }
 
         // The link of an element placed by the page, or cut by a clip path.
+        // A fixed box shows only in the window.
         function placedLink(link, parent, position, path) {
             var outside = position === 'absolute' || position === 'fixed';
             var anchor = parent.positioned;
             link.fixed = position === 'fixed' || parent.fixed;
+            link.pinned = link.fixed || position === 'sticky' || parent.pinned;
             if (outside && isOutOfReach(link, anchor))
                 return link;
             var shape = ownShape(link, outside, path);
-            var shows = position === 'fixed' ? parent.shapes
+            var shows = position === 'fixed' ? cut(parent.shapes, windowBox())
                         : position === 'absolute' ? cut(contentOf(anchor), parent.shapes) : contentOf(parent);
             link.hidden = false;
             link.shapes = shape ? cut(parent.shapes, shape) : parent.shapes;
             link.shows = shape ? cut(shows, shape) : shows;
             link.positioned = outside || position === 'relative' || position === 'sticky' ? link : anchor;
+            link.scrollers = position === 'fixed' ? [] : scrollersOf(position === 'absolute' ? anchor : parent);
             return link;
         }
 
@@ -421,32 +529,345 @@
             return chain[0];
         }
 
-        function isRendered(element) {
+        return function seenPart(element) {
             if (!element.getClientRects().length)
-                return false;
+                return null;
             var link = linkOfElement(element);
-            if (link.hidden || link.style.visibility === 'hidden')
-                return false;
-            var seen = cut(rectOf(link), link.shows);
-            return seen.right - seen.left >= 2 && seen.bottom - seen.top >= 2;
+            if (link.hidden || link.style.visibility !== 'visible')
+                return null;
+            var rect = rectOf(link);
+            var seen = cut(rect, link.shows);
+            if (seen.right - seen.left < 2 || seen.bottom - seen.top < 2)
+                return null;
+            // Where it shows, from the element's own corner: the element
+            // moves when the probe scrolls.
+            return {
+                node: element, fixed: link.fixed, pinned: link.pinned, scrollers: link.scrollers, rect: rect,
+                left: seen.left - rect.left, top: seen.top - rect.top,
+                width: seen.right - seen.left, height: seen.bottom - seen.top
+            };
+        };
+    }
+
+    // Where in what shows of an element the engine is asked what lies on
+    // top: the middle, then towards each corner (a field partly covered
+    // shows elsewhere).
+    var PROBE_POINTS = [[0.5, 0.5], [0.25, 0.25], [0.75, 0.25], [0.25, 0.75], [0.75, 0.75]];
+    // What shows through a paint less opaque than this.
+    var OPAQUE = 0.5;
+
+    function colourAlpha(colour) {
+        if (B.test(/^rgba\(/, colour))
+            return B.parseFloat(B.replace(colour, /^.*,|\)\s*$/g, ''));
+        return B.test(/^rgb\(/, colour) ? 1 : 0;
+    }
+
+    function isInside(x, y, box) {
+        return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+    }
+
+    function labelsOf(field) {
+        if (field.labels)
+            return field.labels;
+        var labels = [];
+        for (var node = field.parentElement; node; node = node.parentElement) {
+            if (node.tagName === 'LABEL')
+                B.add(labels, node);
+        }
+        return labels;
+    }
+
+    // Whether an element the engine finds on top is the field's own: the
+    // element asked about, the field, what they hold, or a label of the
+    // field (a caption floating over its box).
+    function isOwn(hit, node, field) {
+        if (node.contains(hit) || field.contains(hit))
+            return true;
+        var labels = labelsOf(field);
+        for (var i = 0; i < labels.length; ++i) {
+            if (labels[i].contains(hit))
+                return true;
+        }
+        return false;
+    }
+
+    // Asks the engine, at points of what shows of an element, what a member
+    // sees there. A point out of the window (or out of what a box that
+    // scrolls shows) is brought in by scrolling those boxes and the window,
+    // as a member would; putBack() returns each where it was before the
+    // script ends, so that nothing is painted meanwhile.
+    function paintProbe(win, computedStyle) {
+        var doc = win.document;
+        var builtins = win.TolviBuiltins;
+        var own = builtins && builtins.library === 'TolviBuiltins' && builtins.quietScroll ? builtins : null;
+        var scrolled = [];
+        var boxesMoved = false;
+        // Where the window was, and is.
+        var originLeft = win.pageXOffset;
+        var originTop = win.pageYOffset;
+        var windowLeft = originLeft;
+        var windowTop = originTop;
+        var viewport = null;
+        // The point placeOf() found, in the window's coordinates.
+        var atX = 0;
+        var atY = 0;
+
+        function scrollWindow(left, top) {
+            if (own)
+                own.scrollTo(left, top);
+            else
+                win.scrollTo(left, top);
         }
 
-        // Styled boxes often hide the input itself behind their label.
-        function hasVisibleLabel(element) {
-            var labels = element.labels || [];
-            for (var i = 0; i < labels.length; ++i) {
-                if (isRendered(labels[i]))
+        // Remembers where a target was before its first scroll.
+        function remember(target, left, top) {
+            for (var i = 0; i < scrolled.length; ++i) {
+                if (scrolled[i].target === target)
+                    return;
+            }
+            B.add(scrolled, { target: target, left: left, top: top });
+        }
+
+        // How far to scroll along one axis so that a point at "at" from the
+        // start of a span "size" long comes in, a quarter of the span from
+        // its start (fields come in reading order: most of those after it
+        // come in with it); 0 when it is in already.
+        function shift(at, size) {
+            return at >= 0 && at < size ? 0 : at - size / 4;
+        }
+
+        // Scrolls one box that scrolls the element so that the point shows
+        // in it; false when it did not move (it cannot scroll further).
+        function bringIntoBox(box) {
+            var outer = box.getBoundingClientRect();
+            var across = shift(atX - outer.left - box.clientLeft, box.clientWidth);
+            var down = shift(atY - outer.top - box.clientTop, box.clientHeight);
+            if (!across && !down)
+                return false;
+            var left = box.scrollLeft;
+            var top = box.scrollTop;
+            box.scrollLeft = left + across;
+            box.scrollTop = top + down;
+            if (box.scrollLeft === left && box.scrollTop === top)
+                return false;
+            remember(box, left, top);
+            return true;
+        }
+
+        function bringIntoWindow() {
+            var across = shift(atX, viewport.width);
+            var down = shift(atY, viewport.height);
+            if (!across && !down)
+                return false;
+            scrollWindow(windowLeft + across, windowTop + down);
+            var left = win.pageXOffset;
+            var top = win.pageYOffset;
+            if (left === windowLeft && top === windowTop)
+                return false;
+            remember(doc, windowLeft, windowTop);
+            windowLeft = left;
+            windowTop = top;
+            return true;
+        }
+
+        // Sets the point of the part at x, y of its width and height where
+        // its element lies now: as the clipping pass measured it, moved by
+        // what the window scrolled since unless it stays in the window
+        // (fixed, sticky); measured again once a box that scrolls moved.
+        function locate(part, x, y) {
+            var left = part.rect.left + originLeft - windowLeft;
+            var top = part.rect.top + originTop - windowTop;
+            if (scrolled.length && (boxesMoved || part.pinned)) {
+                var rect = part.node.getBoundingClientRect();
+                left = rect.left;
+                top = rect.top;
+            }
+            atX = left + part.left + x * part.width;
+            atY = top + part.top + y * part.height;
+        }
+
+        // Brings that point into the window (the boxes that scroll it first,
+        // the innermost first); false when it cannot be brought there.
+        function placeOf(part, x, y) {
+            if (!viewport)
+                viewport = viewportOf(win);
+            locate(part, x, y);
+            for (var i = 0; i < part.scrollers.length; ++i) {
+                if (bringIntoBox(part.scrollers[i].node)) {
+                    boxesMoved = true;
+                    locate(part, x, y);
+                }
+            }
+            if (!bringIntoWindow())
+                return true;
+            locate(part, x, y);
+            return atX >= 0 && atX < viewport.width && atY >= 0 && atY < viewport.height;
+        }
+
+        // What an element paints over the point, from 0 (nothing: a box
+        // without background, a text's line) to 1.
+        function paintOf(node, style) {
+            if (node === doc.body || node === doc.documentElement || style.visibility !== 'visible')
+                return 0;
+            var paint = PAINTED_TAGS[node.tagName] === true || node.ownerSVGElement ? 1
+                        : style.backgroundImage !== 'none' ? 1 : colourAlpha(style.backgroundColor);
+            return paint && isInside(atX, atY, node.getBoundingClientRect()) ? paint : 0;
+        }
+
+        function isStackingContext(style) {
+            return (style.position !== 'static' && style.zIndex !== 'auto') || B.parseFloat(style.opacity) < 1
+                   || (style.webkitTransform || style.transform || 'none') !== 'none';
+        }
+
+        // Whether the boxes around the field paint over it: the page put it
+        // (or a box it is in) at a negative z-index, under the backgrounds
+        // of the boxes of its stacking context that hold it.
+        function paintsBeneath(common, field) {
+            var beneath = false;
+            for (var node = field; node && node !== common; node = node.parentElement) {
+                var style = computedStyle(node);
+                if (style.position !== 'static' && B.parseFloat(style.zIndex) < 0)
+                    beneath = true;
+                else if (isStackingContext(style))
+                    beneath = false;
+            }
+            for (var box = beneath ? common : null; box; box = box.parentElement) {
+                var boxStyle = computedStyle(box);
+                if (isStackingContext(boxStyle))
+                    return false;
+                if (paintOf(box, boxStyle) >= OPAQUE)
                     return true;
             }
             return false;
         }
 
-        return function (element) {
-            if (isRendered(element))
-                return true;
-            var type = fieldType(element);
-            return (type === 'RADIO' || type === 'CHECKBOX') && hasVisibleLabel(element);
+        // Whether what the engine found on top paints over the field there,
+        // from it up to the boxes they share. What the window's scroll moves
+        // over the page (a fixed banner, a sticky header) covers only what
+        // is fixed with it: a member scrolls the rest out from under it.
+        function paintsOver(hit, field, fixed) {
+            var paint = 0;
+            var node = hit;
+            for (; node && node.nodeType === 1 && !node.contains(field); node = node.parentElement) {
+                var style = computedStyle(node);
+                if (!fixed && (style.position === 'fixed' || style.position === 'sticky'))
+                    return false;
+                var opacity = B.parseFloat(style.opacity);
+                paint = B.max(paint, paintOf(node, style)) * (opacity === opacity ? opacity : 1);
+            }
+            return paint >= OPAQUE || (!!node && paintsBeneath(node, field));
+        }
+
+        return {
+            // Whether the part shows at one of its points, or cannot be
+            // asked about. The engine answers only in a window that shows
+            // something.
+            shows: function (part, field) {
+                if (!viewport)
+                    viewport = viewportOf(win);
+                if (viewport.width < 2 || viewport.height < 2)
+                    return true;
+                for (var i = 0; i < PROBE_POINTS.length; ++i) {
+                    var placed = placeOf(part, PROBE_POINTS[i][0], PROBE_POINTS[i][1]);
+                    var hit = placed ? doc.elementFromPoint(atX, atY) : null;
+                    if (!hit || isOwn(hit, part.node, field) || !paintsOver(hit, field, part.fixed))
+                        return true;
+                }
+                return false;
+            },
+            // Every box and the window back where they were; the engine's
+            // scroll events for them are not the member's.
+            putBack: function () {
+                for (var i = scrolled.length - 1; i >= 0; --i) {
+                    var entry = scrolled[i];
+                    if (entry.target === doc)
+                        scrollWindow(entry.left, entry.top);
+                    else {
+                        entry.target.scrollLeft = entry.left;
+                        entry.target.scrollTop = entry.top;
+                    }
+                    if (own)
+                        own.quietScroll(entry.target);
+                }
+                scrolled = [];
+                boxesMoved = false;
+                windowLeft = originLeft;
+                windowTop = originTop;
+            }
         };
+    }
+
+    // Whether a member could see and reach an element: some of it shows
+    // once every ancestor that clips has cut it, and the engine paints it
+    // there rather than something over it. A radio button or a box hidden
+    // behind its label (styled boxes) is seen when its label is. A checker
+    // serves one look at the page as it lies: what it measured is kept.
+    function visibilityChecker(win) {
+        win = win || window;
+        var computedStyle = styleReader(win);
+        var seenPart = clipping(win, computedStyle);
+        var probe = paintProbe(win, computedStyle);
+
+        function isBox(element) {
+            var type = fieldType(element);
+            return type === 'RADIO' || type === 'CHECKBOX';
+        }
+
+        function labelParts(element) {
+            var parts = [];
+            var labels = labelsOf(element);
+            for (var i = 0; i < labels.length; ++i) {
+                var label = seenPart(labels[i]);
+                if (label)
+                    B.add(parts, label);
+            }
+            return parts;
+        }
+
+        // The parts to ask the engine about: the element's, or where a box
+        // is hidden its labels'.
+        function partsOf(element) {
+            var part = seenPart(element);
+            return part ? [part] : isBox(element) ? labelParts(element) : [];
+        }
+
+        function shows(element, parts) {
+            for (var i = 0; i < parts.length; ++i) {
+                if (probe.shows(parts[i], element))
+                    return true;
+            }
+            return false;
+        }
+
+        // Whether each element is seen, in one pass: what clips them is
+        // measured for all first, as the page lies before any scroll.
+        function all(elements) {
+            var parts = [];
+            for (var i = 0; i < elements.length; ++i)
+                parts[i] = partsOf(elements[i]);
+            var seen = [];
+            try {
+                for (var j = 0; j < elements.length; ++j) {
+                    var element = elements[j];
+                    seen[j] = shows(element, parts[j]);
+                    // A box painted over: its label may still show it. Its
+                    // clipping is measured with the page as it lies.
+                    if (!seen[j] && parts[j].length && parts[j][0].node === element && isBox(element)) {
+                        probe.putBack();
+                        seen[j] = shows(element, labelParts(element));
+                    }
+                }
+            } finally {
+                probe.putBack();
+            }
+            return seen;
+        }
+
+        var isVisible = function (element) {
+            return all([element])[0];
+        };
+        isVisible.all = all;
+        return isVisible;
     }
 
     // Calls a method of a window object of the program with exactly the
@@ -463,14 +884,19 @@
         }
     }
 
-    window.TolviPageModel = B.freeze({
-        library: LIBRARY,
-        forms: forms,
-        locate: locate,
-        isField: isField,
-        fieldType: fieldType,
-        attribute: attribute,
-        visibilityChecker: visibilityChecker,
-        callHost: callHost
-    });
+    try {
+        B.keep(LIBRARY, B.freeze({
+            library: LIBRARY,
+            forms: forms,
+            locate: locate,
+            isField: isField,
+            fieldType: fieldType,
+            attribute: attribute,
+            visibilityChecker: visibilityChecker,
+            callHost: callHost
+        }));
+    } catch (error) {
+        // The page made the name its own first: the libraries after this
+        // one find no model of theirs to run on.
+    }
 })(window, document);
