@@ -139,6 +139,7 @@ private slots:
     void laterRunInTheSameDocument();
     void keptLibrariesStayOurs_data();
     void keptLibrariesStayOurs();
+    void namesThePageTookFirst();
     void formsChecker();
 
 private:
@@ -854,8 +855,8 @@ void TestScriptLibraries::keptLibrariesStayOurs_data()
         "  try { Object.defineProperty(window, name, { value: theirs }); } catch (error) {}"
         "  try { delete window[name]; window[name] = theirs; } catch (error) {}"
         "})('%1');");
-    for (const QString &name : {"TolviPageModel", "TolviNotifier", "TolviDetector"})
-        QTest::newRow(qPrintable(name + " replaced")) << QString() << replace.arg(name);
+    for (const char *name : {"TolviPageModel", "TolviNotifier", "TolviDetector"})
+        QTest::newRow(qPrintable(QLatin1String(name) + " replaced")) << QString() << replace.arg(QLatin1String(name));
     QTest::newRow("elements named like them")
         << "['TolviPageModel', 'TolviNotifier', 'TolviDetector'].forEach(function (name) {"
            "  var named = document.createElement('div'); named.id = name; document.body.appendChild(named);"
@@ -878,6 +879,34 @@ void TestScriptLibraries::keptLibrariesStayOurs()
     startAutofill(QString(), rule(0));
     QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
     QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QStringLiteral("Zo"));
+    QCOMPARE(calls(QStringLiteral("taken")), QStringList());
+}
+
+// A page that makes the kept libraries' names its own before any run keeps
+// them, and no library runs on its objects: the forms checker declares
+// nothing, the autofill finds no form, and none of the page's functions is
+// called.
+void TestScriptLibraries::namesThePageTookFirst()
+{
+    evaluate(QStringLiteral(
+        "window.taken = [];"
+        "['TolviPageModel', 'TolviNotifier'].forEach(function (name) {"
+        "  var theirs = { library: name };"
+        "  ['forms', 'locate', 'isField', 'fieldType', 'attribute', 'answersOf', 'visibilityChecker', 'callHost',"
+        "   'log', 'simulationEnded', 'detectionStarted'].forEach(function (key) {"
+        "    theirs[key] = function () { taken.push(name + '.' + key); return []; };"
+        "  });"
+        "  Object.defineProperty(window, name, { value: theirs, writable: false, configurable: false });"
+        "});"));
+    CheckerHost host;
+    QWebFrame *frame = m_view->page()->mainFrame();
+    frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), &host);
+    frame->evaluateJavaScript(library(ScriptLibraries::FormsChecker) + QStringLiteral("TolviFormsChecker.execute();"));
+    QCOMPARE(host.calls, QStringList());
+
+    startAutofill(QString(), rule(0));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 4")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QString());
     QCOMPARE(calls(QStringLiteral("taken")), QStringList());
 }
 

@@ -26,16 +26,19 @@
     // What a run needs besides its pauses (typing, the page's handlers).
     var RUN_MARGIN = 1000;
 
+    // The model and the notifier the document keeps, never objects the page
+    // put under their names.
     var B = window.TolviBuiltins;
-    var model = window.TolviPageModel;
-    var notifier = window.TolviNotifier;
+    var ours = !!B && B.library === 'TolviBuiltins';
+    var model = ours ? B.kept('TolviPageModel', 'TolviPageModel') : null;
+    var notifier = ours ? B.kept('TolviNotifier', 'TolviNotifier') : null;
 
     if (window.TolviAutofill && typeof window.TolviAutofill.stop === 'function')
         window.TolviAutofill.stop();
 
     // The page was replaced since its detection (or an element of the page
     // took the built-ins' name): none of its forms is known.
-    if (!B || B.library !== 'TolviBuiltins' || !model || !notifier) {
+    if (!model || !notifier) {
         var nothing = function () {};
         window.TolviAutofill = {
             newForm: nothing, addField: nothing, interrupt: nothing, enableErrorReporting: nothing,
@@ -280,15 +283,7 @@
     function isBeingFilled(list) {
         if (list.tagName !== 'SELECT')
             return false;
-        if (list.disabled)
-            return true;
-        var options = list.options;
-        var answers = 0;
-        for (var i = 0; i < options.length && answers < 2; ++i) {
-            if (!options[i].disabled && '' + options[i].value !== '')
-                ++answers;
-        }
-        return answers < 2;
+        return list.disabled || model.answersOf(list, 2) < 2;
     }
 
     function delaysOfStep(step) {

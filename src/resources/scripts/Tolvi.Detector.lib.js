@@ -904,14 +904,7 @@
     // fills it from the answer before it (the communes of a postal code):
     // it is the member's to fill, and the autofill waits for it.
     function isShutUntilFilled(element) {
-        if (element.tagName !== 'SELECT' || !element.disabled)
-            return false;
-        var options = element.options;
-        for (var i = 0; i < options.length; ++i) {
-            if (!options[i].disabled && '' + options[i].value !== '')
-                return false;
-        }
-        return true;
+        return element.tagName === 'SELECT' && element.disabled && model.answersOf(element, 1) === 0;
     }
 
     function describeField(element, index, fields, seen, surroundings) {

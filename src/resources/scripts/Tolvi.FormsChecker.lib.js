@@ -10,8 +10,12 @@
     var SETTLE_DELAY = 250;
 
     var B = window.TolviBuiltins;
-    var model = window.TolviPageModel;
-    if (!B || B.library !== 'TolviBuiltins' || !model)
+    if (!B || B.library !== 'TolviBuiltins')
+        return;
+    // The model the document keeps, never an object the page put under its
+    // name.
+    var model = B.kept('TolviPageModel', 'TolviPageModel');
+    if (!model)
         return;
 
     if (window.TolviFormsChecker && typeof window.TolviFormsChecker.stop === 'function')

@@ -210,18 +210,19 @@
     window.addEventListener('scroll', stopPutBackScroll, true);
     window.addEventListener('mousemove', stopStillPointer, true);
 
-    var getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
     var defineProperty = Object.defineProperty;
 
     // The libraries a document keeps from run to run (the page model, the
     // notifier, the detector) are window properties installed once, as this
     // object is: neither writable nor configurable, so that the page can
     // neither replace nor remove them. A later run goes on with the one
-    // installed so, by that name and carrying that library name; an object
-    // the page merely assigned there gives way.
+    // installed here, by that name and carrying that library name: what the
+    // page put under the name, even defined as ours are, gives way, and
+    // where the page made the name its own first the libraries find none.
+    var keptLibraries = Object.create(null);
+
     function kept(name, library) {
-        var held = getOwnPropertyDescriptor(window, name);
-        var value = held && !held.writable && !held.configurable ? held.value : null;
+        var value = hasOwn(keptLibraries, name) ? keptLibraries[name] : null;
         return value && value.library === library ? value : null;
     }
 
@@ -234,6 +235,7 @@
             // The page defined the name itself; the definition says so.
         }
         defineProperty(window, name, { value: value, writable: false, configurable: false });
+        keptLibraries[name] = value;
     }
 
     var builtins = {

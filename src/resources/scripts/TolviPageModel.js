@@ -53,6 +53,18 @@
         return set;
     }
 
+    // How many answers a list offers, counted up to atMost: options neither
+    // shut nor empty. A prompt ("Choisissez", "Chargement…") is none.
+    function answersOf(list, atMost) {
+        var options = list.options || [];
+        var answers = 0;
+        for (var i = 0; i < options.length && answers < atMost; ++i) {
+            if (!options[i].disabled && '' + options[i].value !== '')
+                ++answers;
+        }
+        return answers;
+    }
+
     function attribute(element, name) {
         return '' + (element.getAttribute(name) || '');
     }
@@ -689,8 +701,6 @@
         // Brings that point into the window (the boxes that scroll it first,
         // the innermost first); false when it cannot be brought there.
         function placeOf(part, x, y) {
-            if (!viewport)
-                viewport = viewportOf(win);
             locate(part, x, y);
             for (var i = 0; i < part.scrollers.length; ++i) {
                 if (bringIntoBox(part.scrollers[i].node)) {
@@ -892,6 +902,7 @@
             isField: isField,
             fieldType: fieldType,
             attribute: attribute,
+            answersOf: answersOf,
             visibilityChecker: visibilityChecker,
             callHost: callHost
         }));
