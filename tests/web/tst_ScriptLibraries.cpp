@@ -387,6 +387,13 @@ void TestScriptLibraries::paintedFields_data()
     QTest::newRow("above the box that stacks it")
         << "<div style=\"position: relative; z-index: 0; background: #fff\">"
            "<input id=\"f\" style=\"position: relative; z-index: -1\"></div>" << true;
+    QTest::newRow("under a veil its box draws")
+        << "<style>#b { position: relative } #b::after { content: ''; position: absolute; left: 0; top: 0;"
+           " right: 0; bottom: 0; background: #fff }</style><p id=\"b\"><input id=\"f\"></p>" << false;
+    QTest::newRow("its box draws a clear decoration")
+        << "<style>#b { position: relative } #b::after { content: ''; position: absolute; left: 0; top: 0;"
+           " right: 0; bottom: 0; background: rgba(0, 0, 0, 0.1) }</style><p id=\"b\"><input id=\"f\"></p>"
+        << true;
     QTest::newRow("in a collapsed row")
         << "<table><tr><td>Nom</td></tr><tr style=\"visibility: collapse\"><td><input id=\"f\"></td></tr></table>"
         << false;

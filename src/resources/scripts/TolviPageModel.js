@@ -265,8 +265,8 @@
     // Another document's window (the test bench describes frames from the
     // main one) is asked directly.
     function styleReader(win) {
-        return win === window ? B.getComputedStyle : function (node) {
-            return win.getComputedStyle(node);
+        return win === window ? B.getComputedStyle : function (node, pseudo) {
+            return win.getComputedStyle(node, pseudo);
         };
     }
 
@@ -567,6 +567,7 @@
     var PROBE_POINTS = [[0.5, 0.5], [0.25, 0.25], [0.75, 0.25], [0.25, 0.75], [0.75, 0.75]];
     // What shows through a paint less opaque than this.
     var OPAQUE = 0.5;
+    var GENERATED_BOXES = ['::before', '::after'];
 
     function colourAlpha(colour) {
         if (B.test(/^rgba\(/, colour))
@@ -751,6 +752,27 @@
             return false;
         }
 
+        // Whether a box that holds the field, found on top of it, covers it:
+        // its background and text lie beneath what it holds, so what the
+        // engine found there is a box it generates before or after its
+        // children (a veil drawn with "::after") when one paints. The engine
+        // answers for a box that is not generated with the element's own
+        // style, whose content is empty: a generated one has some, if only
+        // "''".
+        function generatesCover(box) {
+            for (var i = 0; i < GENERATED_BOXES.length; ++i) {
+                var style = computedStyle(box, GENERATED_BOXES[i]);
+                var content = style ? '' + style.content : '';
+                if (!content || content === 'none' || content === 'normal' || style.visibility !== 'visible')
+                    continue;
+                var opacity = B.parseFloat(style.opacity);
+                var paint = style.backgroundImage !== 'none' ? 1 : colourAlpha(style.backgroundColor);
+                if (paint * (opacity === opacity ? opacity : 1) >= OPAQUE)
+                    return true;
+            }
+            return false;
+        }
+
         // Whether what the engine found on top paints over the field there,
         // from it up to the boxes they share. What the window's scroll moves
         // over the page (a fixed banner, a sticky header) covers only what
@@ -765,6 +787,8 @@
                 var opacity = B.parseFloat(style.opacity);
                 paint = B.max(paint, paintOf(node, style)) * (opacity === opacity ? opacity : 1);
             }
+            if (node === hit && generatesCover(hit))
+                return true;
             return paint >= OPAQUE || (!!node && paintsBeneath(node, field));
         }
 
