@@ -177,12 +177,12 @@ bool Login::hasRememberedCredentials()
     return settings()->isRememberUsername() && settings()->isRememberPassword() && settings()->hasPassword();
 }
 
-void Login::clearRememberedCredentials()
+void Login::clearRememberedCredentials(QObject *context, const PasswordTroubled &troubled)
 {
     settings()->setRememberUsername(false);
     settings()->setRememberPassword(false);
     settings()->setUsername(QString());
-    settings()->setPassword(QString());
+    settings()->setPassword(QString(), context, troubled);
 }
 
 void Login::fillCredentials(const QString &login, const QString &password)
@@ -231,36 +231,60 @@ void Login::slot_checkInputs()
 
 void Login::storeRememberChoices(const QString &login, const QString &password)
 {
+    // The login goes on at once: the credential store keeps or forgets the
+    // password when it can, after a prompt of its own maybe, and the member
+    // hears of it only if it does not.
+    const auto troubled = [this](LocalSettings::PasswordTrouble trouble) { tellPasswordTrouble(trouble); };
     if (!ui->m_keepLogin->isChecked()) {
-        clearRememberedCredentials();
+        clearRememberedCredentials(this, troubled);
         return;
     }
     settings()->setRememberUsername(true);
     settings()->setUsername(login);
     const bool keepPassword = ui->m_keepPassword->isChecked();
     settings()->setRememberPassword(keepPassword);
-    // The login goes on at once: the credential store keeps the password
-    // when it can, after a prompt of its own maybe, and the member hears of
-    // it only if it does not.
-    settings()->setPassword(keepPassword ? password : QString(), this, [this] { tellPasswordNotRemembered(); });
+    settings()->setPassword(keepPassword ? password : QString(), this, troubled);
 }
 
-// Without a credential store the password is never written anywhere: the
-// member learns it once, and the box no longer claims otherwise. Not during
-// a login: a box would hold its wait up.
-void Login::tellPasswordNotRemembered()
+// The member learns once of each trouble, and the box no longer claims that
+// a password is remembered when none was kept. Not during a login: a box
+// would hold its wait up.
+void Login::tellPasswordTrouble(LocalSettings::PasswordTrouble trouble)
 {
+    using Trouble = LocalSettings::PasswordTrouble;
     if (loginPending) {
-        tellWhenLoginEnds = true;
+        tellWhenLoginEnds = trouble;
         return;
     }
-    ui->m_keepPassword->setChecked(false);
-    if (passwordNotRememberedTold)
+    const bool notKept = trouble == Trouble::NoStore || trouble == Trouble::Declined;
+    if (notKept)
+        ui->m_keepPassword->setChecked(false);
+    if (troublesTold.contains(int(trouble)))
         return;
-    passwordNotRememberedTold = true;
-    Dialogs::information(this, tr("Mot de passe non mémorisé"),
-                         tr("Votre mot de passe ne peut pas être mémorisé sur ce système : aucun trousseau de "
-                            "mots de passe n'y répond. Il vous sera demandé à chaque connexion."));
+    troublesTold.insert(int(trouble));
+    const char *title = QT_TR_NOOP("Mot de passe non mémorisé");
+    const char *text = nullptr;
+    switch (trouble) {
+    case Trouble::NoStore:
+        text = QT_TR_NOOP("Votre mot de passe ne peut pas être mémorisé sur ce système : aucun trousseau de mots de "
+                          "passe n'y répond. Il vous sera demandé à chaque connexion.");
+        break;
+    case Trouble::Declined:
+        text = QT_TR_NOOP("Votre mot de passe n'a pas été mémorisé : votre trousseau de mots de passe l'a refusé, ou "
+                          "sa demande a été annulée. Il vous sera demandé à chaque connexion.");
+        break;
+    case Trouble::LeftLocked:
+        title = QT_TR_NOOP("Mot de passe encore mémorisé");
+        text = QT_TR_NOOP("Votre mot de passe n'a pas pu être retiré de votre trousseau de mots de passe, resté "
+                          "verrouillé. Tolvi essaiera de nouveau à son prochain démarrage.");
+        break;
+    case Trouble::LeftInStore:
+        title = QT_TR_NOOP("Mot de passe encore mémorisé");
+        text = QT_TR_NOOP("Votre mot de passe n'a pas pu être retiré de votre trousseau de mots de passe, qui n'a "
+                          "pas répondu. Tolvi essaiera de nouveau à son prochain démarrage.");
+        break;
+    }
+    Dialogs::information(this, tr(title), tr(text));
 }
 
 bool Login::isLoginPending() const
@@ -316,8 +340,8 @@ bool Login::connexion(const QString &login, const QString &password, bool silent
     }
     setBusy(false);
     loginPending = false;
-    if (std::exchange(tellWhenLoginEnds, false))
-        tellPasswordNotRemembered();
+    if (const auto trouble = std::exchange(tellWhenLoginEnds, std::nullopt))
+        tellPasswordTrouble(*trouble);
     return success;
 }
 
@@ -397,16 +421,41 @@ void Login::askAfterUnknownAccount()
 
 void Login::setBusy(bool busy)
 {
-    if (busy)
-        busyIconThread->start();
-    else
-        busyIconThread->stop();
-    ui->m_busyIcon->setVisible(busy);
-    ui->m_busyNotification->setVisible(busy);
+    busyShown = busy;
+    showStatus();
     for (QWidget *widget : std::initializer_list<QWidget *>{
              ui->m_inputUsername, ui->m_inputPassword, ui->m_inputConnect, ui->m_configureProxy,
              ui->m_registration, ui->m_lostCredentials, ui->m_keepLogin, ui->m_keepPassword})
         widget->setEnabled(!busy);
+}
+
+void Login::setKeyringWait(bool waiting)
+{
+    keyringWait = waiting;
+    showStatus();
+}
+
+// One animation and one notice, for a login under way or for one that waits
+// for the credential store's prompt. The longer notice stands under the
+// animation, on the band's left, clear of the links, and grows down there
+// when the desktop's fonts want more room.
+void Login::showStatus()
+{
+    const bool shown = busyShown || keyringWait;
+    if (shown)
+        busyIconThread->start();
+    else
+        busyIconThread->stop();
+    ui->m_busyIcon->setVisible(shown);
+    QLabel *notice = ui->m_busyNotification;
+    if (busyShown) {
+        notice->setText(tr("Connexion en cours..."));
+    } else {
+        notice->setText(tr("En attente de votre\ntrousseau de\nmots de passe..."));
+        notice->move(ui->m_busyIcon->x(), notice->y());
+    }
+    TextRoom::growInPlace(notice, rect());
+    notice->setVisible(shown);
 }
 
 // A new member logs in with the usual form, filled with the new account.

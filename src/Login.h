@@ -1,11 +1,15 @@
 #ifndef LOGIN_H
 #define LOGIN_H
 
+#include "LocalSettings.h"
+
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class Arguments;
 class BusyIconThread;
@@ -46,12 +50,17 @@ public:
     // True when the member asked for both to be remembered and a password
     // was kept.
     static bool hasRememberedCredentials();
-    static void clearRememberedCredentials();
+    // troubled runs as LocalSettings::setPassword's.
+    using PasswordTroubled = std::function<void(LocalSettings::PasswordTrouble)>;
+    static void clearRememberedCredentials(QObject *context = nullptr, const PasswordTroubled &troubled = {});
 
     // Puts the credentials into the form with both remember boxes ticked;
     // stores nothing until the member confirms.
     void fillCredentials(const QString &login, const QString &password);
     void setBusy(bool busy);
+    // A login that waits for the credential store's prompt says so, the
+    // form left to the member meanwhile.
+    void setKeyringWait(bool waiting);
 
 signals:
     void sig_userConnected();
@@ -84,7 +93,8 @@ private:
     void fitTexts();
     void connectForm();
     void storeRememberChoices(const QString &login, const QString &password);
-    void tellPasswordNotRemembered();
+    void tellPasswordTrouble(LocalSettings::PasswordTrouble trouble);
+    void showStatus();
     void retrieveTemporaryCredentials();
 
     // Sends one remote report of a login failure: its number, what failed.
@@ -102,8 +112,11 @@ private:
     BusyIconThread *busyIconThread;
     QPointer<QNetworkReply> credentialsReply;
     bool loginPending = false;
-    bool passwordNotRememberedTold = false;
-    bool tellWhenLoginEnds = false;
+    bool busyShown = false;
+    bool keyringWait = false;
+    // Each trouble of the credential store is told once.
+    QSet<int> troublesTold;
+    std::optional<LocalSettings::PasswordTrouble> tellWhenLoginEnds;
     // The remembered password was asked for and nothing changed the form
     // since: the store's answer fills it.
     bool awaitingStoredPassword = false;

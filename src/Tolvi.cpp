@@ -252,6 +252,8 @@ void Tolvi::connectStoredAccount(bool silent, const std::function<void(bool)> &e
     const char *const function = Q_FUNC_INFO;
     const auto answered = [this, silent, ended, serial, function](const QString &password) {
         readingPassword = false;
+        if (login)
+            login->setKeyringWait(false);
         // The member logged in or out meanwhile, or is logging in: theirs
         // stands.
         if (shuttingDown || userConnected || serial != connexionSerial || login->isLoginPending())
@@ -266,7 +268,15 @@ void Tolvi::connectStoredAccount(bool silent, const std::function<void(bool)> &e
         if (ended)
             ended(connected);
     };
-    globals->getLocalSettings()->requestPassword(this, answered);
+    // The store's prompt is the desktop's own: the login window says what
+    // waits for it, unless the start is to stay hidden.
+    const auto prompting = [this] {
+        if (shuttingDown || userConnected)
+            return;
+        showLoginWindow();
+        login->setKeyringWait(true);
+    };
+    globals->getLocalSettings()->requestPassword(this, answered, silent ? std::function<void()>() : prompting);
 }
 
 void Tolvi::connectRememberedMember()

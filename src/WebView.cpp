@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -56,35 +57,63 @@ DocumentType documentTypeOf(const QUrl &url)
     return kDownloadableTypes.contains(parts.last()) ? DocumentType::Allowed : DocumentType::NotAllowed;
 }
 
-// Where the engine keeps the pages' local storage; empty without a data
+const QFileDevice::Permissions kOwnerFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+const QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Where the engine keeps one kind of what pages store; empty without a data
 // location.
-QString localStorageDirectory()
+QString storeDirectory(const char *name)
 {
     const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation);
     if (locations.isEmpty())
         return {};
-    return locations.first() + QStringLiteral("/LocalStorage");
+    return locations.first() + QLatin1Char('/') + QLatin1String(name);
 }
 
-// Pages keep what they like in their local storage, the member's data
-// included: the folder is the owner's alone.
+QString localStorageDirectory()
+{
+    return storeDirectory("LocalStorage");
+}
+
+// Pages keep what they like in their stores, the member's data included,
+// and the sites visited show in their names: each folder is the owner's
+// alone. The engine has no say over the permissions of the files it makes,
+// which those folders guard: what it wrote since is made the owner's too.
 void createPrivateDirectory(const QString &path)
 {
     QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path, kOwnerFolder);
+    QDirIterator entries(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        if (!entry.isSymLink())
+            QFile::setPermissions(entry.filePath(), entry.isDir() ? kOwnerFolder : kOwnerFile);
+    }
 }
 
-// The engine takes the path of the engine-wide settings when it builds a
-// page, before the view's own settings exist. Returns the path, empty
+// The engine takes the paths of the engine-wide settings when it builds a
+// page, before the view's own settings exist, and keeps a store whose path
+// was never set in the current directory (often the member's home, where an
+// autostart runs the program). Returns the local storage's path, empty
 // without a data location.
-QString prepareLocalStorage()
+QString prepareStores()
 {
-    const QString path = localStorageDirectory();
-    if (path.isEmpty())
-        return path;
-    createPrivateDirectory(path);
-    QWebSettings::globalSettings()->setLocalStoragePath(path);
-    return path;
+    const QString localStorage = localStorageDirectory();
+    if (localStorage.isEmpty())
+        return localStorage;
+    const QString offlineStorage = storeDirectory("OfflineStorage");
+    const QString applicationCache = storeDirectory("ApplicationCache");
+    for (const QString &path : {localStorage, offlineStorage, applicationCache})
+        createPrivateDirectory(path);
+    QWebSettings::globalSettings()->setLocalStoragePath(localStorage);
+    // Set again, the engine would close and open its databases anew.
+    if (QWebSettings::offlineStoragePath() != offlineStorage)
+        QWebSettings::setOfflineStoragePath(offlineStorage);
+    if (QWebSettings::offlineWebApplicationCachePath() != applicationCache)
+        QWebSettings::setOfflineWebApplicationCachePath(applicationCache);
+    return localStorage;
 }
 
 QString boolText(bool value)
@@ -102,11 +131,11 @@ WebView::WebView(QWidget *parent, bool asWindow)
 WebView::WebView(QWidget *parent, bool asWindow, WebPage::OriginPolicy originPolicy)
     : QWebView(parent)
 {
-    // The engine reads where local storage goes when it makes the page.
-    const QString localStorage = prepareLocalStorage();
+    // The engine reads where its stores go when it makes the page.
+    const QString localStorage = prepareStores();
     setPage(new WebPage(originPolicy, this));
-    enableLocalStorage(localStorage);
     applySettings();
+    enableLocalStorage(localStorage);
     connectSignals();
     if (asWindow)
         wrapInWindow(parent);
@@ -180,6 +209,9 @@ void WebView::enableLocalStorage(const QString &path)
 {
     if (path.isEmpty()) {
         qWarning() << "[" << Q_FUNC_INFO << "] No cache location available !";
+        // Nor the other stores, which would land in the current directory.
+        settings()->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, false);
+        settings()->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, false);
         return;
     }
     settings()->setLocalStoragePath(path);

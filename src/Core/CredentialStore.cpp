@@ -1,5 +1,7 @@
 #include "CredentialStore.h"
 
+#include "SecretServiceProbe.h"
+
 #include <qt5keychain/keychain.h>
 
 #include <QDebug>
@@ -183,12 +185,62 @@ Answer answerOf(Result result, const QString &secret = QString(), const QString 
     return answer;
 }
 
+// The keyring stayed locked: the member declined to unlock it.
+bool isDeclined(const QKeychain::Job &job)
+{
+    return job.error() == QKeychain::AccessDenied || job.error() == QKeychain::AccessDeniedByUser;
+}
+
 Answer failure(const QKeychain::Job &job)
 {
-    return answerOf(Result::Failed, QString(), job.errorString());
+    return answerOf(isDeclined(job) ? Result::Declined : Result::Failed, QString(), job.errorString());
+}
+
+// A keyring that answers has declined what it did not keep: a dismissed
+// prompt to create the first keyring ends as an error of another kind, as
+// does the lack of any keyring.
+void replyWriteFailure(const Call &call, const QKeychain::Job &job, const Reply &reply)
+{
+    const Answer failed = failure(job);
+    if (failed.result == Result::Declined) {
+        reply(failed);
+        return;
+    }
+    SecretServiceProbe::look(call.service, call.key, [failed, reply](SecretServiceProbe::Finding found) {
+        Answer answer = failed;
+        if (found != SecretServiceProbe::Finding::NoAnswer)
+            answer.result = Result::Declined;
+        reply(answer);
+    });
 }
 
 void lookForRemoval(const Call &call, bool afterRemoval, const Reply &reply);
+
+// The store's library finds no entry in a keyring that stayed locked, its
+// unlock prompt dismissed: the keyring itself says whether the entry is
+// gone. Kept, its record stays for the next start.
+void confirmRemoval(const Call &call, const Reply &reply)
+{
+    SecretServiceProbe::look(call.service, call.key, [call, reply](SecretServiceProbe::Finding found) {
+        if (!isLatest(call)) {
+            reply(answerOf(Result::Overtaken));
+            return;
+        }
+        switch (found) {
+        case SecretServiceProbe::Finding::Locked:
+            reply(answerOf(Result::Declined, QString(), QStringLiteral("the keyring stayed locked")));
+            return;
+        case SecretServiceProbe::Finding::Unlocked:
+            reply(answerOf(Result::Failed, QString(), QStringLiteral("the credential store kept the entry")));
+            return;
+        case SecretServiceProbe::Finding::Absent:
+        case SecretServiceProbe::Finding::NoAnswer:
+            break;
+        }
+        settle(call);
+        reply(answerOf(Result::Done));
+    });
+}
 
 void deleteForRemoval(const Call &call, const Reply &reply)
 {
@@ -216,8 +268,7 @@ void lookForRemoval(const Call &call, bool afterRemoval, const Reply &reply)
             return;
         }
         if (ended.error() == QKeychain::EntryNotFound) {
-            settle(call);
-            reply(answerOf(Result::Done));
+            confirmRemoval(call, reply);
             return;
         }
         if (ended.error() != QKeychain::NoError) {
@@ -242,28 +293,44 @@ void startRemoval(const QString &service, const QString &key, const Reply &reply
 Reply warnIfKept(const QString &key)
 {
     return Reply(nullptr, [key](const Answer &answer) {
-        if (answer.result == Result::Failed)
+        if (answer.result == Result::Failed || answer.result == Result::Declined)
             qWarning() << "[" << Q_FUNC_INFO << "] The entry" << key
                        << "that an abandoned call may have left is kept until the next start :" << answer.error;
     });
 }
 
-Answer endOfWrite(const Call &call, const QKeychain::Job &job)
+void endWrite(const Call &call, const QKeychain::Job &job, const Reply &reply)
 {
     const std::unique_ptr<Record> latest = latestRecord(call);
-    if (!latest)
-        return answerOf(Result::Overtaken);
+    if (!latest) {
+        reply(answerOf(Result::Overtaken));
+        return;
+    }
     if (job.error() != QKeychain::NoError) {
         settle(call);
-        return failure(job);
+        replyWriteFailure(call, job, reply);
+        return;
     }
     if (latest->intent == Intent::Removed) {
         // Given up on: its caller said that nothing was kept.
         startRemoval(call.service, call.key, warnIfKept(call.key));
-        return answerOf(Result::Overtaken);
+        reply(answerOf(Result::Overtaken));
+        return;
     }
     settle(call);
-    return answerOf(Result::Done);
+    reply(answerOf(Result::Done));
+}
+
+// Told while the read waits: the keyring asks the member to unlock the entry.
+void tellIfPrompting(const Call &entry, QObject *context, const std::shared_ptr<const bool> &answered,
+                     const std::function<void()> &asksMember)
+{
+    const QPointer<QObject> caller(context);
+    const bool withCaller = context != nullptr;
+    SecretServiceProbe::look(entry.service, entry.key, [=](SecretServiceProbe::Finding found) {
+        if (found == SecretServiceProbe::Finding::Locked && !*answered && (caller || !withCaller))
+            asksMember();
+    });
 }
 
 } // namespace
@@ -285,14 +352,17 @@ quint64 CredentialStore::startWrite(const QString &key, const QString &secret, Q
     auto *job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(secret);
     const Reply reply(context, done);
-    run(job, [call, reply](QKeychain::Job &ended) { reply(endOfWrite(call, ended)); });
+    run(job, [call, reply](QKeychain::Job &ended) { endWrite(call, ended, reply); });
     return call.number;
 }
 
-void CredentialStore::read(const QString &key, QObject *context, const Callback &done)
+void CredentialStore::read(const QString &key, QObject *context, const Callback &done,
+                           const std::function<void()> &asksMember)
 {
     const Reply reply(context, done);
-    run(makeJob<QKeychain::ReadPasswordJob>(m_service, key), [reply](QKeychain::Job &ended) {
+    const auto answered = std::make_shared<bool>(false);
+    run(makeJob<QKeychain::ReadPasswordJob>(m_service, key), [reply, answered](QKeychain::Job &ended) {
+        *answered = true;
         if (ended.error() == QKeychain::NoError)
             reply(answerOf(Result::Done, static_cast<QKeychain::ReadPasswordJob &>(ended).textData()));
         else if (ended.error() == QKeychain::EntryNotFound)
@@ -300,6 +370,8 @@ void CredentialStore::read(const QString &key, QObject *context, const Callback 
         else
             reply(failure(ended));
     });
+    if (asksMember)
+        tellIfPrompting(Call{m_service, key, 0}, context, answered, asksMember);
 }
 
 void CredentialStore::remove(const QString &key, QObject *context, const Callback &done)

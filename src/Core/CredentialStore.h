@@ -20,7 +20,8 @@ class QObject;
 // call that ends after a later one started is overtaken and does nothing
 // more. A write given up on by its waiting form (the caller said that
 // nothing was kept) is removed again once it lands, and a removal that did
-// not end is carried out by the next start, unless a later call came first.
+// not end (the keyring stayed locked, or did not answer) is carried out by
+// the next start, unless a later call came first.
 class CredentialStore
 {
 public:
@@ -28,7 +29,11 @@ public:
         Done,
         // A read found no such entry.
         NotFound,
+        // No keyring answered, or it failed.
         Failed,
+        // A keyring answered and did not do it: the member declined its
+        // prompt (it stayed locked), or it refused.
+        Declined,
         // A later call for the same entry started first: it decides.
         Overtaken
     };
@@ -52,10 +57,15 @@ public:
     // context is gone by then; without a context it runs as the store
     // answers.
     void write(const QString &key, const QString &secret, QObject *context, const Callback &done);
-    void read(const QString &key, QObject *context, const Callback &done);
+    // asksMember runs first, unless context is gone, when the keyring holds
+    // the entry locked: it asks the member to unlock it, for as long as the
+    // member takes.
+    void read(const QString &key, QObject *context, const Callback &done,
+              const std::function<void()> &asksMember = {});
     // Done once the entry is gone. A locked keyring removes nothing and says
     // nothing of it: the keyring is first asked to unlock the entry, and the
-    // entry is looked for again after its removal.
+    // entry is looked for again after its removal. Declined when it stayed
+    // locked.
     void remove(const QString &key, QObject *context, const Callback &done);
 
     // The waiting forms: false when the store refused or did not answer in

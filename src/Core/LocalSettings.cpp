@@ -37,6 +37,27 @@ const char ProtectedMark[] = "keychain:";
 const char PasswordReference[] = "UserConfig/Password";
 const char ProxyPasswordReference[] = "Proxy/ProxyAuthPassword";
 
+using Troubled = std::function<void(LocalSettings::PasswordTrouble)>;
+
+// Tells the caller from the event loop, never inside the store's answer,
+// unless it is gone by then; without a caller, at once.
+Troubled callerTold(QObject *context, const Troubled &troubled)
+{
+    const QPointer<QObject> caller(context);
+    const bool withCaller = context != nullptr;
+    return [caller, withCaller, troubled](LocalSettings::PasswordTrouble trouble) {
+        if (!troubled)
+            return;
+        if (!withCaller) {
+            troubled(trouble);
+            return;
+        }
+        if (caller)
+            QMetaObject::invokeMethod(
+                caller.data(), [troubled, trouble] { troubled(trouble); }, Qt::QueuedConnection);
+    };
+}
+
 } // namespace
 
 LocalSettings::LocalSettings()
@@ -108,26 +129,29 @@ QString LocalSettings::getUsername() const
     return value(QLatin1String(KeyUsername)).toString();
 }
 
-void LocalSettings::setPassword(const QString &password, QObject *context, const std::function<void()> &notKept)
+void LocalSettings::setPassword(const QString &password, QObject *context,
+                                const std::function<void(PasswordTrouble)> &troubled)
 {
     const QString key = QLatin1String(KeyPassword);
     if (password.isEmpty()) {
-        forgetSecret(key);
+        forgetSecret(key, context, troubled);
         return;
     }
     setValue(key, QLatin1String(ProtectedMark) + QLatin1String(PasswordReference));
     const char *const function = Q_FUNC_INFO;
-    const QPointer<QObject> caller(context);
-    const bool withCaller = context != nullptr;
-    const auto ended = [this, function, caller, withCaller, notKept](const CredentialStore::Answer &answer) {
-        if (answer.result != CredentialStore::Result::Failed)
+    const auto tell = callerTold(context, troubled);
+    const auto ended = [this, function, tell](const CredentialStore::Answer &answer) {
+        const bool declined = answer.result == CredentialStore::Result::Declined;
+        if (answer.result != CredentialStore::Result::Failed && !declined)
             return;
-        qWarning() << "[" << function << "] No usable credential store, the password is not remembered :"
-                   << answer.error;
+        if (declined)
+            qWarning() << "[" << function << "] The credential store did not keep the password :" << answer.error;
+        else
+            qWarning() << "[" << function << "] No usable credential store, the password is not remembered :"
+                       << answer.error;
         setValue(QLatin1String(KeyPassword), QString());
         setRememberPassword(false);
-        if (notKept && (caller || !withCaller))
-            notKept();
+        tell(declined ? PasswordTrouble::Declined : PasswordTrouble::NoStore);
     };
     CredentialStore(getCredentialService()).write(QLatin1String(PasswordReference), password, this, ended);
 }
@@ -137,7 +161,8 @@ bool LocalSettings::hasPassword() const
     return !value(QLatin1String(KeyPassword)).toString().isEmpty();
 }
 
-void LocalSettings::requestPassword(QObject *context, const std::function<void(const QString &)> &answer)
+void LocalSettings::requestPassword(QObject *context, const std::function<void(const QString &)> &answer,
+                                    const std::function<void()> &prompting)
 {
     const QString stored = value(QLatin1String(KeyPassword)).toString();
     if (!isProtected(stored)) {
@@ -156,7 +181,7 @@ void LocalSettings::requestPassword(QObject *context, const std::function<void(c
                        << "] Unable to read the remembered password from the credential store :" << given.error;
         answer(found ? given.secret : QString());
     };
-    CredentialStore(getCredentialService()).read(getReference(stored), context, read);
+    CredentialStore(getCredentialService()).read(getReference(stored), context, read, prompting);
 }
 
 void LocalSettings::setProxyPassword(const QString &password)
@@ -192,17 +217,24 @@ bool LocalSettings::storeSecretAndWait(const QString &key, const QString &refere
     return true;
 }
 
-void LocalSettings::forgetSecret(const QString &key)
+void LocalSettings::forgetSecret(const QString &key, QObject *context,
+                                 const std::function<void(PasswordTrouble)> &troubled)
 {
     const QString stored = value(key).toString();
     setValue(key, QString());
     if (!isProtected(stored))
         return;
     const char *const function = Q_FUNC_INFO;
-    const auto removed = [function](const CredentialStore::Answer &answer) {
-        if (answer.result == CredentialStore::Result::Failed)
-            qWarning() << "[" << function
-                       << "] Unable to remove the remembered password from the credential store :" << answer.error;
+    const auto tell = callerTold(context, troubled);
+    const auto removed = [function, tell](const CredentialStore::Answer &answer) {
+        const bool locked = answer.result == CredentialStore::Result::Declined;
+        if (answer.result != CredentialStore::Result::Failed && !locked)
+            return;
+        qWarning() << "[" << function
+                   << "] Unable to remove the remembered password from the credential store, the next start tries "
+                      "again :"
+                   << answer.error;
+        tell(locked ? PasswordTrouble::LeftLocked : PasswordTrouble::LeftInStore);
     };
     CredentialStore(getCredentialService()).remove(getReference(stored), nullptr, removed);
 }

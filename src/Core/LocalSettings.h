@@ -29,6 +29,20 @@ public:
     // Shown wherever a password would appear, whatever its length.
     static constexpr const char Mask[] = "********";
 
+    // Why a change of the remembered password did not end as asked.
+    enum class PasswordTrouble {
+        // No credential store answers on this system: nothing was kept.
+        NoStore,
+        // The store answered without keeping it: the member declined its
+        // prompt, or it refused.
+        Declined,
+        // The forgotten password is still in the store, which stayed
+        // locked; the next start removes it.
+        LeftLocked,
+        // Likewise, the store having failed or not answered.
+        LeftInStore
+    };
+
     LocalSettings();
     ~LocalSettings() override;
 
@@ -41,21 +55,25 @@ public:
     QString getUsername() const;
 
     // Keeps the password in the credential store, or forgets the remembered
-    // one (empty). The settings say at once that it is remembered: the store
-    // may first ask the member for a password of its own, for as long as the
-    // member takes. Should the store not keep it, they no longer do and
-    // notKept runs, unless context is gone or a later call for the password
-    // came first. Without a usable store nothing is written anywhere.
+    // one (empty). The settings say at once that it is remembered, or no
+    // longer: the store may first ask the member for a password of its own,
+    // for as long as the member takes. Should the store not keep it, they no
+    // longer do; should it not forget it, the next start tries again. Either
+    // way troubled runs, unless context is gone or a later call for the
+    // password came first. Without a usable store nothing is written
+    // anywhere.
     void setPassword(const QString &password, QObject *context = nullptr,
-                     const std::function<void()> &notKept = {});
+                     const std::function<void(PasswordTrouble)> &troubled = {});
     // True when a password is kept (a reference into the credential store,
     // or a value of an older version), whether or not the store answers now.
     bool hasPassword() const;
     // Asks the credential store for the remembered password; answer runs
     // from the event loop once the store answered, unless context is gone:
     // empty when none is kept or the store cannot give it. A password in the
-    // old form is moved into the credential store.
-    void requestPassword(QObject *context, const std::function<void(const QString &)> &answer);
+    // old form is moved into the credential store. Meanwhile prompting runs
+    // when the store first asks the member to unlock it.
+    void requestPassword(QObject *context, const std::function<void(const QString &)> &answer,
+                         const std::function<void()> &prompting = {});
 
     // The proxy's password, kept like the remembered one; a clear value left
     // by older versions is moved into the credential store by its first
@@ -96,8 +114,10 @@ private:
     // after a bounded wait; an empty secret forgets it. False when it could
     // not be kept.
     bool storeSecretAndWait(const QString &key, const QString &reference, const QString &secret);
-    // Forgets what key refers to, in the background.
-    void forgetSecret(const QString &key);
+    // Forgets what key refers to, in the background; troubled runs as
+    // setPassword's.
+    void forgetSecret(const QString &key, QObject *context = nullptr,
+                      const std::function<void(PasswordTrouble)> &troubled = {});
     static QString readProtectedPassword(const QString &stored);
 };
 

@@ -1,13 +1,15 @@
 // The keyring answers when it can: after a prompt of its own, late, never, or
 // once the program gave up or ended. A later call for an entry wins over an
 // earlier one whatever order they end in; a removal on a locked keyring gets
-// it unlocked and is done only once the entry is gone; what a run left undone
-// is carried out by the next start, as far as it is still wanted. The
-// keyring is a secret service of our own on the test's bus.
+// it unlocked and is done only once the entry is gone; a prompt the member
+// dismisses is told as declined; what a run left undone is carried out by
+// the next start, as far as it is still wanted. The keyring is a secret
+// service of our own on the test's bus.
 
 #include "CredentialStore.h"
 #include "FakeSecretService.h"
 #include "LocalSettings.h"
+#include "LogCapture.h"
 #include "TolviTest.h"
 
 #include <QProcess>
@@ -71,6 +73,10 @@ private slots:
     void givenUpCallsInFlight_data();
     void givenUpCallsInFlight();
     void removalOnALockedKeyring();
+    void removalWhoseUnlockIsDismissed_data();
+    void removalWhoseUnlockIsDismissed();
+    void writeNotKept_data();
+    void writeNotKept();
     void runEndedWithCallsPending_data();
     void runEndedWithCallsPending();
     void startWithNothingAbandonedAsksNothing();
@@ -203,6 +209,79 @@ void TestCredentialStore::removalOnALockedKeyring()
     QTRY_VERIFY(answers.has("removal"));
     QCOMPARE(answers.of("removal"), Result::Done);
     QVERIFY(m_keyring.getItems().isEmpty());
+    QCOMPARE(records(), QStringList());
+}
+
+void TestCredentialStore::removalWhoseUnlockIsDismissed_data()
+{
+    QTest::addColumn<bool>("unlockedAtNextStart");
+
+    QTest::newRow("the member unlocks it at the next start") << true;
+    QTest::newRow("and dismisses the next start's prompt too") << false;
+}
+
+// A locked entry is not an absent one: once the member dismissed the unlock
+// prompt, the keyring's library finds no entry, but the keyring still holds
+// it. The removal says so and stays recorded; the next start asks again.
+void TestCredentialStore::removalWhoseUnlockIsDismissed()
+{
+    QFETCH(bool, unlockedAtNextStart);
+
+    QVERIFY(CredentialStore(kService).writeAndWait(kPasswordEntry, QStringLiteral("kept pw")));
+    m_keyring.setLocked(true);
+    Answers answers;
+    CredentialStore(kService).remove(kPasswordEntry, &answers, answers.to("removal"));
+    QTRY_COMPARE(m_keyring.getShownPromptsCount(), 1);
+    m_keyring.dismissPrompts();
+    QTRY_VERIFY(answers.has("removal"));
+    QCOMPARE(answers.of("removal"), Result::Declined);
+    QCOMPARE(secrets(m_keyring), QByteArrayList{"kept pw"});
+    QCOMPARE(records().size(), 1);
+
+    LogCapture log;
+    LocalSettings nextStart;
+    QTRY_COMPARE(m_keyring.getShownPromptsCount(), 1);
+    if (unlockedAtNextStart) {
+        m_keyring.answerPrompts();
+        QTRY_COMPARE(records(), QStringList());
+        QVERIFY(m_keyring.getItems().isEmpty());
+        return;
+    }
+    m_keyring.dismissPrompts();
+    QTRY_VERIFY(!log.getLines(QtWarningMsg).filter(QStringLiteral("kept until the next start")).isEmpty());
+    QCOMPARE(secrets(m_keyring), QByteArrayList{"kept pw"});
+    QCOMPARE(records().size(), 1);
+}
+
+void TestCredentialStore::writeNotKept_data()
+{
+    QTest::addColumn<QString>("keyring");
+
+    // gnome-keyring's answer to a write in a locked collection: the library
+    // unlocks it, and the member dismisses the prompt.
+    QTest::newRow("the unlock prompt dismissed") << "locked";
+    // An answer of another kind: still a keyring that answered.
+    QTest::newRow("a keyring that refuses it") << "refusing";
+}
+
+// A keyring that answers and keeps nothing declined it: only where none
+// answers is there no credential store.
+void TestCredentialStore::writeNotKept()
+{
+    QFETCH(QString, keyring);
+
+    m_keyring.setLocked(keyring == QLatin1String("locked"));
+    m_keyring.setRefusesWrites(keyring == QLatin1String("refusing"));
+    Answers answers;
+    CredentialStore(kService).write(kPasswordEntry, QStringLiteral("pw"), &answers, answers.to("write"));
+    if (keyring == QLatin1String("locked")) {
+        QTRY_COMPARE(m_keyring.getShownPromptsCount(), 1);
+        m_keyring.dismissPrompts();
+    }
+    QTRY_VERIFY(answers.has("write"));
+    QCOMPARE(answers.of("write"), Result::Declined);
+    QVERIFY(m_keyring.getItems().isEmpty());
+    QCOMPARE(m_keyring.isLocked(), keyring == QLatin1String("locked"));
     QCOMPARE(records(), QStringList());
 }
 

@@ -828,6 +828,26 @@ void TestLogin::busyState()
     QVERIFY(!login->findChild<QLabel *>("m_busyNotification")->isVisible());
     for (const QString &name : disabled)
         QVERIFY2(login->findChild<QWidget *>(name)->isEnabled(), qPrintable(name));
+
+    // A login that waits for the keyring's prompt leaves the form to the
+    // member, and says so through a login of theirs meanwhile.
+    auto *notice = login->findChild<QLabel *>("m_busyNotification");
+    login->setKeyringWait(true);
+    QVERIFY(thread->isRunning());
+    QVERIFY(notice->isVisible());
+    const QString waiting = notice->text();
+    QVERIFY2(waiting.contains(QStringLiteral("trousseau")), qPrintable(waiting));
+    for (const QString &name : disabled)
+        QVERIFY2(login->findChild<QWidget *>(name)->isEnabled(), qPrintable(name));
+    QVERIFY(!Screenshots::grab(login, QStringLiteral("login-keyring-wait")).isEmpty());
+    login->setBusy(true);
+    QCOMPARE(notice->text(), QStringLiteral("Connexion en cours..."));
+    login->setBusy(false);
+    QCOMPARE(notice->text(), waiting);
+    QVERIFY(notice->isVisible());
+    login->setKeyringWait(false);
+    QVERIFY(!notice->isVisible());
+    QVERIFY(!thread->isRunning());
 }
 
 void TestLogin::centredOnEveryShow()

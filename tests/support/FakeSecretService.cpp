@@ -26,6 +26,7 @@ const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Proper
 const QString kItemPrefix = kRootPath + QStringLiteral("/collection/login/");
 const QString kPromptPrefix = kRootPath + QStringLiteral("/prompt/");
 const QString kNoPrompt = QStringLiteral("/");
+const QString kIsLocked = QStringLiteral("org.freedesktop.Secret.Error.IsLocked");
 
 // A secret as the protocol carries it: session, parameters, value, type.
 struct WireSecret {
@@ -102,9 +103,11 @@ public:
             QDBusConnection::sessionBus().send(answer(message));
     }
 
-    // A prompt can be answered once the client has shown it.
+    // A prompt can be answered or dismissed once the client has shown it.
     struct Prompt {
         std::function<QVariant()> onAnswer;
+        // What the keyring sends when the member dismisses it.
+        QVariant onDismissal;
         bool shown = false;
     };
 
@@ -118,11 +121,12 @@ public:
         return shown;
     }
 
-    void answerPrompts()
+    void endPrompts(bool dismissed)
     {
         for (const QString &path : shownPrompts()) {
+            const Prompt prompt = prompts.take(path);
             QDBusMessage completed = QDBusMessage::createSignal(path, kPromptInterface, QStringLiteral("Completed"));
-            completed << false << QVariant::fromValue(QDBusVariant(prompts.take(path).onAnswer()));
+            completed << dismissed << QVariant::fromValue(QDBusVariant(dismissed ? prompt.onDismissal : prompt.onAnswer()));
             QDBusConnection::sessionBus().send(completed);
         }
     }
@@ -176,10 +180,10 @@ private:
         return message.createReply(QVariantList{done, QVariant::fromValue(QDBusObjectPath(prompt))});
     }
 
-    QString addPrompt(const std::function<QVariant()> &onAnswer)
+    QString addPrompt(const std::function<QVariant()> &onAnswer, const QVariant &onDismissal)
     {
         const QString path = newPath(kPromptPrefix);
-        prompts.insert(path, {onAnswer});
+        prompts.insert(path, {onAnswer, onDismissal});
         return path;
     }
 
@@ -214,21 +218,26 @@ private:
             QVariantList{QVariant::fromValue(locked ? none : found), QVariant::fromValue(locked ? found : none)});
     }
 
+    // Dismissed, the keyring stays locked and completes the prompt with an
+    // empty list, as gnome-keyring does.
     QDBusMessage unlock(const QDBusMessage &message, const QList<QDBusObjectPath> &objects)
     {
+        const QVariant none = QVariant::fromValue(QList<QDBusObjectPath>());
         if (!locked)
             return withPrompt(message, QVariant::fromValue(objects), kNoPrompt);
-        const QString prompt = addPrompt([this, objects] {
-            locked = false;
-            return QVariant::fromValue(objects);
-        });
-        return withPrompt(message, QVariant::fromValue(QList<QDBusObjectPath>()), prompt);
+        const QString prompt = addPrompt(
+            [this, objects] {
+                locked = false;
+                return QVariant::fromValue(objects);
+            },
+            none);
+        return withPrompt(message, none, prompt);
     }
 
     QDBusMessage getSecrets(const QDBusMessage &message, const QList<QDBusObjectPath> &wanted) const
     {
         if (locked)
-            return message.createErrorReply(QStringLiteral("org.freedesktop.Secret.Error.IsLocked"), QString());
+            return message.createErrorReply(kIsLocked, QString());
         WireSecrets secrets;
         for (const StoredItem &stored : items) {
             if (wanted.contains(QDBusObjectPath(stored.path)))
@@ -243,11 +252,14 @@ private:
     {
         if (refusesWrites)
             return message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("nothing can be kept"));
+        // gnome-keyring's answer: the client unlocks the collection (a
+        // prompt) and asks again.
+        if (locked)
+            return message.createErrorReply(kIsLocked, QStringLiteral("Cannot create an item in a locked collection"));
         const QVariantMap properties = qdbus_cast<QVariantMap>(message.arguments().value(0));
         Item item{qdbus_cast<StringMap>(properties.value(kItemInterface + QStringLiteral(".Attributes"))),
                   qdbus_cast<WireSecret>(message.arguments().value(1)).value};
         const auto store = [this, item] {
-            locked = false;
             const QStringList same = matching(item.attributes);
             if (!same.isEmpty()) {
                 for (StoredItem &stored : items) {
@@ -259,16 +271,17 @@ private:
             items.append({newPath(kItemPrefix), item});
             return items.last().path;
         };
-        if (!writesPrompt && !locked)
+        const QVariant noItem = QVariant::fromValue(QDBusObjectPath(kNoPrompt));
+        if (!writesPrompt)
             return withPrompt(message, QVariant::fromValue(QDBusObjectPath(store())), kNoPrompt);
-        const QString prompt = addPrompt([store] { return QVariant::fromValue(QDBusObjectPath(store())); });
-        return withPrompt(message, QVariant::fromValue(QDBusObjectPath(kNoPrompt)), prompt);
+        const QString prompt = addPrompt([store] { return QVariant::fromValue(QDBusObjectPath(store())); }, noItem);
+        return withPrompt(message, noItem, prompt);
     }
 
     QDBusMessage deleteItem(const QDBusMessage &message)
     {
         if (locked)
-            return message.createErrorReply(QStringLiteral("org.freedesktop.Secret.Error.IsLocked"), QString());
+            return message.createErrorReply(kIsLocked, QString());
         items.erase(std::remove_if(items.begin(), items.end(),
                                    [&](const StoredItem &stored) { return stored.path == message.path(); }),
                     items.end());
@@ -332,7 +345,12 @@ bool FakeSecretService::isLocked() const
 
 void FakeSecretService::answerPrompts()
 {
-    m_object->answerPrompts();
+    m_object->endPrompts(false);
+}
+
+void FakeSecretService::dismissPrompts()
+{
+    m_object->endPrompts(true);
 }
 
 void FakeSecretService::holdCalls(const QString &method)

@@ -13,11 +13,12 @@
 // in the test's process, so that a test decides when the keyring answers: a
 // keyring that first asks the member for a password answers a write with a
 // prompt, and the write lands only once the test, as the member, answers it
-// (however late, whether or not the program still waits). A
-// locked keyring finds its entries as locked and asks for a prompt to unlock
-// them. The answers to one method can be held back, so that a call ends
-// after those that came later. It speaks just enough of the protocol for the
-// credential store of the program.
+// (however late, whether or not the program still waits). A locked keyring
+// answers as gnome-keyring does: it finds its entries as locked, asks for a
+// prompt to unlock them, refuses to create an item until it is unlocked, and
+// a dismissed prompt leaves it locked. The answers to one method can be held
+// back, so that a call ends after those that came later. It speaks just
+// enough of the protocol for the credential store of the program.
 //
 // Every call is recorded, so that a test can tell that the keyring was asked
 // nothing. Lives on the GUI thread: the bus hands the calls to it there.
@@ -41,6 +42,8 @@ public:
     // Forgets every item, prompt and call; unlocked, writes without prompt.
     void reset();
 
+    // An unlocked keyring answers every write with a prompt of its own, and
+    // stores it once the member answers.
     void setWritesPrompt(bool prompt);
     // Every write is answered with an error, as by a keyring that cannot
     // keep anything.
@@ -51,6 +54,9 @@ public:
     // The member answers every prompt that the client has shown: what waited
     // for it is carried out, whether the client still waits or not.
     void answerPrompts();
+    // The member dismisses every prompt that the client has shown: nothing
+    // that waited for it is done.
+    void dismissPrompts();
     int getShownPromptsCount() const;
 
     // Calls of the method ("Interface.Method") wait, unanswered, until

@@ -15,9 +15,12 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslError>
+#include <QDirIterator>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QWebFrame>
 #include <QWebSettings>
@@ -64,6 +67,37 @@ bool loadAndWait(WebView &view, const QUrl &url)
     return finished.wait(TestWaits::EventMs) && finished.first().first().toBool();
 }
 
+// A page that keeps something in every store of the engine: a database, its
+// local storage, its offline cache (with the page's icon, which no store
+// keeps). window.ended counts the stores that said they are done.
+const char *const kStoringPage = R"(<html manifest="stores.appcache"><head>
+<link rel="icon" href="/favicon.ico"></head><body><script>
+window.ended = 0;
+function end() { window.ended++; }
+openDatabase('member', '1', 'member', 16).transaction(function (t) {
+    t.executeSql('CREATE TABLE IF NOT EXISTS kept (value)');
+}, end, end);
+localStorage.setItem('member', 'kept');
+applicationCache.addEventListener('cached', end);
+applicationCache.addEventListener('error', end);
+</script></body></html>)";
+
+const auto kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                     | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// Every file and folder under path, relative to it, with its permissions.
+QMap<QString, QFileDevice::Permissions> entriesUnder(const QString &path)
+{
+    QMap<QString, QFileDevice::Permissions> entries;
+    QDirIterator walk(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        walk.next();
+        entries.insert(QDir(path).relativeFilePath(walk.filePath()), walk.fileInfo().permissions());
+    }
+    return entries;
+}
+
 // The lines that the views wrote, without the rest of the program's.
 QStringList viewLines(const LogCapture &log, QtMsgType type)
 {
@@ -90,6 +124,7 @@ private slots:
     void sslErrorsLoggedByEveryView();
     void javascriptToggles();
     void settingsDumps();
+    void storesStayInTheDataLocation();
 
 private:
     WebFixture m_sites;
@@ -139,9 +174,7 @@ void TestWebView::settingsOfEveryView()
                             + QStringLiteral("/LocalStorage");
     QCOMPARE(settings->localStoragePath(), storage);
     QVERIFY(QFileInfo(storage).isDir());
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    QCOMPARE(QFileInfo(storage).permissions() & others, QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(storage).permissions() & kOthers, QFileDevice::Permissions());
 
     // The rights are those of the moment the view is built.
     setAdmin(!admin);
@@ -362,6 +395,47 @@ void TestWebView::settingsDumps()
     QCOMPARE(cache.at(7), QStringLiteral("Offline storage default quota : 16"));
     QCOMPARE(cache.at(9), QStringLiteral("Offline webApplication cache quota : 16"));
     QCOMPARE(cache.size(), 11);
+}
+
+// Started from a folder of the member's (an autostart runs it from their
+// home), the program leaves nothing there: each store of the engine lives in
+// a folder of the data location that is its owner's alone.
+void TestWebView::storesStayInTheDataLocation()
+{
+    const QString home = QDir::currentPath();
+    QTemporaryDir started;
+    QVERIFY(QDir::setCurrent(started.path()));
+    const auto backHome = qScopeGuard([&home] { QDir::setCurrent(home); });
+    FakeService &service = m_sites.service();
+    service.setReply(QStringLiteral("/stores.html"), FakeService::Reply::text(kStoringPage));
+    service.setReply(QStringLiteral("/stores.appcache"),
+                     FakeService::Reply::text("CACHE MANIFEST\n/stores.html\n", 200, "text/cache-manifest"));
+    service.setReply(QStringLiteral("/favicon.ico"), FakeService::Reply::text("icon", 200, "image/x-icon"));
+
+    WebView view;
+    QVERIFY(loadAndWait(view, QUrl(service.baseUrl() + QStringLiteral("stores.html"))));
+    QTRY_COMPARE(view.page()->mainFrame()->evaluateJavaScript(QStringLiteral("window.ended")).toInt(), 2);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    // The engine writes local storage a little after the page set it.
+    QTRY_VERIFY(!entriesUnder(data + QStringLiteral("/LocalStorage")).isEmpty());
+
+    QCOMPARE(entriesUnder(started.path()).keys(), QStringList());
+    const QStringList kept = entriesUnder(data).keys();
+    for (const char *file : {"OfflineStorage/Databases.db", "ApplicationCache/ApplicationCache.db"})
+        QVERIFY2(kept.contains(QLatin1String(file)), qPrintable(kept.join(QLatin1Char(' '))));
+    const QStringList stores = {QStringLiteral("OfflineStorage"), QStringLiteral("ApplicationCache"),
+                                QStringLiteral("LocalStorage")};
+    for (const QString &store : stores)
+        QCOMPARE(QFileInfo(data + QLatin1Char('/') + store).permissions() & kOthers, QFileDevice::Permissions());
+
+    // The engine makes its files as it likes, inside those folders: the
+    // next view finds them the owner's too.
+    WebView next;
+    for (const QString &store : stores) {
+        const QMap<QString, QFileDevice::Permissions> entries = entriesUnder(data + QLatin1Char('/') + store);
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
+            QVERIFY2((entry.value() & kOthers) == QFileDevice::Permissions(), qPrintable(store + '/' + entry.key()));
+    }
 }
 
 TOLVI_TEST_GUI_MAIN(TestWebView)
