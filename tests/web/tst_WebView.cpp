@@ -74,12 +74,16 @@ const char *const kStoringPage = R"(<html manifest="stores.appcache"><head>
 <link rel="icon" href="/favicon.ico"></head><body><script>
 window.ended = 0;
 function end() { window.ended++; }
-openDatabase('member', '1', 'member', 16).transaction(function (t) {
-    t.executeSql('CREATE TABLE IF NOT EXISTS kept (value)');
-}, end, end);
-localStorage.setItem('member', 'kept');
 applicationCache.addEventListener('cached', end);
 applicationCache.addEventListener('error', end);
+localStorage.setItem('member', 'kept');
+try {
+    openDatabase('member', '1', 'member', 16).transaction(function (t) {
+        t.executeSql('CREATE TABLE IF NOT EXISTS kept (value)');
+    }, end, end);
+} catch (error) {
+    end();
+}
 </script></body></html>)";
 
 const auto kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
@@ -419,7 +423,8 @@ void TestWebView::storesStayInTheDataLocation()
     // The engine writes local storage a little after the page set it.
     QTRY_VERIFY(!entriesUnder(data + QStringLiteral("/LocalStorage")).isEmpty());
 
-    QCOMPARE(entriesUnder(started.path()).keys(), QStringList());
+    const QStringList left = entriesUnder(started.path()).keys();
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     const QStringList kept = entriesUnder(data).keys();
     for (const char *file : {"OfflineStorage/Databases.db", "ApplicationCache/ApplicationCache.db"})
         QVERIFY2(kept.contains(QLatin1String(file)), qPrintable(kept.join(QLatin1Char(' '))));
