@@ -112,6 +112,8 @@ Tolvi::~Tolvi()
     trayMenu.reset();
     if (systemFontsReader)
         systemFontsReader->wait();
+    if (storesKeeper)
+        storesKeeper->wait();
     if (connectivity) {
         Connectivity::destroy();
         connectivity = nullptr;
@@ -142,6 +144,9 @@ void Tolvi::setUpdaterPreparation(UpdaterPreparation preparation)
 bool Tolvi::init()
 {
     readSystemFontsAhead();
+    // A walk through every site's files, which nothing waits for.
+    storesKeeper.reset(QThread::create(&WebView::restrictStoresToOwner));
+    storesKeeper->start();
     if (arguments.isClearCacheRequested()) {
         qDebug() << "[" << Q_FUNC_INFO << "] Clear browser cache on startup requested ...";
         WebView::eraseCache();

@@ -138,6 +138,8 @@ private:
     std::unique_ptr<QMenu> trayMenu;
     // Reads the system's fonts while init() sets the network up.
     std::unique_ptr<QThread> systemFontsReader;
+    // Makes the web engine's stores the member's alone.
+    std::unique_ptr<QThread> storesKeeper;
     bool userConnected = false;
     bool updatingUserData = false;
     // The remembered password was asked of the credential store, which has

@@ -75,21 +75,35 @@ QString localStorageDirectory()
     return storeDirectory("LocalStorage");
 }
 
+// The folders of the local storage, the databases pages open and their
+// offline cache; none without a data location.
+QStringList storeDirectories()
+{
+    const QString localStorage = localStorageDirectory();
+    if (localStorage.isEmpty())
+        return {};
+    return {localStorage, storeDirectory("OfflineStorage"), storeDirectory("ApplicationCache")};
+}
+
 // Pages keep what they like in their stores, the member's data included,
 // and the sites visited show in their names: each folder is the owner's
-// alone. The engine has no say over the permissions of the files it makes,
-// which those folders guard: what it wrote since is made the owner's too.
+// alone.
 void createPrivateDirectory(const QString &path)
 {
     QDir().mkpath(path);
     QFile::setPermissions(path, kOwnerFolder);
-    QDirIterator entries(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+}
+
+// The engine has no say over the permissions of the files it makes, which
+// the folders guard meanwhile.
+void restrictContentsToOwner(const QString &path)
+{
+    QDirIterator entries(path, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden
+                                   | QDir::System,
                          QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         entries.next();
-        const QFileInfo entry = entries.fileInfo();
-        if (!entry.isSymLink())
-            QFile::setPermissions(entry.filePath(), entry.isDir() ? kOwnerFolder : kOwnerFile);
+        QFile::setPermissions(entries.filePath(), entries.fileInfo().isDir() ? kOwnerFolder : kOwnerFile);
     }
 }
 
@@ -98,22 +112,20 @@ void createPrivateDirectory(const QString &path)
 // was never set in the current directory (often the member's home, where an
 // autostart runs the program). Returns the local storage's path, empty
 // without a data location.
-QString prepareStores()
+QString prepareStorePaths()
 {
-    const QString localStorage = localStorageDirectory();
-    if (localStorage.isEmpty())
-        return localStorage;
-    const QString offlineStorage = storeDirectory("OfflineStorage");
-    const QString applicationCache = storeDirectory("ApplicationCache");
-    for (const QString &path : {localStorage, offlineStorage, applicationCache})
+    const QStringList stores = storeDirectories();
+    if (stores.isEmpty())
+        return QString();
+    for (const QString &path : stores)
         createPrivateDirectory(path);
-    QWebSettings::globalSettings()->setLocalStoragePath(localStorage);
+    QWebSettings::globalSettings()->setLocalStoragePath(stores.at(0));
     // Set again, the engine would close and open its databases anew.
-    if (QWebSettings::offlineStoragePath() != offlineStorage)
-        QWebSettings::setOfflineStoragePath(offlineStorage);
-    if (QWebSettings::offlineWebApplicationCachePath() != applicationCache)
-        QWebSettings::setOfflineWebApplicationCachePath(applicationCache);
-    return localStorage;
+    if (QWebSettings::offlineStoragePath() != stores.at(1))
+        QWebSettings::setOfflineStoragePath(stores.at(1));
+    if (QWebSettings::offlineWebApplicationCachePath() != stores.at(2))
+        QWebSettings::setOfflineWebApplicationCachePath(stores.at(2));
+    return stores.at(0);
 }
 
 QString boolText(bool value)
@@ -132,7 +144,7 @@ WebView::WebView(QWidget *parent, bool asWindow, WebPage::OriginPolicy originPol
     : QWebView(parent)
 {
     // The engine reads where its stores go when it makes the page.
-    const QString localStorage = prepareStores();
+    const QString localStorage = prepareStorePaths();
     setPage(new WebPage(originPolicy, this));
     applySettings();
     enableLocalStorage(localStorage);
@@ -203,6 +215,14 @@ void WebView::wrapInWindow(QWidget *parent)
     layout->addWidget(this);
     wrapperWindow->show();
     connect(page(), &QWebPage::windowCloseRequested, this, &WebView::slot_closeWindow);
+}
+
+void WebView::restrictStoresToOwner()
+{
+    for (const QString &path : storeDirectories()) {
+        createPrivateDirectory(path);
+        restrictContentsToOwner(path);
+    }
 }
 
 void WebView::enableLocalStorage(const QString &path)

@@ -50,6 +50,12 @@ public:
     void showCacheSettings() const;
     void showWebSettings() const;
 
+    // Every view keeps the engine's stores (what pages keep) in folders of
+    // the data location that are the owner's alone. This makes what the
+    // engine made in them the owner's too: what earlier runs left there.
+    // Safe from any thread.
+    static void restrictStoresToOwner();
+
     // The browsing data that every view shares; they need no view and make
     // the network object when there is none yet.
     static bool eraseCache();

@@ -7,8 +7,10 @@
 #include "TestFiles.h"
 #include "VirtualDisplay.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -44,6 +46,7 @@ private slots:
     void firstRunIsGivenCredentials();
     void connectedLife();
     void messageLogHidesTheKey();
+    void runLeavesTheCurrentDirectoryAlone();
     void trayOpensAndQuits();
 
 private:
@@ -58,6 +61,8 @@ private:
     FakeService m_service;
     std::unique_ptr<QProcess> m_tolvi;
     QString m_output;
+    // Where the program starts; the test's own unless set.
+    QString m_workingDirectory;
 };
 
 void TestTolviProgram::init()
@@ -86,6 +91,7 @@ void TestTolviProgram::cleanup()
         m_tolvi.reset();
     }
     m_output.clear();
+    m_workingDirectory.clear();
     m_service.stop();
     Globals::destroy();
 }
@@ -105,6 +111,7 @@ void TestTolviProgram::runTolvi(const QStringList &options, const QProcessEnviro
     QProcessEnvironment programEnvironment = environment;
     programEnvironment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
     m_tolvi->setProcessEnvironment(programEnvironment);
+    m_tolvi->setWorkingDirectory(m_workingDirectory);
     m_tolvi->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_tolvi.get(), &QProcess::readyRead, this, [this] {
         m_output += QString::fromUtf8(m_tolvi->readAll());
@@ -296,6 +303,34 @@ void TestTolviProgram::messageLogHidesTheKey()
     QVERIFY(m_tolvi->waitForFinished(TestWaits::EventMs));
     QVERIFY(waitForOutput("\n[qMain] Application terminated.\n"));
     QVERIFY2(!m_output.contains(key, Qt::CaseInsensitive), qPrintable(m_output));
+}
+
+// Started from a folder of the member's (an autostart runs it from their
+// home), the program writes nothing there: what the service's pages keep in
+// the engine goes to the data location.
+void TestTolviProgram::runLeavesTheCurrentDirectoryAlone()
+{
+    const QString stored = QStringLiteral("/stored.gif");
+    rememberMemberWithCookie();
+    m_service.setReply(HomePage, FakeService::Reply::text(
+                                     "<html><body>Accueil<script>"
+                                     "function done() { new Image().src = '/stored.gif'; }"
+                                     "localStorage.setItem('member', 'kept');"
+                                     "try { openDatabase('member', '1', 'member', 16).transaction(function (t) {"
+                                     "t.executeSql('CREATE TABLE IF NOT EXISTS kept (value)'); }, done, done); }"
+                                     "catch (error) { done(); }</script></body></html>"));
+    m_service.setReply(stored, FakeService::Reply::text(QByteArray(), 200, "image/gif"));
+    const QTemporaryDir started;
+    m_workingDirectory = started.path();
+
+    runTolvi({"-x"});
+    QVERIFY2(QTest::qWaitFor([&] { return !m_service.getRequests(stored).isEmpty(); }, TestWaits::EventMs),
+             qPrintable(m_output));
+    m_tolvi->terminate();
+    QVERIFY(m_tolvi->waitForFinished(TestWaits::EventMs));
+    QDirIterator left(started.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QVERIFY2(!left.hasNext(), qPrintable(left.next()));
+    QVERIFY(QFileInfo::exists(Globals::instance()->getLocalDataLocation() + "OfflineStorage/Databases.db"));
 }
 
 // In a real system tray (an X server and its tray, both the test's own),

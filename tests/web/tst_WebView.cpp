@@ -434,8 +434,8 @@ void TestWebView::storesStayInTheDataLocation()
         QCOMPARE(QFileInfo(data + QLatin1Char('/') + store).permissions() & kOthers, QFileDevice::Permissions());
 
     // The engine makes its files as it likes, inside those folders: the
-    // next view finds them the owner's too.
-    WebView next;
+    // next start makes them the owner's too.
+    WebView::restrictStoresToOwner();
     for (const QString &store : stores) {
         const QMap<QString, QFileDevice::Permissions> entries = entriesUnder(data + QLatin1Char('/') + store);
         for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
