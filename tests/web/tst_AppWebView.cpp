@@ -49,6 +49,30 @@ QByteArray linkPage(const QString &href)
            + "' style='display:block;width:300px;height:60px'>link</a></body></html>";
 }
 
+// A page whose first element fills its top left corner, a link when href is
+// given, and which asks for another link on its own when that element is
+// double-clicked.
+QByteArray doubleClickPage(const QString &href)
+{
+    const QByteArray tag = href.isEmpty() ? "div" : "a";
+    const QByteArray target = href.isEmpty() ? "" : " href='" + href.toUtf8() + "'";
+    return "<html><body style='margin:0'><" + tag + " id='l'" + target
+           + " ondblclick=\"document.getElementById('d').click()\" style='display:block;width:300px;height:60px'>"
+             "link</" + tag + "><a id='d' href='/dbl.php'>dbl</a></body></html>";
+}
+
+// A press and a release of the left button at a point of the window, at the
+// time given, straight to the window system's queue: the toolkit makes its
+// double clicks of them as it does of the member's.
+void clickAt(QWindow *window, const QPoint &point, int time)
+{
+    qt_handleMouseEvent(window, point, window->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                        QEvent::MouseButtonPress, Qt::NoModifier, time);
+    qt_handleMouseEvent(window, point, window->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                        QEvent::MouseButtonRelease, Qt::NoModifier, time + 10);
+    QCoreApplication::processEvents();
+}
+
 // Stands for the service's list pages: the removal calls reach the service,
 // so that a test sees what crossed the wire.
 const char *const kRemoverScript =
@@ -121,6 +145,8 @@ private slots:
     void commandFromAFrame();
     void oneActivationOneCommand_data();
     void oneActivationOneCommand();
+    void pagesOwnDoubleClick_data();
+    void pagesOwnDoubleClick();
 
 private:
     QString expand(QString text) const;
@@ -884,11 +910,7 @@ void TestAppWebView::oneActivationOneCommand()
         if (step.startsWith(QLatin1String("click@"))) {
             const QString at = step.mid(6);
             last = start + (at == QLatin1String("apart") ? apart : at.toInt());
-            qt_handleMouseEvent(window, onLink, window->mapToGlobal(onLink), Qt::LeftButton, Qt::LeftButton,
-                                QEvent::MouseButtonPress, Qt::NoModifier, last);
-            qt_handleMouseEvent(window, onLink, window->mapToGlobal(onLink), Qt::NoButton, Qt::LeftButton,
-                                QEvent::MouseButtonRelease, Qt::NoModifier, last + 10);
-            QCoreApplication::processEvents();
+            clickAt(window, onLink, last);
         } else if (step == QLatin1String("load")) {
             QTRY_COMPARE(loaded.size(), 1);
             QCOMPARE(view.url(), serviceUrl(QStringLiteral("next.php")));
@@ -915,6 +937,60 @@ void TestAppWebView::oneActivationOneCommand()
     QCOMPARE(outcomes(), runs);
     for (const QList<QVariant> &emitted : qAsConst(special))
         QCOMPARE(emitted.first().toUInt(), 7u);
+}
+
+void TestAppWebView::pagesOwnDoubleClick_data()
+{
+    QTest::addColumn<QString>("view"); // "application", "window" (a page's window), "bare" (the engine's own)
+    QTest::addColumn<QString>("href"); // of what the member double-clicks; empty: no link
+    QTest::addColumn<int>("runs");     // of the command, in the application view
+
+    QTest::newRow("application view, no link") << "application" << "" << 0;
+    QTest::newRow("application view, a command link") << "application" << "#tolviin:contest-play-7" << 1;
+    QTest::newRow("application view, a link of the service") << "application" << "/next.php" << 0;
+    QTest::newRow("window view, no link") << "window" << "" << 0;
+    QTest::newRow("bare view, no link") << "bare" << "" << 0;
+}
+
+// What a page asks for on its own double click is the page's, whatever view
+// shows it: the member's double click that it answers runs its link's
+// command once all the same.
+void TestAppWebView::pagesOwnDoubleClick()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, href);
+    QFETCH(int, runs);
+
+    m_sites.service().setReply(QStringLiteral("/app.php"), FakeService::Reply::text(doubleClickPage(href)));
+    // The link's own page stays on its way: the double click lands where
+    // the first click did.
+    m_sites.service().setReply(QStringLiteral("/next.php"),
+                               FakeService::Reply::text("<html><body>next</body></html>").heldUntilReleased());
+    std::unique_ptr<QWebView> shown;
+    if (view == QLatin1String("application"))
+        shown = std::make_unique<AppWebView>();
+    else if (view == QLatin1String("window"))
+        shown = std::make_unique<WebView>();
+    else
+        shown = std::make_unique<QWebView>();
+    shown->resize(640, 400);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get(), TestWaits::EventMs));
+    shown->load(serviceUrl(QStringLiteral("app.php")));
+    QVERIFY(waitForLoad(shown.get()));
+    int commands = 0;
+    if (auto *application = qobject_cast<AppWebView *>(shown.get()))
+        connect(application, &AppWebView::sig_doSpecialAction, [&commands] { ++commands; });
+
+    const int start = QTest::lastMouseTimestamp + 10000;
+    clickAt(shown->windowHandle(), QPoint(20, 20), start);
+    clickAt(shown->windowHandle(), QPoint(20, 20), start + 80);
+    QTest::lastMouseTimestamp = start + QTest::mouseDoubleClickInterval + 1000;
+
+    QTRY_COMPARE(shown->url(), serviceUrl(QStringLiteral("dbl.php")));
+    QCOMPARE(m_sites.service().getRequests(QStringLiteral("/dbl.php")).size(), 1);
+    QCOMPARE(commands, runs);
+    QCOMPARE(m_sites.service().getRequests(QStringLiteral("/next.php")).size(), href == "/next.php" ? 1 : 0);
 }
 
 TOLVI_TEST_GUI_MAIN(TestAppWebView)
