@@ -7,6 +7,7 @@
 #include "DataContestType.h"
 #include "DeliveredReports.h"
 #include "Globals.h"
+#include "HeldKey.h"
 #include "LocalSettings.h"
 #include "LogCapture.h"
 #include "Profile.h"
@@ -856,6 +857,8 @@ void TestAppWebView::oneActivationOneCommand_data()
     // auto-repeat while it is held, "up" lets it go. Between them, "load"
     // waits for the next page, whose link stands where the first did, and
     // "swap" puts a new link in place of the first, as a page's script may.
+    // "return~" is an auto-repeat that the window system did not mark as one
+    // (a release and a press at the same moment, as X11 often sends them).
     QTest::addColumn<QString>("gesture");
     QTest::addColumn<int>("runs");
 
@@ -868,6 +871,7 @@ void TestAppWebView::oneActivationOneCommand_data()
     QTest::newRow("two clicks apart") << play << "click@0 click@apart" << 2;
     QTest::newRow("Return") << play << "return up" << 1;
     QTest::newRow("Return held") << play << "return return* return* return* up" << 1;
+    QTest::newRow("Return held, its repeats unmarked") << play << "return return~ return~ return~ up" << 1;
     QTest::newRow("Return twice") << play << "return up return up" << 2;
     QTest::newRow("triple click, the member's browser") << external << "click@0 click@80 click@160" << 1;
     QTest::newRow("Return held, the member's browser") << external << "return return* return* up" << 1;
@@ -892,6 +896,7 @@ void TestAppWebView::oneActivationOneCommand()
     BrowserSeam browser;
     AppWebView view;
     show(view);
+    QVERIFY(QTest::qWaitForWindowActive(&view, TestWaits::EventMs));
     view.load(serviceUrl(QStringLiteral("app.php")));
     QVERIFY(waitForLoad(&view));
     evaluate(&view, QStringLiteral("document.getElementById('l').focus()"));
@@ -903,6 +908,8 @@ void TestAppWebView::oneActivationOneCommand()
     // the toolkit makes its double clicks as it does for the member's.
     QWindow *window = view.windowHandle();
     const QPoint onLink(20, 20);
+    HeldKey key(Qt::Key_Return, QStringLiteral("\r"),
+                gesture.contains(QLatin1String("return~")) ? HeldKey::Repeats::Unmarked : HeldKey::Repeats::Marked);
     const int start = QTest::lastMouseTimestamp + 10000;
     const int apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200;
     int last = start;
@@ -919,14 +926,12 @@ void TestAppWebView::oneActivationOneCommand()
             QTRY_COMPARE(outcomes(), 1);
             evaluate(&view, QStringLiteral("var l = document.getElementById('l');"
                                            "l.parentNode.replaceChild(l.cloneNode(true), l);"));
+        } else if (step == QLatin1String("return")) {
+            QVERIFY(key.press());
+        } else if (step == QLatin1String("up")) {
+            QVERIFY(key.release());
         } else {
-            // Held down, the key comes back as a release and a press, both
-            // marked as repeated.
-            const bool repeated = step == QLatin1String("return*");
-            if (repeated)
-                QTest::simulateEvent(window, false, Qt::Key_Return, {}, QStringLiteral("\r"), true);
-            QTest::simulateEvent(window, step != QLatin1String("up"), Qt::Key_Return, {}, QStringLiteral("\r"),
-                                 repeated);
+            QVERIFY(key.repeat());
         }
     }
     QTest::lastMouseTimestamp = last + QTest::mouseDoubleClickInterval + 1000;
