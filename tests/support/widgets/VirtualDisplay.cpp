@@ -121,9 +121,10 @@ bool VirtualDisplay::startHelper(QProcess &process, const QString &program, cons
 }
 
 // A window manager takes the windows that clients map, to frame them, as the
-// only client that may: another one asking is refused. (It owns the
-// selection "WM_S<screen>" earlier, while a window mapped would still escape
-// it.)
+// only client that may. (It owns the selection "WM_S<screen>" earlier, while
+// a window mapped would still escape it.) Read from the screen's root, not
+// asked for: a probe that took the windows itself, even for a moment, would
+// turn the window manager away as a rival.
 bool VirtualDisplay::redirectsWindows() const
 {
     const Connection connection = openConnection(m_name);
@@ -131,10 +132,8 @@ bool VirtualDisplay::redirectsWindows() const
         return false;
     xcb_connection_t *const x = connection.get();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-    const auto error =
-        owned(xcb_request_check(x, xcb_change_window_attributes_checked(x, root, XCB_CW_EVENT_MASK, &mask)));
-    return error && error->error_code == XCB_ACCESS;
+    const auto attributes = owned(xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, root), nullptr));
+    return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
 }
 
 bool VirtualDisplay::hasOwner(const QByteArray &selection) const
