@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -40,9 +39,9 @@ const int kRepeatRate = 40;
 const int kRepeats = 8;
 const quint32 kReturnKeysym = 0xff0d;
 
-// A key's presses and releases as the window system delivers them, before
-// anything of the program's sees them: each press once, whatever widgets
-// it is handed on to, by its time (a repeat's release and press share one).
+// A key's presses and releases as the window system delivers them to the
+// program's windows, each once, before anything of the program's sees
+// them; a press that a shortcut takes reaches no window.
 class KeyTally : public QObject
 {
 public:
@@ -53,14 +52,16 @@ public:
     }
     ~KeyTally() override { qApp->removeEventFilter(this); }
 
-    int getPresses() const { return m_presses.size(); }
-    int getReleases() const { return m_releases.size(); }
-    ulong getFirstPress() const { return m_firstPress; }
-    // Once the key is let go, every press has had its release.
-    bool isLetGo() const { return getPresses() > 0 && getReleases() == getPresses(); }
+    int getPresses() const { return m_presses; }
+    int getReleases() const { return m_releases; }
+    // Releases that the window system did not mark as a repeat's: the key
+    // let go, or the first half of a repeat read apart.
+    int getPlainReleases() const { return m_plainReleases; }
+    // The time of the key's first event, a shortcut's included.
+    ulong getFirstTime() const { return m_firstTime; }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
@@ -68,21 +69,25 @@ protected:
         const auto *key = static_cast<const QKeyEvent *>(event);
         if (key->key() != m_key || key->timestamp() == 0)
             return false;
-        if (type == QEvent::KeyRelease) {
-            m_releases.insert(key->timestamp());
+        if (m_firstTime == 0)
+            m_firstTime = key->timestamp();
+        if (!watched->isWindowType() || type == QEvent::ShortcutOverride)
             return false;
+        if (type == QEvent::KeyPress) {
+            ++m_presses;
+        } else {
+            ++m_releases;
+            m_plainReleases += key->isAutoRepeat() ? 0 : 1;
         }
-        if (m_presses.isEmpty())
-            m_firstPress = key->timestamp();
-        m_presses.insert(key->timestamp());
         return false;
     }
 
 private:
     const int m_key;
-    QSet<ulong> m_presses;
-    QSet<ulong> m_releases;
-    ulong m_firstPress = 0;
+    int m_presses = 0;
+    int m_releases = 0;
+    int m_plainReleases = 0;
+    ulong m_firstTime = 0;
 };
 
 } // namespace
@@ -115,6 +120,8 @@ private:
     // Repeats of Return, each a release and then, once the toolkit handled
     // it, a press at the same time.
     bool repeatApart(const QWidget *window, KeyTally &tally);
+    // Lets the key go, and waits until its release came.
+    bool letGo(KeyTally &tally, const QString &key);
     // The login window, shown with the keyboard in the box named.
     QLineEdit *makeLoginField(const char *name);
     // The main window, shown on the service's list page made of html, the
@@ -224,19 +231,27 @@ void TestHeldKeys::textBoxRepeats()
     KeyTally tally(key == QLatin1String("a") ? Qt::Key_A : Qt::Key_Backspace);
     QVERIFY(m_display.keyDown(key));
     QVERIFY(QTest::qWaitFor([&tally] { return tally.getPresses() > kRepeats; }, TestWaits::EventMs));
-    QVERIFY(m_display.keyUp(key));
-    QVERIFY(QTest::qWaitFor([&tally] { return tally.isLetGo(); }, TestWaits::EventMs));
+    QVERIFY(letGo(tally, key));
 
-    const QString expected = each > 0 ? start + QString(tally.getPresses(), QLatin1Char('a'))
-                                      : start.left(written - tally.getPresses());
-    QTRY_COMPARE(text(), expected);
+    // Each press typed once, the last ones maybe still on their way.
+    const auto typed = [&] {
+        return each > 0 ? start + QString(tally.getPresses(), QLatin1Char('a')) : start.left(written - tally.getPresses());
+    };
+    QTRY_COMPARE(text(), typed());
+}
+
+bool TestHeldKeys::letGo(KeyTally &tally, const QString &key)
+{
+    const int released = tally.getPlainReleases();
+    return m_display.keyUp(key)
+           && QTest::qWaitFor([&tally, released] { return tally.getPlainReleases() > released; }, TestWaits::EventMs);
 }
 
 bool TestHeldKeys::repeatApart(const QWidget *window, KeyTally &tally)
 {
     const quint32 target = quint32(window->winId());
     // Just after the key's press, long before the box was there.
-    ulong time = tally.getFirstPress();
+    ulong time = tally.getFirstTime();
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         ++time;
         const int released = tally.getReleases();
@@ -265,8 +280,7 @@ void TestHeldKeys::holdOnBox(QMessageBox *box, KeyTally &tally, bool apart, cons
               : QTest::qWaitFor([&tally, pressed] { return tally.getPresses() >= pressed + kRepeats; },
                                 TestWaits::EventMs);
     m_seen << (repeated ? QStringLiteral("repeated: ") : QStringLiteral("not repeated: ")) + open();
-    if (!m_display.keyUp(QStringLiteral("Return"))
-        || !QTest::qWaitFor([&tally] { return tally.isLetGo(); }, TestWaits::EventMs)) {
+    if (!letGo(tally, QStringLiteral("Return"))) {
         m_seen << QStringLiteral("never let go");
         return;
     }
@@ -274,8 +288,7 @@ void TestHeldKeys::holdOnBox(QMessageBox *box, KeyTally &tally, bool apart, cons
     if (box->isVisible())
         Screenshots::grab(box, screenshot);
     KeyTally escape(Qt::Key_Escape);
-    if (!m_display.keyDown(QStringLiteral("Escape")) || !m_display.keyUp(QStringLiteral("Escape"))
-        || !QTest::qWaitFor([&escape] { return escape.isLetGo(); }, TestWaits::EventMs))
+    if (!m_display.keyDown(QStringLiteral("Escape")) || !letGo(escape, QStringLiteral("Escape")))
         m_seen << QStringLiteral("Escape never came");
 }
 
