@@ -12,7 +12,7 @@ TOLVI_PACKAGES=(
     libjsoncpp-dev zlib1g-dev nettle-dev
     libcpp-httplib-dev libbenchmark-dev
     dbus gnome-keyring ninja-build
-    xvfb trayer xdotool openbox desktop-file-utils libxcb1-dev
+    xvfb trayer xdotool openbox x11-xserver-utils desktop-file-utils libxcb1-dev
     qttranslations5-l10n
 )
 

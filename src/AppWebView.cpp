@@ -175,16 +175,16 @@ bool AppWebView::isWithinService(const QWebFrame *frame)
 }
 
 template<typename Handler>
-void AppWebView::handleInput(const QUrl &activatedLink, bool repetition, Handler handler)
+void AppWebView::handleInput(const QUrl &activatedLink, const QUrl &repeatedLink, Handler handler)
 {
     const QUrl previousLink = std::exchange(m_activatedLink, activatedLink);
-    const bool previousRepetition = std::exchange(m_inputRepeats, repetition);
+    const QUrl previousRepetition = std::exchange(m_repeatedLink, repeatedLink);
     const QPointer<AppWebView> alive(this);
     handler();
     if (!alive)
         return;
     m_activatedLink = previousLink;
-    m_inputRepeats = previousRepetition;
+    m_repeatedLink = previousRepetition;
 }
 
 // The engine counts a triple click from the double click on, and the toolkit
@@ -215,9 +215,10 @@ bool AppWebView::notePress(const QMouseEvent *event, const QWebHitTestResult &hi
 void AppWebView::notePressAndHandle(QMouseEvent *event, bool toolkitDoubleClick)
 {
     const QWebHitTestResult hit = page()->mainFrame()->hitTestContent(event->pos());
-    m_pressRepeats = notePress(event, hit, toolkitDoubleClick);
-    m_pressedLink = m_pressRepeats ? QWebElement() : hit.linkElement();
-    handleInput(QUrl(), m_pressRepeats, [this, event, toolkitDoubleClick] {
+    const bool repeats = notePress(event, hit, toolkitDoubleClick);
+    m_pressedLink = repeats ? QWebElement() : hit.linkElement();
+    m_repeatedPressLink = repeats ? hit.linkUrl() : QUrl();
+    handleInput(QUrl(), m_repeatedPressLink, [this, event, toolkitDoubleClick] {
         if (toolkitDoubleClick)
             WebView::mouseDoubleClickEvent(event);
         else
@@ -245,15 +246,16 @@ void AppWebView::mouseReleaseEvent(QMouseEvent *event)
     const QWebElement pressed = std::exchange(m_pressedLink, QWebElement());
     const bool activated =
         !pressed.isNull() && released.linkElement() == pressed && isWithinService(pressed.webFrame());
-    handleInput(activated ? released.linkUrl() : QUrl(), std::exchange(m_pressRepeats, false),
+    handleInput(activated ? released.linkUrl() : QUrl(), std::exchange(m_repeatedPressLink, QUrl()),
                 [this, event] { WebView::mouseReleaseEvent(event); });
 }
 
 void AppWebView::keyPressEvent(QKeyEvent *event)
 {
-    const bool repetition = event->isAutoRepeat();
-    handleInput(repetition ? QUrl() : linkActivatedBy(event), repetition,
-                [this, event] { WebView::keyPressEvent(event); });
+    const QUrl link = linkActivatedBy(event);
+    const bool repeats = event->isAutoRepeat();
+    const QUrl activated = !repeats && isWithinService(page()->currentFrame()) ? link : QUrl();
+    handleInput(activated, repeats ? link : QUrl(), [this, event] { WebView::keyPressEvent(event); });
 }
 
 // The focused element is looked for among the links of the focused frame's
@@ -261,7 +263,7 @@ void AppWebView::keyPressEvent(QKeyEvent *event)
 QUrl AppWebView::linkActivatedBy(const QKeyEvent *event) const
 {
     QWebFrame *frame = page()->currentFrame();
-    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || !isWithinService(frame))
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || !frame)
         return {};
     const QWebElementCollection links = frame->findAllElements(QStringLiteral("a[href], area[href]"));
     for (const QWebElement &link : links) {
@@ -271,11 +273,13 @@ QUrl AppWebView::linkActivatedBy(const QKeyEvent *event) const
     return {};
 }
 
-// One activation leads to one link at most: a script that clicks a link of
-// the same address meanwhile takes nothing more.
+// One activation leads to one link at most, and a repetition takes one
+// away: a script that clicks a link of the same address meanwhile takes
+// nothing more, and is followed.
 void AppWebView::slot_noteLinkOrigin(const QUrl &target)
 {
-    if (m_inputRepeats) {
+    if (!m_repeatedLink.isEmpty() && target == m_repeatedLink) {
+        m_repeatedLink.clear();
         m_linkOrigins.append({target, LinkOrigin::Repetition});
         return;
     }

@@ -37,9 +37,11 @@ class TolviJS;
 // came from, and a frame of another site may aim a link at the top frame and
 // click it from its script while the member's click or key is handled.
 //
-// A multi-click or a key held down is one activation: the links asked for
-// during its further clicks or the key's auto-repeat go nowhere. A
-// multi-click ends where the document or the link under the press changes.
+// A multi-click or a key held down is one activation: the link that its
+// further clicks or the key's auto-repeat activate again goes nowhere. What
+// the page asks for meanwhile (on its own double click, from a script) is
+// the page's, as at any other time. A multi-click ends where the document or
+// the link under the press changes.
 class AppWebView : public WebView
 {
     Q_OBJECT
@@ -90,7 +92,8 @@ private:
     enum class LinkOrigin {
         Page,       // the page's script or the engine, on no activation
         Member,     // the member's activation of that very link
-        Repetition, // a further click of a multi-click, a key's auto-repeat
+        Repetition, // the link a further click of a multi-click, or a key's
+                    // auto-repeat, activates again
     };
 
     void relayBridge();
@@ -109,36 +112,38 @@ private:
     // Whether the frame and every frame around it show documents of the
     // service's origin.
     static bool isWithinService(const QWebFrame *frame);
-    // The address of the service's link that the key activates, if any.
+    // The address of the link that the key activates, if any.
     QUrl linkActivatedBy(const QKeyEvent *event) const;
     // Hands an input event to the engine with the address of the service's
-    // link it activates (empty: none), and whether it repeats an activation,
-    // known for the time of its handling.
+    // link it activates and that of the link it activates again, as a
+    // repetition (each empty: none), known for the time of its handling.
     template<typename Handler>
-    void handleInput(const QUrl &activatedLink, bool repetition, Handler handler);
+    void handleInput(const QUrl &activatedLink, const QUrl &repeatedLink, Handler handler);
     // Notes a press of the member's; true when it is a further click of the
     // multi-click that the previous press began: as quick as the toolkit
     // counts them (a double click it made is), on the same link of the same
     // document.
     bool notePress(const QMouseEvent *event, const QWebHitTestResult &hit, bool toolkitDoubleClick);
     // Notes the press and hands it to the engine, the link it lands on
-    // remembered for its release unless it repeats an activation.
+    // remembered for its release: as the one it activates, or as the one it
+    // would activate again.
     void notePressAndHandle(QMouseEvent *event, bool toolkitDoubleClick);
 
     TolviJS *bridge;
     uint contestToRemove;
     // The link under the member's last press, for the release to compare.
     QWebElement m_pressedLink;
-    // The member's last press, what it landed on, and whether it continued a
-    // multi-click.
+    // The address of the link that the member's last press lands on again,
+    // when it continued a multi-click.
+    QUrl m_repeatedPressLink;
+    // The member's last press and what it landed on.
     ulong m_pressTime = 0;
     QPoint m_pressPosition;
     Qt::MouseButton m_pressButton = Qt::NoButton;
     QWebElement m_pressDocument;
     QWebElement m_pressLinkUnder;
-    bool m_pressRepeats = false;
     QUrl m_activatedLink;
-    bool m_inputRepeats = false;
+    QUrl m_repeatedLink;
     QList<QPair<QUrl, LinkOrigin>> m_linkOrigins;
     // The main frame's document whose load was handled: a frame that loads
     // inside it finishes a load of the page too.

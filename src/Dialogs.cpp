@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPointer>
@@ -49,6 +50,56 @@ QAbstractButton *escapeButtonOf(const QMessageBox &box)
         }
     }
     return nullptr;
+}
+
+// Window managers write a title over the window, in a bold face, between
+// the frame's icon and its buttons, and cut what does not fit there; the
+// toolkit sizes a dialog by what it holds (a message box leaves its title a
+// little room, in a regular face). The room a title needs, with an icon and
+// three buttons about as wide as the bar is high.
+int titleRoom(const QWidget &dialog)
+{
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(dialog.windowTitle()) + 4 * (metrics.height() + 8);
+}
+
+// A box sizes itself from its layout whenever it is shown, whatever size
+// it was given.
+void fitTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(titleRoom(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                  1, grid->columnCount());
+}
+
+// A label is text, whoever wrote it: no markup, and an ampersand is one
+// (the label names its field's mnemonic). The dialog lays itself out once
+// shown, as wide as what it holds: its label holds the title's room.
+QInputDialog *inputDialog(QWidget *parent, const QString &title, const QString &label)
+{
+    auto *dialog = new QInputDialog(parent);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")));
+    for (QLabel *shown : dialog->findChildren<QLabel *>()) {
+        shown->setTextFormat(Qt::PlainText);
+        shown->setMinimumWidth(titleRoom(*dialog));
+    }
+    return dialog;
+}
+
+// Shown modally: what read takes from it once accepted, else an invalid
+// value (cancelled, or gone with its parent meanwhile).
+QVariant runInputDialog(QInputDialog *dialog, const std::function<QVariant(const QInputDialog &)> &read)
+{
+    const QPointer<QInputDialog> alive(dialog);
+    const bool accepted = dialog->exec() == QDialog::Accepted && alive;
+    const QVariant answer = accepted ? read(*dialog) : QVariant();
+    delete alive.data();
+    return answer;
 }
 
 } // namespace
@@ -96,6 +147,7 @@ QAbstractButton *Dialogs::exec(QMessageBox &box)
     if (boxHandler())
         return answer(box);
     guardLinks(box);
+    fitTitle(box);
     // The box goes with its parent when that is deleted during the wait.
     const QPointer<QMessageBox> alive(&box);
     box.exec();
@@ -161,6 +213,7 @@ void Dialogs::open(QMessageBox *box, QObject *context, std::function<void(QAbstr
         return;
     }
     guardLinks(*box);
+    fitTitle(*box);
     QObject::connect(box, &QMessageBox::finished, context, [guard, done]() {
         if (guard && done)
             done(guard->clickedButton());
@@ -235,9 +288,10 @@ QString Dialogs::getText(QWidget *parent, const QString &title, const QString &l
                          QLineEdit::EchoMode mode, const QString &text, bool *ok)
 {
     const QVariant answer = askInput({title, label, text, {}}, [&]() {
-        bool accepted = false;
-        const QString typed = QInputDialog::getText(parent, title, label, mode, text, &accepted);
-        return accepted ? QVariant(typed) : QVariant();
+        QInputDialog *dialog = inputDialog(parent, title, label);
+        dialog->setTextEchoMode(mode);
+        dialog->setTextValue(text);
+        return runInputDialog(dialog, [](const QInputDialog &shown) { return QVariant(shown.textValue()); });
     });
     if (ok)
         *ok = answer.isValid();
@@ -248,10 +302,11 @@ int Dialogs::getInt(QWidget *parent, const QString &title, const QString &label,
                     int minimum, int maximum, bool *ok)
 {
     const QVariant answer = askInput({title, label, value, {}}, [&]() {
-        bool accepted = false;
-        const int chosen = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1,
-                                                &accepted);
-        return accepted ? QVariant(chosen) : QVariant();
+        QInputDialog *dialog = inputDialog(parent, title, label);
+        dialog->setInputMode(QInputDialog::IntInput);
+        dialog->setIntRange(minimum, maximum);
+        dialog->setIntValue(value);
+        return runInputDialog(dialog, [](const QInputDialog &shown) { return QVariant(shown.intValue()); });
     });
     if (ok)
         *ok = answer.isValid();
@@ -262,10 +317,11 @@ QString Dialogs::getItem(QWidget *parent, const QString &title, const QString &l
                          const QStringList &items, int current, bool *ok)
 {
     const QVariant answer = askInput({title, label, items.value(current), items}, [&]() {
-        bool accepted = false;
-        const QString chosen = QInputDialog::getItem(parent, title, label, items, current, false,
-                                                     &accepted);
-        return accepted ? QVariant(chosen) : QVariant();
+        QInputDialog *dialog = inputDialog(parent, title, label);
+        dialog->setComboBoxItems(items);
+        dialog->setComboBoxEditable(false);
+        dialog->setTextValue(items.value(current));
+        return runInputDialog(dialog, [](const QInputDialog &shown) { return QVariant(shown.textValue()); });
     });
     if (ok)
         *ok = answer.isValid();

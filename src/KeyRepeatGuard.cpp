@@ -24,6 +24,28 @@ QWidget *windowOf(QObject *receiver)
     return type == Qt::Popup || type == Qt::ToolTip ? nullptr : window;
 }
 
+// The program's own keys carry no time: only the window system's can repeat
+// a release.
+bool repeatsRelease(const QKeyEvent *event, ulong releasedAt)
+{
+    return event->timestamp() != 0 && event->timestamp() == releasedAt;
+}
+
+// Rewritten in place, with everything the toolkit set on its way (its type,
+// whether it was accepted, how it was sent): the widgets, the shortcuts and
+// the web views after this take it as any repeat. The modifiers are the
+// event's own, before the toolkit's view of the key itself.
+void markRepeated(QKeyEvent *event)
+{
+    const QEvent delivery(*event);
+    QKeyEvent repeated(event->type(), event->key(), event->QInputEvent::modifiers(), event->nativeScanCode(),
+                       event->nativeVirtualKey(), event->nativeModifiers(), event->text(), true,
+                       ushort(event->count()));
+    repeated.setTimestamp(event->timestamp());
+    *event = repeated;
+    static_cast<QEvent &>(*event) = delivery;
+}
+
 } // namespace
 
 KeyRepeatGuard::KeyRepeatGuard(QCoreApplication *application)
@@ -51,14 +73,22 @@ bool KeyRepeatGuard::eventFilter(QObject *watched, QEvent *event)
 // A press or a release that the toolkit hands on to the widgets around its
 // first receiver comes back here for each, and goes on as it went first. A
 // release of a key that is not down (a program's own events) is left alone.
-bool KeyRepeatGuard::isForeign(const QKeyEvent *event, QWidget *window)
+// The release of a repeat that the toolkit did not mark ends the key's press
+// here; its press, marked, takes the key down again, in the window that took
+// the first press.
+bool KeyRepeatGuard::isForeign(QKeyEvent *event, QWidget *window)
 {
     Press &press = m_presses[keyOf(event)];
+    if (!event->isAutoRepeat() && event->type() != QEvent::KeyRelease && repeatsRelease(event, press.releasedAt)) {
+        markRepeated(event);
+        press.down = true;
+    }
     if (event->isAutoRepeat())
         return !press.down || press.window != window;
     if (event->type() == QEvent::KeyRelease) {
         const bool foreign = press.down && press.window != window;
         press.down = false;
+        press.releasedAt = event->timestamp();
         return foreign;
     }
     press.window = window;

@@ -145,7 +145,12 @@ void MainWindow::setUpForm()
     QString version = QStringLiteral("Version: ") + Globals::appVersion;
     if (m_arguments.isDebugFileEnabled())
         version += QStringLiteral(" [D]");
-    status->showMessage(version);
+    // A widget of the bar's, not its message: the status tip of every menu
+    // entry the pointer passes over replaces the message, empty or not, for
+    // good. A tip that says something covers the widget only while it shows.
+    auto *versionLabel = new QLabel(version, status);
+    versionLabel->setObjectName(QStringLiteral("m_version"));
+    status->addWidget(versionLabel);
 }
 
 void MainWindow::initLoadingBar()

@@ -47,6 +47,12 @@ const QString kPolicyMarkup =
 // The policies that give another site no more than the origin.
 const QStringList kOriginOrLess = {QStringLiteral("origin"), QStringLiteral("never"), QStringLiteral("no-referrer")};
 
+// The titles of a page's boxes: the engine's own are English and name the
+// host, long enough for a window manager to cut them.
+const QString kAlertTitle = QStringLiteral("Tolvi - Message de la page");
+const QString kConfirmTitle = QStringLiteral("Tolvi - Confirmation");
+const QString kPromptTitle = QStringLiteral("Tolvi - Question de la page");
+
 // The empty document a view or a window starts with, or one written into it.
 bool hasNoAddressOfItsOwn(const QUrl &url)
 {
@@ -419,4 +425,36 @@ void WebPage::refuseForm(const QString &target)
             Dialogs::open(box, this, [this](QAbstractButton *) { m_refusalShown = false; });
         },
         Qt::QueuedConnection);
+}
+
+void WebPage::javaScriptAlert(QWebFrame *, const QString &message)
+{
+    askPageBox(kAlertTitle, message, QMessageBox::Ok);
+}
+
+bool WebPage::javaScriptConfirm(QWebFrame *, const QString &message)
+{
+    return askPageBox(kConfirmTitle, message, QMessageBox::Ok | QMessageBox::Cancel);
+}
+
+bool WebPage::javaScriptPrompt(QWebFrame *, const QString &message, const QString &defaultValue, QString *result)
+{
+    bool ok = false;
+    const QString answer = Dialogs::getText(view(), kPromptTitle, message, QLineEdit::Normal, defaultValue, &ok);
+    if (ok && result)
+        *result = answer;
+    return ok;
+}
+
+// The page waits for the answer. The box goes with the view if the view
+// goes meanwhile; nothing of this page is touched after the wait.
+bool WebPage::askPageBox(const QString &title, const QString &message, QMessageBox::StandardButtons buttons)
+{
+    const QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, title, QString(), buttons, view());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(message);
+    QAbstractButton *pressed = Dialogs::exec(*box);
+    const bool accepted = pressed && box && box->buttonRole(pressed) == QMessageBox::AcceptRole;
+    delete box.data();
+    return accepted;
 }

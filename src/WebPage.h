@@ -2,6 +2,7 @@
 #define WEBPAGE_H
 
 #include <QHash>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWebElement>
 #include <QWebPage>
@@ -57,6 +58,13 @@ public:
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type) override;
 
+    // A page's own boxes, titled in French as the program's boxes are, with
+    // the page's words as plain text.
+    void javaScriptAlert(QWebFrame *frame, const QString &message) override;
+    bool javaScriptConfirm(QWebFrame *frame, const QString &message) override;
+    bool javaScriptPrompt(QWebFrame *frame, const QString &message, const QString &defaultValue,
+                          QString *result) override;
+
 private:
     // What is known of the document a frame shows.
     struct FrameDocument {
@@ -86,6 +94,7 @@ private:
     void loadAgain(QWebFrame *frame, const QNetworkRequest &request, bool inPlace);
     bool replaceDocument(QWebFrame *frame, const QNetworkRequest &request);
     void refuseForm(const QString &target);
+    bool askPageBox(const QString &title, const QString &message, QMessageBox::StandardButtons buttons);
 
     const OriginPolicy m_policy;
     QHash<QWebFrame *, FrameDocument> m_documents;

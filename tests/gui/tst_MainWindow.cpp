@@ -43,6 +43,31 @@ QAction *menuEntry(const QMainWindow *window, const QString &text)
     return nullptr;
 }
 
+// The pointer moved over a point of a widget, through the window system's
+// queue to the widget's window, as a member's pointer is.
+void hover(QWidget *widget, const QPoint &point)
+{
+    QWindow *window = widget->window()->windowHandle();
+    const QPoint global = widget->mapToGlobal(point);
+    qt_handleMouseEvent(window, window->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
+                        Qt::NoModifier, int(++QTest::lastMouseTimestamp));
+    QCoreApplication::processEvents();
+}
+
+// What the status bar shows: its message, else its own widgets' texts.
+QString statusShown(const QMainWindow *window)
+{
+    const QStatusBar *bar = window->statusBar();
+    if (!bar->currentMessage().isEmpty())
+        return bar->currentMessage();
+    QStringList texts;
+    for (const QLabel *label : bar->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->isVisibleTo(window))
+            texts << label->text();
+    }
+    return texts.join(QLatin1Char('|'));
+}
+
 const QStringList kFileEntries{"Afficher mon compte", "Changer d'utilisateur", "Quitter"};
 const QStringList kOptionsEntries{"Vider le cache de navigation",
                                   "Supprimer mes données de navigation (Cookies et LocalStorage)",
@@ -76,6 +101,7 @@ private slots:
     void menusPerAccountKind();
     void menuEntries_data();
     void menuEntries();
+    void versionOutlivesMenus();
     void resizeFitsTheNavigationBar();
     void closingHides_data();
     void closingHides();
@@ -128,7 +154,7 @@ void TestMainWindow::construction()
     QVERIFY(window->isHidden());
     QCOMPARE(window->menuBar()->objectName(), QStringLiteral("m_menuBar"));
     QCOMPARE(window->statusBar()->objectName(), QStringLiteral("m_statusBar"));
-    QCOMPARE(window->statusBar()->currentMessage(), status);
+    QCOMPARE(statusShown(window), status);
     QCOMPARE(window->getCurrentFrame(), FrameType::Blank);
     auto *stack = qobject_cast<QStackedWidget *>(window->centralWidget());
     QVERIFY(stack);
@@ -217,6 +243,34 @@ void TestMainWindow::menuEntries()
         const FakeService::Request request = m_fixture.service().getRequests(page).first();
         QCOMPARE(request.queryValue(QStringLiteral("auth_key")), QStringLiteral("key-1001"));
     }
+}
+
+// The pointer passes over the menu bar's titles, opens the first menu and
+// passes over its entries, across each from its left, as the member's
+// would: each entry tells the status bar its tip, empty here.
+void TestMainWindow::versionOutlivesMenus()
+{
+    MainWindow *window = m_fixture.window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window, TestWaits::EventMs));
+    QMenuBar *bar = window->menuBar();
+    for (QAction *title : bar->actions()) {
+        hover(bar, bar->actionGeometry(title).center());
+        QCOMPARE(bar->activeAction(), title);
+    }
+    QAction *first = bar->actions().first();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(first).center());
+    QMenu *menu = first->menu();
+    QTRY_VERIFY(menu->isVisible());
+    for (QAction *entry : menu->actions()) {
+        const QRect place = menu->actionGeometry(entry);
+        hover(menu, QPoint(place.left() + 4, place.center().y()));
+        hover(menu, place.center());
+        QCOMPARE(menu->activeAction(), entry);
+    }
+    menu->close();
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(statusShown(window), QStringLiteral("Version: 0.9.20"));
 }
 
 void TestMainWindow::resizeFitsTheNavigationBar()

@@ -7,6 +7,7 @@
 #include "DataContestType.h"
 #include "DeliveredReports.h"
 #include "Globals.h"
+#include "HeldKey.h"
 #include "LocalSettings.h"
 #include "LogCapture.h"
 #include "Profile.h"
@@ -47,6 +48,30 @@ QByteArray linkPage(const QString &href)
 {
     return "<html><body style='margin:0'><a id='l' href='" + href.toUtf8()
            + "' style='display:block;width:300px;height:60px'>link</a></body></html>";
+}
+
+// A page whose first element fills its top left corner, a link when href is
+// given, and which asks for another link on its own when that element is
+// double-clicked.
+QByteArray doubleClickPage(const QString &href)
+{
+    const QByteArray tag = href.isEmpty() ? "div" : "a";
+    const QByteArray target = href.isEmpty() ? "" : " href='" + href.toUtf8() + "'";
+    return "<html><body style='margin:0'><" + tag + " id='l'" + target
+           + " ondblclick=\"document.getElementById('d').click()\" style='display:block;width:300px;height:60px'>"
+             "link</" + tag + "><a id='d' href='/dbl.php'>dbl</a></body></html>";
+}
+
+// A press and a release of the left button at a point of the window, at the
+// time given, straight to the window system's queue: the toolkit makes its
+// double clicks of them as it does of the member's.
+void clickAt(QWindow *window, const QPoint &point, int time)
+{
+    qt_handleMouseEvent(window, point, window->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                        QEvent::MouseButtonPress, Qt::NoModifier, time);
+    qt_handleMouseEvent(window, point, window->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                        QEvent::MouseButtonRelease, Qt::NoModifier, time + 10);
+    QCoreApplication::processEvents();
 }
 
 // Stands for the service's list pages: the removal calls reach the service,
@@ -121,6 +146,8 @@ private slots:
     void commandFromAFrame();
     void oneActivationOneCommand_data();
     void oneActivationOneCommand();
+    void pagesOwnDoubleClick_data();
+    void pagesOwnDoubleClick();
 
 private:
     QString expand(QString text) const;
@@ -830,6 +857,8 @@ void TestAppWebView::oneActivationOneCommand_data()
     // auto-repeat while it is held, "up" lets it go. Between them, "load"
     // waits for the next page, whose link stands where the first did, and
     // "swap" puts a new link in place of the first, as a page's script may.
+    // "return~" is an auto-repeat that the window system did not mark as one
+    // (a release and a press at the same moment, as X11 often sends them).
     QTest::addColumn<QString>("gesture");
     QTest::addColumn<int>("runs");
 
@@ -842,6 +871,7 @@ void TestAppWebView::oneActivationOneCommand_data()
     QTest::newRow("two clicks apart") << play << "click@0 click@apart" << 2;
     QTest::newRow("Return") << play << "return up" << 1;
     QTest::newRow("Return held") << play << "return return* return* return* up" << 1;
+    QTest::newRow("Return held, its repeats unmarked") << play << "return return~ return~ return~ up" << 1;
     QTest::newRow("Return twice") << play << "return up return up" << 2;
     QTest::newRow("triple click, the member's browser") << external << "click@0 click@80 click@160" << 1;
     QTest::newRow("Return held, the member's browser") << external << "return return* return* up" << 1;
@@ -866,6 +896,7 @@ void TestAppWebView::oneActivationOneCommand()
     BrowserSeam browser;
     AppWebView view;
     show(view);
+    QVERIFY(QTest::qWaitForWindowActive(&view, TestWaits::EventMs));
     view.load(serviceUrl(QStringLiteral("app.php")));
     QVERIFY(waitForLoad(&view));
     evaluate(&view, QStringLiteral("document.getElementById('l').focus()"));
@@ -877,6 +908,8 @@ void TestAppWebView::oneActivationOneCommand()
     // the toolkit makes its double clicks as it does for the member's.
     QWindow *window = view.windowHandle();
     const QPoint onLink(20, 20);
+    HeldKey key(Qt::Key_Return, QStringLiteral("\r"),
+                gesture.contains(QLatin1String("return~")) ? HeldKey::Repeats::Unmarked : HeldKey::Repeats::Marked);
     const int start = QTest::lastMouseTimestamp + 10000;
     const int apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200;
     int last = start;
@@ -884,11 +917,7 @@ void TestAppWebView::oneActivationOneCommand()
         if (step.startsWith(QLatin1String("click@"))) {
             const QString at = step.mid(6);
             last = start + (at == QLatin1String("apart") ? apart : at.toInt());
-            qt_handleMouseEvent(window, onLink, window->mapToGlobal(onLink), Qt::LeftButton, Qt::LeftButton,
-                                QEvent::MouseButtonPress, Qt::NoModifier, last);
-            qt_handleMouseEvent(window, onLink, window->mapToGlobal(onLink), Qt::NoButton, Qt::LeftButton,
-                                QEvent::MouseButtonRelease, Qt::NoModifier, last + 10);
-            QCoreApplication::processEvents();
+            clickAt(window, onLink, last);
         } else if (step == QLatin1String("load")) {
             QTRY_COMPARE(loaded.size(), 1);
             QCOMPARE(view.url(), serviceUrl(QStringLiteral("next.php")));
@@ -897,14 +926,12 @@ void TestAppWebView::oneActivationOneCommand()
             QTRY_COMPARE(outcomes(), 1);
             evaluate(&view, QStringLiteral("var l = document.getElementById('l');"
                                            "l.parentNode.replaceChild(l.cloneNode(true), l);"));
+        } else if (step == QLatin1String("return")) {
+            QVERIFY(key.press());
+        } else if (step == QLatin1String("up")) {
+            QVERIFY(key.release());
         } else {
-            // Held down, the key comes back as a release and a press, both
-            // marked as repeated.
-            const bool repeated = step == QLatin1String("return*");
-            if (repeated)
-                QTest::simulateEvent(window, false, Qt::Key_Return, {}, QStringLiteral("\r"), true);
-            QTest::simulateEvent(window, step != QLatin1String("up"), Qt::Key_Return, {}, QStringLiteral("\r"),
-                                 repeated);
+            QVERIFY(key.repeat());
         }
     }
     QTest::lastMouseTimestamp = last + QTest::mouseDoubleClickInterval + 1000;
@@ -915,6 +942,60 @@ void TestAppWebView::oneActivationOneCommand()
     QCOMPARE(outcomes(), runs);
     for (const QList<QVariant> &emitted : qAsConst(special))
         QCOMPARE(emitted.first().toUInt(), 7u);
+}
+
+void TestAppWebView::pagesOwnDoubleClick_data()
+{
+    QTest::addColumn<QString>("view"); // "application", "window" (a page's window), "bare" (the engine's own)
+    QTest::addColumn<QString>("href"); // of what the member double-clicks; empty: no link
+    QTest::addColumn<int>("runs");     // of the command, in the application view
+
+    QTest::newRow("application view, no link") << "application" << "" << 0;
+    QTest::newRow("application view, a command link") << "application" << "#tolviin:contest-play-7" << 1;
+    QTest::newRow("application view, a link of the service") << "application" << "/next.php" << 0;
+    QTest::newRow("window view, no link") << "window" << "" << 0;
+    QTest::newRow("bare view, no link") << "bare" << "" << 0;
+}
+
+// What a page asks for on its own double click is the page's, whatever view
+// shows it: the member's double click that it answers runs its link's
+// command once all the same.
+void TestAppWebView::pagesOwnDoubleClick()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, href);
+    QFETCH(int, runs);
+
+    m_sites.service().setReply(QStringLiteral("/app.php"), FakeService::Reply::text(doubleClickPage(href)));
+    // The link's own page stays on its way: the double click lands where
+    // the first click did.
+    m_sites.service().setReply(QStringLiteral("/next.php"),
+                               FakeService::Reply::text("<html><body>next</body></html>").heldUntilReleased());
+    std::unique_ptr<QWebView> shown;
+    if (view == QLatin1String("application"))
+        shown = std::make_unique<AppWebView>();
+    else if (view == QLatin1String("window"))
+        shown = std::make_unique<WebView>();
+    else
+        shown = std::make_unique<QWebView>();
+    shown->resize(640, 400);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get(), TestWaits::EventMs));
+    shown->load(serviceUrl(QStringLiteral("app.php")));
+    QVERIFY(waitForLoad(shown.get()));
+    int commands = 0;
+    if (auto *application = qobject_cast<AppWebView *>(shown.get()))
+        connect(application, &AppWebView::sig_doSpecialAction, [&commands] { ++commands; });
+
+    const int start = QTest::lastMouseTimestamp + 10000;
+    clickAt(shown->windowHandle(), QPoint(20, 20), start);
+    clickAt(shown->windowHandle(), QPoint(20, 20), start + 80);
+    QTest::lastMouseTimestamp = start + QTest::mouseDoubleClickInterval + 1000;
+
+    QTRY_COMPARE(shown->url(), serviceUrl(QStringLiteral("dbl.php")));
+    QCOMPARE(m_sites.service().getRequests(QStringLiteral("/dbl.php")).size(), 1);
+    QCOMPARE(commands, runs);
+    QCOMPARE(m_sites.service().getRequests(QStringLiteral("/next.php")).size(), href == "/next.php" ? 1 : 0);
 }
 
 TOLVI_TEST_GUI_MAIN(TestAppWebView)

@@ -1,5 +1,6 @@
-// A key held down, as the window system repeats it, against a window that
-// its press opened: the window takes nothing of it until a press of its own.
+// A key held down, as the window system repeats it (its repeats marked or
+// not), against a window that its press opened: the window takes nothing of
+// it until a press of its own.
 
 #include "TolviGuiTest.h"
 
@@ -47,6 +48,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(HeldKey::Repeats)
+
 class TestKeyRepeatGuard : public QObject
 {
     Q_OBJECT
@@ -64,18 +67,25 @@ private:
 
 void TestKeyRepeatGuard::heldLetter_data()
 {
+    QTest::addColumn<HeldKey::Repeats>("repeats");
     QTest::addColumn<bool>("opensWindow");
     QTest::addColumn<QString>("typedBelow"); // in the page that took the press
     QTest::addColumn<QString>("typedAbove"); // in the window it opened, once repeated, then pressed afresh
 
-    QTest::newRow("the window that took the press") << false << "aaaa" << "";
-    QTest::newRow("a window its press opened") << true << "a" << "|a";
+    const QList<QPair<HeldKey::Repeats, QString>> shapes = {{HeldKey::Repeats::Marked, "marked repeats"},
+                                                            {HeldKey::Repeats::Unmarked, "unmarked repeats"}};
+    for (const auto &shape : shapes) {
+        QTest::addRow("%s, the window that took the press", qPrintable(shape.second))
+            << shape.first << false << "aaaa" << "";
+        QTest::addRow("%s, a window its press opened", qPrintable(shape.second)) << shape.first << true << "a" << "|a";
+    }
 }
 
 // The page opens a window from the key's first press; the window's field has
 // the focus when the key repeats.
 void TestKeyRepeatGuard::heldLetter()
 {
+    QFETCH(HeldKey::Repeats, repeats);
     QFETCH(bool, opensWindow);
     QFETCH(QString, typedBelow);
     QFETCH(QString, typedAbove);
@@ -96,7 +106,7 @@ void TestKeyRepeatGuard::heldLetter()
     view.setFocus();
     evaluate(&view, QStringLiteral("document.getElementById('i').focus()"));
 
-    HeldKey key(Qt::Key_A, QStringLiteral("a"));
+    HeldKey key(Qt::Key_A, QStringLiteral("a"), repeats);
     QVERIFY(key.press());
     QWebView *above = nullptr;
     if (opensWindow) {
@@ -120,18 +130,28 @@ void TestKeyRepeatGuard::heldLetter()
 }
 
 // The keys the program types itself into a page (a contest's keyboard
-// steps) are no member's held key: a release without its press goes too.
+// steps) are no member's held key: a release without its press goes too,
+// and so does the same key typed next into another window, at no time of
+// the window system's.
 void TestKeyRepeatGuard::programsOwnKeysPass()
 {
     QLineEdit field;
-    field.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&field, TestWaits::EventMs));
+    QLineEdit other;
+    for (QLineEdit *window : {&field, &other}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window, TestWaits::EventMs));
+    }
     KeyCounter counter(&field);
+    KeyCounter otherCounter(&other);
     QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier));
-    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("7")));
-    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QStringLiteral("7")));
-    QTRY_COMPARE(counter.getCount(), 3);
+    for (QLineEdit *window : {&field, &other}) {
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("7")));
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QStringLiteral("7")));
+    }
+    QTRY_COMPARE(otherCounter.getCount(), 2);
+    QCOMPARE(counter.getCount(), 3);
     QCOMPARE(field.text(), QStringLiteral("7"));
+    QCOMPARE(other.text(), QStringLiteral("7"));
 }
 
 TOLVI_TEST_GUI_MAIN(TestKeyRepeatGuard)

@@ -1,24 +1,31 @@
 #include "HeldKey.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QTest>
-#include <QWindow>
+#include <QWidget>
 
-HeldKey::HeldKey(Qt::Key key, const QString &text)
+#include <algorithm>
+
+HeldKey::HeldKey(Qt::Key key, const QString &text, Repeats repeats)
     : m_key(key)
     , m_text(text)
+    , m_repeats(repeats)
 {
 }
 
 bool HeldKey::press()
 {
-    return send(true, false);
+    return send(QEvent::KeyPress, false, nextTime());
 }
 
 bool HeldKey::repeat(int times)
 {
+    const bool marked = m_repeats == Repeats::Marked;
     for (int time = 0; time < times; ++time) {
-        if (!send(false, true) || !send(true, true))
+        const ulong now = nextTime();
+        if (!send(QEvent::KeyRelease, marked, now) || !send(QEvent::KeyPress, marked, now))
             return false;
     }
     return true;
@@ -26,14 +33,36 @@ bool HeldKey::repeat(int times)
 
 bool HeldKey::release()
 {
-    return send(false, false);
+    return send(QEvent::KeyRelease, false, nextTime());
 }
 
-bool HeldKey::send(bool press, bool repeated)
+// The time matters: a repeat's release and press share it, a press of its
+// own never has its release's. The window system's clock counts
+// milliseconds.
+ulong HeldKey::nextTime()
 {
-    QWindow *window = QGuiApplication::focusWindow();
-    if (!window)
+    m_time = std::max(m_time + 1, ulong(QDeadlineTimer::current().deadline()));
+    return m_time;
+}
+
+// As the toolkit hands on what the window system sends: a press to the
+// shortcuts first, then to the widget with the keyboard, which passes what
+// it leaves to the widgets around it.
+bool HeldKey::send(QEvent::Type type, bool repeated, ulong time)
+{
+    QWidget *receiver = QApplication::focusWidget();
+    if (!receiver)
+        receiver = QApplication::activeWindow();
+    if (!receiver)
         return false;
-    QTest::simulateEvent(window, press, m_key, Qt::NoModifier, m_text, repeated);
+    const bool shortcut =
+        type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(receiver, time, m_key, Qt::NoModifier, m_text, repeated);
+    if (!shortcut) {
+        QKeyEvent event(type, m_key, Qt::NoModifier, m_text, repeated);
+        event.setTimestamp(time);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(receiver, &event);
+    }
+    QCoreApplication::processEvents();
     return true;
 }

@@ -7,8 +7,9 @@
 #include <QPointer>
 #include <QTimer>
 
-ModalWatcher::ModalWatcher(Handler handler)
+ModalWatcher::ModalWatcher(Handler handler, Boxes boxes)
     : m_handler(std::move(handler))
+    , m_boxes(boxes)
 {
     qApp->installEventFilter(this);
 }
@@ -28,7 +29,7 @@ bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::Show)
         return false;
     auto *dialog = qobject_cast<QDialog *>(watched);
-    if (!dialog || !dialog->isModal() || qobject_cast<QMessageBox *>(dialog))
+    if (!dialog || !dialog->isModal() || (m_boxes == Boxes::Left && qobject_cast<QMessageBox *>(dialog)))
         return false;
     m_shown << QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(": ")
                    + dialog->windowTitle();

@@ -9,9 +9,10 @@
 class QDialog;
 
 // Stands for the member in front of the program's own modal dialogs (not
-// its message boxes, which DialogSeam answers) while it lives: records each
-// dialog shown, as "ClassName: window title", then hands it to the handler
-// from the dialog's event loop. Without a handler the dialog is cancelled.
+// its message boxes, which DialogSeam answers, unless told to take them too
+// where they are shown for real) while it lives: records each dialog shown,
+// as "ClassName: window title", then hands it to the handler from the
+// dialog's event loop. Without a handler the dialog is cancelled.
 //
 //     ModalWatcher dialogs;
 //     ... run the code that opens a dialog ...
@@ -20,8 +21,9 @@ class ModalWatcher : public QObject
 {
 public:
     using Handler = std::function<void(QDialog *)>;
+    enum class Boxes { Left, Taken };
 
-    explicit ModalWatcher(Handler handler = {});
+    explicit ModalWatcher(Handler handler = {}, Boxes boxes = Boxes::Left);
     ~ModalWatcher() override;
 
     const QStringList &getShown() const;
@@ -31,6 +33,7 @@ protected:
 
 private:
     Handler m_handler;
+    const Boxes m_boxes;
     QStringList m_shown;
 };
 

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -120,9 +121,10 @@ bool VirtualDisplay::startHelper(QProcess &process, const QString &program, cons
 }
 
 // A window manager takes the windows that clients map, to frame them, as the
-// only client that may: another one asking is refused. (It owns the
-// selection "WM_S<screen>" earlier, while a window mapped would still escape
-// it.)
+// only client that may. (It owns the selection "WM_S<screen>" earlier, while
+// a window mapped would still escape it.) Read from the screen's root, not
+// asked for: a probe that took the windows itself, even for a moment, would
+// turn the window manager away as a rival.
 bool VirtualDisplay::redirectsWindows() const
 {
     const Connection connection = openConnection(m_name);
@@ -130,10 +132,8 @@ bool VirtualDisplay::redirectsWindows() const
         return false;
     xcb_connection_t *const x = connection.get();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-    const auto error =
-        owned(xcb_request_check(x, xcb_change_window_attributes_checked(x, root, XCB_CW_EVENT_MASK, &mask)));
-    return error && error->error_code == XCB_ACCESS;
+    const auto attributes = owned(xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, root), nullptr));
+    return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
 }
 
 bool VirtualDisplay::hasOwner(const QByteArray &selection) const
@@ -193,9 +193,14 @@ QProcessEnvironment VirtualDisplay::environment(QProcessEnvironment base) const
 
 bool VirtualDisplay::xdotool(const QStringList &arguments, QString *output) const
 {
+    return runClient(QStringLiteral("xdotool"), arguments, output);
+}
+
+bool VirtualDisplay::runClient(const QString &program, const QStringList &arguments, QString *output) const
+{
     QProcess process;
     process.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
-    process.start(QStringLiteral("xdotool"), arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(TestWaits::EventMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return false;
     if (output)
@@ -228,6 +233,34 @@ QRect VirtualDisplay::getGeometry(quint32 window) const
                  values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
+// A window manager puts each window it frames into a window of its own, a
+// child of the screen's root; the bar is the part of the frame above the
+// window.
+QRect VirtualDisplay::getTitleBar(quint32 window) const
+{
+    const Connection connection = openConnection(m_name);
+    if (!connection)
+        return QRect();
+    xcb_connection_t *const x = connection.get();
+    xcb_window_t frame = window;
+    xcb_window_t root = XCB_NONE;
+    for (;;) {
+        const auto tree = owned(xcb_query_tree_reply(x, xcb_query_tree(x, frame), nullptr));
+        if (!tree)
+            return QRect();
+        root = tree->root;
+        if (tree->parent == root)
+            break;
+        frame = tree->parent;
+    }
+    const auto place = owned(xcb_get_geometry_reply(x, xcb_get_geometry(x, frame), nullptr));
+    const auto origin =
+        owned(xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, root, 0, 0), nullptr));
+    if (frame == window || !place || !origin)
+        return QRect();
+    return QRect(place->x, place->y, place->width + 2 * place->border_width, origin->dst_y - place->y);
+}
+
 bool VirtualDisplay::click(quint32 window, const QPoint &point, int button) const
 {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
@@ -239,6 +272,57 @@ bool VirtualDisplay::clickAt(const QPoint &point, int button) const
 {
     return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
                     QStringLiteral("click"), QString::number(button)});
+}
+
+bool VirtualDisplay::setKeyRepeat(int delayMs, int rate) const
+{
+    if (rate == 0)
+        return runClient(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("off")});
+    return runClient(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("on"), QStringLiteral("r"),
+                                              QStringLiteral("rate"), QString::number(delayMs), QString::number(rate)});
+}
+
+bool VirtualDisplay::sendKey(quint32 window, quint32 keysym, bool press, quint32 time) const
+{
+    const Connection connection = openConnection(m_name);
+    if (!connection)
+        return false;
+    xcb_connection_t *const x = connection.get();
+    const xcb_setup_t *setup = xcb_get_setup(x);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const auto mapping = owned(xcb_get_keyboard_mapping_reply(
+        x, xcb_get_keyboard_mapping(x, setup->min_keycode, uint8_t(count)), nullptr));
+    if (!mapping)
+        return false;
+    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int length = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+    const int perCode = std::max(1, int(mapping->keysyms_per_keycode));
+    const xcb_keysym_t *found = std::find(keysyms, keysyms + length, keysym);
+    if (found == keysyms + length)
+        return false;
+    xcb_key_press_event_t event = {};
+    event.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    event.detail = xcb_keycode_t(setup->min_keycode + (found - keysyms) / perCode);
+    event.time = time;
+    event.root = xcb_setup_roots_iterator(setup).data->root;
+    event.event = window;
+    event.same_screen = 1;
+    // With no event mask, to the client that made the window.
+    const auto error = owned(xcb_request_check(
+        x, xcb_send_event_checked(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event))));
+    return !error;
+}
+
+// Through the server's test extension, as the keyboard: an event sent to a
+// window would never repeat.
+bool VirtualDisplay::keyDown(const QString &key) const
+{
+    return xdotool({QStringLiteral("keydown"), key});
+}
+
+bool VirtualDisplay::keyUp(const QString &key) const
+{
+    return xdotool({QStringLiteral("keyup"), key});
 }
 
 QImage VirtualDisplay::grab() const

@@ -50,11 +50,27 @@ public:
     QList<quint32> findWindows(const QString &className) const;
     // The window's place on the screen; empty when it cannot be read.
     QRect getGeometry(quint32 window) const;
+    // The place on the screen of the bar that the window manager put over
+    // the window, in its frame; empty where it put none.
+    QRect getTitleBar(quint32 window) const;
     // A press and release of a mouse button (1 left, 3 right) at a point of
     // the window.
     bool click(quint32 window, const QPoint &point, int button) const;
     // The same at a point of the screen.
     bool clickAt(const QPoint &point, int button) const;
+    // The server's own auto-repeat of held keys (xset): its first repeat
+    // after delayMs, then rate repeats a second; a rate of 0 turns it off.
+    bool setKeyRepeat(int delayMs, int rate) const;
+    // A key (an X key name: "Return", "a", "BackSpace") pressed, then let go,
+    // on the keyboard: to the window that has the focus, which the server
+    // repeats it into while it is held.
+    bool keyDown(const QString &key) const;
+    bool keyUp(const QString &key) const;
+    // A press or a release of the key that types keysym (0xff0d: Return),
+    // sent to the window as the server sends its own, at the server time
+    // given (no later than the server's clock: a client takes the times of
+    // events as the server's).
+    bool sendKey(quint32 window, quint32 keysym, bool press, quint32 time) const;
     // What the screen shows.
     QImage grab() const;
 
@@ -66,6 +82,8 @@ private:
     bool startHelper(QProcess &process, const QString &program, const QStringList &arguments,
                      const std::function<bool()> &ready, int timeoutMs);
     bool xdotool(const QStringList &arguments, QString *output = nullptr) const;
+    // A client program of the display's, run to its end; true when it succeeded.
+    bool runClient(const QString &program, const QStringList &arguments, QString *output = nullptr) const;
     static void stop(QProcess &process);
 
     QProcess m_server;
