@@ -3,13 +3,13 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QUrl>
 #include <QWebElement>
 #include <QWebPage>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-class QUrl;
 class QWebFrame;
 
 // The page of every view of the program. A page of the service carries the
@@ -24,7 +24,9 @@ class QWebFrame;
 // again with the service's origin alone as its referrer, in the history as
 // the page made it; a form body cannot be sent again from here, so that
 // post is refused and the member is told. Referrers of other sites are the
-// engine's business.
+// engine's business. For the same reason a form whose load failed is never
+// asked for again without its body: a new try of its address leads back to
+// the form.
 class WebPage : public QWebPage
 {
     Q_OBJECT
@@ -53,6 +55,8 @@ public:
     bool extension(Extension extension, const ExtensionOption *option = nullptr,
                    ExtensionReturn *output = nullptr) override;
     bool supportsExtension(Extension extension) const override;
+    // Whether the frame shows that page now.
+    bool showsErrorPage(const QWebFrame *frame) const;
 
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type) override;
@@ -71,6 +75,15 @@ private:
         bool awaited = false;
     };
 
+    // The program's page of a load that failed, and whether that load sent
+    // a form's body.
+    struct ErrorPage {
+        QUrl url;
+        bool formSent = false;
+    };
+
+    bool retriesFailedForm(QWebFrame *frame, const QNetworkRequest &request);
+    bool decideNavigation(QWebFrame *frame, const QNetworkRequest &request, NavigationType type);
     void watchFrame(QWebFrame *frame);
     void watchRequests();
     void watchReply(QNetworkReply *reply);
@@ -97,6 +110,9 @@ private:
     // once, it is loaded directly.
     QPointer<QWebFrame> m_replacedFrame;
     bool m_refusalShown = false;
+    // Where the navigation a frame goes on with sends a form's body.
+    QHash<const QWebFrame *, QUrl> m_sentForms;
+    QHash<const QWebFrame *, ErrorPage> m_errorPages;
 };
 
 #endif // WEBPAGE_H
