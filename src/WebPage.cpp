@@ -346,6 +346,7 @@ bool WebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
         m_sentForms.insert(frame, request.url());
     else if (frame)
         m_sentForms.remove(frame);
+    emit sig_navigationAccepted(frame);
     return true;
 }
 

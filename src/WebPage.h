@@ -58,6 +58,12 @@ public:
     // Whether the frame shows that page now.
     bool showsErrorPage(const QWebFrame *frame) const;
 
+signals:
+    // A navigation the engine goes on with, as it decides it: the frame's
+    // next document comes from it (null: a new window's). Direct: what the
+    // page holds then is what may have started it.
+    void sig_navigationAccepted(QWebFrame *frame);
+
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type) override;
 
