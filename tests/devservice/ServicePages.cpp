@@ -98,7 +98,7 @@ QString emptyDisplay(bool empty)
 
 } // namespace
 
-void ServicePages::add(FakeService &service, const DemoState &state)
+void ServicePages::add(FakeService &service, DemoState &state)
 {
     using Build = std::function<Reply(const Request &)>;
     const auto memberPage = [&service, &state](const QString &path, const Build &build) {
@@ -111,7 +111,12 @@ void ServicePages::add(FakeService &service, const DemoState &state)
     memberPage(QStringLiteral("/app_prizes.php"), [&state](const Request &) { return prizes(state); });
     memberPage(QStringLiteral("/app_contest.php"),
                [&state](const Request &request) { return nextContest(request, state); });
-    memberPage(QStringLiteral("/member_account.php"), [](const Request &) { return account(); });
+    memberPage(QStringLiteral("/member_account.php"), [](const Request &request) { return account(request); });
+    // The session's last page says so, as the next page of an expired one would.
+    memberPage(QStringLiteral("/demo_end_session.php"), [&state](const Request &) {
+        state.endSession();
+        return expiredLogin();
+    });
     service.setHandler(QStringLiteral("/app_home_summary.php"), [&state](const Request &request) {
         return state.isAuthKey(request.queryValue(QStringLiteral("auth_key")))
                    ? homeSummary(state)
@@ -235,7 +240,9 @@ FakeService::Reply ServicePages::nextContest(const Request &request, const DemoS
     return Reply::text(servicePage(QStringLiteral("suivant.html"), QStringLiteral("Concours suivant")).html(QStringLiteral("CONTENT"), content).page());
 }
 
-FakeService::Reply ServicePages::account()
+// Its link that ends the session carries the key, as the service's own
+// links do.
+FakeService::Reply ServicePages::account(const Request &request)
 {
     const QJsonObject profile = DemoMember::profile();
     const auto value = [&profile](const char *key) { return profile.value(QLatin1String(key)).toString(); };
@@ -249,5 +256,6 @@ FakeService::Reply ServicePages::account()
                            .text(QStringLiteral("ADDRESS"), value("number") + QLatin1Char(' ') + value("address"))
                            .text(QStringLiteral("POSTAL_CODE"), value("postal_code"))
                            .text(QStringLiteral("CITY"), value("city"))
+                           .text(QStringLiteral("AUTH_KEY"), request.queryValue(QStringLiteral("auth_key")))
                            .page());
 }
