@@ -111,7 +111,7 @@ void ServicePages::add(FakeService &service, DemoState &state)
     memberPage(QStringLiteral("/app_prizes.php"), [&state](const Request &) { return prizes(state); });
     memberPage(QStringLiteral("/app_contest.php"),
                [&state](const Request &request) { return nextContest(request, state); });
-    memberPage(QStringLiteral("/member_account.php"), [](const Request &request) { return account(request); });
+    memberPage(QStringLiteral("/member_account.php"), [](const Request &) { return account(); });
     // The session's last page says so, as the next page of an expired one would.
     memberPage(QStringLiteral("/demo_end_session.php"), [&state](const Request &) {
         state.endSession();
@@ -240,9 +240,7 @@ FakeService::Reply ServicePages::nextContest(const Request &request, const DemoS
     return Reply::text(servicePage(QStringLiteral("suivant.html"), QStringLiteral("Concours suivant")).html(QStringLiteral("CONTENT"), content).page());
 }
 
-// Its link that ends the session carries the key, as the service's own
-// links do.
-FakeService::Reply ServicePages::account(const Request &request)
+FakeService::Reply ServicePages::account()
 {
     const QJsonObject profile = DemoMember::profile();
     const auto value = [&profile](const char *key) { return profile.value(QLatin1String(key)).toString(); };
@@ -256,6 +254,5 @@ FakeService::Reply ServicePages::account(const Request &request)
                            .text(QStringLiteral("ADDRESS"), value("number") + QLatin1Char(' ') + value("address"))
                            .text(QStringLiteral("POSTAL_CODE"), value("postal_code"))
                            .text(QStringLiteral("CITY"), value("city"))
-                           .text(QStringLiteral("AUTH_KEY"), request.queryValue(QStringLiteral("auth_key")))
                            .page());
 }

@@ -33,7 +33,7 @@ private:
     static Reply contestsList(const DemoState &state);
     static Reply prizes(const DemoState &state);
     static Reply nextContest(const Request &request, const DemoState &state);
-    static Reply account(const Request &request);
+    static Reply account();
     static Reply resource(const QString &name, const QByteArray &contentType);
 };
 
