@@ -1,6 +1,7 @@
 #include "AppWebView.h"
 
 #include "Account.h"
+#include "FrameWalk.h"
 #include "Globals.h"
 #include "LocalSettings.h"
 #include "Profile.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QStyleHints>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWebElementCollection>
 #include <QWebFrame>
 #include <QWebHitTestResult>
@@ -38,6 +40,7 @@ const char *const kExternalSignature = "void AppWebView::openExternalURL(const Q
 const char *const kLoadSignature = "virtual void AppWebView::slot_loadFinished(bool)";
 // An envelope longer than this is a page, not the service's verdict.
 const int kEnvelopeMaxLength = 255;
+const QString kKeyName = QStringLiteral("auth_key");
 
 QString s_socialNetworkDomain = QStringLiteral("facebook.com");
 
@@ -72,6 +75,22 @@ QString commandOf(const QString &address)
     return command;
 }
 
+// The service's verdict of an expired login, in a page's text: its short
+// envelope, or its older word anywhere.
+bool saysLoginExpired(const QString &text)
+{
+    if (!text.isEmpty() && text.size() <= kEnvelopeMaxLength
+        && (text.startsWith(QLatin1Char('[')) || text.startsWith(QLatin1Char('{')))) {
+        // The envelope is read as the page's characters: the service's
+        // messages are French, and an accent is not Latin-1's byte in JSON.
+        ServerResponse envelope(true);
+        if (envelope.parse(text.toUtf8()) == ServerResponse::Parsed
+            && envelope.getType() == QLatin1String("auth") && envelope.getError() == 1)
+            return true;
+    }
+    return text.contains(QLatin1String("NOT_CONNECTED"));
+}
+
 } // namespace
 
 AppWebView::AppWebView(QWidget *parent)
@@ -94,11 +113,20 @@ AppWebView::AppWebView(QWidget *parent)
     connect(this, &QWebView::linkClicked, this, &AppWebView::slot_linkClicked, Qt::QueuedConnection);
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &AppWebView::slot_installTolviJS);
+    connect(static_cast<WebPage *>(page()), &WebPage::sig_navigationAccepted, this,
+            &AppWebView::slot_noteNavigation, Qt::DirectConnection);
 
     showCacheSettings();
     showWebSettings();
     relayBridge();
     qDebug() << "[" << Q_FUNC_INFO << "] AppFrame built.";
+}
+
+// The frames go with the page, after this part of the view.
+AppWebView::~AppWebView()
+{
+    for (QWebFrame *frame : page()->findChildren<QWebFrame *>())
+        frame->disconnect(this);
 }
 
 // Queued, so that whatever the main window does with a request (a nested
@@ -422,19 +450,52 @@ void AppWebView::processCommandFromURL(const QString &address)
 bool AppWebView::isUserDisconnected() const
 {
     const QWebFrame *frame = checkedFrame();
-    if (!frame)
+    if (!frame || !saysLoginExpired(frame->toPlainText()))
         return false;
-    const QString text = frame->toPlainText();
-    if (!text.isEmpty() && text.size() <= kEnvelopeMaxLength
-        && (text.startsWith(QLatin1Char('[')) || text.startsWith(QLatin1Char('{')))) {
-        // The envelope is read as the page's characters: the service's
-        // messages are French, and an accent is not Latin-1's byte in JSON.
-        ServerResponse envelope(true);
-        if (envelope.parse(text.toUtf8()) == ServerResponse::Parsed
-            && envelope.getType() == QLatin1String("auth") && envelope.getError() == 1)
-            return true;
+    if (speaksOfTheSession(frame))
+        return true;
+    qWarning() << "[" << kLoadSignature << "] An expired login that no request of the member's session was "
+               << "answered with : ignored.";
+    return false;
+}
+
+// The key is the wire's: the frame's document is what the engine was given
+// for that address.
+bool AppWebView::speaksOfTheSession(const QWebFrame *frame) const
+{
+    const QString key = Globals::instance()->getAccount()->getAuthKey();
+    // A child frame's own address is its base address in this engine.
+    const QUrl address = frame->url().isEmpty() ? frame->baseUrl() : frame->url();
+    if (!key.isEmpty() && QUrlQuery(address).queryItemValue(kKeyName, QUrl::FullyDecoded) == key)
+        return true;
+    return m_startedByService.value(frame, false);
+}
+
+// The engine lets a document navigate the top frame from any frame below
+// it, and the window that a page opened navigate its opener.
+bool AppWebView::holdsOnlyServiceDocuments() const
+{
+    QList<QWebPage *> pages{page()};
+    for (const QWebView *window : findChildren<QWebView *>())
+        pages.append(window->page());
+    for (QWebPage *shown : qAsConst(pages)) {
+        for (const QWebFrame *frame : FrameWalk::frames(shown)) {
+            const bool emptyView = frame == shown->mainFrame() && frame->childFrames().isEmpty()
+                                   && (frame->url().isEmpty() || frame->url().scheme() == QLatin1String("about"));
+            if (!emptyView && !isServiceFrame(frame))
+                return false;
+        }
     }
-    return text.contains(QLatin1String("NOT_CONNECTED"));
+    return true;
+}
+
+void AppWebView::slot_noteNavigation(QWebFrame *frame)
+{
+    if (!frame)
+        return;
+    if (!m_startedByService.contains(frame))
+        connect(frame, &QObject::destroyed, this, [this, frame] { m_startedByService.remove(frame); });
+    m_startedByService.insert(frame, holdsOnlyServiceDocuments());
 }
 
 // True when this load asked for a re-login and must go no further. The same

@@ -9,6 +9,7 @@
 #include "SpecialActionType.h"
 #include "WebView.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -42,12 +43,20 @@ class TolviJS;
 // the page asks for meanwhile (on its own double click, from a script) is
 // the page's, as at any other time. A multi-click ends where the document or
 // the link under the press changes.
+//
+// The service answers that the login expired to whoever asks without the
+// member's key, and any page can send this view to a service address: an end
+// of session counts only where it answers the member's current key, or a
+// navigation that nothing but the service's documents (or an empty view) could
+// have started, the program's own included: neither the view nor a window it
+// opened held another site's document then.
 class AppWebView : public WebView
 {
     Q_OBJECT
 
 public:
     explicit AppWebView(QWidget *parent = nullptr);
+    ~AppWebView() override;
 
     void setContestToRemove(uint contestID);
     void removeContestFromList(uint contestID);
@@ -86,6 +95,9 @@ private slots:
     // to it, and this notes where that input landed.
     void slot_noteLinkOrigin(const QUrl &url);
     void slot_installTolviJS();
+    // Direct: the engine decides a navigation with the documents that may
+    // have started it still there.
+    void slot_noteNavigation(QWebFrame *frame);
 
 private:
     // Where a link the engine asks for comes from.
@@ -101,6 +113,10 @@ private:
     void openExternalURL(const QUrl &url, bool explicitly);
     void loadRegularURL(const QUrl &url, const QString &currentAddress);
     bool isUserDisconnected() const;
+    // Whether the frame's document answers a request of this member's
+    // session (see above).
+    bool speaksOfTheSession(const QWebFrame *frame) const;
+    bool holdsOnlyServiceDocuments() const;
     bool askReconnection();
     void emitPageCommands(QWebFrame *frame);
     QWebFrame *checkedFrame() const;
@@ -151,6 +167,9 @@ private:
     // The address whose expired-login verdict already asked for a re-login:
     // the same verdict there again is a page's text, not a lost login.
     QString m_reconnectAddress;
+    // For each frame, whether its navigation under way started where only
+    // the service's documents stood.
+    QHash<const QWebFrame *, bool> m_startedByService;
 };
 
 #endif // APPWEBVIEW_H

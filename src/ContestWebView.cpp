@@ -388,6 +388,14 @@ void ContestWebView::slot_loadFinished(bool ok)
     const QList<QPointer<QWebFrame>> childFrames = m_loadedChildFrames;
     m_mainFrameLoaded = false;
     m_loadedChildFrames.clear();
+    // A load that failed leaves the program's page, or the page that stood:
+    // no checker nor the contest's script for either.
+    const auto *shown = qobject_cast<const WebPage *>(page());
+    if (!ok || (shown && shown->showsErrorPage(mainFrame))) {
+        debugLine("virtual void ContestWebView::slot_loadFinished(bool)",
+                  QStringLiteral("The load failed : no forms checker nor contest script."));
+        return;
+    }
 
     if (!childFramesOnly)
         checkFirstLoad();

@@ -59,6 +59,13 @@ bool hasNoAddressOfItsOwn(const QUrl &url)
     return url.isEmpty() || url.scheme() == QLatin1String("about");
 }
 
+// The engine says a body goes with a navigation by its type; a plain one has
+// none.
+bool sendsBody(const QNetworkRequest &request)
+{
+    return request.hasRawHeader("Content-Type");
+}
+
 } // namespace
 
 WebPage::WebPage(OriginPolicy policy, QObject *parent)
@@ -123,10 +130,17 @@ void WebPage::watchFrame(QWebFrame *frame)
     connect(frame, &QWebFrame::urlChanged, this, [this, frame] { documentShown(frame); });
     connect(frame, &QWebFrame::loadStarted, this, [this, frame] {
         m_documents[frame].awaited = true;
+        // The engine puts the page of a load that failed in with no start
+        // of its own: a start is another document's.
+        m_errorPages.remove(frame);
         watchRequests();
     });
     connect(frame, &QWebFrame::loadFinished, this, [this, frame] { documentLoaded(frame); });
-    connect(frame, &QObject::destroyed, this, [this, frame] { m_documents.remove(frame); });
+    connect(frame, &QObject::destroyed, this, [this, frame] {
+        m_documents.remove(frame);
+        m_sentForms.remove(frame);
+        m_errorPages.remove(frame);
+    });
     tellDocument(frame);
 }
 
@@ -303,14 +317,26 @@ bool WebPage::extension(Extension extension, const ExtensionOption *option, Exte
     auto *page = static_cast<ErrorPageExtensionReturn *>(output);
     if (!failure || !page || !LoadErrorPage::isShown(failure->domain, failure->error))
         return false;
+    // A form's body went with the navigation that failed: its address alone
+    // is no second try.
+    const auto sent = m_sentForms.constFind(failure->frame);
+    const bool formSent = sent != m_sentForms.constEnd() && *sent == failure->url;
+    m_errorPages.insert(failure->frame, {failure->url, formSent});
+    // Back to a form needs the page it stood on, which a window opened for
+    // the form's answer never had.
+    const bool offerLink = failure->frame == mainFrame() && (!formSent || history()->count() > 0);
     // At the failed address, as the engine's own page stood: what the views
     // make of a failed load stays as it was.
     page->baseUrl = failure->url;
     page->contentType = QStringLiteral("text/html");
     page->encoding = QStringLiteral("utf-8");
-    page->content = LoadErrorPage::html(failure->url, failure->domain, failure->error,
-                                        failure->frame == mainFrame());
+    page->content = LoadErrorPage::html(failure->url, failure->domain, failure->error, formSent, offerLink);
     return true;
+}
+
+bool WebPage::showsErrorPage(const QWebFrame *frame) const
+{
+    return m_errorPages.contains(frame);
 }
 
 bool WebPage::supportsExtension(Extension extension) const
@@ -319,6 +345,43 @@ bool WebPage::supportsExtension(Extension extension) const
 }
 
 bool WebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
+{
+    if (retriesFailedForm(frame, request) || !decideNavigation(frame, request, type))
+        return false;
+    if (frame && sendsBody(request))
+        m_sentForms.insert(frame, request.url());
+    else if (frame)
+        m_sentForms.remove(frame);
+    emit sig_navigationAccepted(frame);
+    return true;
+}
+
+// Whoever asks for the address of a form that failed without its body (the
+// error page's link, a reload, the page) would get a page that is not the
+// answer to what the member sent, or send an empty form: the member goes
+// back to the form instead, where the page that stood before it allows.
+bool WebPage::retriesFailedForm(QWebFrame *frame, const QNetworkRequest &request)
+{
+    const auto shown = m_errorPages.constFind(frame);
+    if (shown == m_errorPages.constEnd() || !shown->formSent || sendsBody(request)
+        || request.url().adjusted(QUrl::RemoveFragment) != shown->url.adjusted(QUrl::RemoveFragment))
+        return false;
+    qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + SecretMask::maskUrl(request.url())
+                              + " is a form that failed: not asked again without it, back to the form.";
+    if (frame != mainFrame())
+        return true;
+    // Not inside the engine's decision.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_errorPages.value(mainFrame()).formSent && history()->canGoBack())
+                history()->back();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+bool WebPage::decideNavigation(QWebFrame *frame, const QNetworkRequest &request, NavigationType type)
 {
     if (!QWebPage::acceptNavigationRequest(frame, request, type))
         return false;
@@ -336,9 +399,8 @@ bool WebPage::acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &r
     if (allowed == referrer || !Connectivity::instance()->isServiceOrigin(QUrl(referrerText)))
         return true;
     const QString target = SecretMask::maskUrl(request.url());
-    // The engine says a body goes with the request by its type; a plain
-    // navigation has none. Refused before a new window would open for it.
-    if (request.hasRawHeader("Content-Type")) {
+    // Refused before a new window would open for it.
+    if (sendsBody(request)) {
         refuseForm(target);
         return false;
     }

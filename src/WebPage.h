@@ -4,13 +4,13 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QPointer>
+#include <QUrl>
 #include <QWebElement>
 #include <QWebPage>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-class QUrl;
 class QWebFrame;
 
 // The page of every view of the program. A page of the service carries the
@@ -25,7 +25,9 @@ class QWebFrame;
 // again with the service's origin alone as its referrer, in the history as
 // the page made it; a form body cannot be sent again from here, so that
 // post is refused and the member is told. Referrers of other sites are the
-// engine's business.
+// engine's business. For the same reason a form whose load failed is never
+// asked for again without its body: a new try of its address leads back to
+// the form.
 class WebPage : public QWebPage
 {
     Q_OBJECT
@@ -54,6 +56,14 @@ public:
     bool extension(Extension extension, const ExtensionOption *option = nullptr,
                    ExtensionReturn *output = nullptr) override;
     bool supportsExtension(Extension extension) const override;
+    // Whether the frame shows that page now.
+    bool showsErrorPage(const QWebFrame *frame) const;
+
+signals:
+    // A navigation the engine goes on with, as it decides it: the frame's
+    // next document comes from it (null: a new window's). Direct: what the
+    // page holds then is what may have started it.
+    void sig_navigationAccepted(QWebFrame *frame);
 
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type) override;
@@ -79,6 +89,15 @@ private:
         bool awaited = false;
     };
 
+    // The program's page of a load that failed, and whether that load sent
+    // a form's body.
+    struct ErrorPage {
+        QUrl url;
+        bool formSent = false;
+    };
+
+    bool retriesFailedForm(QWebFrame *frame, const QNetworkRequest &request);
+    bool decideNavigation(QWebFrame *frame, const QNetworkRequest &request, NavigationType type);
     void watchFrame(QWebFrame *frame);
     void watchRequests();
     void watchReply(QNetworkReply *reply);
@@ -106,6 +125,9 @@ private:
     // once, it is loaded directly.
     QPointer<QWebFrame> m_replacedFrame;
     bool m_refusalShown = false;
+    // Where the navigation a frame goes on with sends a form's body.
+    QHash<const QWebFrame *, QUrl> m_sentForms;
+    QHash<const QWebFrame *, ErrorPage> m_errorPages;
 };
 
 #endif // WEBPAGE_H

@@ -24,7 +24,22 @@ DemoState::DemoState()
 
 bool DemoState::isAuthKey(const QString &key) const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     return !key.isEmpty() && key == m_authKey;
+}
+
+QString DemoState::logIn()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_authKey.isEmpty())
+        m_authKey = newAuthKey();
+    return m_authKey;
+}
+
+void DemoState::endSession()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_authKey.clear();
 }
 
 QHash<int, int> DemoState::getStatuses() const

@@ -7,9 +7,9 @@
 #include <mutex>
 
 // What the development service learns while it runs: the member's key of
-// this run, the statuses the program sent, and whether it carried out the
-// command that the home page leaves for it. The service's pages are answered
-// on several threads at once.
+// the session under way, the statuses the program sent, and whether it
+// carried out the command that the home page leaves for it. The service's
+// pages are answered on several threads at once.
 class DemoState
 {
 public:
@@ -18,10 +18,15 @@ public:
     DemoState(const DemoState &) = delete;
     DemoState &operator=(const DemoState &) = delete;
 
-    // Fresh for each run: nothing built in can be replayed against a real
-    // service.
-    const QString &getAuthKey() const { return m_authKey; }
+    // Fresh for each run and for each session after one ended: nothing built
+    // in can be replayed against a real service.
     bool isAuthKey(const QString &key) const;
+    // The key of the session under way, the one a login hands out: a new
+    // session's when the last one ended.
+    QString logIn();
+    // As the service ends a session that expired: the key no longer opens
+    // anything until the member logs in again.
+    void endSession();
 
     QHash<int, int> getStatuses() const;
     void setStatus(int contestId, int status);
@@ -30,8 +35,9 @@ public:
     void acknowledgeCommand();
 
 private:
-    const QString m_authKey;
     mutable std::mutex m_mutex;
+    // Empty while no session goes on.
+    QString m_authKey;
     QHash<int, int> m_statuses;
     bool m_commandAcknowledged = false;
 };

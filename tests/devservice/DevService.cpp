@@ -29,7 +29,9 @@ FakeService::Reply unknownSession()
     return FakeService::Reply::json(FakeService::envelope(1, QStringLiteral("Session inconnue.")));
 }
 
-FakeService::Reply loginReply(const FakeService::Request &request, const QString &authKey)
+// The login page and the re-login page answer alike: a session ended on the
+// service's side gets a new key.
+FakeService::Reply loginReply(const FakeService::Request &request, DemoState &state)
 {
     if (request.method != QLatin1String("POST") || request.formValue(QStringLiteral("mode")) != QLatin1String("log"))
         return FakeService::Reply::json(FakeService::envelope(5, QStringLiteral("Requête invalide.")));
@@ -40,7 +42,7 @@ FakeService::Reply loginReply(const FakeService::Request &request, const QString
     const QJsonObject identity{
         {QStringLiteral("user_id"), DemoMember::UserId},
         {QStringLiteral("profile_id"), DemoMember::ProfileId},
-        {QStringLiteral("authkey"), authKey},
+        {QStringLiteral("authkey"), state.logIn()},
         {QStringLiteral("level"), 1},
     };
     return FakeService::Reply::json(FakeService::envelope(0, {}, identity));
@@ -128,12 +130,12 @@ bool DevService::start(const QString &host, quint16 port, quint16 organiserPort)
 
 void DevService::addAccountPages()
 {
-    const QString authKey = m_state.getAuthKey();
     m_service.setReply(QStringLiteral("/"), Reply::text("<html><body>Prizmora</body></html>"));
     m_service.setReply(QStringLiteral("/app_config.php"), configReply());
     m_service.setReply(QStringLiteral("/app_credential.php"), credentialReply());
-    m_service.setHandler(QStringLiteral("/member_login.php"),
-                         [authKey](const Request &request) { return loginReply(request, authKey); });
+    for (const char *login : {"/member_login.php", "/member_login_express.php"})
+        m_service.setHandler(QLatin1String(login),
+                             [this](const Request &request) { return loginReply(request, m_state); });
     m_service.setHandler(QStringLiteral("/app_user_data.php"),
                          [this](const Request &request) { return userData(request); });
     for (const char *report : {"/app_statistics.php", "/app_logger.php", "/app_crashreport.php"})
@@ -183,12 +185,12 @@ void DevService::addFormsDetectorPages()
     }
 }
 
-FakeService::Reply DevService::payload(const QString &field, const QJsonObject &data) const
+FakeService::Reply DevService::payload(const QString &authKey, const QString &field, const QJsonObject &data)
 {
     const auto md5 = [](const QByteArray &bytes) {
         return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
     };
-    const QByteArray digest = md5(m_state.getAuthKey().toLatin1());
+    const QByteArray digest = md5(authKey.toLatin1());
     QByteArray everyOther;
     for (int i = 0; i < digest.size(); i += 2)
         everyOther.append(digest.at(i));
@@ -204,20 +206,23 @@ FakeService::Reply DevService::payload(const QString &field, const QJsonObject &
 
 FakeService::Reply DevService::userData(const Request &request) const
 {
-    if (!m_state.isAuthKey(request.queryValue(QStringLiteral("auth_key"))))
+    const QString authKey = request.queryValue(QStringLiteral("auth_key"));
+    if (!m_state.isAuthKey(authKey))
         return unknownSession();
-    return payload(QStringLiteral("user_data"), DemoMember::userData(getOrganiserBase(), m_state.getStatuses()));
+    return payload(authKey, QStringLiteral("user_data"),
+                   DemoMember::userData(getOrganiserBase(), m_state.getStatuses()));
 }
 
 FakeService::Reply DevService::contestData(const Request &request) const
 {
-    if (!m_state.isAuthKey(request.queryValue(QStringLiteral("auth_key"))))
+    const QString authKey = request.queryValue(QStringLiteral("auth_key"));
+    if (!m_state.isAuthKey(authKey))
         return unknownSession();
     const QJsonObject contest =
         DemoMember::contestData(request.queryValue(QStringLiteral("id")).toInt(), getOrganiserBase());
     if (contest.isEmpty())
         return Reply::json(FakeService::envelope(2, QStringLiteral("Concours inconnu.")));
-    return payload(QStringLiteral("contest_data"), contest);
+    return payload(authKey, QStringLiteral("contest_data"), contest);
 }
 
 // Statuses of the demo contests are kept for the pages and the next login;

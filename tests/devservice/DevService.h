@@ -37,7 +37,7 @@ private:
     Reply acknowledgement(const Request &request);
     // The member's data and contests as the service sends them: compressed,
     // enciphered under the processed key and written as Base64.
-    Reply payload(const QString &field, const QJsonObject &data) const;
+    static Reply payload(const QString &authKey, const QString &field, const QJsonObject &data);
 
     DemoState m_state;
     // Last, so that their threads stop before the state they read goes.

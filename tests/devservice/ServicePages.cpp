@@ -98,7 +98,7 @@ QString emptyDisplay(bool empty)
 
 } // namespace
 
-void ServicePages::add(FakeService &service, const DemoState &state)
+void ServicePages::add(FakeService &service, DemoState &state)
 {
     using Build = std::function<Reply(const Request &)>;
     const auto memberPage = [&service, &state](const QString &path, const Build &build) {
@@ -112,6 +112,11 @@ void ServicePages::add(FakeService &service, const DemoState &state)
     memberPage(QStringLiteral("/app_contest.php"),
                [&state](const Request &request) { return nextContest(request, state); });
     memberPage(QStringLiteral("/member_account.php"), [](const Request &) { return account(); });
+    // The session's last page says so, as the next page of an expired one would.
+    memberPage(QStringLiteral("/demo_end_session.php"), [&state](const Request &) {
+        state.endSession();
+        return expiredLogin();
+    });
     service.setHandler(QStringLiteral("/app_home_summary.php"), [&state](const Request &request) {
         return state.isAuthKey(request.queryValue(QStringLiteral("auth_key")))
                    ? homeSummary(state)

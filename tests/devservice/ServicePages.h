@@ -13,14 +13,16 @@ class DemoState;
 // contest list and the prizes (link commands, the bridge's status requests,
 // the removal script), the next contest, the member's account, and a plain
 // page for every other page of the menus. Each answers only with the
-// member's key of this run; otherwise it says the login expired, as the
-// service does.
+// member's key of the session under way; otherwise it says the login
+// expired, as the service does. The account page can end the session on the
+// service's side, as a login that expires ends it, to show the program's
+// silent re-login.
 class ServicePages
 {
 public:
     ServicePages() = delete;
 
-    static void add(FakeService &service, const DemoState &state);
+    static void add(FakeService &service, DemoState &state);
 
 private:
     using Request = FakeService::Request;

@@ -95,7 +95,7 @@ public:
         // A quit asked outside an event loop of the test would end every
         // later wait at once: one turn of the application's loop forgets it.
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        QCoreApplication::exec();
+        execApplicationLoop();
     }
 
     static LocalSettings *settings() { return Globals::instance()->getLocalSettings(); }
@@ -183,7 +183,7 @@ public:
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
         watchdog.start(timeoutMs);
-        const int result = QCoreApplication::exec();
+        const int result = execApplicationLoop();
         if (tolvi)
             QCoreApplication::removePostedEvents(tolvi.get(), QEvent::MetaCall);
         return result;
@@ -221,6 +221,18 @@ public:
     std::unique_ptr<DialogSeam> dialogs;
     std::unique_ptr<BrowserSeam> browser;
     std::unique_ptr<Tolvi> tolvi;
+
+private:
+    // The application's loop, run as the program's main runs it. The test
+    // program goes on after it, so nothing waiting for the application's end
+    // hears of it: the web engine's shared timer deletes itself on that news,
+    // and no page of the process, open or opened later, runs a timer or a
+    // navigation asked by script again.
+    static int execApplicationLoop()
+    {
+        QObject::disconnect(qApp, &QCoreApplication::aboutToQuit, nullptr, nullptr);
+        return QCoreApplication::exec();
+    }
 };
 
 #endif // TOLVIFIXTURE_H

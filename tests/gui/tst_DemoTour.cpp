@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <QUrlQuery>
 #include <QWebFrame>
 
 #include <memory>
@@ -100,6 +101,7 @@ private slots:
     void realProgram_data();
     void realProgram();
     void tour();
+    void sessionEndedOnTheService();
 
 private:
     static bool waitForPage(QWebView *view, const QString &path);
@@ -401,6 +403,39 @@ void TestDemoTour::tour()
     QVERIFY2(lines.filter(password).isEmpty(), qPrintable(lines.filter(password).join('\n')));
     QVERIFY(!m_service->log().contains(key));
     QVERIFY(!m_service->log().contains(password));
+}
+
+// The account page's button ends the session on the service's side, as a
+// login that expires does: the member is logged in again without a word
+// and the page comes back under the new key.
+void TestDemoTour::sessionEndedOnTheService()
+{
+    logIn();
+    const QString key = TolviFixture::account()->getAuthKey();
+    MainWindow *window = TolviFixture::mainWindow();
+    auto *app = window->findChild<AppWebView *>();
+    QVERIFY(waitForPage(app, QStringLiteral("/index.php")));
+    QVERIFY(click(app, QStringLiteral("#compte")));
+    QVERIFY(waitForPage(app, QStringLiteral("/member_account.php")));
+    const int shown = m_service->indexOf(QStringLiteral("GET /member_account.php"));
+
+    QVERIFY(click(app, QStringLiteral("#expirer")));
+    QVERIFY_REQUESTED(QStringLiteral("GET /demo_end_session.php"), QStringList{kMaskedKey});
+    QVERIFY_REQUESTED(QStringLiteral("POST /member_login_express.php"),
+                      (QStringList{"mode=log", "name=demo", "password=********", kMaskedKey}));
+    QTRY_VERIFY(m_service->indexOf(QStringLiteral("GET /member_account.php"), {kMaskedKey}, shown + 1) >= 0);
+    QVERIFY(waitForPage(app, QStringLiteral("/member_account.php")));
+    const QString newKey = TolviFixture::account()->getAuthKey();
+    QVERIFY(!newKey.isEmpty() && newKey != key);
+    QCOMPARE(QUrlQuery(app->url()).queryItemValue(QStringLiteral("auth_key")), newKey);
+    QVERIFY(TolviFixture::account()->isConnected());
+    QVERIFY(m_fixture.dialogs->boxes().isEmpty());
+    QVERIFY(!TolviFixture::loginWindow()->isVisible());
+    // The new key opens the service's pages.
+    QVERIFY(click(app, QStringLiteral("#accueil")));
+    QVERIFY(waitForPage(app, QStringLiteral("/index.php")));
+    QTRY_COMPARE(evaluate(app, QStringLiteral("document.getElementById('membre').textContent")),
+                 QStringLiteral("demo"));
 }
 
 TOLVI_TEST_GUI_MAIN(TestDemoTour)

@@ -138,6 +138,8 @@ private slots:
     void loginCheck_data();
     void loginCheck();
     void repeatedVerdictOnlyLogged();
+    void endOfSessionOnlyFromTheService_data();
+    void endOfSessionOnlyFromTheService();
     void removal_data();
     void removal();
     void removalNeverOnAForeignPage();
@@ -635,6 +637,94 @@ void TestAppWebView::repeatedVerdictOnlyLogged()
     view.load(serviceUrl(QStringLiteral("wheel.php")));
     QVERIFY(waitForLoad(&view));
     QCOMPARE(reconnect.size(), 2);
+}
+
+void TestAppWebView::endOfSessionOnlyFromTheService_data()
+{
+    // Who sends the view to the address of a service page that says the
+    // login expired: "page", an organiser's page the member opened from a
+    // service page's link; "frame", an organiser's frame in a service page;
+    // "window", an organiser's page in a window the service page opened;
+    // "service", the service page itself; "program", the program, with the
+    // member's key, while an organiser's page stands.
+    QTest::addColumn<QString>("from");
+    // "location", "link", "form" (a post), "open" (window.open): each aimed
+    // at the top document.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("reconnect");
+
+    for (const char *from : {"page", "frame"}) {
+        for (const char *how : {"location", "link", "form", "open"})
+            QTest::addRow("%s of an organiser, %s", from, how) << from << how << false;
+    }
+    QTest::newRow("window of an organiser, its opener's location") << "window" << "location" << false;
+    QTest::newRow("the service's page") << "service" << "location" << true;
+    QTest::newRow("the program, with the key") << "program" << "" << true;
+}
+
+// The service says the login expired to whoever asks without the member's
+// key: only what the member's session asked for ends it.
+void TestAppWebView::endOfSessionOnlyFromTheService()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, how);
+    QFETCH(bool, reconnect);
+
+    const QString key = QStringLiteral("k3y-of-the-session");
+    Globals::instance()->getAccount()->setIdentity(1, 1, key, 1);
+    FakeService &service = m_sites.service();
+    service.setReply(QStringLiteral("/expired.php"),
+                     FakeService::Reply::json(FakeService::envelope(1, QStringLiteral("Session expirée."), {},
+                                                                    QStringLiteral("auth"))));
+    const QString expired = service.baseUrl() + QStringLiteral("expired.php");
+    const QHash<QString, QString> sends{
+        {"location", "top.location = '%1';"},
+        {"link", "var a = document.createElement('a'); a.href = '%1'; a.target = '_top';"
+                 "document.body.appendChild(a); a.click();"},
+        {"form", "var f = document.createElement('form'); f.method = 'post'; f.action = '%1';"
+                 "f.target = '_top'; document.body.appendChild(f); f.submit();"},
+        {"open", "window.open('%1', '_top');"},
+    };
+    QString script = sends.value(how).arg(expired);
+    if (from == QLatin1String("window"))
+        script = QStringLiteral("opener.location = '%1';").arg(expired);
+    const QByteArray organiser = m_sites.otherSite().baseUrl().toUtf8() + "org.html";
+    m_sites.otherSite().setReply(QStringLiteral("/org.html"),
+                                 FakeService::Reply::text("<html><body>organiser<script>"
+                                                          + (from == QLatin1String("program") ? QByteArray()
+                                                                                              : script.toUtf8())
+                                                          + "</script></body></html>"));
+    QByteArray app = linkPage(QString::fromUtf8(organiser));
+    if (from == QLatin1String("frame"))
+        app = "<html><body>service<iframe src='" + organiser + "'></iframe></body></html>";
+    else if (from == QLatin1String("window"))
+        app = "<html><body>service<script>window.open('" + organiser + "', 'w');</script></body></html>";
+    else if (from == QLatin1String("service"))
+        app = "<html><body>service<script>" + script.toUtf8() + "</script></body></html>";
+    service.setReply(QStringLiteral("/app.php"), FakeService::Reply::text(app));
+
+    AppWebView view;
+    show(view);
+    QStringList finishedAt;
+    connect(&view, &QWebView::loadFinished, &view, [&] { finishedAt << view.url().path(); });
+    QSignalSpy reconnects(&view, &AppWebView::sig_reconnectUser);
+    LogCapture log;
+    view.load(serviceUrl(QStringLiteral("app.php?auth_key=") + key));
+    QVERIFY(waitForLoad(&view));
+    if (from == QLatin1String("page") || from == QLatin1String("program")) {
+        // The member follows the service page's link to the organiser.
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(finishedAt.contains(QStringLiteral("/org.html")));
+    }
+    if (from == QLatin1String("program"))
+        view.load(QUrl(expired + QStringLiteral("?auth_key=") + key));
+
+    QTRY_VERIFY(finishedAt.contains(QStringLiteral("/expired.php")));
+    QVERIFY(!service.getRequests(QStringLiteral("/expired.php")).isEmpty());
+    QCOMPARE(view.page()->mainFrame()->toPlainText().contains(QStringLiteral("Session expirée.")), true);
+    QCOMPARE(reconnects.size(), reconnect ? 1 : 0);
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("An expired login that no request")).size(),
+             reconnect ? 0 : 1);
 }
 
 void TestAppWebView::removal_data()

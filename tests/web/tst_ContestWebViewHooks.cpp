@@ -265,7 +265,8 @@ void TestContestWebViewHooks::childFrameLoadsDocument()
                                                      "contest at frame #1.")));
 }
 
-// The contest's script runs after every finished page, a failed one too.
+// The contest's script runs after every finished page, never on the
+// program's page of one that failed, nor does the forms checker.
 void TestContestWebViewHooks::contestScript_data()
 {
     QTest::addColumn<bool>("fails");
@@ -287,8 +288,11 @@ void TestContestWebViewHooks::contestScript()
     m_view->loadStep(step(7, 1, DataContestStep::OnlineDetection), 1);
     QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(loaded.first().first().toBool(), !fails);
-    QCOMPARE(evaluate(0, QStringLiteral("window.injected")).toInt(), 1);
-    QCOMPARE(evaluate(0, QStringLiteral("typeof TolviFormsChecker")).toString(), QStringLiteral("object"));
+    // The program's page for a failed load gets neither.
+    QCOMPARE(evaluate(0, QStringLiteral("document.title")).toString() == QLatin1String("Page inaccessible"), fails);
+    QCOMPARE(evaluate(0, QStringLiteral("window.injected")).toInt(), fails ? 0 : 1);
+    QCOMPARE(evaluate(0, QStringLiteral("typeof TolviFormsChecker")).toString(),
+             fails ? QStringLiteral("undefined") : QStringLiteral("object"));
 }
 
 void TestContestWebViewHooks::checkerLibraryMissing()

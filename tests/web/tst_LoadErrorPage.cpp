@@ -1,6 +1,7 @@
 // What every view shows when a page cannot be loaded (the service stopped,
-// nothing listening): the program's own page in French, the address as the
-// logs write it, a way to try again that sends the key as it came; and
+// nothing listening): the program's own page in French, why in words, the
+// address as the logs write it, a way to try again that sends the key as it
+// came, and for a form, back to it rather than its address asked for again;
 // nothing at all for a load stopped on purpose or handed to a download.
 
 #include "TolviGuiTest.h"
@@ -11,7 +12,9 @@
 #include "DialogSeam.h"
 #include "FormsDetectorWebView.h"
 #include "Globals.h"
+#include "LoadErrorPage.h"
 #include "Screenshots.h"
+#include "SecretMask.h"
 #include "WebFixture.h"
 #include "WebPage.h"
 #include "WebView.h"
@@ -62,6 +65,13 @@ void checkErrorPage(QWebFrame *frame, const QString &shownAddress, bool retry)
     QCOMPARE(linksOf(frame), retry ? QStringList{QString()} : QStringList());
 }
 
+// The page says why in words, and the number only beside them.
+void checkCause(QWebFrame *frame, const QString &sentence, const QString &detail)
+{
+    QVERIFY2(frame->toPlainText().contains(sentence), qPrintable(frame->toPlainText()));
+    QCOMPARE(frame->findFirstElement(QStringLiteral(".detail")).toPlainText(), detail);
+}
+
 // Keeps the replies it makes, for a test to abort, as the program aborts
 // replies of its own.
 class KeepingManager : public QNetworkAccessManager
@@ -95,6 +105,12 @@ private slots:
     void tryAgain();
     void nothingForLoadsStoppedOnPurpose_data();
     void nothingForLoadsStoppedOnPurpose();
+    void causeInWords_data();
+    void causeInWords();
+    void causeInWordsOfFailuresNotMadeHere_data();
+    void causeInWordsOfFailuresNotMadeHere();
+    void failedFormIsNotAskedForAgain_data();
+    void failedFormIsNotAskedForAgain();
 
 private:
     QString closedAddress(quint16 port, const QString &path) const;
@@ -338,6 +354,162 @@ void TestLoadErrorPage::nothingForLoadsStoppedOnPurpose()
     QCOMPARE(evaluate(main, QStringLiteral("document.getElementById('l').textContent")), QStringLiteral("document"));
     for (QWebFrame *child : main->childFrames())
         QVERIFY2(!child->toHtml().contains(kTitle), qPrintable(child->toHtml()));
+}
+
+void TestLoadErrorPage::causeInWords_data()
+{
+    // "closed": nothing listens; "https": a secure address of the plain
+    // service; otherwise a path of the service, which answers an error
+    // without a page or drops the connection.
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("connection refused")
+        << "closed" << "Le site ne répond pas : il a refusé la connexion." << "Connexion refusée (erreur réseau 1)";
+    QTest::newRow("page not found, said without a page")
+        << "/e404" << "Le site a répondu par une erreur : page introuvable." << "Page introuvable (erreur HTTP 404)";
+    QTest::newRow("service unavailable, said without a page")
+        << "/e503" << "Le site a répondu par une erreur : service indisponible."
+        << "Service indisponible (erreur HTTP 503)";
+    QTest::newRow("another error status") << "/e418" << "Le site a répondu par une erreur : demande refusée."
+                                          << "Demande refusée (erreur HTTP 418)";
+    QTest::newRow("no secure connection")
+        << "https" << "La connexion sécurisée a été refusée : le certificat du site n'a pas pu être vérifié."
+        << "Certificat refusé (erreur réseau 6)";
+    QTest::newRow("connection cut") << "/dropped" << "Le site a coupé la connexion avant d'avoir répondu."
+                                    << "Connexion coupée (erreur réseau 2)";
+}
+
+// The failures a view meets here, as the engine reports them: the member
+// reads which it is, never a bare number.
+void TestLoadErrorPage::causeInWords()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, sentence);
+    QFETCH(QString, detail);
+
+    FakeService &service = m_sites.service();
+    for (const int status : {404, 418, 503})
+        service.setReply(QStringLiteral("/e%1").arg(status), FakeService::Reply::text({}, status));
+    service.setReply(QStringLiteral("/dropped"), FakeService::Reply::dropped());
+    QUrl url(service.baseUrl() + address.mid(1));
+    if (address == QLatin1String("closed"))
+        url = QUrl(closedAddress(FakeService::closedPort(), QStringLiteral("app.php")));
+    else if (address == QLatin1String("https"))
+        url.setScheme(QStringLiteral("https"));
+
+    AppWebView view;
+    view.load(url);
+    QWebFrame *frame = view.page()->mainFrame();
+    checkErrorPage(frame, SecretMask::maskUrl(url), true);
+    checkCause(frame, sentence, detail);
+}
+
+void TestLoadErrorPage::causeInWordsOfFailuresNotMadeHere_data()
+{
+    QTest::addColumn<int>("domain");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("unknown host") << int(QWebPage::QtNetwork) << int(QNetworkReply::HostNotFoundError)
+                                  << "Ce site est introuvable" << "Site introuvable (erreur réseau 3)";
+    QTest::newRow("no answer in time") << int(QWebPage::QtNetwork) << int(QNetworkReply::TimeoutError)
+                                       << "il n'a pas répondu à temps" << "Délai dépassé (erreur réseau 4)";
+    QTest::newRow("proxy") << int(QWebPage::QtNetwork) << int(QNetworkReply::ProxyNotFoundError)
+                           << "vérifiez les réglages du proxy" << "Erreur du proxy (erreur réseau 103)";
+    QTest::newRow("the engine's own") << int(QWebPage::WebKit) << 103 << "La page n'a pas pu être chargée."
+                                      << "Erreur inattendue (erreur du navigateur 103)";
+}
+
+// Those that need a name server, a slow site or a proxy, written as the
+// engine hands them over.
+void TestLoadErrorPage::causeInWordsOfFailuresNotMadeHere()
+{
+    QFETCH(int, domain);
+    QFETCH(int, error);
+    QFETCH(QString, sentence);
+    QFETCH(QString, detail);
+
+    QWebView view;
+    view.setHtml(QString::fromUtf8(LoadErrorPage::html(QUrl(QStringLiteral("http://127.0.0.1/a")),
+                                                       QWebPage::ErrorDomain(domain), error, false, true)));
+    QWebFrame *frame = view.page()->mainFrame();
+    checkCause(frame, sentence, detail);
+}
+
+void TestLoadErrorPage::failedFormIsNotAskedForAgain_data()
+{
+    QTest::addColumn<QString>("kind");
+    // "refused": nothing reached the site; "answer": it answered an error.
+    QTest::addColumn<QString>("failure");
+    // "link": the page's link; "reload": the view reloads, as the contest
+    // page's button does.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("application view, refused, link") << "app" << "refused" << "link";
+    QTest::newRow("application view, error answer, reload") << "app" << "answer" << "reload";
+    QTest::newRow("plain view, error answer, link") << "plain" << "answer" << "link";
+    QTest::newRow("contest view, refused, reload") << "contest" << "refused" << "reload";
+}
+
+// Asked for again without its body, a form's address gives a page that
+// answers nothing the member sent, or sends the form empty: the page says
+// what became of the form, and leads back to it, once the site is back too.
+void TestLoadErrorPage::failedFormIsNotAskedForAgain()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, failure);
+    QFETCH(QString, how);
+
+    FakeService &site = m_sites.service();
+    const quint16 port = site.port();
+    site.setReply(QStringLiteral("/entry"), FakeService::Reply::text({}, 503));
+    const QUrl form(m_sites.otherSite().baseUrl() + QStringLiteral("form.html"));
+    m_sites.otherSite().setReply(QStringLiteral("/form.html"),
+                                 FakeService::Reply::text("<html><body><form id='f' method='post' action='"
+                                                          + site.baseUrl().toUtf8()
+                                                          + "entry'><input name='prenom' value='Camille'></form>"
+                                                            "</body></html>"));
+    const bool refused = failure == QLatin1String("refused");
+    if (refused)
+        site.stop();
+
+    std::unique_ptr<WebView> view;
+    if (kind == QLatin1String("app"))
+        view = std::make_unique<AppWebView>();
+    else if (kind == QLatin1String("contest"))
+        view = std::make_unique<ContestWebView>(nullptr);
+    else
+        view = std::make_unique<WebView>();
+    view->resize(640, 400);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get(), TestWaits::EventMs));
+    QSignalSpy finished(view.get(), &QWebView::loadFinished);
+    view->load(form);
+    QVERIFY(finished.wait(TestWaits::EventMs));
+    QWebFrame *frame = view->page()->mainFrame();
+    frame->evaluateJavaScript(QStringLiteral("document.getElementById('f').submit()"));
+
+    const QString said = refused ? QStringLiteral("Votre formulaire n'a pas été envoyé")
+                                 : QStringLiteral("L'envoi de votre formulaire n'a pas abouti");
+    QTRY_COMPARE(evaluate(frame, QStringLiteral("document.querySelector('h1') && "
+                                                "document.querySelector('h1').textContent")),
+                  said);
+    QCOMPARE(frame->findAllElements(QStringLiteral("script, form")).count(), 0);
+    QCOMPARE(frame->findFirstElement(QStringLiteral("a")).toPlainText(), QStringLiteral("Revenir au formulaire"));
+    const int sent = refused ? 0 : 1;
+    QCOMPARE(site.getRequests(QStringLiteral("/entry")).size(), sent);
+    if (refused)
+        QVERIFY(site.start(QStringLiteral("127.0.0.1"), port));
+
+    if (how == QLatin1String("link")) {
+        const QRect link = frame->findFirstElement(QStringLiteral("a")).geometry();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, link.center());
+    } else {
+        view->reload();
+    }
+    QTRY_COMPARE(view->url(), form);
+    QTRY_COMPARE(evaluate(frame, QStringLiteral("document.forms.length")), QStringLiteral("1"));
+    QCOMPARE(site.getRequests(QStringLiteral("/entry")).size(), sent);
 }
 
 TOLVI_TEST_GUI_MAIN(TestLoadErrorPage)
