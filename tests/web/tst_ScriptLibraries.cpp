@@ -261,7 +261,7 @@ void TestScriptLibraries::detectorTexts_data()
     QTest::newRow("caption over several boxes, with the box's hint")
         << "<form><p>Date de naissance :<br><input name=\"j\" placeholder=\"jj\"> / "
            "<input name=\"m\" placeholder=\"mm\"></p></form>"
-        << "m" << QStringList{"mm"} << QStringList{"m", "/", "date de naissance : mm"};
+        << "m" << QStringList{"mm"} << QStringList{"m", "date de naissance : mm"};
     QTest::newRow("image of text in a label")
         << "<form><label for=\"p\"><img src=\"data:,\" alt=\"Pr\u00e9nom\"> <b>*</b></label>"
            "<input id=\"p\" name=\"p\"></form>"
@@ -272,7 +272,8 @@ void TestScriptLibraries::detectorTexts_data()
            "</form>"
         << "n" << QStringList() << QStringList{"n", "nom"};
     QTest::newRow("icon before the field")
-        << "<form><p><i aria-label=\"Pr\u00e9nom\"></i> <input name=\"p\"></p></form>"
+        << "<form><p><i style=\"display: inline-block; width: 16px; height: 16px\" aria-label=\"Pr\u00e9nom\"></i>"
+           " <input name=\"p\"></p></form>"
         << "p" << QStringList() << QStringList{"p", "prenom"};
     QTest::newRow("drawing named as an image")
         << "<form><p><span role=\"img\" aria-label=\"T\u00e9l\u00e9phone\">\u260e</span> <input name=\"t\"></p></form>"

@@ -6,9 +6,10 @@
  * in document order, hidden inputs excepted. An index is a position, whether
  * or not the field will be filled.
  *
- * Also here: the kind of a field, whether a member could see it, and calls of
- * the program's window objects that never throw into the page. Everything
- * the engine provides is taken from TolviBuiltins.
+ * Also here: the kind of a field, whether a member could see it (and what
+ * shows of the texts around it), and calls of the program's window objects
+ * that never throw into the page. Everything the engine provides is taken
+ * from TolviBuiltins.
  */
 (function (window, document) {
     'use strict';
@@ -851,7 +852,7 @@
             var parts = [];
             var labels = labelsOf(element);
             for (var i = 0; i < labels.length; ++i) {
-                var label = seenPart(labels[i]);
+                var label = namesTwins(labels[i]) ? null : seenPart(labels[i]);
                 if (label)
                     B.add(parts, label);
             }
@@ -904,6 +905,41 @@
         return isVisible;
     }
 
+    // What shows of an element's box once every box that clips it cut it,
+    // in the window's coordinates, or null when it does not show (hidden,
+    // transparent, cut away): the detector reads only the texts a member
+    // sees around the fields. A reader serves one look at the page as it
+    // lies.
+    function shownBoxReader(win) {
+        win = win || window;
+        var seenPart = clipping(win, styleReader(win));
+        return function (element) {
+            var part = seenPart(element);
+            if (!part)
+                return null;
+            var left = part.rect.left + part.left;
+            var top = part.rect.top + part.top;
+            return { left: left, top: top, right: left + part.width, bottom: top + part.height };
+        };
+    }
+
+    // A field written twice with one id (the same form once for each size
+    // of screen, one of them hidden): the engine gives a label "for" that id
+    // to the first in the document, whichever a member sees. Such a label
+    // shows neither of them as seen (the detector gives it to the one seen).
+    function namesTwins(label) {
+        var id = '' + (label.htmlFor || '');
+        if (!id || B.test(/[\n\r\f]/, id))
+            return false;
+        var named = label.ownerDocument.querySelectorAll('[id="' + B.replace(id, /["\\]/g, '\\$&') + '"]');
+        var fields = 0;
+        for (var i = 0; i < named.length && fields < 2; ++i) {
+            if (isField(named[i]))
+                ++fields;
+        }
+        return fields > 1;
+    }
+
     // Calls a method of a window object of the program with exactly the
     // arguments given; undefined when the object or the method is missing
     // or the call fails.
@@ -928,6 +964,7 @@
             attribute: attribute,
             answersOf: answersOf,
             visibilityChecker: visibilityChecker,
+            shownBoxReader: shownBoxReader,
             callHost: callHost
         }));
     } catch (error) {
