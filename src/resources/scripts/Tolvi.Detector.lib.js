@@ -370,7 +370,8 @@
                 var field = entry.fields[j];
                 var box = reader.entrySeen[i][j] && (within || holds(root, field)) ? reader.boxOf(field) : null;
                 if (box)
-                    B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [], nearest: {} });
+                    B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [],
+                                         nearest: {} });
             }
         }
         if (!this.fields.length)
@@ -499,16 +500,16 @@
     function standing(box, band, f) {
         if (across(box, f) && down(box, f))
             return { role: 'over', distance: 0 };
-        if (down(band, f)) {
-            if (f.left >= box.right - LAYOUT_SLACK)
-                return { role: 'left', distance: B.max(0, f.left - box.right) };
-            return box.left >= f.right - LAYOUT_SLACK ? { role: 'right', distance: B.max(0, box.left - f.right) } : null;
-        }
-        if (!inColumn(box, f))
-            return null;
-        if (f.top >= box.bottom - LAYOUT_SLACK)
-            return { role: 'above', distance: B.max(0, f.top - box.bottom) };
-        return box.top >= f.bottom - LAYOUT_SLACK ? { role: 'under', distance: B.max(0, box.top - f.bottom) } : null;
+        if (down(band, f))
+            return either('left', f.left - box.right, 'right', box.left - f.right);
+        return inColumn(box, f) ? either('above', f.top - box.bottom, 'under', box.top - f.bottom) : null;
+    }
+
+    // The role of a phrase a gap before a field, or else a gap after it.
+    function either(before, gapBefore, after, gapAfter) {
+        if (gapBefore >= -LAYOUT_SLACK)
+            return { role: before, distance: B.max(0, gapBefore) };
+        return gapAfter >= -LAYOUT_SLACK ? { role: after, distance: B.max(0, gapAfter) } : null;
     }
 
     // Whether a phrase stands in a field's column: across it, or ending
