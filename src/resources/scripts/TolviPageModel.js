@@ -834,8 +834,9 @@
 
     // Whether a member could see and reach an element: some of it shows
     // once every ancestor that clips has cut it, and the engine paints it
-    // there rather than something over it. A radio button or a box hidden
-    // behind its label (styled boxes) is seen when its label is. A checker
+    // there rather than something over it. A radio button, a box or a list
+    // hidden behind its label or the page's own drawing of it (styled boxes,
+    // a list widget over the list) is seen when its label is. A checker
     // serves one look at the page as it lies: what it measured is kept.
     function visibilityChecker(win) {
         win = win || window;
@@ -843,9 +844,9 @@
         var seenPart = clipping(win, computedStyle);
         var probe = paintProbe(win, computedStyle);
 
-        function isBox(element) {
+        function showsThroughLabels(element) {
             var type = fieldType(element);
-            return type === 'RADIO' || type === 'CHECKBOX';
+            return type === 'RADIO' || type === 'CHECKBOX' || type === 'SELECT';
         }
 
         function labelParts(element) {
@@ -860,10 +861,10 @@
         }
 
         // The parts to ask the engine about: the element's, or where a box
-        // is hidden its labels'.
+        // or a list is hidden its labels'.
         function partsOf(element) {
             var part = seenPart(element);
-            return part ? [part] : isBox(element) ? labelParts(element) : [];
+            return part ? [part] : showsThroughLabels(element) ? labelParts(element) : [];
         }
 
         function shows(element, parts) {
@@ -885,9 +886,9 @@
                 for (var j = 0; j < elements.length; ++j) {
                     var element = elements[j];
                     seen[j] = shows(element, parts[j]);
-                    // A box painted over: its label may still show it. Its
-                    // clipping is measured with the page as it lies.
-                    if (!seen[j] && parts[j].length && parts[j][0].node === element && isBox(element)) {
+                    // A box or a list painted over: its label may still show
+                    // it. Its clipping is measured with the page as it lies.
+                    if (!seen[j] && parts[j].length && parts[j][0].node === element && showsThroughLabels(element)) {
                         probe.putBack();
                         seen[j] = shows(element, labelParts(element));
                     }
