@@ -55,7 +55,6 @@
     var DELAY_BEFORE_NEXT_FIELD = 60;
     var SHOW_ELEMENT = 1;
     var SHOW_TEXT = 4;
-    var CONTAINED_BY = 16;
     var LIGATURES = { '\u0153': 'oe', '\u00e6': 'ae', '\u2019': "'", '\u2018': "'", '\u00b4': "'" };
     // Text under these is not something a member reads as a question.
     var SILENT_TAGS = {
@@ -247,21 +246,32 @@
         return element || scope;
     }
 
-    // Whether a node holds another or is it (asked by position in the
-    // document: the engine answers that much faster than contains()).
+    // Whether a node holds another or is it. Climbing from the node costs
+    // the engine far less than contains() or a comparison of positions.
     function holds(ancestor, node) {
-        return ancestor === node || !!(ancestor.compareDocumentPosition(node) & CONTAINED_BY);
+        for (; node; node = node.parentNode) {
+            if (node === ancestor)
+                return true;
+        }
+        return false;
     }
 
     // The smallest element that holds all the nodes (the first itself when
     // it holds the others).
     function commonContainer(nodes) {
-        var container = nodes[0];
-        for (var i = 1; container && i < nodes.length; ++i) {
-            while (container && !holds(container, nodes[i]))
-                container = container.parentNode;
+        var chain = [];
+        for (var node = nodes[0]; node; node = node.parentNode)
+            B.add(chain, node);
+        var at = 0;
+        for (var i = 1; i < nodes.length; ++i) {
+            var found = -1;
+            for (var other = nodes[i]; other && found < 0; other = other.parentNode)
+                found = B.indexIn(chain, other);
+            if (found < 0)
+                return null;
+            at = B.max(at, found);
         }
-        return container;
+        return chain[at];
     }
 
     // Boxes are plain { left, top, right, bottom } in the window's
