@@ -291,12 +291,12 @@
         };
     }
 
-    // Whether two boxes share a column (across) or a line (down).
-    function across(a, b) {
+    // Whether two boxes share a column, or a line.
+    function sameColumn(a, b) {
         return a.left < b.right - 1 && b.left < a.right - 1;
     }
 
-    function down(a, b) {
+    function sameLine(a, b) {
         return a.top < b.bottom - 1 && b.top < a.bottom - 1;
     }
 
@@ -306,7 +306,7 @@
     // boxes).
     function continues(a, b) {
         var height = B.max(a.bottom - a.top, MIN_LINE);
-        if (down(a, b))
+        if (sameLine(a, b))
             return b.left - a.right <= height;
         return b.top >= a.top + height / 2 && b.top <= a.bottom + height / 2;
     }
@@ -472,7 +472,7 @@
         if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
             || !continues(phrase.last, box)) {
             phrase = { node: node, block: block, label: label, text: '', box: box, last: box, relations: null,
-                       owners: [], role: '' };
+                       owners: [] };
             B.add(this.phrases, phrase);
             state.phrase = phrase;
         }
@@ -508,11 +508,11 @@
     // Where a phrase (its box, and how far down it reads as one line) stands
     // to a field's box: its role and how far it is, or null.
     function standing(box, band, f) {
-        if (across(box, f) && down(box, f))
+        if (sameColumn(box, f) && sameLine(box, f))
             return { role: 'over', distance: 0 };
-        if (down(band, f))
+        if (sameLine(band, f))
             return either('left', f.left - box.right, 'right', box.left - f.right);
-        return inColumn(box, f) ? either('above', f.top - box.bottom, 'under', box.top - f.bottom) : null;
+        return standsInColumn(box, f) ? either('above', f.top - box.bottom, 'under', box.top - f.bottom) : null;
     }
 
     // The role of a phrase a gap before a field, or else a gap after it.
@@ -525,7 +525,7 @@
     // Whether a phrase stands in a field's column: across it, or ending
     // just before it (a field indented under its caption, as a definition
     // under its term).
-    function inColumn(box, f) {
+    function standsInColumn(box, f) {
         return box.left < f.right - 1 && box.right > f.left - INDENT;
     }
 
@@ -630,7 +630,6 @@
 
     Region.prototype.give = function (phrase, fields, role, distance) {
         phrase.owners = fields;
-        phrase.role = role;
         for (var i = 0; i < fields.length; ++i)
             B.add(fields[i].own, { phrase: phrase, role: role, distance: distance });
     };
@@ -681,15 +680,19 @@
         return follow;
     };
 
-    // The nearest of the field's phrases in one of the roles, or null.
+    // The nearest of the field's phrases in one of the roles (the first
+    // role at one distance), or null.
     function ownPhrase(field, roles) {
         var found = null;
+        var rank = 0;
         for (var i = 0; i < field.own.length; ++i) {
             var own = field.own[i];
-            if (B.indexIn(roles, own.role) >= 0 && (!found || own.distance < found.distance
-                                                    || (own.distance === found.distance
-                                                        && B.indexIn(roles, own.role) < B.indexIn(roles, found.role))))
+            var at = B.indexIn(roles, own.role);
+            var nearer = !found || own.distance < found.distance || (own.distance === found.distance && at < rank);
+            if (at >= 0 && nearer) {
                 found = own;
+                rank = at;
+            }
         }
         return found ? found.phrase : null;
     }
@@ -699,7 +702,7 @@
         var found = null;
         for (var i = 0; i < this.fields.length; ++i) {
             var other = this.fields[i];
-            if (other !== field && down(other.box, field.box) && other.box.right <= field.box.left + LAYOUT_SLACK
+            if (other !== field && sameLine(other.box, field.box) && other.box.right <= field.box.left + LAYOUT_SLACK
                 && (!found || other.box.right > found.box.right))
                 found = other;
         }
@@ -713,10 +716,10 @@
     Region.prototype.isInGrid = function (field, above) {
         for (var i = 0; i < this.fields.length; ++i) {
             var other = this.fields[i];
-            if (other === field || !down(other.box, field.box) || B.indexIn(above.owners, other) >= 0)
+            if (other === field || !sameLine(other.box, field.box) || B.indexIn(above.owners, other) >= 0)
                 continue;
             var head = ownPhrase(other, ['above']);
-            if (head && head !== above && down(head.box, above.box))
+            if (head && head !== above && sameLine(head.box, above.box))
                 return true;
         }
         return false;
@@ -750,7 +753,7 @@
             return null;
         for (var i = 0; i < this.phrases.length; ++i) {
             var box = this.phrases[i].box;
-            if (this.phrases[i].relations && down(box, field.box) && box.left >= beside.box.right - LAYOUT_SLACK
+            if (this.phrases[i].relations && sameLine(box, field.box) && box.left >= beside.box.right - LAYOUT_SLACK
                 && box.right <= field.box.left + LAYOUT_SLACK)
                 return null;
         }
