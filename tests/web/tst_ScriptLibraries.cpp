@@ -278,6 +278,9 @@ void TestScriptLibraries::detectorTexts_data()
     QTest::newRow("drawing named as an image")
         << "<form><p><span role=\"img\" aria-label=\"T\u00e9l\u00e9phone\">\u260e</span> <input name=\"t\"></p></form>"
         << "t" << QStringList() << QStringList{"t", "telephone"};
+    QTest::newRow("text far above the field")
+        << "<form><p>Participez vite !</p><div style=\"height: 300px\"></div><input name=\"f\"></form>"
+        << "f" << QStringList() << QStringList{"f"};
     QTest::newRow("icon hidden from the reader")
         << "<form><p>Ville <i aria-hidden=\"true\" title=\"Pays\"></i> <input name=\"v\"></p></form>"
         << "v" << QStringList() << QStringList{"v", "ville"};

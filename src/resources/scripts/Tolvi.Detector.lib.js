@@ -45,6 +45,9 @@
     var LAYOUT_SLACK = 3;
     // How far, in pixels, a field may be indented under its caption.
     var INDENT = 40;
+    // How far, in pixels, above or under a field a text may stand to be read
+    // as its own.
+    var READING_MARGIN = 100;
     // The least height of a line of text, in pixels.
     var MIN_LINE = 12;
     var MAX_ANSWER = 20;
@@ -386,6 +389,8 @@
         }
         if (!this.fields.length)
             return;
+        this.fields = inDocumentOrder(this.fields, reader.finder);
+        this.bands = bandsOf(this.fields);
         this.gather();
         this.relate();
         for (var k = 0; k < this.phrases.length; ++k)
@@ -400,19 +405,82 @@
         return null;
     };
 
+    // The fields in document order (those outside any form come last in
+    // the page model).
+    function inDocumentOrder(fields, finder) {
+        var sorted = [];
+        var places = [];
+        for (var i = 0; i < fields.length; ++i) {
+            var place = finder.find(fields[i].element);
+            var at = sorted.length;
+            while (at > 0 && places[at - 1] > place) {
+                sorted[at] = sorted[at - 1];
+                places[at] = places[at - 1];
+                --at;
+            }
+            sorted[at] = fields[i];
+            places[at] = place;
+        }
+        return sorted;
+    }
+
+    // The heights of the page where texts may be the fields' own: around
+    // each field, as far up and down as a caption or a help stands, joined
+    // where they meet.
+    function bandsOf(fields) {
+        var bands = [];
+        for (var i = 0; i < fields.length; ++i) {
+            var band = { top: fields[i].box.top - READING_MARGIN, bottom: fields[i].box.bottom + READING_MARGIN };
+            for (var j = 0; j < bands.length; ++j) {
+                if (band.top <= bands[j].bottom && bands[j].top <= band.bottom) {
+                    band = { top: min(band.top, bands[j].top), bottom: B.max(band.bottom, bands[j].bottom) };
+                    bands[j] = bands[bands.length - 1];
+                    bands.length = bands.length - 1;
+                    j = -1;
+                }
+            }
+            B.add(bands, band);
+        }
+        return bands;
+    }
+
+    // Where an element lies from the fields, up and down: NEAR one of them,
+    // AWAY from all (nothing in it is read), or BELOW all (the rules of the
+    // game under the form).
+    var NEAR = 0;
+    var AWAY = 1;
+    var BELOW = 2;
+
+    Region.prototype.distanceOf = function (rect) {
+        if (rect.right <= rect.left && rect.bottom <= rect.top)
+            return NEAR;
+        var below = true;
+        for (var i = 0; i < this.bands.length; ++i) {
+            if (rect.bottom >= this.bands[i].top && rect.top <= this.bands[i].bottom)
+                return NEAR;
+            below = below && rect.top > this.bands[i].bottom;
+        }
+        return below ? BELOW : AWAY;
+    };
+
     // The texts, pictures and generated texts of the part, as phrases: what
-    // follows on within one block of text, up to a field.
+    // follows on within one block of text, up to a field. Blocks that hold
+    // none of its fields are left unread where they lie away from them, and
+    // the reading ends at the first block under them all after the last.
     Region.prototype.gather = function () {
         var doc = this.root.ownerDocument;
         var walker = doc.createTreeWalker(this.root, SHOW_ELEMENT | SHOW_TEXT, null, false);
         var range = doc.createRange();
-        var state = { phrase: null, broken: true };
+        // The next field to come in the document.
+        var state = { phrase: null, broken: true, next: 0, holders: null, done: false };
+        this.pass(state, null);
         var node = walker.nextNode();
-        while (node) {
+        while (node && !state.done) {
             var skip = false;
             if (node.nodeType === 3) {
-                if (hasText(node.nodeValue))
-                    this.take(state, node, node.nodeValue, rangeBox(range, node));
+                var box = hasText(node.nodeValue) ? rangeBox(range, node) : null;
+                if (box && this.isNear(state, box))
+                    this.take(state, node, node.nodeValue, box);
             } else {
                 skip = this.takeElement(state, node);
             }
@@ -427,8 +495,14 @@
         var tag = element.tagName;
         if (B.hasOwn(FIELD_TAGS, tag) || isSilent(element)) {
             state.broken = state.broken || tag !== 'INPUT' || model.isField(element);
+            this.pass(state, element);
             return true;
         }
+        // A block of several parts that holds none of the fields is
+        // measured whole before its texts are.
+        if (!B.hasOwn(INLINE_TAGS, tag) && element.childElementCount > 1 && B.indexIn(state.holders, element) < 0
+            && !this.isNear(state, element.getBoundingClientRect()))
+            return true;
         // Captions written one to a line between fields.
         if (tag === 'BR') {
             state.broken = state.broken || holdsFields(lineOf(element, this.root));
@@ -446,6 +520,37 @@
                 this.take(state, element, drawn, elementBox(element));
         }
         return false;
+    };
+
+    // Whether what lies in the box is near a field: the reading ends at the
+    // first thing under them all once the last field is passed.
+    Region.prototype.isNear = function (state, rect) {
+        var distance = this.distanceOf(rect);
+        state.done = distance === BELOW && state.next >= this.fields.length;
+        return distance === NEAR;
+    };
+
+    // Moves past a field of the part (or to the first, for none): the next
+    // to come, and what holds it. The fields lie in document order, so an
+    // element that holds none of the next holds none after it either.
+    Region.prototype.pass = function (state, element) {
+        var at = element ? this.placeAfter(state.next, element) : 0;
+        if (at < 0)
+            return;
+        state.next = element ? at + 1 : 0;
+        state.holders = [];
+        var next = this.fields[state.next];
+        for (var node = next ? next.element : null; node; node = node.parentNode)
+            B.add(state.holders, node);
+    };
+
+    // Where a field of the part is, from a place on, or -1.
+    Region.prototype.placeAfter = function (from, element) {
+        for (var i = from; i < this.fields.length; ++i) {
+            if (this.fields[i].element === element)
+                return i;
+        }
+        return -1;
     };
 
     function holdsFields(element) {
