@@ -27,8 +27,9 @@
     var RUN_MARGIN = 1000;
     // A list that offered no answer when its rule was made gets the
     // member's code as it stands ("fr", "0" for Madame): its options are
-    // read as the analyser reads those of a list present at detection, by
-    // these words (its own, by code) and by the number they are.
+    // read as the built-in analyser reads those of a list present at
+    // detection, by its option words (BuiltinAnalyzer, here by code: a word
+    // added there is added here) and by the number they are.
     var ANSWER_WORDS = {
         '0': ['mademoiselle', 'femelle', 'madame', 'femme', 'melle', 'mlle', 'mme', 'mm', 'f'],
         '1': ['monsieur', 'homme', 'male', 'mr', 'm', 'h'],
