@@ -216,7 +216,8 @@ void TestScriptLibraries::startAutofill(const QString &options, const QString &r
 // What the detector reads beside a field is what a member reads there: the
 // whole text of the cell or line that holds the caption, a label written
 // after its field as that field's own (never the previous field's), the
-// whole text after a box, and every word of a name.
+// whole text after a box, and every word of a name; nothing laid out far
+// above it.
 void TestScriptLibraries::detectorTexts_data()
 {
     QTest::addColumn<QString>("html");
