@@ -48,6 +48,9 @@
     // How far, in pixels, above or under a field a text may stand to be read
     // as its own.
     var READING_MARGIN = 100;
+    // How many elements a block holds for its box to be measured before
+    // what it holds is read.
+    var MANY_PARTS = 8;
     // The least height of a line of text, in pixels.
     var MIN_LINE = 12;
     var MAX_ANSWER = 20;
@@ -471,12 +474,14 @@
         var doc = this.root.ownerDocument;
         var walker = doc.createTreeWalker(this.root, SHOW_ELEMENT | SHOW_TEXT, null, false);
         var range = doc.createRange();
-        // The next field to come in the document.
-        var state = { phrase: null, broken: true, next: 0, holders: null, done: false };
-        this.pass(state, null);
+        // The next field to come in the document; the label being read, its
+        // field, and the first node after the label.
+        var state = { phrase: null, broken: true, next: 0, done: false, label: null, field: null, end: null };
         var node = walker.nextNode();
         while (node && !state.done) {
             var skip = false;
+            if (node === state.end)
+                state.label = state.field = state.end = null;
             if (node.nodeType === 3) {
                 var box = hasText(node.nodeValue) ? rangeBox(range, node) : null;
                 if (box && this.isNear(state, box))
@@ -498,11 +503,14 @@
             this.pass(state, element);
             return true;
         }
-        // A block of several parts that holds none of the fields is
-        // measured whole before its texts are.
-        if (!B.hasOwn(INLINE_TAGS, tag) && element.childElementCount > 1 && B.indexIn(state.holders, element) < 0
+        var parts = element.childElementCount;
+        // A block of many parts (the paragraphs of the rules) that holds
+        // none of the fields is measured whole before its texts are.
+        if (parts >= MANY_PARTS && !B.hasOwn(INLINE_TAGS, tag) && !this.holdsNext(state, element)
             && !this.isNear(state, element.getBoundingClientRect()))
             return true;
+        if (tag === 'LABEL' && !state.label)
+            this.enterLabel(state, element);
         // Captions written one to a line between fields.
         if (tag === 'BR') {
             state.broken = state.broken || holdsFields(lineOf(element, this.root));
@@ -513,8 +521,7 @@
             this.take(state, element, name, elementBox(element));
             return true;
         }
-        if (!element.firstElementChild && !B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement
-            && !hasText(element.textContent)) {
+        if (!parts && !B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement && !hasText(element.textContent)) {
             var drawn = generatedText(element, '::before') + ' ' + generatedText(element, '::after');
             if (hasWords(drawn))
                 this.take(state, element, drawn, elementBox(element));
@@ -530,18 +537,32 @@
         return distance === NEAR;
     };
 
-    // Moves past a field of the part (or to the first, for none): the next
-    // to come, and what holds it. The fields lie in document order, so an
-    // element that holds none of the next holds none after it either.
-    Region.prototype.pass = function (state, element) {
-        var at = element ? this.placeAfter(state.next, element) : 0;
-        if (at < 0)
+    // Reads what follows as a field's label, up to the first node after the
+    // label, when the label names a field.
+    Region.prototype.enterLabel = function (state, label) {
+        var field = this.reader.labelledBy(label);
+        if (!field)
             return;
-        state.next = element ? at + 1 : 0;
-        state.holders = [];
+        var walker = label.ownerDocument.createTreeWalker(this.root, SHOW_ELEMENT | SHOW_TEXT, null, false);
+        walker.currentNode = label;
+        state.label = label;
+        state.field = field;
+        state.end = pastSubtree(walker) ? walker.currentNode : null;
+    };
+
+    // Moves past a field of the part: the next to come follows it.
+    Region.prototype.pass = function (state, element) {
+        var at = this.placeAfter(state.next, element);
+        if (at >= 0)
+            state.next = at + 1;
+    };
+
+    // Whether the element holds the next field to come: the fields lie in
+    // document order, so one that holds none of the next holds none after
+    // it either.
+    Region.prototype.holdsNext = function (state, element) {
         var next = this.fields[state.next];
-        for (var node = next ? next.element : null; node; node = node.parentNode)
-            B.add(state.holders, node);
+        return !!next && holds(element, next.element);
     };
 
     // Where a field of the part is, from a place on, or -1.
@@ -567,7 +588,7 @@
     // wherever it stands, shown or not; any other text counts only where
     // it shows.
     Region.prototype.take = function (state, node, text, box) {
-        var label = box ? this.reader.labelledField(node, this.root) : null;
+        var label = state.field;
         if (box && !(label && this.fieldOf(label)))
             box = this.reader.shown(node.nodeType === 1 ? node : node.parentElement, box);
         if (!box)
@@ -576,8 +597,8 @@
         var phrase = state.phrase;
         if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
             || !continues(phrase.last, box)) {
-            phrase = { node: node, block: block, label: label, text: '', box: box, last: box, relations: null,
-                       owners: [] };
+            phrase = { node: node, block: block, label: label, text: '', box: box, last: box, band: null,
+                       relations: null, owners: [] };
             B.add(this.phrases, phrase);
             state.phrase = phrase;
         }
@@ -611,20 +632,24 @@
     };
 
     // Where a phrase (its box, and how far down it reads as one line) stands
-    // to a field's box: its role and how far it is, or null.
-    function standing(box, band, f) {
+    // to a field's box: false when nowhere, else its role and how far it is,
+    // written into "stands" (phrases meet fields by the thousand).
+    function standing(box, band, f, stands) {
         if (sameColumn(box, f) && sameLine(box, f))
-            return { role: 'over', distance: 0 };
+            return either('over', 0, '', 0, stands);
         if (sameLine(band, f))
-            return either('left', f.left - box.right, 'right', box.left - f.right);
-        return standsInColumn(box, f) ? either('above', f.top - box.bottom, 'under', box.top - f.bottom) : null;
+            return either('left', f.left - box.right, 'right', box.left - f.right, stands);
+        return standsInColumn(box, f) && either('above', f.top - box.bottom, 'under', box.top - f.bottom, stands);
     }
 
     // The role of a phrase a gap before a field, or else a gap after it.
-    function either(before, gapBefore, after, gapAfter) {
-        if (gapBefore >= -LAYOUT_SLACK)
-            return { role: before, distance: B.max(0, gapBefore) };
-        return gapAfter >= -LAYOUT_SLACK ? { role: after, distance: B.max(0, gapAfter) } : null;
+    function either(before, gapBefore, after, gapAfter, stands) {
+        var isBefore = gapBefore >= -LAYOUT_SLACK;
+        if (!isBefore && gapAfter < -LAYOUT_SLACK)
+            return false;
+        stands.role = isBefore ? before : after;
+        stands.distance = B.max(0, isBefore ? gapBefore : gapAfter);
+        return true;
     }
 
     // Whether a phrase stands in a field's column: across it, or ending
@@ -639,31 +664,33 @@
     // stand at one distance, as boxes under one caption), and how far. A
     // phrase stands so only to a field it is one of the nearest phrases of,
     // that way: another phrase between them (a caption over a caption)
-    // parts them.
+    // parts them. Each field's nearest phrases are found first.
     Region.prototype.relate = function () {
-        var standings = [];
+        var stands = { role: '', distance: 0 };
+        var worded = [];
         for (var i = 0; i < this.phrases.length; ++i) {
             var phrase = this.phrases[i];
             phrase.text = cleanText(phrase.text);
             if (!hasWords(phrase.text))
                 continue;
             phrase.relations = {};
-            var band = this.bandOf(phrase);
+            phrase.band = this.bandOf(phrase);
+            B.add(worded, phrase);
             for (var j = 0; j < this.fields.length; ++j) {
-                var found = standing(phrase.box, band, this.fields[j].box);
-                if (found) {
-                    found.phrase = phrase;
-                    found.field = this.fields[j];
-                    B.add(standings, found);
-                    var least = found.field.nearest[found.role];
-                    found.field.nearest[found.role] = least === undefined ? found.distance : min(least, found.distance);
+                var field = this.fields[j];
+                if (standing(phrase.box, phrase.band, field.box, stands)) {
+                    var least = field.nearest[stands.role];
+                    field.nearest[stands.role] = least === undefined ? stands.distance : min(least, stands.distance);
                 }
             }
         }
-        for (var k = 0; k < standings.length; ++k) {
-            var stands = standings[k];
-            if (stands.distance <= stands.field.nearest[stands.role] + LAYOUT_SLACK)
-                nearest(stands.phrase.relations, stands.role, stands.field, stands.distance);
+        for (var k = 0; k < worded.length; ++k) {
+            for (var m = 0; m < this.fields.length; ++m) {
+                var near = this.fields[m];
+                if (standing(worded[k].box, worded[k].band, near.box, stands)
+                    && stands.distance <= near.nearest[stands.role] + LAYOUT_SLACK)
+                    nearest(worded[k].relations, stands.role, near, stands.distance);
+            }
         }
     };
 
@@ -692,8 +719,8 @@
             return;
         if (phrase.label) {
             var own = this.fieldOf(phrase.label);
-            var stands = own ? standing(phrase.box, this.bandOf(phrase), own.box) : null;
-            if (stands)
+            var stands = { role: '', distance: 0 };
+            if (own && standing(phrase.box, phrase.band, own.box, stands))
                 this.give(phrase, [own], stands.role, stands.distance);
             return;
         }
@@ -943,16 +970,10 @@
         return at < 0 ? [] : this.labels[at];
     };
 
-    // The field a node is the label of, or null.
-    Reader.prototype.labelledField = function (node, scope) {
-        var element = node.nodeType === 1 ? node : node.parentElement;
-        for (; element && element !== scope; element = element.parentElement) {
-            if (element.tagName === 'LABEL') {
-                var at = this.labelFinder.find(element);
-                return at < 0 ? null : this.labelOwners[at];
-            }
-        }
-        return null;
+    // The field a label names, or null.
+    Reader.prototype.labelledBy = function (label) {
+        var at = this.labelFinder.find(label);
+        return at < 0 ? null : this.labelOwners[at];
     };
 
     // What shows of a box an element lays out, or null: texts that a box
