@@ -710,9 +710,9 @@
     // label is its field's wherever it stands. Another phrase is the field's
     // it shares the smallest block with (a caption cell and its field's cell
     // in one row), else the nearest field's; between a field before it and
-    // one after it at the same distance, a box's when it stands right of
-    // the box, else as the container's fields have theirs: after them or
-    // before them.
+    // one after it at the same distance (on one line, at any distance), a
+    // box's when it stands right of the box, else as the container's fields
+    // have theirs: after them or before them.
     Region.prototype.place = function (phrase) {
         var relations = phrase.relations;
         if (!relations)
@@ -736,6 +736,7 @@
         }
         var best = null;
         var after = null;
+        var left = null;
         for (var j = 0; j < candidates.length; ++j) {
             var candidate = candidates[j];
             if (candidate.depth < deepest)
@@ -744,12 +745,18 @@
                 best = candidate;
             if (candidate.at >= BEFORE_ROLES && (!after || candidate.found.distance < after.found.distance))
                 after = candidate;
+            if (candidate.role === 'left')
+                left = candidate;
         }
         if (!best)
             return;
         if (best.at < BEFORE_ROLES && after && after.found.distance <= best.found.distance + LAYOUT_SLACK
             && this.followsField(after, best))
             best = after;
+        // Between two boxes on a line the gaps say nothing: a form in two
+        // columns sets its second caption nearer the first box.
+        else if (best.role === 'right' && left && !this.followsField(best, left))
+            best = left;
         this.give(phrase, best.found.fields, best.role, best.found.distance);
     };
 
