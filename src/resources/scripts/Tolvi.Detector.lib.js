@@ -56,6 +56,7 @@
     var MAX_ANSWER = 20;
     var NON_ASCII = /[^\u0000-\u007f]/;
     var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
+    var LETTER = /[A-Za-z\u00c0-\u024f]/;
     var DELAY_AFTER_FOCUS = 30;
     var DELAY_BEFORE_BLURRING = 30;
     var DELAY_BEFORE_NEXT_FIELD = 60;
@@ -160,6 +161,11 @@
     // Letters or digits: a caption, where a lone mark ("*", "/") is none.
     function hasWords(text) {
         return !!text && (direct ? WORD.test(text) : B.test(WORD, text));
+    }
+
+    // Figures alone (a prefix "+33", a number "1.") name nothing.
+    function hasLetters(text) {
+        return !!text && (direct ? LETTER.test(text) : B.test(LETTER, text));
     }
 
     // A caption drawn as a picture reads as the name it has for the reader:
@@ -671,7 +677,7 @@
         for (var i = 0; i < this.phrases.length; ++i) {
             var phrase = this.phrases[i];
             phrase.text = cleanText(phrase.text);
-            if (!hasWords(phrase.text))
+            if (!hasLetters(phrase.text))
                 continue;
             phrase.relations = {};
             phrase.band = this.bandOf(phrase);
