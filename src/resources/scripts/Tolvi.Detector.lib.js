@@ -527,12 +527,20 @@
             this.take(state, element, name, elementBox(element));
             return true;
         }
-        if (!parts && !B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement && !hasText(element.textContent)) {
-            var drawn = generatedText(element, '::before') + ' ' + generatedText(element, '::after');
-            if (hasWords(drawn))
-                this.take(state, element, drawn, elementBox(element));
-        }
+        if (!parts && !B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement && !hasText(element.textContent))
+            this.takeDrawn(state, element);
         return false;
+    };
+
+    // Takes the text a theme draws in an empty element near a field: its
+    // box is measured first, as the style of its drawings costs far more.
+    Region.prototype.takeDrawn = function (state, element) {
+        var box = elementBox(element);
+        if (!box || !this.isNear(state, box))
+            return;
+        var drawn = generatedText(element, '::before') + ' ' + generatedText(element, '::after');
+        if (hasWords(drawn))
+            this.take(state, element, drawn, box);
     };
 
     // Whether what lies in the box is near a field: the reading ends at the
