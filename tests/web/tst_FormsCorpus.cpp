@@ -9,7 +9,8 @@
 // The shapes: fields a member cannot see take no purpose and stay empty
 // while the visible one of the same caption is filled; each field reads the
 // caption a member reads beside it, whatever the order and the layout; no
-// value goes into a field that takes fewer characters.
+// value goes into a field that takes fewer characters; a list is chosen by
+// its answers, hidden behind the page's widget or filled by the page later.
 
 #include "FakeService.h"
 #include "FormsCorpus.h"

@@ -216,7 +216,8 @@ void TestScriptLibraries::startAutofill(const QString &options, const QString &r
 // What the detector reads beside a field is what a member reads there: the
 // whole text of the cell or line that holds the caption, a label written
 // after its field as that field's own (never the previous field's), the
-// whole text after a box, and every word of a name.
+// whole text after a box, and every word of a name; nothing laid out far
+// above it.
 void TestScriptLibraries::detectorTexts_data()
 {
     QTest::addColumn<QString>("html");
@@ -261,7 +262,7 @@ void TestScriptLibraries::detectorTexts_data()
     QTest::newRow("caption over several boxes, with the box's hint")
         << "<form><p>Date de naissance :<br><input name=\"j\" placeholder=\"jj\"> / "
            "<input name=\"m\" placeholder=\"mm\"></p></form>"
-        << "m" << QStringList{"mm"} << QStringList{"m", "/", "date de naissance : mm"};
+        << "m" << QStringList{"mm"} << QStringList{"m", "date de naissance : mm"};
     QTest::newRow("image of text in a label")
         << "<form><label for=\"p\"><img src=\"data:,\" alt=\"Pr\u00e9nom\"> <b>*</b></label>"
            "<input id=\"p\" name=\"p\"></form>"
@@ -272,11 +273,15 @@ void TestScriptLibraries::detectorTexts_data()
            "</form>"
         << "n" << QStringList() << QStringList{"n", "nom"};
     QTest::newRow("icon before the field")
-        << "<form><p><i aria-label=\"Pr\u00e9nom\"></i> <input name=\"p\"></p></form>"
+        << "<form><p><i style=\"display: inline-block; width: 16px; height: 16px\" aria-label=\"Pr\u00e9nom\"></i>"
+           " <input name=\"p\"></p></form>"
         << "p" << QStringList() << QStringList{"p", "prenom"};
     QTest::newRow("drawing named as an image")
         << "<form><p><span role=\"img\" aria-label=\"T\u00e9l\u00e9phone\">\u260e</span> <input name=\"t\"></p></form>"
         << "t" << QStringList() << QStringList{"t", "telephone"};
+    QTest::newRow("text far above the field")
+        << "<form><p>Participez vite !</p><div style=\"height: 300px\"></div><input name=\"f\"></form>"
+        << "f" << QStringList() << QStringList{"f"};
     QTest::newRow("icon hidden from the reader")
         << "<form><p>Ville <i aria-hidden=\"true\" title=\"Pays\"></i> <input name=\"v\"></p></form>"
         << "v" << QStringList() << QStringList{"v", "ville"};
@@ -705,19 +710,27 @@ void TestScriptLibraries::lengthLimit()
 // in a new one in its place, or once the list is filled without it; a few
 // seconds at most, never past the time the fields after it need, never
 // past the run's end. A list the page filled already, or one after no
-// change, is not waited for.
+// change, is not waited for. A list that offered no answer at first gets
+// the member's code as it stands and is chosen by what its options read
+// ("fr": France, "0": Madame, not a prompt valued "0"). A list the page
+// empties after its choice, before the run ends, is chosen again once it
+// is filled anew, or named when the page empties it again.
 void TestScriptLibraries::listFilledLater_data()
 {
     QTest::addColumn<QString>("options");
     QTest::addColumn<QString>("pageScript");
     QTest::addColumn<bool>("codeTyped");
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("after");
 
+    const QString lyon = QStringLiteral("Lyon");
+    const QString noOption = QStringLiteral("no such option");
     QTest::newRow("options replaced, 250 ms after input")
         << QString() << "answer('input', 250, function () { list().innerHTML = communes(['Lyon', 'Villeurbanne']); });"
-        << true << 0 << "Lyon" << "Zo";
+        << true << lyon << 0 << "Lyon" << QString() << "Zo";
     QTest::newRow("list built anew, 1 s after change")
         << QString()
         << "answer('change', 1000, function () {"
@@ -725,51 +738,83 @@ void TestScriptLibraries::listFilledLater_data()
            "  fresh.innerHTML = communes(['Lyon']);"
            "  var old = list(); old.parentNode.replaceChild(fresh, old);"
            "});"
-        << true << 0 << "Lyon" << "Zo";
+        << true << lyon << 0 << "Lyon" << QString() << "Zo";
     QTest::newRow("list built anew before its turn")
         << QString()
         << "answer('input', 0, function () {"
            "  var fresh = list().cloneNode(false); fresh.innerHTML = communes(['Lyon', 'Bron']);"
            "  list().parentNode.replaceChild(fresh, list());"
            "});"
-        << true << 0 << "Lyon" << "Zo";
+        << true << lyon << 0 << "Lyon" << QString() << "Zo";
     QTest::newRow("shut until filled, after keyup")
         << QString()
         << "list().disabled = true;"
            "answer('keyup', 250, function () { list().innerHTML = communes(['Lyon', 'Bron']); list().disabled = false; });"
-        << true << 0 << "Lyon" << "Zo";
+        << true << lyon << 0 << "Lyon" << QString() << "Zo";
     QTest::newRow("loading at first, after blur")
         << QString()
         << "document.getElementById('cp').addEventListener('blur', function () {"
            "  list().innerHTML = '<option value="">Chargement…</option>';"
            "});"
            "answer('blur', 250, function () { list().innerHTML = communes(['Lyon']); });"
-        << true << 0 << "Lyon" << "Zo";
+        << true << lyon << 0 << "Lyon" << QString() << "Zo";
+    QTest::newRow("country by its options' texts")
+        << QString()
+        << "answer('input', 250, function () {"
+           "  list().innerHTML = '<option value=\"\">Pays</option><option value=\"BE\">Belgique</option>'"
+           "                   + '<option value=\"FR\">France</option>';"
+           "});"
+        << true << "fr" << 0 << "FR" << QString() << "Zo";
+    QTest::newRow("civility by its options' texts, not its prompt valued 0")
+        << QString()
+        << "answer('input', 250, function () {"
+           "  list().innerHTML = '<option value=\"0\">Civilit\u00e9</option><option value=\"MME\">Madame</option>'"
+           "                   + '<option value=\"M\">Monsieur</option>';"
+           "});"
+        << true << "0" << 0 << "MME" << QString() << "Zo";
+    // The page asks its address service again once the member leaves the
+    // list (once, or each time).
+    const QString again = QStringLiteral(
+        "answer('input', 250, function () { list().innerHTML = communes(['Lyon', 'Bron']); });"
+        "list().addEventListener('blur', function () {"
+        "  if (window.askedAgain && %1) return;"
+        "  window.askedAgain = true; window.settled = false;"
+        "  list().innerHTML = '<option value=\"\">Chargement\u2026</option>';"
+        "  setTimeout(function () {"
+        "    list().innerHTML = communes(['Lyon', 'Bron']); setTimeout(function () { window.settled = true; }, 100);"
+        "  }, 100);"
+        "});");
+    QTest::newRow("emptied after its choice, filled again")
+        << QString() << again.arg(QStringLiteral("true")) << true << lyon << 0 << "Lyon" << QString() << "Zo";
+    QTest::newRow("emptied after each choice")
+        << QString() << again.arg(QStringLiteral("false")) << true << lyon << 3 << QString()
+        << "the page emptied the list after its choice" << "Zo";
     QTest::newRow("filled without the answer")
         << QString() << "answer('change', 250, function () { list().innerHTML = communes(['Bron', 'Caluire']); });"
-        << true << 3 << QString() << "Zo";
-    QTest::newRow("never filled") << QString() << QString() << true << 3 << QString() << "Zo";
+        << true << lyon << 3 << QString() << noOption << "Zo";
+    QTest::newRow("never filled") << QString() << QString() << true << lyon << 3 << QString() << noOption << "Zo";
     QTest::newRow("never filled, the time limit near")
-        << "TolviAutofill.automaticInterruptDelay = 2;" << QString() << true << 3 << QString() << "Zo";
+        << "TolviAutofill.automaticInterruptDelay = 2;" << QString() << true << lyon << 3 << QString() << noOption
+        << "Zo";
     QTest::newRow("interrupted while waiting")
         << QString()
         << "answer('input', 1000, function () { list().innerHTML = communes(['Lyon']); });"
            "list().addEventListener('focus', function () {"
            "  setTimeout(function () { TolviAutofill.interrupt(); }, 100);"
            "});"
-        << true << 1 << QString() << QString();
+        << true << lyon << 1 << QString() << QString() << QString();
     QTest::newRow("nothing changed before it")
         << QString()
         << "window.settled = false;"
            "setTimeout(function () {"
            "  list().innerHTML = communes(['Lyon']); setTimeout(function () { window.settled = true; }, 100);"
            "}, 250);"
-        << false << 3 << QString() << "Zo";
+        << false << lyon << 3 << QString() << noOption << "Zo";
     QTest::newRow("filled already")
         << QString()
         << "list().innerHTML = communes(['Bron', 'Caluire']);"
            "answer('input', 250, function () { list().innerHTML = communes(['Lyon', 'Bron']); });"
-        << true << 3 << QString() << "Zo";
+        << true << lyon << 3 << QString() << noOption << "Zo";
 }
 
 void TestScriptLibraries::listFilledLater()
@@ -777,8 +822,10 @@ void TestScriptLibraries::listFilledLater()
     QFETCH(QString, options);
     QFETCH(QString, pageScript);
     QFETCH(bool, codeTyped);
+    QFETCH(QString, answer);
     QFETCH(int, code);
     QFETCH(QString, chosen);
+    QFETCH(QString, left);
     QFETCH(QString, after);
 
     evaluate(kCommunePage + pageScript);
@@ -786,9 +833,9 @@ void TestScriptLibraries::listFilledLater()
     QString rules = QStringLiteral("TolviAutofill.newForm(0, 0, 4);");
     if (codeTyped)
         rules += QStringLiteral("TolviAutofill.addField({type:'regular', fieldIndex:2, variableName:'cp'}, '69001', %1);");
-    rules += QStringLiteral("TolviAutofill.addField({type:'select', fieldIndex:3, variableName:'commune'}, 'Lyon', %1);"
+    rules += QStringLiteral("TolviAutofill.addField({type:'select', fieldIndex:3, variableName:'commune'}, '%2', %1);"
                             "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, 'Zo', %1);");
-    startAutofill(options, rules.arg(noDelay));
+    startAutofill(options, rules.arg(noDelay, answer));
     QTRY_COMPARE_WITH_TIMEOUT(calls(), QStringList({QStringLiteral("ended %1").arg(code)}), TestWaits::EventMs);
     // Whatever the page does after the end, nothing more is chosen or typed.
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.settled")).toBool(), TestWaits::EventMs);
@@ -797,7 +844,7 @@ void TestScriptLibraries::listFilledLater()
     QCOMPARE(evaluate(QStringLiteral("document.getElementById('prenom').value")).toString(), after);
     if (code == 3)
         QCOMPARE(evaluate(QStringLiteral("window.endMessage")).toString(),
-                 QStringLiteral("Left to fill by hand: \"Commune\" (form #0, field #3): no such option."));
+                 QStringLiteral("Left to fill by hand: \"Commune\" (form #0, field #3): %1.").arg(left));
 }
 
 // Without the page model (the frame loaded another document since the

@@ -11,7 +11,7 @@
     'use strict';
 
     var NAME = 'Tolvi.Autofill.lib.js';
-    var VERSION = [1, 1, 0];
+    var VERSION = [1, 2, 0];
     var TAG = 'TolviAutofill';
     var RULE_TYPES = { regular: 1, boolean: 1, select: 1, javascript: 1, useless: 1, undetermined: 1 };
     var Status = { Done: 0, Interrupted: 1, TimedOut: 2, InvalidData: 3, FormNotFound: 4, FieldNotFound: 5 };
@@ -25,6 +25,32 @@
     var LIST_LOOK = 25;
     // What a run needs besides its pauses (typing, the page's handlers).
     var RUN_MARGIN = 1000;
+    // A list that offered no answer when its rule was made gets the
+    // member's code as it stands ("fr", "0" for Madame): its options are
+    // read as the built-in analyser reads those of a list present at
+    // detection, by its option words (BuiltinAnalyzer, here by code: a word
+    // added there is added here) and by the number they are.
+    var ANSWER_WORDS = {
+        '0': ['mademoiselle', 'femelle', 'madame', 'femme', 'melle', 'mlle', 'mme', 'mm', 'f'],
+        '1': ['monsieur', 'homme', 'male', 'mr', 'm', 'h'],
+        '01': ['janvier', 'january', 'janv', 'jan'],
+        '02': ['fevrier', 'f\u00e9vrier', 'february', 'fevr', 'f\u00e9vr', 'fev', 'f\u00e9v', 'feb'],
+        '03': ['mars', 'march', 'mar'],
+        '04': ['avril', 'april', 'avr', 'apr'],
+        '05': ['mai', 'may'],
+        '06': ['juin', 'june', 'jun'],
+        '07': ['juillet', 'juill', 'juil', 'july', 'jui', 'jul'],
+        '08': ['aout', 'ao\u00fbt', 'august', 'ao\u00fb', 'aug'],
+        '09': ['septembre', 'september', 'sept', 'sep'],
+        '10': ['octobre', 'october', 'oct'],
+        '11': ['novembre', 'november', 'nov'],
+        '12': ['d\u00e9cembre', 'decembre', 'december', 'd\u00e9c', 'dec'],
+        'be': ['belgique', 'belgium', 'belgie', 'belgi\u00eb', 'be'],
+        'fr': ['france', 'frankrijk', 'fr'],
+        'ca': ['canada', 'ca'],
+        'ch': ['suisse', 'zwitsers', 'swiss', 'ch'],
+        'lu': ['luxembourg', 'luxemburg', 'lux', 'lu']
+    };
 
     // The model and the notifier the document keeps, never objects the page
     // put under their names.
@@ -60,6 +86,10 @@
     var running = false;
     var timers = [];
     var skipped = [];
+    // The lists chosen, each with the value chosen; whether they are
+    // looked at again before the end.
+    var chosen = [];
+    var rechecking = false;
     var reporting = false;
     var frameIndex = 0;
     // When the run's own time limit strikes.
@@ -178,13 +208,36 @@
         return value !== '' && element.value === '' ? 'the page emptied it' : '';
     }
 
-    function choose(element, key, withEvents) {
-        var options = element.options;
-        var found = -1;
-        for (var i = 0; i < options.length && found < 0; ++i) {
+    function optionWithValue(options, key) {
+        for (var i = 0; i < options.length; ++i) {
             if (options[i].value === key)
-                found = i;
+                return i;
         }
+        return -1;
+    }
+
+    // The option that reads as the member's code, or -1: its text one of
+    // the code's words, or the code's number ("5" for "05"), marks and
+    // blanks around it aside.
+    function optionForCode(options, code) {
+        var words = B.hasOwn(ANSWER_WORDS, code) ? ANSWER_WORDS[code] : [];
+        for (var i = 0; i < options.length; ++i) {
+            var text = B.trim(B.toLowerCase(B.replace('' + options[i].text, /[*.]/g, '')));
+            if (B.indexIn(words, text) >= 0 || (B.test(/^\d+$/, text) && (text === code || '0' + text === code)))
+                return i;
+        }
+        return -1;
+    }
+
+    // A list filled after its rule was made is chosen by the answer its
+    // options read as, before the value the code may also be (a prompt
+    // "0").
+    function choose(element, step, withEvents) {
+        var options = element.options;
+        var key = step.value;
+        var found = step.filledLater ? optionForCode(options, key) : -1;
+        if (found < 0)
+            found = optionWithValue(options, key);
         if (found < 0)
             return NO_OPTION;
         element.selectedIndex = found;
@@ -214,7 +267,7 @@
         case 'regular':
             return typeText(element, step.value, withEvents);
         case 'select':
-            return choose(element, step.value, withEvents);
+            return choose(element, step, withEvents);
         case 'boolean':
             return tick(element, step.value, withEvents);
         case 'javascript':
@@ -245,8 +298,31 @@
         return step.type !== 'useless' && step.type !== 'undetermined';
     }
 
+    // The lists whose choice the page undid since (it asked its address
+    // service again and filled the list anew).
+    function lostChoices() {
+        var lost = [];
+        for (var i = 0; i < chosen.length; ++i) {
+            var step = chosen[i];
+            if (step.chosen !== null && '' + current(step).value !== step.chosen)
+                B.add(lost, step);
+        }
+        return lost;
+    }
+
     // Every field that could be filled is; those that could not are named.
+    // A list the page emptied after its choice is chosen again, once, as
+    // the page fills it again; one still not holding its choice then is
+    // named too.
     function conclude() {
+        var lost = lostChoices();
+        if (lost.length && !rechecking) {
+            rechecking = true;
+            run(lost, 0);
+            return;
+        }
+        for (var j = 0; j < lost.length; ++j)
+            B.add(skipped, describeStep(lost[j]) + ': the page emptied the list after its choice');
         if (!skipped.length) {
             finish(Status.Done, '');
             return;
@@ -340,7 +416,7 @@
         var step = steps[at];
         var before = stateOf(step.element);
         var failure = attempt(step);
-        if (failure === NO_OPTION && changedBefore) {
+        if (failure === NO_OPTION && (changedBefore || rechecking)) {
             awaitList(steps, at, { before: before, start: B.now(), end: waitEnd(steps, at), looks: 0 }, failure);
             return;
         }
@@ -376,6 +452,8 @@
         changedBefore = stateOf(step.element) !== before;
         if (failure)
             B.add(skipped, describeStep(step) + ': ' + failure);
+        if (step.type === 'select')
+            remember(step, failure);
         later(function () {
             if (!running)
                 return;
@@ -383,6 +461,12 @@
                 step.element.blur();
             later(function () { run(steps, at + 1); }, step.delays.delayBeforeNextField);
         }, step.delays.delayBeforeBlurring);
+    }
+
+    function remember(step, failure) {
+        step.chosen = failure ? null : '' + step.element.value;
+        if (B.indexIn(chosen, step) < 0)
+            B.add(chosen, step);
     }
 
     // Every rule finds its element before anything is typed, so that a
@@ -405,6 +489,8 @@
                 step.type = rule.type;
                 step.value = rule.value;
                 step.delays = rule.delays;
+                step.filledLater = element.tagName === 'SELECT' && model.answersOf(element, 1) === 0;
+                step.chosen = null;
                 B.add(steps, step);
             }
         }
@@ -466,6 +552,8 @@
                 return;
             running = true;
             skipped = [];
+            chosen = [];
+            rechecking = false;
             changedBefore = false;
             notifier.simulationStarted();
             if (invalidRule) {

@@ -36,37 +36,38 @@
         return;
     }
 
-    var VERSION = [1, 1, 0];
+    var VERSION = [1, 2, 0];
     var TAG = 'TolviDetector';
     var MAX_TEXT = 200;
     var MAX_TEXTS = 10;
-    var MAX_STEPS = 400;
-    var MAX_ROWS_UP = 10;
-    // Pixels by which a text must stand nearer one field than the other to
-    // be its caption by layout alone.
+    // Pixels by which one box must stand beyond another to be laid out
+    // before or after it, and nearer than another to be nearer.
     var LAYOUT_SLACK = 3;
+    // How far, in pixels, a field may be indented under its caption.
+    var INDENT = 40;
+    // How far, in pixels, above or under a field a text may stand to be read
+    // as its own.
+    var READING_MARGIN = 100;
+    // How many elements a block holds for its box to be measured before
+    // what it holds is read.
+    var MANY_PARTS = 8;
+    // The least height of a line of text, in pixels.
+    var MIN_LINE = 12;
     var MAX_ANSWER = 20;
     var NON_ASCII = /[^\u0000-\u007f]/;
     var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
+    var LETTER = /[A-Za-z\u00c0-\u024f]/;
     var DELAY_AFTER_FOCUS = 30;
     var DELAY_BEFORE_BLURRING = 30;
     var DELAY_BEFORE_NEXT_FIELD = 60;
     var SHOW_ELEMENT = 1;
     var SHOW_TEXT = 4;
-    var FILTER_ACCEPT = 1;
-    var FILTER_REJECT = 2;
-    var FILTER_SKIP = 3;
-    var FOLLOWING = 4;
     var LIGATURES = { '\u0153': 'oe', '\u00e6': 'ae', '\u2019': "'", '\u2018': "'", '\u00b4': "'" };
     // Text under these is not something a member reads as a question.
     var SILENT_TAGS = {
         SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, SELECT: 1, OPTION: 1, OPTGROUP: 1,
         TEXTAREA: 1, BUTTON: 1, DATALIST: 1
     };
-    // What a field's question may be written in: its table row, list item,
-    // paragraph, definition list (the term before the field's definition),
-    // fieldset or form, at most.
-    var QUESTION_SCOPES = { TR: 1, LI: 1, P: 1, DL: 1, FIELDSET: 1, FORM: 1 };
     // Elements that run within a line of text: a caption written with them
     // reads as one.
     var INLINE_TAGS = {
@@ -75,14 +76,20 @@
         STRONG: 1, SUB: 1, SUP: 1, TIME: 1, TT: 1, U: 1, VAR: 1
     };
     var FIELD_SELECTOR = 'input, select, textarea, button';
-    // Elements that may be pictures with a name (pictureName() decides), by
-    // tag, so that a document without the tag is not searched for them.
-    var PICTURES = { img: 'img[alt]', i: 'i[aria-label], i[title]', svg: 'svg[aria-label], svg[title]' };
+    var FIELD_TAGS = { INPUT: 1, SELECT: 1, TEXTAREA: 1, BUTTON: 1 };
+    // Elements that hold nothing, not even a text the theme draws.
+    var VOID_TAGS = {
+        AREA: 1, BASE: 1, BR: 1, COL: 1, EMBED: 1, HR: 1, IMG: 1, INPUT: 1, LINK: 1, META: 1, PARAM: 1, SOURCE: 1,
+        TRACK: 1, WBR: 1
+    };
+    // Elements that may be pictures with a name (pictureName() decides), so
+    // that a document without any is not searched for them.
+    var PICTURES = 'img[alt], [aria-label], [title]';
 
     // Set by each description: texts are read by the thousand.
     var direct = false;
     // Whether the document has pictures that may be named: only then are
-    // elements and the parents of texts looked at for a name.
+    // elements looked at for a name.
     var pictures = false;
 
     function cleanText(text) {
@@ -151,89 +158,190 @@
         return B.hasOwn(SILENT_TAGS, element.tagName);
     }
 
-    // A caption drawn as a picture reads as the name it has for the reader:
-    // an image's alternative text, or the aria-label or title of an icon (an
-    // <i> without text, an element drawn as an image, an <svg> without a
-    // title of its own, whose text is read as any other), unless it is
-    // hidden from the reader.
-    function pictureName(node) {
-        var tag = node.tagName;
-        if (tag === 'IMG')
-            return '' + (node.getAttribute('alt') || '');
-        var icon = tag === 'I' ? !hasText(node.textContent)
-                   : tag === 'svg' ? !node.querySelector('title') : node.getAttribute('role') === 'img';
-        if (!icon || node.getAttribute('aria-hidden') === 'true')
-            return '';
-        return '' + (node.getAttribute('aria-label') || node.getAttribute('title') || '');
-    }
-
-    function hasPictures(doc) {
-        for (var tag in PICTURES) {
-            if (B.hasOwn(PICTURES, tag) && doc.getElementsByTagName(tag).length && doc.querySelector(PICTURES[tag]))
-                return true;
-        }
-        return !!doc.querySelector('[role=img][aria-label], [role=img][title]');
-    }
-
-    function isPicture(node) {
-        return hasText(pictureName(node));
-    }
-
-    // What an icon holds (an emoji, the shapes of an <svg>) is drawn, not
-    // read: its name says it.
-    function isInPicture(text) {
-        var parent = text.parentNode;
-        if (!parent || parent.nodeType !== 1)
-            return false;
-        return isPicture(parent) || (!!parent.ownerSVGElement && isPicture(parent.ownerSVGElement));
-    }
-
-    // What a member reads of a text node or a picture.
-    function textOf(node) {
-        return node.nodeType === 3 ? node.nodeValue : pictureName(node);
-    }
-
     // Letters or digits: a caption, where a lone mark ("*", "/") is none.
     function hasWords(text) {
         return !!text && (direct ? WORD.test(text) : B.test(WORD, text));
     }
 
-    // The text a member reads in an element, without what its own controls
-    // hold (option lists, buttons).
+    // Figures alone (a prefix "+33", a number "1.") name nothing.
+    function hasLetters(text) {
+        return !!text && (direct ? LETTER.test(text) : B.test(LETTER, text));
+    }
+
+    // A caption drawn as a picture reads as the name it has for the reader:
+    // an image's alternative text; the aria-label or title of an <svg>
+    // without a title of its own (whose text is read as any other), of an
+    // element drawn as an image, or of any element that shows no words (an
+    // icon: an <i>, a <span> holding a drawing hidden from the reader);
+    // unless it is hidden from the reader itself. An element around a field
+    // is no picture: its title is a hint of the field's.
+    function pictureName(node) {
+        var tag = node.tagName;
+        if (tag === 'IMG')
+            return '' + (node.getAttribute('alt') || '');
+        var name = node.getAttribute('aria-label') || node.getAttribute('title');
+        if (!name || B.hasOwn(FIELD_TAGS, tag) || node.getAttribute('aria-hidden') === 'true')
+            return '';
+        var icon = tag === 'svg' ? !node.querySelector('title')
+                   : node.getAttribute('role') === 'img'
+                     || (!hasWords(node.textContent) && !node.querySelector(FIELD_SELECTOR));
+        return icon ? '' + name : '';
+    }
+
+    function hasPictures(doc) {
+        return !!doc.querySelector(PICTURES);
+    }
+
+    // The text a theme draws before or after an element's own
+    // ("label::before { content: attr(data-label) }"), as the engine gives
+    // it: a string written alone, or quoted with its quotes escaped; a
+    // counter or an address is no text.
+    function generatedText(element, pseudo) {
+        var view = element.ownerDocument.defaultView;
+        var style = view === window ? B.getComputedStyle(element, pseudo) : view.getComputedStyle(element, pseudo);
+        if (!style || style.display === 'none' || style.visibility !== 'visible')
+            return '';
+        var content = '' + (style.content || '');
+        if (B.test(/^['"]/, content))
+            return B.replace(B.slice(content, 1, -1), /\\(.)/g, '$1');
+        return B.test(/^(none|normal|[a-z-]+\(.*\))$/, content) ? '' : content;
+    }
+
+    // What a member reads in an element, without what its own controls
+    // hold (option lists, buttons) nor what its pictures draw; in an
+    // element without words of its own, the text its theme draws.
     function readableText(root) {
-        var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, {
-            acceptNode: function (node) {
-                if (node.nodeType === 1)
-                    return isSilent(node) ? FILTER_REJECT : pictures && isPicture(node) ? FILTER_ACCEPT : FILTER_SKIP;
-                return pictures && isInPicture(node) ? FILTER_REJECT : FILTER_ACCEPT;
-            }
-        }, false);
+        var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, null, false);
         var text = '';
-        while (walker.nextNode())
-            text += ' ' + textOf(walker.currentNode);
+        var node = walker.nextNode();
+        while (node) {
+            var name = '';
+            if (node.nodeType === 1 && (isSilent(node) || (pictures && (name = pictureName(node))))) {
+                text += ' ' + name;
+                node = pastSubtree(walker) ? walker.currentNode : null;
+                continue;
+            }
+            if (node.nodeType === 3)
+                text += ' ' + node.nodeValue;
+            node = walker.nextNode();
+        }
+        if (!hasWords(text))
+            text = generatedText(root, '::before') + ' ' + text + ' ' + generatedText(root, '::after');
         return cleanText(text);
     }
 
-    function questionScope(element) {
-        for (var node = element.parentElement; node; node = node.parentElement) {
-            if (B.hasOwn(QUESTION_SCOPES, node.tagName))
-                return node;
+    // Moves the walker to the first node after the subtree of its current
+    // one; false when there is none.
+    function pastSubtree(walker) {
+        while (!walker.nextSibling()) {
+            if (!walker.parentNode())
+                return false;
         }
-        var doc = element.ownerDocument;
-        return doc.body || doc.documentElement;
+        return true;
     }
 
     function isBox(type) {
         return type === 'RADIO' || type === 'CHECKBOX';
     }
 
-    function isInside(node, ancestor) {
-        return !!ancestor && ancestor !== node && ancestor.contains(node);
+    function isTyped(type) {
+        return type === 'TEXT' || type === 'SELECT';
     }
 
-    function isFreeLabel(element) {
-        return element.tagName === 'LABEL' && !element.htmlFor && !element.control;
+    // The element whose text reads on one line with the node's: its
+    // nearest ancestor that does not run within a line of text, within the
+    // scope.
+    function lineOf(node, scope) {
+        var element = node.parentElement;
+        while (element && element !== scope && B.hasOwn(INLINE_TAGS, element.tagName))
+            element = element.parentElement;
+        return element || scope;
     }
+
+    // Whether a node holds another or is it. Climbing from the node costs
+    // the engine far less than contains() or a comparison of positions.
+    function holds(ancestor, node) {
+        for (; node; node = node.parentNode) {
+            if (node === ancestor)
+                return true;
+        }
+        return false;
+    }
+
+    // The smallest element that holds all the nodes (the first itself when
+    // it holds the others).
+    function commonContainer(nodes) {
+        var chain = [];
+        for (var node = nodes[0]; node; node = node.parentNode)
+            B.add(chain, node);
+        var at = 0;
+        for (var i = 1; i < nodes.length; ++i) {
+            var found = -1;
+            for (var other = nodes[i]; other && found < 0; other = other.parentNode)
+                found = B.indexIn(chain, other);
+            if (found < 0)
+                return null;
+            at = B.max(at, found);
+        }
+        return chain[at];
+    }
+
+    // Boxes are plain { left, top, right, bottom } in the window's
+    // coordinates.
+    function boxOf(rect) {
+        return { left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom };
+    }
+
+    function min(a, b) {
+        return a < b ? a : b;
+    }
+
+    function union(a, b) {
+        return {
+            left: min(a.left, b.left), top: min(a.top, b.top),
+            right: B.max(a.right, b.right), bottom: B.max(a.bottom, b.bottom)
+        };
+    }
+
+    // Whether two boxes share a column, or a line.
+    function sameColumn(a, b) {
+        return a.left < b.right - 1 && b.left < a.right - 1;
+    }
+
+    function sameLine(a, b) {
+        return a.top < b.bottom - 1 && b.top < a.bottom - 1;
+    }
+
+    // Whether a text laid out after another on its line, or at the start of
+    // the line after, goes on with it: a gap wider than a line's height
+    // parts two captions on one line (a row of captions over a row of
+    // boxes).
+    function continues(a, b) {
+        var height = B.max(a.bottom - a.top, MIN_LINE);
+        if (sameLine(a, b))
+            return b.left - a.right <= height;
+        return b.top >= a.top + height / 2 && b.top <= a.bottom + height / 2;
+    }
+
+    // Finds items of a list asked about mostly in its order (fields as they
+    // are described, texts as they are read): each search starts where the
+    // last one ended.
+    function Finder(list) {
+        this.list = list;
+        this.last = 0;
+    }
+
+    Finder.prototype.find = function (item) {
+        var count = this.list.length;
+        for (var step = 0; step < count; ++step) {
+            var at = (this.last + step) % count;
+            if (this.list[at] === item) {
+                this.last = at;
+                return at;
+            }
+        }
+        return -1;
+    };
 
     // The field a label without "for" and without a field inside belongs
     // to: the only field of the smallest container they share ("floating"
@@ -255,470 +363,232 @@
         return null;
     }
 
-    // The element whose text reads on one line with the node's: its
-    // nearest ancestor that does not run within a line of text, within the
-    // scope.
-    function lineOf(node, scope) {
-        var element = node.parentElement;
-        while (element && element !== scope && B.hasOwn(INLINE_TAGS, element.tagName))
-            element = element.parentElement;
-        return element || scope;
-    }
+    // Where a phrase stands to a field. Those before it: over it (drawn on
+    // its box), left of it on its line, above it in its column; those after
+    // it: right of it on its line, under it in its column.
+    var ROLES = ['over', 'left', 'above', 'right', 'under'];
+    var BEFORE_ROLES = 3;
 
-    // The page's fields in document order, and around each field the texts
-    // that are its own.
-    function Surroundings(doc) {
-        this.doc = doc;
+    // What a member reads around the fields of one part of a document (a
+    // form, or the fields outside any form): the phrases laid out there, each
+    // the caption or the help of the field it stands nearest to, whatever
+    // the order the document writes them in. A field's caption is the
+    // nearest phrase left of it on its line, else above it in its column,
+    // never across another field.
+    function Region(reader, root) {
+        this.reader = reader;
+        this.root = root;
         this.fields = [];
-        this.preceding = [];
-        this.following = [];
-        this.trailing = [];
-        this.shared = [];
-        this.containers = [];
-        this.rows = [];
-        this.labelOwners = null;
-        this.last = 0;
-        var elements = doc.querySelectorAll(FIELD_SELECTOR);
-        for (var i = 0; i < elements.length; ++i) {
-            if (model.isField(elements[i]))
-                B.add(this.fields, elements[i]);
+        this.phrases = [];
+        this.habits = [];
+        // A form is in the part or not; fields outside any form, one by one.
+        var entries = reader.entries;
+        for (var i = 0; i < entries.length; ++i) {
+            var entry = entries[i];
+            var within = entry.element === root || (!!entry.element && holds(root, entry.element));
+            if (entry.element && !within)
+                continue;
+            for (var j = 0; j < entry.fields.length; ++j) {
+                var field = entry.fields[j];
+                var box = reader.entrySeen[i][j] && (within || holds(root, field)) ? reader.boxOf(field) : null;
+                if (box)
+                    B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [],
+                                         nearest: {} });
+            }
         }
+        if (!this.fields.length)
+            return;
+        this.fields = inDocumentOrder(this.fields, reader.finder);
+        this.bands = bandsOf(this.fields);
+        this.gather();
+        this.relate();
+        for (var k = 0; k < this.phrases.length; ++k)
+            this.place(this.phrases[k]);
     }
 
-    // The labels without "for" that belong to a field, as [label, field]
-    // pairs, found once.
-    Surroundings.prototype.ownedLabels = function () {
-        if (this.labelOwners)
-            return this.labelOwners;
-        this.labelOwners = [];
-        var labels = this.doc.querySelectorAll('label');
-        for (var i = 0; i < labels.length; ++i) {
-            var owner = isFreeLabel(labels[i]) ? freeLabelOwner(labels[i]) : null;
-            if (owner)
-                B.add(this.labelOwners, [labels[i], owner]);
+    Region.prototype.fieldOf = function (element) {
+        for (var i = 0; i < this.fields.length; ++i) {
+            if (this.fields[i].element === element)
+                return this.fields[i];
         }
-        return this.labelOwners;
+        return null;
     };
 
-    Surroundings.prototype.isOwnedLabel = function (label) {
-        var owned = this.ownedLabels();
-        for (var i = 0; i < owned.length; ++i) {
-            if (owned[i][0] === label)
-                return true;
+    // The fields in document order (those outside any form come last in
+    // the page model).
+    function inDocumentOrder(fields, finder) {
+        var sorted = [];
+        var places = [];
+        for (var i = 0; i < fields.length; ++i) {
+            var place = finder.find(fields[i].element);
+            var at = sorted.length;
+            while (at > 0 && places[at - 1] > place) {
+                sorted[at] = sorted[at - 1];
+                places[at] = places[at - 1];
+                --at;
+            }
+            sorted[at] = fields[i];
+            places[at] = place;
         }
+        return sorted;
+    }
+
+    // The heights of the page where texts may be the fields' own: around
+    // each field, as far up and down as a caption or a help stands, joined
+    // where they meet.
+    function bandsOf(fields) {
+        var bands = [];
+        for (var i = 0; i < fields.length; ++i) {
+            var band = { top: fields[i].box.top - READING_MARGIN, bottom: fields[i].box.bottom + READING_MARGIN };
+            for (var j = 0; j < bands.length; ++j) {
+                if (band.top <= bands[j].bottom && bands[j].top <= band.bottom) {
+                    band = { top: min(band.top, bands[j].top), bottom: B.max(band.bottom, bands[j].bottom) };
+                    bands[j] = bands[bands.length - 1];
+                    bands.length = bands.length - 1;
+                    j = -1;
+                }
+            }
+            B.add(bands, band);
+        }
+        return bands;
+    }
+
+    // Where an element lies from the fields, up and down: NEAR one of them,
+    // AWAY from all (nothing in it is read), or BELOW all (the rules of the
+    // game under the form).
+    var NEAR = 0;
+    var AWAY = 1;
+    var BELOW = 2;
+
+    Region.prototype.distanceOf = function (rect) {
+        if (rect.right <= rect.left && rect.bottom <= rect.top)
+            return NEAR;
+        var below = true;
+        for (var i = 0; i < this.bands.length; ++i) {
+            if (rect.bottom >= this.bands[i].top && rect.top <= this.bands[i].bottom)
+                return NEAR;
+            below = below && rect.top > this.bands[i].bottom;
+        }
+        return below ? BELOW : AWAY;
+    };
+
+    // The texts, pictures and generated texts of the part, as phrases: what
+    // follows on within one block of text, up to a field. Blocks that hold
+    // none of its fields are left unread where they lie away from them, and
+    // the reading ends at the first block under them all after the last.
+    Region.prototype.gather = function () {
+        var doc = this.root.ownerDocument;
+        var walker = doc.createTreeWalker(this.root, SHOW_ELEMENT | SHOW_TEXT, null, false);
+        var range = doc.createRange();
+        // The next field to come in the document; the label being read, its
+        // field, and the first node after the label.
+        var state = { phrase: null, broken: true, next: 0, done: false, label: null, field: null, end: null };
+        var node = walker.nextNode();
+        while (node && !state.done) {
+            var skip = false;
+            if (node === state.end)
+                state.label = state.field = state.end = null;
+            if (node.nodeType === 3) {
+                var box = hasText(node.nodeValue) ? rangeBox(range, node) : null;
+                if (box && this.isNear(state, box))
+                    this.take(state, node, node.nodeValue, box);
+            } else {
+                skip = this.takeElement(state, node);
+            }
+            node = skip ? (pastSubtree(walker) ? walker.currentNode : null) : walker.nextNode();
+        }
+        range.detach();
+    };
+
+    // Takes what an element shows by itself; true when its content is not
+    // to be read (a field, a control, a picture).
+    Region.prototype.takeElement = function (state, element) {
+        var tag = element.tagName;
+        if (B.hasOwn(FIELD_TAGS, tag) || isSilent(element)) {
+            state.broken = state.broken || tag !== 'INPUT' || model.isField(element);
+            this.pass(state, element);
+            return true;
+        }
+        var parts = element.childElementCount;
+        // A block of many parts (the paragraphs of the rules) that holds
+        // none of the fields is measured whole before its texts are.
+        if (parts >= MANY_PARTS && !B.hasOwn(INLINE_TAGS, tag) && !this.holdsNext(state, element)
+            && !this.isNear(state, element.getBoundingClientRect()))
+            return true;
+        if (tag === 'LABEL' && !state.label)
+            this.enterLabel(state, element);
+        // Captions written one to a line between fields.
+        if (tag === 'BR') {
+            state.broken = state.broken || holdsFields(lineOf(element, this.root));
+            return false;
+        }
+        var name = pictures ? pictureName(element) : '';
+        if (name) {
+            this.take(state, element, name, elementBox(element));
+            return true;
+        }
+        if (!parts && !B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement && !hasText(element.textContent))
+            this.takeDrawn(state, element);
         return false;
     };
 
-    // Its labels by "for" or around it, then those it owns as the only field
-    // of their container.
-    Surroundings.prototype.labelsOf = function (element) {
-        var found = [];
-        var labels = element.labels;
-        if (labels) {
-            for (var i = 0; i < labels.length; ++i)
-                B.add(found, labels[i]);
-        } else {
-            for (var node = element.parentElement; node; node = node.parentElement) {
-                if (node.tagName === 'LABEL')
-                    B.add(found, node);
-            }
-            var byFor = element.id ? element.ownerDocument.querySelectorAll('label[for]') : [];
-            for (var j = 0; j < byFor.length; ++j) {
-                if (byFor[j].htmlFor === element.id)
-                    B.add(found, byFor[j]);
-            }
-        }
-        var owned = this.ownedLabels();
-        for (var k = 0; k < owned.length; ++k) {
-            if (owned[k][1] === element)
-                B.add(found, owned[k][0]);
-        }
-        return found;
+    // Takes the text a theme draws in an empty element near a field: its
+    // box is measured first, as the style of its drawings costs far more.
+    Region.prototype.takeDrawn = function (state, element) {
+        var box = elementBox(element);
+        if (!box || !this.isNear(state, box))
+            return;
+        var drawn = generatedText(element, '::before') + ' ' + generatedText(element, '::after');
+        if (hasWords(drawn))
+            this.take(state, element, drawn, box);
     };
 
-    // Another field's label is that field's question, not this one's; what
-    // the page's controls hold is not read either.
-    Surroundings.prototype.isReadable = function (node, scope) {
-        var parent = node.parentNode;
-        if (parent && parent.nodeType === 1 && isSilent(parent))
-            return false;
-        for (; parent && parent !== scope; parent = parent.parentNode) {
-            if (parent.tagName === 'LABEL')
-                return !(parent.control || parent.htmlFor || this.isOwnedLabel(parent));
-        }
-        return true;
+    // Whether what lies in the box is near a field: the reading ends at the
+    // first thing under them all once the last field is passed.
+    Region.prototype.isNear = function (state, rect) {
+        var distance = this.distanceOf(rect);
+        state.done = distance === BELOW && state.next >= this.fields.length;
+        return distance === NEAR;
     };
 
-    // Fields are asked about in document order: the search starts where the
-    // last one was found.
-    Surroundings.prototype.placeOf = function (element) {
-        var count = this.fields.length;
-        for (var step = 0; step < count; ++step) {
-            var at = (this.last + step) % count;
-            if (this.fields[at] === element) {
-                this.last = at;
-                return at;
-            }
+    // Reads what follows as a field's label, up to the first node after the
+    // label, when the label names a field.
+    Region.prototype.enterLabel = function (state, label) {
+        var field = this.reader.labelledBy(label);
+        if (!field)
+            return;
+        var walker = label.ownerDocument.createTreeWalker(this.root, SHOW_ELEMENT | SHOW_TEXT, null, false);
+        walker.currentNode = label;
+        state.label = label;
+        state.field = field;
+        state.end = pastSubtree(walker) ? walker.currentNode : null;
+    };
+
+    // Moves past a field of the part: the next to come follows it.
+    Region.prototype.pass = function (state, element) {
+        var at = this.placeAfter(state.next, element);
+        if (at >= 0)
+            state.next = at + 1;
+    };
+
+    // Whether the element holds the next field to come: the fields lie in
+    // document order, so one that holds none of the next holds none after
+    // it either.
+    Region.prototype.holdsNext = function (state, element) {
+        var next = this.fields[state.next];
+        return !!next && holds(element, next.element);
+    };
+
+    // Where a field of the part is, from a place on, or -1.
+    Region.prototype.placeAfter = function (from, element) {
+        for (var i = from; i < this.fields.length; ++i) {
+            if (this.fields[i].element === element)
+                return i;
         }
         return -1;
     };
 
-    Surroundings.prototype.neighbour = function (element, step) {
-        var at = this.placeOf(element);
-        return at < 0 ? null : this.fields[at + step] || null;
-    };
-
-    // What is known of a field, found once by find(surroundings, element).
-    Surroundings.prototype.remembered = function (table, element, find) {
-        var at = this.placeOf(element);
-        if (at < 0)
-            return find(this, element);
-        if (!B.hasOwn(table, at))
-            table[at] = find(this, element);
-        return table[at];
-    };
-
-    // Moves the walker to the first node after the subtree of its current
-    // one; false when there is none.
-    function pastSubtree(walker) {
-        while (!walker.nextSibling()) {
-            if (!walker.parentNode())
-                return false;
-        }
-        return true;
-    }
-
-    // Visits the texts (and pictures, where the page has any) away from the
-    // element, outside it, while accept() says so. Elements count as steps
-    // too where they are shown.
-    Surroundings.prototype.walkTexts = function (element, scope, backwards, accept) {
-        var walker = element.ownerDocument.createTreeWalker(scope, pictures ? SHOW_ELEMENT | SHOW_TEXT : SHOW_TEXT,
-                                                            null, false);
-        var limit = pictures ? 2 * MAX_STEPS : MAX_STEPS;
-        walker.currentNode = element;
-        var moved = backwards ? walker.previousNode() : pastSubtree(walker);
-        for (var steps = 0; steps < limit && moved; ++steps) {
-            var node = walker.currentNode;
-            var readable = node.nodeType === 3 ? !(pictures && isInPicture(node)) : isPicture(node);
-            if (readable && !accept(node))
-                return;
-            moved = backwards ? walker.previousNode() : walker.nextNode();
-        }
-    };
-
-    // The text written beside a field as a member reads it: the whole of
-    // the cell, label or line that holds the nearest text, gathered text
-    // node by text node walking away from the field ("Adresse <span>*</span>"
-    // is "Adresse *", "J'accepte le <a>règlement</a> du jeu" one text). On
-    // the field's own line only that line's texts count.
-    function Caption(field, scope, surroundings, backwards) {
-        this.field = field;
-        this.scope = scope;
-        this.surroundings = surroundings;
-        this.backwards = backwards;
-        this.line = null;
-        this.sharesLine = false;
-        this.nodes = [];
-        this.text = '';
-    }
-
-    // Whether the node holds a text a member reads as a caption here.
-    Caption.prototype.accepts = function (node) {
-        return hasText(textOf(node)) && this.surroundings.isReadable(node, this.scope);
-    };
-
-    // Takes the next text node of the walk; false when the caption ended
-    // before it.
-    Caption.prototype.take = function (node) {
-        return !this.accepts(node) || this.add(node);
-    };
-
-    // Adds a text the caption accepts; false when the caption ended before
-    // it.
-    Caption.prototype.add = function (node) {
-        var text = textOf(node);
-        if (!this.line) {
-            this.line = lineOf(node, this.scope);
-            this.sharesLine = this.line.contains(this.field);
-        } else if (this.sharesLine ? lineOf(node, this.scope) !== this.line : !this.line.contains(node)) {
-            return false;
-        }
-        B.add(this.nodes, node);
-        this.text = this.backwards ? text + ' ' + this.text : this.text + ' ' + text;
-        return true;
-    };
-
-    Caption.prototype.holds = function (node) {
-        return B.indexIn(this.nodes, node) >= 0;
-    };
-
-    function hasOwnCaption(element, surroundings) {
-        return !!(surroundings.labelsOf(element).length || element.getAttribute('aria-label')
-                  || element.getAttribute('aria-labelledby'));
-    }
-
-    // A radio button or a box without a label of its own reads the text
-    // right after it, up to the next field: "( ) Madame ( ) Monsieur".
-    Surroundings.prototype.followingCaption = function (box) {
-        return this.remembered(this.following, box, findFollowingCaption);
-    };
-
-    function findFollowingCaption(surroundings, box) {
-        var scope = questionScope(box);
-        var caption = new Caption(box, scope, surroundings, false);
-        if (hasOwnCaption(box, surroundings))
-            return caption;
-        var next = surroundings.neighbour(box, 1);
-        surroundings.walkTexts(box, scope, false, function (node) {
-            return !(next && (next.compareDocumentPosition(node) & FOLLOWING)) && caption.take(node);
-        });
-        return caption;
-    }
-
-    // The child of the container that holds the node (or the node itself).
-    function childWithin(container, node) {
-        while (node.parentNode !== container)
-            node = node.parentNode;
-        return node;
-    }
-
-    function rectOf(node) {
-        if (node.nodeType === 1)
-            return node.getBoundingClientRect();
-        var range = node.ownerDocument.createRange();
-        range.selectNodeContents(node);
-        return range.getBoundingClientRect();
-    }
-
-    // How far apart two boxes are laid out, across and down.
-    function gap(a, b) {
-        return B.max(0, b.left - a.right, a.left - b.right) + B.max(0, b.top - a.bottom, a.top - b.bottom);
-    }
-
-    function sideBySide(a, b) {
-        return a.top < b.bottom && b.top < a.bottom;
-    }
-
-    // Where a text is laid out: the box of the element it is all of (a
-    // cheaper measure than a range's, and never a smaller one).
-    function textBox(node) {
-        var parent = node.parentNode;
-        if (node.nodeType === 3 && parent && parent.nodeType === 1 && !node.previousSibling && !node.nextSibling)
-            return parent.getBoundingClientRect();
-        return rectOf(node);
-    }
-
-    // Whether a text is laid out where a member reads it before the field
-    // (its box): above it, or on its line to its left.
-    function shownBefore(node, box) {
-        var text = textBox(node);
-        return text.bottom <= box.top + LAYOUT_SLACK
-               || (sideBySide(text, box) && text.right <= box.left + LAYOUT_SLACK);
-    }
-
-    // Whether it is laid out where a member reads it after the field: under
-    // it, or on its line to its right.
-    function shownAfter(node, box) {
-        var text = textBox(node);
-        return text.top >= box.bottom - LAYOUT_SLACK
-               || (sideBySide(text, box) && text.left >= box.right - LAYOUT_SLACK);
-    }
-
-    // The smallest element that holds both fields.
-    function commonContainer(first, second) {
-        var container = first.parentNode;
-        while (container && !container.contains(second))
-            container = container.parentNode;
-        return container;
-    }
-
-    // Whether the container's fields are each followed by their caption
-    // rather than preceded by it: text after its last field, none before its
-    // first.
-    Surroundings.prototype.captionsFollow = function (container) {
-        for (var i = 0; i < this.containers.length; ++i) {
-            if (this.containers[i][0] === container)
-                return this.containers[i][1];
-        }
-        var first = null;
-        var last = null;
-        for (var j = 0; j < this.fields.length; ++j) {
-            var field = this.fields[j];
-            if (model.fieldType(field) !== 'SUBMIT' && container.contains(field)) {
-                first = first || field;
-                last = field;
-            }
-        }
-        var surroundings = this;
-        var wordsAround = function (from, backwards) {
-            var found = false;
-            surroundings.walkTexts(from, container, backwards, function (node) {
-                found = hasWords(textOf(node)) && surroundings.isReadable(node, container);
-                return !found;
-            });
-            return found;
-        };
-        var follow = !!last && wordsAround(last, false) && !wordsAround(first, true);
-        B.add(this.containers, [container, follow]);
-        return follow;
-    };
-
-    // Whether a text laid out between two fields is the caption or the help
-    // of the first rather than the caption of the second: the text shares a
-    // block of its own with one of them; else, in one container, it stands
-    // on the line of one of them only, or nearer to one of them; else the
-    // container's habit decides.
-    Surroundings.prototype.belongsToPrevious = function (node, previous, element) {
-        var container = commonContainer(previous, element);
-        if (!container)
-            return false;
-        var group = childWithin(container, node);
-        var before = childWithin(container, previous);
-        var after = childWithin(container, element);
-        if (group === before || group === after)
-            return group === before;
-        var place = rectOf(group);
-        var first = rectOf(before);
-        var second = rectOf(after);
-        var besideFirst = sideBySide(place, first);
-        if (besideFirst !== sideBySide(place, second))
-            return besideFirst;
-        var toPrevious = gap(place, first);
-        var toNext = gap(place, second);
-        if (toPrevious + LAYOUT_SLACK < toNext || toNext + LAYOUT_SLACK < toPrevious)
-            return toPrevious < toNext;
-        return this.captionsFollow(container);
-    };
-
-    // The text right after a field that is its own, up to the next field
-    // (help written under it, or its caption where captions follow their
-    // fields).
-    Surroundings.prototype.trailingCaption = function (element) {
-        return this.remembered(this.trailing, element, findTrailingCaption);
-    };
-
-    function findTrailingCaption(surroundings, element) {
-        var scope = questionScope(element);
-        var caption = new Caption(element, scope, surroundings, false);
-        var next = surroundings.neighbour(element, 1);
-        surroundings.walkTexts(element, scope, false, function (node) {
-            if (next && ((next.compareDocumentPosition(node) & FOLLOWING) || isInside(node, next)))
-                return false;
-            if (!caption.accepts(node))
-                return true;
-            return !(next && !surroundings.belongsToPrevious(node, element, next)) && caption.add(node);
-        });
-        return caption;
-    }
-
-    // The closest text before the element within its question's scope that
-    // belongs to no field before it, whole.
-    Surroundings.prototype.precedingText = function (element) {
-        return this.remembered(this.preceding, element, findPrecedingText);
-    };
-
-    function findPrecedingText(surroundings, element) {
-        // A field's own label is its caption wherever it is laid out.
-        var shownFirst = isBox(model.fieldType(element)) || hasOwnCaption(element, surroundings)
-                         ? '' : captionShownBefore(surroundings, element);
-        if (hasWords(shownFirst))
-            return shownFirst;
-        var previous = surroundings.neighbour(element, -1);
-        var scope = questionScope(element);
-        var box = previous && isBox(model.fieldType(previous));
-        var previousCaption = box ? surroundings.followingCaption(previous) : null;
-        // Texts after a field outside this scope are all this one's.
-        var contested = !box && previous && scope.contains(previous);
-        var caption = new Caption(element, scope, surroundings, true);
-        var place = null;
-        surroundings.walkTexts(element, scope, true, function (text) {
-            if (previous && ((previousCaption && previousCaption.holds(text)) || isInside(text, previous)
-                             || (text.compareDocumentPosition(previous) & FOLLOWING)))
-                return false;
-            if (!caption.accepts(text))
-                return true;
-            // Help written before its field but laid out under it is not
-            // its caption.
-            place = place || element.getBoundingClientRect();
-            if (shownAfter(text, place))
-                return true;
-            return !(contested && surroundings.belongsToPrevious(text, previous, element)) && caption.add(text);
-        });
-        return caption.text;
-    }
-
-    // A caption written after its field but laid out before it (a group
-    // shown in reverse or in another order): those of the field's own texts
-    // after it that a member reads first.
-    function captionShownBefore(surroundings, element) {
-        var box = element.getBoundingClientRect();
-        if (!firstTextShownBefore(surroundings, element, box))
-            return '';
-        var after = surroundings.trailingCaption(element);
-        var text = '';
-        for (var i = 0; i < after.nodes.length; ++i) {
-            if (shownBefore(after.nodes[i], box))
-                text += ' ' + textOf(after.nodes[i]);
-        }
-        return text;
-    }
-
-    // Whether the first words after the field are laid out before it: the
-    // caption that a group shown in another order puts first comes right
-    // after its field. Most fields have none, and are spared the reading of
-    // the texts after them.
-    function firstTextShownBefore(surroundings, element, box) {
-        var shown = false;
-        surroundings.walkTexts(element, questionScope(element), false, function (node) {
-            if (!hasWords(textOf(node)))
-                return true;
-            shown = shownBefore(node, box);
-            return false;
-        });
-        return shown;
-    }
-
-    // A field in a table row without any caption reads the nearest cell
-    // with text above it in its column (captions or column heads in the row
-    // above), unless a field stands between.
-    Surroundings.prototype.captionAbove = function (element) {
-        var cell = element.parentElement;
-        while (cell && cell.tagName !== 'TD' && cell.tagName !== 'TH' && cell.tagName !== 'FORM')
-            cell = cell.parentElement;
-        var row = cell && cell.tagName !== 'FORM' ? cell.parentElement : null;
-        if (!row || row.tagName !== 'TR' || this.rowHasWords(row))
-            return '';
-        var table = row.parentElement;
-        while (table && table.tagName !== 'TABLE')
-            table = table.parentElement;
-        if (!table)
-            return '';
-        var place = cell.getBoundingClientRect();
-        var middle = (place.left + place.right) / 2;
-        for (var index = row.rowIndex - 1; index >= 0 && index >= row.rowIndex - MAX_ROWS_UP; --index) {
-            var above = cellAt(table.rows[index], middle);
-            if (!above)
-                continue;
-            if (holdsField(above))
-                return '';
-            var text = readableText(above);
-            if (hasWords(text))
-                return text;
-        }
-        return '';
-    };
-
-    Surroundings.prototype.rowHasWords = function (row) {
-        for (var i = 0; i < this.rows.length; ++i) {
-            if (this.rows[i][0] === row)
-                return this.rows[i][1];
-        }
-        var words = hasWords(readableText(row));
-        B.add(this.rows, [row, words]);
-        return words;
-    };
-
-    function holdsField(element) {
+    function holdsFields(element) {
         var candidates = element.querySelectorAll(FIELD_SELECTOR);
         for (var i = 0; i < candidates.length; ++i) {
             if (model.isField(candidates[i]))
@@ -727,74 +597,529 @@
         return false;
     }
 
-    function cellAt(row, x) {
-        var cells = row.cells;
-        for (var i = 0; i < cells.length; ++i) {
-            var rect = cells[i].getBoundingClientRect();
-            if (rect.left <= x && x < rect.right)
-                return cells[i];
+    // Adds a text laid out in the box to the phrase it goes on with, or
+    // starts a phrase with it. The label of a field seen is its caption
+    // wherever it stands, shown or not; any other text counts only where
+    // it shows.
+    Region.prototype.take = function (state, node, text, box) {
+        var label = state.field;
+        if (box && !(label && this.fieldOf(label)))
+            box = this.reader.shown(node.nodeType === 1 ? node : node.parentElement, box);
+        if (!box)
+            return;
+        var block = lineOf(node, this.root);
+        var phrase = state.phrase;
+        if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
+            || !continues(phrase.last, box)) {
+            phrase = { node: node, block: block, label: label, text: '', box: box, last: box, band: null,
+                       relations: null, owners: [] };
+            B.add(this.phrases, phrase);
+            state.phrase = phrase;
         }
-        return null;
+        phrase.text += ' ' + text;
+        phrase.box = union(phrase.box, box);
+        phrase.last = box;
+        state.broken = false;
+    };
+
+    function rangeBox(range, node) {
+        range.selectNodeContents(node);
+        var rect = range.getBoundingClientRect();
+        return rect.width || rect.height ? boxOf(rect) : null;
     }
 
-    // The caption of a field, whether its own or the one it reads where it
-    // stands.
-    Surroundings.prototype.captionOf = function (element) {
+    function elementBox(element) {
+        var rect = element.getBoundingClientRect();
+        return rect.width || rect.height ? boxOf(rect) : null;
+    }
+
+    // How far down a phrase reads as one line with a field: a cell with
+    // nothing else in it spans its whole row (a caption cell over two rows,
+    // its text centred, is left of both fields).
+    Region.prototype.bandOf = function (phrase) {
+        var cell = phrase.block;
+        if ((cell.tagName !== 'TD' && cell.tagName !== 'TH') || holdsFields(cell))
+            return phrase.box;
+        var rect = cell.getBoundingClientRect();
+        return { left: phrase.box.left, right: phrase.box.right, top: min(rect.top, phrase.box.top),
+                 bottom: B.max(rect.bottom, phrase.box.bottom) };
+    };
+
+    // Where a phrase (its box, and how far down it reads as one line) stands
+    // to a field's box: false when nowhere, else its role and how far it is,
+    // written into "stands" (phrases meet fields by the thousand).
+    function standing(box, band, f, stands) {
+        if (sameColumn(box, f) && sameLine(box, f))
+            return either('over', 0, '', 0, stands);
+        if (sameLine(band, f))
+            return either('left', f.left - box.right, 'right', box.left - f.right, stands);
+        return standsInColumn(box, f) && either('above', f.top - box.bottom, 'under', box.top - f.bottom, stands);
+    }
+
+    // The role of a phrase a gap before a field, or else a gap after it.
+    function either(before, gapBefore, after, gapAfter, stands) {
+        var isBefore = gapBefore >= -LAYOUT_SLACK;
+        if (!isBefore && gapAfter < -LAYOUT_SLACK)
+            return false;
+        stands.role = isBefore ? before : after;
+        stands.distance = B.max(0, isBefore ? gapBefore : gapAfter);
+        return true;
+    }
+
+    // Whether a phrase stands in a field's column: across it, or ending
+    // just before it (a field indented under its caption, as a definition
+    // under its term).
+    function standsInColumn(box, f) {
+        return box.left < f.right - 1 && box.right > f.left - INDENT;
+    }
+
+    // Where each worded phrase stands to the fields nearest it, one list
+    // per role: the fields it is nearest to that way (several when they
+    // stand at one distance, as boxes under one caption), and how far. A
+    // phrase stands so only to a field it is one of the nearest phrases of,
+    // that way: another phrase between them (a caption over a caption)
+    // parts them. Each field's nearest phrases are found first.
+    Region.prototype.relate = function () {
+        var stands = { role: '', distance: 0 };
+        var worded = [];
+        for (var i = 0; i < this.phrases.length; ++i) {
+            var phrase = this.phrases[i];
+            phrase.text = cleanText(phrase.text);
+            if (!hasLetters(phrase.text))
+                continue;
+            phrase.relations = {};
+            phrase.band = this.bandOf(phrase);
+            B.add(worded, phrase);
+            for (var j = 0; j < this.fields.length; ++j) {
+                var field = this.fields[j];
+                if (standing(phrase.box, phrase.band, field.box, stands)) {
+                    var least = field.nearest[stands.role];
+                    field.nearest[stands.role] = least === undefined ? stands.distance : min(least, stands.distance);
+                }
+            }
+        }
+        for (var k = 0; k < worded.length; ++k) {
+            for (var m = 0; m < this.fields.length; ++m) {
+                var near = this.fields[m];
+                if (standing(worded[k].box, worded[k].band, near.box, stands)
+                    && stands.distance <= near.nearest[stands.role] + LAYOUT_SLACK)
+                    nearest(worded[k].relations, stands.role, near, stands.distance);
+            }
+        }
+    };
+
+    function nearest(relations, role, field, distance) {
+        var found = relations[role];
+        if (!found || distance < found.distance - LAYOUT_SLACK) {
+            relations[role] = { fields: [field], distance: distance };
+            return;
+        }
+        if (distance <= found.distance + LAYOUT_SLACK) {
+            B.add(found.fields, field);
+            found.distance = min(found.distance, distance);
+        }
+    }
+
+    // Gives the phrase to the fields it is the caption or the help of. A
+    // label is its field's wherever it stands. Another phrase is the field's
+    // it shares the smallest block with (a caption cell and its field's cell
+    // in one row), else the nearest field's; between a field before it and
+    // one after it at the same distance (on one line, at any distance), a
+    // box's when it stands right of the box, else as the container's fields
+    // have theirs: after them or before them.
+    Region.prototype.place = function (phrase) {
+        var relations = phrase.relations;
+        if (!relations)
+            return;
+        if (phrase.label) {
+            var own = this.fieldOf(phrase.label);
+            var stands = { role: '', distance: 0 };
+            if (own && standing(phrase.box, phrase.band, own.box, stands))
+                this.give(phrase, [own], stands.role, stands.distance);
+            return;
+        }
+        var candidates = [];
+        var deepest = 0;
+        for (var i = 0; i < ROLES.length; ++i) {
+            var found = relations[ROLES[i]];
+            if (!found)
+                continue;
+            var depth = depthOf(commonContainer([phrase.node, found.fields[0].element]));
+            deepest = B.max(deepest, depth);
+            B.add(candidates, { role: ROLES[i], found: found, at: i, depth: depth });
+        }
+        var best = null;
+        var after = null;
+        var left = null;
+        for (var j = 0; j < candidates.length; ++j) {
+            var candidate = candidates[j];
+            if (candidate.depth < deepest)
+                continue;
+            if (!best || candidate.found.distance < best.found.distance - LAYOUT_SLACK)
+                best = candidate;
+            if (candidate.at >= BEFORE_ROLES && (!after || candidate.found.distance < after.found.distance))
+                after = candidate;
+            if (candidate.role === 'left')
+                left = candidate;
+        }
+        if (!best)
+            return;
+        if (best.at < BEFORE_ROLES && after && after.found.distance <= best.found.distance + LAYOUT_SLACK
+            && this.followsField(after, best))
+            best = after;
+        // Between two boxes on a line the gaps say nothing: a form in two
+        // columns sets its second caption nearer the first box.
+        else if (best.role === 'right' && left && !this.followsField(best, left))
+            best = left;
+        this.give(phrase, best.found.fields, best.role, best.found.distance);
+    };
+
+    function depthOf(node) {
+        var depth = 0;
+        for (; node; node = node.parentNode)
+            ++depth;
+        return depth;
+    }
+
+    Region.prototype.give = function (phrase, fields, role, distance) {
+        phrase.owners = fields;
+        for (var i = 0; i < fields.length; ++i)
+            B.add(fields[i].own, { phrase: phrase, role: role, distance: distance });
+    };
+
+    // Whether a phrase at one distance from a field before it and one after
+    // it is the first one's.
+    Region.prototype.followsField = function (after, before) {
+        var previous = after.found.fields[0];
+        if (after.role === 'right' && isBox(previous.type))
+            return true;
+        var container = commonContainer([previous.element, before.found.fields[0].element]);
+        return !!container && this.captionsFollow(container);
+    };
+
+    // Whether the container's fields are each followed by their caption
+    // rather than preceded by it: a phrase after its last field, none
+    // before its first.
+    Region.prototype.captionsFollow = function (container) {
+        for (var i = 0; i < this.habits.length; ++i) {
+            if (this.habits[i][0] === container)
+                return this.habits[i][1];
+        }
+        var first = null;
+        var last = null;
+        for (var j = 0; j < this.fields.length; ++j) {
+            var field = this.fields[j];
+            if (field.type !== 'SUBMIT' && holds(container, field.element)) {
+                first = first || field;
+                last = field;
+            }
+        }
+        var before = false;
+        var after = false;
+        for (var k = 0; first && k < this.phrases.length; ++k) {
+            var phrase = this.phrases[k];
+            if (!phrase.relations || !holds(container, phrase.node))
+                continue;
+            for (var r = 0; r < ROLES.length; ++r) {
+                var found = phrase.relations[ROLES[r]];
+                if (found && B.indexIn(found.fields, r < BEFORE_ROLES ? first : last) >= 0) {
+                    before = before || r < BEFORE_ROLES;
+                    after = after || r >= BEFORE_ROLES;
+                }
+            }
+        }
+        var follow = after && !before;
+        B.add(this.habits, [container, follow]);
+        return follow;
+    };
+
+    // The nearest of the field's phrases in one of the roles (the first
+    // role at one distance), or null.
+    function ownPhrase(field, roles) {
+        var found = null;
+        var rank = 0;
+        for (var i = 0; i < field.own.length; ++i) {
+            var own = field.own[i];
+            var at = B.indexIn(roles, own.role);
+            var nearer = !found || own.distance < found.distance || (own.distance === found.distance && at < rank);
+            if (at >= 0 && nearer) {
+                found = own;
+                rank = at;
+            }
+        }
+        return found ? found.phrase : null;
+    }
+
+    // The field laid out nearest left of the field on its line, or null.
+    Region.prototype.leftOnLine = function (field) {
+        var found = null;
+        for (var i = 0; i < this.fields.length; ++i) {
+            var other = this.fields[i];
+            if (other !== field && sameLine(other.box, field.box) && other.box.right <= field.box.left + LAYOUT_SLACK
+                && (!found || other.box.right > found.box.right))
+                found = other;
+        }
+        return found;
+    };
+
+    // Whether another field on the field's line has a caption of its own in
+    // the row of its caption above: the field is in a grid whose column
+    // heads are its captions (what stands left of the row is its head, not
+    // each field's).
+    Region.prototype.isInGrid = function (field, above) {
+        for (var i = 0; i < this.fields.length; ++i) {
+            var other = this.fields[i];
+            if (other === field || !sameLine(other.box, field.box) || B.indexIn(above.owners, other) >= 0)
+                continue;
+            var head = ownPhrase(other, ['above']);
+            if (head && head !== above && sameLine(head.box, above.box))
+                return true;
+        }
+        return false;
+    };
+
+    // The phrase a field reads as its caption where it stands, or null: its
+    // label when that stands nearest. Boxes on one line under one caption
+    // leave it to the first of them.
+    Region.prototype.captionOf = function (field) {
+        var above = ownPhrase(field, ['above']);
+        if (above && this.isInGrid(field, above))
+            return above;
+        var left = ownPhrase(field, ['over', 'left']);
+        if (left)
+            return left;
+        var beside = this.leftOnLine(field);
+        return above && !(beside && B.indexIn(above.owners, beside) >= 0) ? above : null;
+    };
+
+    // The phrase after the field that is its own (a box's text, a caption
+    // under its field), or null.
+    Region.prototype.trailingOf = function (field) {
+        return ownPhrase(field, ['right', 'under']);
+    };
+
+    // The field just left of this one on its line with nothing worded
+    // between them, or null.
+    Region.prototype.besideOf = function (field) {
+        var beside = this.leftOnLine(field);
+        if (!beside)
+            return null;
+        for (var i = 0; i < this.phrases.length; ++i) {
+            var box = this.phrases[i].box;
+            if (this.phrases[i].relations && sameLine(box, field.box) && box.left >= beside.box.right - LAYOUT_SLACK
+                && box.right <= field.box.left + LAYOUT_SLACK)
+                return null;
+        }
+        return beside;
+    };
+
+    // Reads the captions of a document's fields, part by part, once each:
+    // the fields in document order, whether each is seen, and its labels.
+    function Reader(doc, entries, seen) {
+        this.doc = doc;
+        this.entries = entries;
+        this.entrySeen = seen;
+        this.fields = [];
+        this.seen = [];
+        this.labels = [];
+        this.regions = [];
+        var ids = B.createDictionary();
+        var elements = doc.querySelectorAll(FIELD_SELECTOR);
+        for (var i = 0; i < elements.length; ++i) {
+            if (!model.isField(elements[i]))
+                continue;
+            var id = '' + (elements[i].id || '');
+            if (id)
+                ids[id] = (ids[id] || 0) + 1;
+            B.add(this.fields, elements[i]);
+            B.add(this.seen, false);
+            B.add(this.labels, []);
+        }
+        this.finder = new Finder(this.fields);
+        for (var j = 0; j < entries.length; ++j) {
+            for (var k = 0; k < entries[j].fields.length; ++k) {
+                var at = this.finder.find(entries[j].fields[k]);
+                if (at >= 0)
+                    this.seen[at] = seen[j][k];
+            }
+        }
+        this.readLabels(doc, ids);
+        this.shownBox = model.shownBoxReader(doc.defaultView);
+        this.shownElement = null;
+        this.shownPart = null;
+    }
+
+    // Gives each label to the field it names: its control, the field it
+    // holds, or the only field of the smallest container they share. A
+    // label "for" an id that several fields carry (a form written twice,
+    // once for each size of screen) names the first of them a member sees.
+    Reader.prototype.readLabels = function (doc, ids) {
+        this.labelElements = [];
+        this.labelOwners = [];
+        var labels = doc.getElementsByTagName('label');
+        for (var i = 0; i < labels.length; ++i) {
+            var label = labels[i];
+            var twins = label.htmlFor && ids[label.htmlFor] > 1;
+            var owner = twins ? this.shownTwin(label.htmlFor) : label.control;
+            if (!owner && !twins && !label.htmlFor)
+                owner = freeLabelOwner(label);
+            var at = owner ? this.finder.find(owner) : -1;
+            if (at < 0)
+                continue;
+            B.add(this.labels[at], label);
+            B.add(this.labelElements, label);
+            B.add(this.labelOwners, owner);
+        }
+        this.labelFinder = new Finder(this.labelElements);
+    };
+
+    Reader.prototype.shownTwin = function (id) {
+        var first = null;
+        for (var i = 0; i < this.fields.length; ++i) {
+            if (this.fields[i].id === id) {
+                if (this.seen[i])
+                    return this.fields[i];
+                first = first || this.fields[i];
+            }
+        }
+        return first;
+    };
+
+    // The field's labels, in document order.
+    Reader.prototype.labelsOf = function (element) {
+        var at = this.finder.find(element);
+        return at < 0 ? [] : this.labels[at];
+    };
+
+    // The field a label names, or null.
+    Reader.prototype.labelledBy = function (label) {
+        var at = this.labelFinder.find(label);
+        return at < 0 ? null : this.labelOwners[at];
+    };
+
+    // What shows of a box an element lays out, or null: texts that a box
+    // cuts away (a step of a form slid out of its frame) or that are hidden
+    // are not read. Texts come in document order: the last element asked
+    // about is kept.
+    Reader.prototype.shown = function (element, box) {
+        if (element !== this.shownElement) {
+            this.shownElement = element;
+            this.shownPart = this.shownBox(element);
+        }
+        var part = this.shownPart;
+        if (!part)
+            return null;
+        var cut = {
+            left: B.max(box.left, part.left), top: B.max(box.top, part.top),
+            right: min(box.right, part.right), bottom: min(box.bottom, part.bottom)
+        };
+        return cut.right > cut.left && cut.bottom > cut.top ? cut : null;
+    };
+
+    // Where a field a member sees is laid out; a box or a list shown
+    // through its label where the page hides it, its label's.
+    Reader.prototype.boxOf = function (element) {
+        var box = elementBox(element);
+        var labels = box && box.right - box.left >= 2 ? [] : this.labelsOf(element);
+        for (var i = 0; !box && i < labels.length; ++i)
+            box = elementBox(labels[i]);
+        return box;
+    };
+
+    // The part of the document a form's fields are read in: the form and
+    // its fields (a form an old page closed early holds none of them), or
+    // what holds the fields outside any form.
+    Reader.prototype.regionOf = function (entry) {
+        // The fields come in document order: what holds the first and the
+        // last holds those between.
+        var fields = entry.fields;
+        var nodes = fields.length ? [fields[0], fields[fields.length - 1]] : [];
+        if (entry.element)
+            B.add(nodes, entry.element);
+        var root = nodes.length ? commonContainer(nodes) : null;
+        if (!root || root.nodeType !== 1)
+            root = this.doc.body || this.doc.documentElement;
+        for (var j = 0; j < this.regions.length; ++j) {
+            if (this.regions[j].root === root)
+                return this.regions[j];
+        }
+        var region = new Region(this, root);
+        B.add(this.regions, region);
+        return region;
+    };
+
+    // The field's caption, whether its own or the one it reads where it
+    // stands: a text.
+    Reader.prototype.captionText = function (element, region) {
         var labels = this.labelsOf(element);
         if (labels.length)
             return readableText(labels[0]);
         var own = cleanText(element.getAttribute('aria-label'));
         if (own)
             return own;
-        var before = this.precedingText(element);
-        return hasWords(before) ? before : this.captionAbove(element) || this.sharedCaption(element);
+        var field = region.fieldOf(element);
+        return field ? this.textBefore(field, region) || this.sharedCaption(field, region) : '';
     };
 
-    // One caption over several boxes on one line ("Code postal / Ville",
-    // "jj / mm / aaaa"): a box without a caption of its own, right after
-    // another with nothing worded between them, reads the caption of the
-    // first.
-    Surroundings.prototype.sharedCaption = function (element) {
-        return this.remembered(this.shared, element, findSharedCaption);
+    // The caption the field reads before it, unless it is its label.
+    Reader.prototype.textBefore = function (field, region) {
+        var caption = region.captionOf(field);
+        return caption && !caption.label ? caption.text : '';
     };
-
-    function isTyped(type) {
-        return type === 'TEXT' || type === 'SELECT';
-    }
-
-    function findSharedCaption(surroundings, element) {
-        var previous = surroundings.neighbour(element, -1);
-        if (!previous || !isTyped(model.fieldType(element)) || !isTyped(model.fieldType(previous)))
-            return '';
-        var scope = questionScope(element);
-        if (lineOf(previous, scope) !== lineOf(element, scope)
-            || !sideBySide(previous.getBoundingClientRect(), element.getBoundingClientRect())
-            || hasWords(surroundings.trailingCaption(previous).text))
-            return '';
-        return surroundings.captionOf(previous);
-    }
 
     // The caption a field without one of its own (a text box or a list)
-    // reads where it stands:
-    // the text after it where it is its own, the cell above it, or the
-    // caption it shares with the boxes before it, read with the box's own
-    // hint as one caption (the box "mm" under "Date de naissance" asks for
-    // the month of birth).
-    function positionalCaption(element, surroundings) {
-        var after = surroundings.trailingCaption(element).text;
-        if (hasWords(after))
-            return after;
-        var above = surroundings.captionAbove(element);
-        if (above)
-            return above;
-        var shared = surroundings.sharedCaption(element);
-        var hint = element.getAttribute('placeholder');
+    // reads where it stands: the phrase after it that is its own, or the
+    // caption it shares with the field just left of it on its line, read
+    // with the field's own hint as one caption (the box "mm" under "Date de
+    // naissance" asks for the month of birth).
+    Reader.prototype.positional = function (field, region) {
+        var after = region.trailingOf(field);
+        if (after && !after.label)
+            return after.text;
+        var shared = this.sharedCaption(field, region);
+        var hint = field.element.getAttribute('placeholder');
         return shared && hasWords(hint) ? shared + ' ' + hint : shared;
+    };
+
+    // The caption of the field just left of this one on its line, where
+    // both take a text or a choice and nothing is written between them
+    // ("Code postal / Ville", "jj / mm / aaaa").
+    Reader.prototype.sharedCaption = function (field, region) {
+        var beside = region.besideOf(field);
+        if (!beside || !isTyped(beside.type) || !isTyped(field.type))
+            return '';
+        return this.captionText(beside.element, region);
+    };
+
+    function hasOwnCaption(element, reader) {
+        return !!(reader.labelsOf(element).length || element.getAttribute('aria-label')
+                  || element.getAttribute('aria-labelledby'));
     }
 
-    function associatedTexts(element, type, surroundings) {
+    // The text a box without a caption of its own shows after it.
+    function boxTrail(element, reader, region) {
+        if (hasOwnCaption(element, reader))
+            return '';
+        var field = region.fieldOf(element);
+        var after = field ? region.trailingOf(field) : null;
+        return after ? after.text : '';
+    }
+
+    // The text a box shows as its own: its label, or the text after it.
+    function boxText(element, reader, region) {
+        var labels = reader.labelsOf(element);
+        return labels.length ? readableText(labels[0]) : boxTrail(element, reader, region);
+    }
+
+    // The text a field reads before it where it stands, not its own label.
+    function precedingText(element, region) {
+        var field = region.fieldOf(element);
+        return field ? region.reader.textBefore(field, region) : '';
+    }
+
+    function associatedTexts(element, type, reader, region) {
         var texts = new TextList();
-        var labels = surroundings.labelsOf(element);
+        var labels = reader.labelsOf(element);
         for (var i = 0; i < labels.length; ++i)
             texts.add(readableText(labels[i]));
         var ariaLabel = element.getAttribute('aria-label');
@@ -809,7 +1134,7 @@
         texts.add(element.getAttribute('placeholder'));
         texts.add(element.getAttribute('title'));
         if (isBox(type))
-            texts.add(surroundings.followingCaption(element).text);
+            texts.add(boxTrail(element, reader, region));
         return texts;
     }
 
@@ -823,43 +1148,40 @@
         return '';
     }
 
-    // The text a box shows as its own: its labels, or the text after it.
-    function boxText(element, surroundings) {
-        var labels = surroundings.labelsOf(element);
-        if (labels.length)
-            return readableText(labels[0]);
-        return cleanText(surroundings.followingCaption(element).text);
-    }
-
     // "Mme", "Monsieur": an answer among others, not a question of its own.
-    function isAnswerBox(element, type, surroundings) {
+    function isAnswerBox(element, type, reader, region) {
         if (!element || model.fieldType(element) !== type)
             return false;
-        var text = boxText(element, surroundings);
+        var text = boxText(element, reader, region);
         return text.length <= MAX_ANSWER && B.split(text, ' ').length <= 2;
+    }
+
+    function neighbour(reader, element, step) {
+        var at = reader.finder.find(element);
+        return at < 0 ? null : reader.fields[at + step] || null;
     }
 
     // The first of the boxes of its kind that follow one another with
     // nothing but their own short texts between them (boxes named apart,
     // such as "Mme" and "M." as two check boxes), or null.
-    function firstOfAnswers(element, type, surroundings) {
-        if (!isAnswerBox(element, type, surroundings))
+    function firstOfAnswers(element, type, reader, region) {
+        if (!isAnswerBox(element, type, reader, region))
             return null;
         var first = element;
-        var previous = surroundings.neighbour(first, -1);
-        while (isAnswerBox(previous, type, surroundings) && !surroundings.precedingText(first)) {
+        var previous = neighbour(reader, first, -1);
+        while (isAnswerBox(previous, type, reader, region) && !precedingText(first, region)) {
             first = previous;
-            previous = surroundings.neighbour(first, -1);
+            previous = neighbour(reader, first, -1);
         }
-        var next = surroundings.neighbour(element, 1);
+        var next = neighbour(reader, element, 1);
         var alone = first === element
-                    && !(isAnswerBox(next, type, surroundings) && !surroundings.precedingText(next));
+                    && !(isAnswerBox(next, type, reader, region) && !precedingText(next, region));
         return alone ? null : first;
     }
 
     // The question a group of boxes or radio buttons answers: its legend, or
     // the text before its first member.
-    function groupQuestion(element, fields, type, surroundings) {
+    function groupQuestion(element, fields, type, reader, region) {
         if (!isBox(type))
             return '';
         var first = null;
@@ -871,10 +1193,10 @@
             }
         }
         if (members < 2)
-            first = firstOfAnswers(element, type, surroundings);
+            first = firstOfAnswers(element, type, reader, region);
         if (!first)
             return '';
-        return legendOf(element) || surroundings.precedingText(first);
+        return legendOf(element) || precedingText(first, region);
     }
 
     function optionValues(element, type) {
@@ -907,10 +1229,10 @@
         return element.tagName === 'SELECT' && element.disabled && model.answersOf(element, 1) === 0;
     }
 
-    function describeField(element, index, fields, seen, surroundings) {
+    function describeField(element, index, fields, seen, reader, region) {
         var type = model.fieldType(element);
         var options = optionValues(element, type);
-        var associated = associatedTexts(element, type, surroundings);
+        var associated = associatedTexts(element, type, reader, region);
         var probable = new TextList();
         var name = nameWords(element.name);
         var id = nameWords(element.id);
@@ -918,12 +1240,13 @@
         // An id that says what the name says adds nothing.
         if (id !== name)
             probable.addName(element.id, id);
-        probable.add(groupQuestion(element, fields, type, surroundings));
-        var before = surroundings.precedingText(element);
+        probable.add(groupQuestion(element, fields, type, reader, region));
+        var before = precedingText(element, region);
         if (!associated.has(before))
             probable.add(before);
-        if (!associated.captioned && isTyped(type) && !hasWords(before))
-            probable.add(positionalCaption(element, surroundings));
+        var field = region.fieldOf(element);
+        if (field && !associated.captioned && isTyped(type) && !hasWords(before))
+            probable.add(reader.positional(field, region));
         var skippable = !seen || (element.disabled && !isShutUntilFilled(element));
         return {
             index: index,
@@ -943,11 +1266,12 @@
         };
     }
 
-    function describeForm(entry, index, minimumFields, seen, surroundings) {
+    function describeForm(entry, index, minimumFields, seen, reader) {
+        var region = reader.regionOf(entry);
         var fields = [];
         var fillable = 0;
         for (var i = 0; i < entry.fields.length; ++i) {
-            var field = describeField(entry.fields[i], i, entry.fields, seen[i], surroundings);
+            var field = describeField(entry.fields[i], i, entry.fields, seen[i], reader, region);
             if (!field.is_skippable && field.type !== 'SUBMIT')
                 ++fillable;
             B.add(fields, field);
@@ -986,11 +1310,11 @@
         pictures = hasPictures(doc);
         var entries = model.forms(doc);
         var seen = whatIsSeen(entries, doc.defaultView);
-        var surroundings = new Surroundings(doc);
+        var reader = new Reader(doc, entries, seen);
         var forms = [];
         var usable = 0;
         for (var i = 0; i < entries.length; ++i) {
-            var form = describeForm(entries[i], i, minimumFields, seen[i], surroundings);
+            var form = describeForm(entries[i], i, minimumFields, seen[i], reader);
             if (!form.is_skippable)
                 ++usable;
             B.add(forms, form);

@@ -6,9 +6,10 @@
  * in document order, hidden inputs excepted. An index is a position, whether
  * or not the field will be filled.
  *
- * Also here: the kind of a field, whether a member could see it, and calls of
- * the program's window objects that never throw into the page. Everything
- * the engine provides is taken from TolviBuiltins.
+ * Also here: the kind of a field, whether a member could see it (and what
+ * shows of the texts around it), and calls of the program's window objects
+ * that never throw into the page. Everything the engine provides is taken
+ * from TolviBuiltins.
  */
 (function (window, document) {
     'use strict';
@@ -833,8 +834,9 @@
 
     // Whether a member could see and reach an element: some of it shows
     // once every ancestor that clips has cut it, and the engine paints it
-    // there rather than something over it. A radio button or a box hidden
-    // behind its label (styled boxes) is seen when its label is. A checker
+    // there rather than something over it. A radio button, a box or a list
+    // hidden behind its label or the page's own drawing of it (styled boxes,
+    // a list widget over the list) is seen when its label is. A checker
     // serves one look at the page as it lies: what it measured is kept.
     function visibilityChecker(win) {
         win = win || window;
@@ -842,16 +844,16 @@
         var seenPart = clipping(win, computedStyle);
         var probe = paintProbe(win, computedStyle);
 
-        function isBox(element) {
+        function showsThroughLabels(element) {
             var type = fieldType(element);
-            return type === 'RADIO' || type === 'CHECKBOX';
+            return type === 'RADIO' || type === 'CHECKBOX' || type === 'SELECT';
         }
 
         function labelParts(element) {
             var parts = [];
             var labels = labelsOf(element);
             for (var i = 0; i < labels.length; ++i) {
-                var label = seenPart(labels[i]);
+                var label = namesTwins(labels[i]) ? null : seenPart(labels[i]);
                 if (label)
                     B.add(parts, label);
             }
@@ -859,10 +861,10 @@
         }
 
         // The parts to ask the engine about: the element's, or where a box
-        // is hidden its labels'.
+        // or a list is hidden its labels'.
         function partsOf(element) {
             var part = seenPart(element);
-            return part ? [part] : isBox(element) ? labelParts(element) : [];
+            return part ? [part] : showsThroughLabels(element) ? labelParts(element) : [];
         }
 
         function shows(element, parts) {
@@ -884,9 +886,9 @@
                 for (var j = 0; j < elements.length; ++j) {
                     var element = elements[j];
                     seen[j] = shows(element, parts[j]);
-                    // A box painted over: its label may still show it. Its
-                    // clipping is measured with the page as it lies.
-                    if (!seen[j] && parts[j].length && parts[j][0].node === element && isBox(element)) {
+                    // A box or a list painted over: its label may still show
+                    // it. Its clipping is measured with the page as it lies.
+                    if (!seen[j] && parts[j].length && parts[j][0].node === element && showsThroughLabels(element)) {
                         probe.putBack();
                         seen[j] = shows(element, labelParts(element));
                     }
@@ -902,6 +904,41 @@
         };
         isVisible.all = all;
         return isVisible;
+    }
+
+    // What shows of an element's box once every box that clips it cut it,
+    // in the window's coordinates, or null when it does not show (hidden,
+    // transparent, cut away): the detector reads only the texts a member
+    // sees around the fields. A reader serves one look at the page as it
+    // lies.
+    function shownBoxReader(win) {
+        win = win || window;
+        var seenPart = clipping(win, styleReader(win));
+        return function (element) {
+            var part = seenPart(element);
+            if (!part)
+                return null;
+            var left = part.rect.left + part.left;
+            var top = part.rect.top + part.top;
+            return { left: left, top: top, right: left + part.width, bottom: top + part.height };
+        };
+    }
+
+    // A field written twice with one id (the same form once for each size
+    // of screen, one of them hidden): the engine gives a label "for" that id
+    // to the first in the document, whichever a member sees. Such a label
+    // shows neither of them as seen (the detector gives it to the one seen).
+    function namesTwins(label) {
+        var id = '' + (label.htmlFor || '');
+        if (!id || B.test(/[\n\r\f]/, id))
+            return false;
+        var named = label.ownerDocument.querySelectorAll('[id="' + B.replace(id, /["\\]/g, '\\$&') + '"]');
+        var fields = 0;
+        for (var i = 0; i < named.length && fields < 2; ++i) {
+            if (isField(named[i]))
+                ++fields;
+        }
+        return fields > 1;
     }
 
     // Calls a method of a window object of the program with exactly the
@@ -928,6 +965,7 @@
             attribute: attribute,
             answersOf: answersOf,
             visibilityChecker: visibilityChecker,
+            shownBoxReader: shownBoxReader,
             callHost: callHost
         }));
     } catch (error) {
