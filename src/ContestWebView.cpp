@@ -447,9 +447,24 @@ void ContestWebView::installFormsChecker()
         // between the two. The host puts its own index in every call; the
         // checker's only names the frame to whoever reads the page.
         formsDetector->evaluateLibraryScript(frame, library);
-        frame->evaluateJavaScript(QStringLiteral("TolviFormsChecker.frameIndex = ") + QString::number(index)
-                                  + QStringLiteral(";\nTolviFormsChecker.execute();"));
+        declareCheckedForms(uint(index),
+                            frame->evaluateJavaScript(QStringLiteral("TolviFormsChecker.frameIndex = ")
+                                                      + QString::number(index)
+                                                      + QStringLiteral(";\nTolviFormsChecker.execute();")));
     }
+}
+
+// The checker answers its start with the frame's forms, each by its fields'
+// count: declared here rather than by a call of the host for each, which
+// costs every load more than reading the forms.
+void ContestWebView::declareCheckedForms(uint frameIndex, const QVariant &answer)
+{
+    const QVariantMap checked = answer.toMap();
+    if (checked.value(QStringLiteral("library")).toString() != QLatin1String("TolviFormsChecker"))
+        return;
+    const QVariantList counts = checked.value(QStringLiteral("forms")).toList();
+    for (int formIndex = 0; formIndex < counts.size(); ++formIndex)
+        declareForm(frameIndex, uint(formIndex), counts.at(formIndex).toUInt());
 }
 
 void ContestWebView::exposeEventsSimulator()

@@ -166,6 +166,7 @@ private:
 
     void checkFirstLoad();
     void installFormsChecker();
+    void declareCheckedForms(uint frameIndex, const QVariant &answer);
     void exposeEventsSimulator();
     void injectContestScript();
 
