@@ -1,7 +1,6 @@
 #include "PaintProbe.h"
 
 #include <QEvent>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -66,38 +65,79 @@ bool isOver(QRgb page, QRgb own)
     return true;
 }
 
+// Counts colours, keeping the first few it meets: what lies behind a field
+// is one colour, or a few.
+class Tally
+{
+public:
+    void add(QRgb colour)
+    {
+        for (int index = 0; index < m_size; ++index) {
+            if (m_colours[index] == colour) {
+                ++m_counts[index];
+                return;
+            }
+        }
+        if (m_size == kSize)
+            return;
+        m_colours[m_size] = colour;
+        m_counts[m_size++] = 1;
+    }
+
+    bool most(QRgb &colour) const
+    {
+        int best = -1;
+        for (int index = 0; index < m_size; ++index) {
+            if (best < 0 || m_counts[index] > m_counts[best])
+                best = index;
+        }
+        if (best >= 0)
+            colour = m_colours[best];
+        return best >= 0;
+    }
+
+private:
+    static constexpr int kSize = 16;
+    QRgb m_colours[kSize] = {};
+    int m_counts[kSize] = {};
+    int m_size = 0;
+};
+
+void tallySpan(const QRgb *page, const QRgb *own, int from, int to, Tally &tally)
+{
+    for (int x = from; x < to; ++x) {
+        if (!qAlpha(own[x]))
+            tally.add(page[x] | 0xff000000u);
+    }
+}
+
 // The colour the page shows most where the element paints nothing around
-// the rectangle (inside it when it fills the whole area); false when it
+// the rectangle (inside it when there is no such place); false when it
 // paints everywhere.
 bool behind(const QImage &page, const QImage &own, const QRect &inner, QRgb &colour)
 {
-    QHash<QRgb, int> counts;
-    for (const bool around : {true, false}) {
-        for (int y = 0; y < page.height(); ++y) {
-            const auto *pageLine = reinterpret_cast<const QRgb *>(page.constScanLine(y));
-            const auto *ownLine = reinterpret_cast<const QRgb *>(own.constScanLine(y));
-            for (int x = 0; x < page.width(); ++x) {
-                if (inner.contains(x, y) != around && qAlpha(ownLine[x]) == 0)
-                    ++counts[pageLine[x] | 0xff000000u];
-            }
+    Tally around;
+    Tally within;
+    for (int y = 0; y < page.height(); ++y) {
+        const auto *pageLine = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+        const auto *ownLine = reinterpret_cast<const QRgb *>(own.constScanLine(y));
+        if (y < inner.top() || y > inner.bottom()) {
+            tallySpan(pageLine, ownLine, 0, page.width(), around);
+            continue;
         }
-        if (!counts.isEmpty())
-            break;
+        tallySpan(pageLine, ownLine, 0, inner.left(), around);
+        tallySpan(pageLine, ownLine, inner.right() + 1, page.width(), around);
+        tallySpan(pageLine, ownLine, inner.left(), inner.right() + 1, within);
     }
-    int most = 0;
-    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
-        if (count.value() > most) {
-            most = count.value();
-            colour = count.key();
-        }
-    }
-    return most > 0;
+    return around.most(colour) || within.most(colour);
 }
 
 // The colour of the element's premultiplied pixel laid over another.
 QRgb over(QRgb own, QRgb back)
 {
     const int through = 255 - qAlpha(own);
+    if (!through)
+        return own;
     int mixed[3];
     int index = 0;
     for (const int shift : {16, 8, 0})
@@ -115,8 +155,8 @@ public:
         ++m_count;
         int index = 0;
         for (const int shift : {16, 8, 0}) {
-            const double x = channel(element, shift);
-            const double y = channel(page, shift);
+            const qint64 x = channel(element, shift);
+            const qint64 y = channel(page, shift);
             m_x[index] += x;
             m_y[index] += y;
             m_xx += x * x;
@@ -133,13 +173,13 @@ public:
         if (m_count < kFewestPixels)
             return false;
         const double n = m_count;
-        double spreadX = m_xx;
-        double together = m_xy;
-        double spreadY = m_yy;
+        double spreadX = double(m_xx);
+        double together = double(m_xy);
+        double spreadY = double(m_yy);
         for (int index = 0; index < 3; ++index) {
-            spreadX -= m_x[index] * m_x[index] / n;
-            together -= m_x[index] * m_y[index] / n;
-            spreadY -= m_y[index] * m_y[index] / n;
+            spreadX -= double(m_x[index]) * double(m_x[index]) / n;
+            together -= double(m_x[index]) * double(m_y[index]) / n;
+            spreadY -= double(m_y[index]) * double(m_y[index]) / n;
         }
         if (spreadX < 3 * n * kToldColour * kToldColour)
             return false;
@@ -150,11 +190,11 @@ public:
 
 private:
     int m_count = 0;
-    double m_x[3] = {0, 0, 0};
-    double m_y[3] = {0, 0, 0};
-    double m_xx = 0;
-    double m_xy = 0;
-    double m_yy = 0;
+    qint64 m_x[3] = {0, 0, 0};
+    qint64 m_y[3] = {0, 0, 0};
+    qint64 m_xx = 0;
+    qint64 m_xy = 0;
+    qint64 m_yy = 0;
 };
 
 // Pixels, and the rows and columns they lie on.
@@ -286,20 +326,20 @@ PaintProbe::Verdict PaintProbe::judge(const QImage &page, const QImage &own, con
     const bool known = behind(page, own, inner, back);
     Spread marks(inner);
     Spread shown(inner);
-    Likeness likeness;
     for (int y = inner.top(); y <= inner.bottom(); ++y) {
         const auto *pageLine = reinterpret_cast<const QRgb *>(page.constScanLine(y));
         const auto *ownLine = reinterpret_cast<const QRgb *>(own.constScanLine(y));
         for (int x = inner.left(); x <= inner.right(); ++x) {
             const QRgb drawn = ownLine[x];
-            if (!qAlpha(drawn))
+            // Most of a field is its plain inside, of the colour behind it.
+            if (!qAlpha(drawn) || (known && drawn == back))
                 continue;
             const QRgb looks = over(drawn, back);
-            likeness.add(looks, pageLine[x]);
             if (known ? distance(looks, back) <= kToldColour : qAlpha(drawn) < kDrawnAlpha)
                 continue;
             marks.add(x, y);
-            if (known ? distance(pageLine[x], looks) <= kSameColour : isOver(pageLine[x], drawn))
+            const QRgb seen = pageLine[x];
+            if (seen == looks || (known ? distance(seen, looks) <= kSameColour : isOver(seen, drawn)))
                 shown.add(x, y);
         }
     }
@@ -307,7 +347,23 @@ PaintProbe::Verdict PaintProbe::judge(const QImage &page, const QImage &own, con
         return Nothing;
     if (shown.pixels >= kFewestPixels && shown.covers(marks))
         return Shows;
-    return likeness.isVeiled() ? Shows : Covered;
+    return isVeiled(page, own, inner, back) ? Shows : Covered;
+}
+
+// Whether the page shows the element as through a veil: its look, paler or
+// darker, everywhere it paints.
+bool PaintProbe::isVeiled(const QImage &page, const QImage &own, const QRect &inner, QRgb back)
+{
+    Likeness likeness;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        const auto *pageLine = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+        const auto *ownLine = reinterpret_cast<const QRgb *>(own.constScanLine(y));
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            if (qAlpha(ownLine[x]))
+                likeness.add(over(ownLine[x], back), pageLine[x]);
+        }
+    }
+    return likeness.isVeiled();
 }
 
 bool PaintProbe::event(QEvent *event)

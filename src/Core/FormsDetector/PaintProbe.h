@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRgb>
 
 class QImage;
 class QRect;
@@ -60,6 +61,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    static bool isVeiled(const QImage &page, const QImage &own, const QRect &inner, QRgb back);
     QImage renderPage(const QRect &area) const;
     QImage renderElement(const QWebElement &element, const QRect &area) const;
     QImage renderSubtree(QWebElement element, const QRect &area) const;

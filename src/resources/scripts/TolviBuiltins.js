@@ -310,7 +310,8 @@
         textsIntact: textsIntact,
         serialize: serialize,
         add: add,
-        indexIn: indexIn
+        indexIn: indexIn,
+        sort: uncurry(Array.prototype.sort)
     };
 
     try {

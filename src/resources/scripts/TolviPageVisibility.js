@@ -638,15 +638,15 @@
 
         // Another field that the engine finds on top in the middle of the
         // part: a field laid over the one asked about may look just like it.
-        function rivalOf(part, field) {
-            var hit = doc.elementFromPoint(atX, atY);
+        function rivalOf(part, field, crowded) {
+            var hit = crowded ? doc.elementFromPoint(atX, atY) : null;
             if (!hit || FIELD_TAGS[hit.tagName] !== true || isOwn(hit, part.node, field))
                 return part.node;
             return hit;
         }
 
-        function ask(part, field) {
-            var rival = rivalOf(part, field);
+        function ask(part, field, crowded) {
+            var rival = rivalOf(part, field, crowded);
             locate(part, 0, 0);
             try {
                 return +host.paints(part.node, rival, atX, atY, part.width, part.height);
@@ -658,8 +658,9 @@
 
         return {
             // What the part's element paints at the part, from the first
-            // place down the window where it shows, or is not covered.
-            verdict: function (part, field) {
+            // place down the window where it shows, or is not covered. A
+            // crowded part lies where another field does.
+            verdict: function (part, field, crowded) {
                 if (!host)
                     return SHOWS;
                 if (!viewport)
@@ -671,7 +672,7 @@
                 for (var i = 0; i < PLACES.length; ++i) {
                     if (!placeOf(part, PLACES[i], i > 0))
                         return i ? verdict : SHOWS;
-                    verdict = ask(part, field);
+                    verdict = ask(part, field, crowded);
                     if (verdict !== COVERED || part.fixed)
                         return verdict;
                 }
@@ -697,6 +698,37 @@
                 windowTop = originTop;
             }
         };
+    }
+
+    // Which parts lie, even in part, where another field's does (the
+    // others' parts come along): only there may the engine find another
+    // field on top. Parts in the order of their tops, each against those
+    // that start before it ends.
+    function crowding(parts, others) {
+        var order = [];
+        var crowded = [];
+        for (var i = 0; i < parts.length; ++i) {
+            crowded[i] = false;
+            if (parts[i])
+                B.add(order, { at: i, box: shownBox(parts[i]) });
+        }
+        for (var m = 0; m < others.length; ++m)
+            B.add(order, { at: -1, box: shownBox(others[m]) });
+        function mark(at) {
+            if (at >= 0)
+                crowded[at] = true;
+        }
+
+        B.sort(order, function (a, b) { return a.box.top - b.box.top; });
+        for (var j = 0; j < order.length; ++j) {
+            for (var k = j + 1; k < order.length && order[k].box.top < order[j].box.bottom; ++k) {
+                if (overlaps(order[j].box, order[k].box)) {
+                    mark(order[j].at);
+                    mark(order[k].at);
+                }
+            }
+        }
+        return crowded;
     }
 
     function overlaps(a, b) {
@@ -757,14 +789,14 @@
 
         function showsThrough(element, parts) {
             for (var i = 0; i < parts.length; ++i) {
-                if (probe.verdict(parts[i], element) === SHOWS)
+                if (probe.verdict(parts[i], element, true) === SHOWS)
                     return true;
             }
             return false;
         }
 
-        function isSeen(element, own) {
-            var verdict = own ? probe.verdict(own, element) : NOTHING;
+        function isSeen(element, own, crowded) {
+            var verdict = own ? probe.verdict(own, element, crowded) : NOTHING;
             if (verdict === SHOWS)
                 return true;
             // What stands for it is measured with the page as it lies.
@@ -796,14 +828,32 @@
             return parts;
         }
 
+        // What shows of the document's other fields, where the elements are
+        // not all of them (the detector asks about all).
+        function othersOf(elements) {
+            if (measured && measured.elements.length === elements.length)
+                return [];
+            var fields = fieldsOf(win.document);
+            var others = [];
+            if (fields.length === elements.length)
+                return others;
+            for (var i = 0; i < fields.length; ++i) {
+                var part = B.indexIn(elements, fields[i]) < 0 ? seenPart(fields[i]) : null;
+                if (part)
+                    B.add(others, part);
+            }
+            return others;
+        }
+
         // Whether each element is seen, in one pass: what clips them is
         // measured for all first.
         function all(elements) {
             var parts = partsOf(elements);
+            var crowded = crowding(parts, othersOf(elements));
             var seen = [];
             try {
                 for (var j = 0; j < elements.length; ++j)
-                    seen[j] = isSeen(elements[j], parts[j]);
+                    seen[j] = isSeen(elements[j], parts[j], crowded[j]);
             } finally {
                 probe.putBack();
             }
@@ -831,8 +881,10 @@
     var MAX_SCROLLS = 3;
 
     // The checker of the look that found the page settled, for the
-    // detection that follows it at once.
+    // detection that follows it at once; and how many waits began, so that
+    // one a newer wait replaced (a new run) stops.
     var settled = null;
+    var waits = 0;
 
     // The fields of the document, hidden inputs aside.
     function fieldsOf(doc) {
@@ -847,33 +899,37 @@
 
     // One look at the page: the first field laid out but kept transparent
     // or invisible out of the window (a form the page shows once scrolled
-    // to), whether something shown in part is animated, and a text of what
-    // shows of each field, to tell when it stops changing.
+    // to), whether something shown in part is animated, and what shows of
+    // each field.
     function survey(win) {
         var look = checker(win);
         var fields = fieldsOf(win.document);
         var view = viewportOf(win);
-        var state = { checker: look, away: null, moving: false, text: '' };
-        var parts = [];
-        look.measured(fields, parts);
+        var state = { checker: look, away: null, moving: false, parts: [] };
+        look.measured(fields, state.parts);
         for (var i = 0; i < fields.length; ++i) {
-            var part = look.seenPart(fields[i]);
-            parts[i] = part;
+            state.parts[i] = look.seenPart(fields[i]);
             var standing = look.seenPart.standing(fields[i]);
             state.moving = state.moving || standing.moving;
-            if (part) {
-                state.text += B.round(part.rect.left) + ',' + B.round(part.rect.top) + ','
-                              + B.round(part.opacity * 100) + ';';
+            if (state.parts[i] || state.away || !standing.faded)
                 continue;
-            }
-            state.text += '-;';
-            if (!state.away && standing.faded) {
-                var rect = fields[i].getBoundingClientRect();
-                if (rect.bottom <= 0 || rect.top >= view.height || rect.right <= 0 || rect.left >= view.width)
-                    state.away = rect;
-            }
+            var rect = fields[i].getBoundingClientRect();
+            if (rect.bottom <= 0 || rect.top >= view.height || rect.right <= 0 || rect.left >= view.width)
+                state.away = rect;
         }
         return state;
+    }
+
+    // A text of where each field shows and how much of it, to tell when the
+    // page stops changing them.
+    function textOf(parts) {
+        var text = '';
+        for (var i = 0; i < parts.length; ++i) {
+            var part = parts[i];
+            text += part ? B.round(part.rect.left) + ',' + B.round(part.rect.top) + ',' + B.round(part.opacity * 100) + ';'
+                         : '-;';
+        }
+        return text;
     }
 
     // Scrolls the window as a member would, heard by the page, so that the
@@ -892,6 +948,7 @@
         var start = B.now();
         var scrolls = 0;
         var last = null;
+        var wait = ++waits;
 
         function finish(look) {
             settled = { window: win, checker: look.checker };
@@ -903,6 +960,8 @@
         }
 
         function look() {
+            if (wait !== waits)
+                return;
             var state;
             try {
                 state = survey(win);
@@ -919,8 +978,9 @@
                 B.setTimeout(look, SCROLL_ANSWER);
                 return;
             }
-            if ((state.moving || scrolls) && state.text !== last && !late) {
-                last = state.text;
+            var text = state.moving || scrolls ? textOf(state.parts) : last;
+            if (text !== last && !late) {
+                last = text;
                 B.setTimeout(look, SETTLE_LOOK);
                 return;
             }
