@@ -872,12 +872,13 @@
     }
 
     // How long a page may take to show its forms once a member is there,
-    // at most; how often it is looked at meanwhile; what a page's scroll
-    // listener may take to answer a scroll; how many times the window is
-    // scrolled further down to a form still out of sight.
+    // at most; how often it is looked at meanwhile; how long after a scroll
+    // it may still answer it (a scroll listener that waits for the
+    // scrolling to pause); how many times the window is scrolled further
+    // down to a form still out of sight.
     var SETTLE_LIMIT = 2000;
     var SETTLE_LOOK = 50;
-    var SCROLL_ANSWER = 250;
+    var SCROLL_ANSWER = 600;
     var MAX_SCROLLS = 3;
 
     // The checker of the look that found the page settled, for the
@@ -946,6 +947,7 @@
     // them, within SETTLE_LIMIT.
     function whenSettled(win, done) {
         var start = B.now();
+        var scrolled = 0;
         var scrolls = 0;
         var last = null;
         var wait = ++waits;
@@ -970,16 +972,19 @@
                 done();
                 return;
             }
-            var late = B.now() - start >= SETTLE_LIMIT;
-            if (state.away && scrolls < MAX_SCROLLS && !late) {
+            var now = B.now();
+            var late = now - start >= SETTLE_LIMIT;
+            if (state.away && scrolls < MAX_SCROLLS && !late && (!scrolls || now - scrolled >= SCROLL_ANSWER)) {
                 ++scrolls;
+                scrolled = now;
                 last = null;
                 bring(win, state.away);
-                B.setTimeout(look, SCROLL_ANSWER);
+                B.setTimeout(look, SETTLE_LOOK);
                 return;
             }
             var text = state.moving || scrolls ? textOf(state.parts) : last;
-            if (text !== last && !late) {
+            var answering = scrolls && now - scrolled < SCROLL_ANSWER;
+            if ((text !== last || answering) && !late) {
                 last = text;
                 B.setTimeout(look, SETTLE_LOOK);
                 return;
