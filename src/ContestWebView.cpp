@@ -367,7 +367,12 @@ void ContestWebView::slot_frameLoadStarted()
     auto *frame = qobject_cast<QWebFrame *>(sender());
     if (!frame)
         return;
+    // A new document: whatever the last load knew of the frame is gone.
     m_scriptedFrames.removeAll(frame);
+    for (int at = m_waitingFrames.size() - 1; at >= 0; --at) {
+        if (m_waitingFrames.at(at).first == frame)
+            m_waitingFrames.removeAt(at);
+    }
     if (frame == page()->mainFrame()) {
         m_mainFrameLoaded = true;
         return;

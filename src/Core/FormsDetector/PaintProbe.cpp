@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <vector>
-#include <cstdio>
 
 namespace {
 
@@ -199,15 +198,20 @@ private:
 
 // Pixels, and the rows and columns they lie on.
 struct Spread {
-    explicit Spread(const QRect &inner) : rows(inner.height(), false), columns(inner.width(), false), origin(inner.topLeft()) {}
+    explicit Spread(const QRect &inner)
+        : rows(size_t(inner.height()), false), columns(size_t(inner.width()), false), origin(inner.topLeft())
+    {
+    }
 
     void add(int x, int y)
     {
         ++pixels;
-        rowCount += !rows[y - origin.y()];
-        rows[y - origin.y()] = true;
-        columnCount += !columns[x - origin.x()];
-        columns[x - origin.x()] = true;
+        const auto row = size_t(y - origin.y());
+        const auto column = size_t(x - origin.x());
+        rowCount += !rows[row];
+        rows[row] = true;
+        columnCount += !columns[column];
+        columns[column] = true;
     }
 
     // A quarter of the other's pixels, on half of its rows and columns.

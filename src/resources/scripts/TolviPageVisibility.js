@@ -927,7 +927,8 @@
         var text = '';
         for (var i = 0; i < parts.length; ++i) {
             var part = parts[i];
-            text += part ? B.round(part.rect.left) + ',' + B.round(part.rect.top) + ',' + B.round(part.opacity * 100) + ';'
+            text += part ? B.round(part.rect.left) + ',' + B.round(part.rect.top) + ','
+                           + B.round(part.opacity * 100) + ';'
                          : '-;';
         }
         return text;
