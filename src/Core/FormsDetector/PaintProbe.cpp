@@ -116,19 +116,22 @@ void tallySpan(const QRgb *page, const QRgb *own, int from, int to, Tally &tally
 bool behind(const QImage &page, const QImage &own, const QRect &inner, QRgb &colour)
 {
     Tally around;
-    Tally within;
     for (int y = 0; y < page.height(); ++y) {
         const auto *pageLine = reinterpret_cast<const QRgb *>(page.constScanLine(y));
         const auto *ownLine = reinterpret_cast<const QRgb *>(own.constScanLine(y));
-        if (y < inner.top() || y > inner.bottom()) {
-            tallySpan(pageLine, ownLine, 0, page.width(), around);
-            continue;
-        }
-        tallySpan(pageLine, ownLine, 0, inner.left(), around);
-        tallySpan(pageLine, ownLine, inner.right() + 1, page.width(), around);
-        tallySpan(pageLine, ownLine, inner.left(), inner.right() + 1, within);
+        const bool crossing = y >= inner.top() && y <= inner.bottom();
+        tallySpan(pageLine, ownLine, 0, crossing ? inner.left() : page.width(), around);
+        if (crossing)
+            tallySpan(pageLine, ownLine, inner.right() + 1, page.width(), around);
     }
-    return around.most(colour) || within.most(colour);
+    if (around.most(colour))
+        return true;
+    Tally within;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        tallySpan(reinterpret_cast<const QRgb *>(page.constScanLine(y)),
+                  reinterpret_cast<const QRgb *>(own.constScanLine(y)), inner.left(), inner.right() + 1, within);
+    }
+    return within.most(colour);
 }
 
 // The colour of the element's premultiplied pixel laid over another.
