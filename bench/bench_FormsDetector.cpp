@@ -7,9 +7,8 @@
 // (b) one evaluateJavaScript that describes the same documents with the
 // same library function, each frame with a paint probe as a run gives it
 // (what the engine paints at each field is judged in both), its JSON read by
-// JsonCpp. Both run in every
-// iteration, timed on the wall clock (the script engine compiles on threads
-// of its own). Counters: a_ms, b_ms, a/b (should stay at 2 or below; a_ms
+// JsonCpp. Both run in every iteration, timed on the wall clock (the script
+// engine compiles on threads of its own). Counters: a_ms, b_ms, a/b (should stay at 2 or below; a_ms
 // under 50 on an idle core).
 //
 // BM_FormsDetectorCorpus: the French entry pages of tests/data/forms/corpus,

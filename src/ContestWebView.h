@@ -48,8 +48,10 @@ class MismatchReporter;
 //
 // Pages reach the program only through small objects of their own: one
 // FormsCheckerHost per frame (the forms checker library, run in each frame
-// of the detector's walk after every load) and, on keyboard steps, the
-// simulator's script object as "TolviEventsSimulator" in the main frame.
+// of the detector's walk after every load; in a child frame whose document
+// runs no script, once a script environment is made for it or the view
+// reads its forms) and, on keyboard steps, the simulator's script object as
+// "TolviEventsSimulator" in the main frame.
 class ContestWebView : public WebView
 {
     Q_OBJECT

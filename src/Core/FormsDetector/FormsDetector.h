@@ -87,13 +87,16 @@ class QWebView;
 // libraries reach a frame with a run (detection or autofill script) or with
 // error reporting.
 //
-// The contest view also runs the forms checker library in each frame of the
-// walk after a load: getFormsCheckerLibrary() through evaluateLibraryScript(),
-// then "TolviFormsChecker.frameIndex = N;\nTolviFormsChecker.execute();",
-// with its "TolviFormsCheckerHost" exposed in that frame
-// (evaluating it again replaces the frame's earlier checker). The checker
-// numbers forms as the detector does and calls declareForm, contentChanged
-// and urlChanged; the view declares the frames count from the walk itself.
+// The contest view also runs the forms checker library in the frames of the
+// walk after a load (a child frame whose document runs no script when the
+// view needs its forms): getFormsCheckerLibrary() through
+// evaluateLibraryScript(), then
+// "TolviFormsChecker.frameIndex = N;\nTolviFormsChecker.execute();", with its
+// "TolviFormsCheckerHost" exposed in that frame (evaluating it again replaces
+// the frame's earlier checker). The checker numbers forms as the detector
+// does; execute() answers the frame's forms, which the view declares, and
+// the checker calls declareForm, contentChanged and urlChanged as they
+// change; the view declares the frames count from the walk itself.
 class FormsDetector : public QObject
 {
     Q_OBJECT
