@@ -1,14 +1,15 @@
 // What the contest view adds to a page load: a page of the local fake
 // service with 4 frames (the main one and three iframes) holding 20 forms,
 // loaded (a) by ContestWebView::loadContestPage, through to the end of its
-// load handling (the forms checker in every frame, the contest's script,
-// the view notification sent), and (b) in a bare QWebView on a plain access
-// manager, in turns in the same run. Every load asks for new addresses,
-// sent not to be stored, so that no cache answers for the network; the
-// engine keeps what it compiled from one load to the next, as it does while
-// a member plays contests one after another. Run: build/bench/tolvi_bench
-// --benchmark_filter=ContestWebView; "a/b" is the ratio of the load times
-// (1.5 at most), "forms" what the checker declared (20). keyed:0 is an
+// load handling (the forms checker in every frame that runs scripts, the
+// contest's script, the view notification sent), and (b) in a bare QWebView
+// on a plain access manager, in turns in the same run. Every load asks for
+// new addresses, sent not to be stored, so that no cache answers for the
+// network; the engine keeps what it compiled from one load to the next, as
+// it does while a member plays contests one after another. Run:
+// build/bench/tolvi_bench --benchmark_filter=ContestWebView; "a/b" is the
+// ratio of the load times (1.5 at most), "forms" what the checker declared
+// (20, read after the timed load where a frame runs no script). keyed:0 is an
 // organiser's page, the usual contest; keyed:1 a page of the service itself,
 // whose documents all state the origin referrer policy.
 

@@ -5,9 +5,10 @@
 // page's detection document is read into a DDS (library injected in each
 // frame, notifiers, the document assembled, then DDS::fromJSON) against
 // (b) one evaluateJavaScript that describes the same documents with the
-// same library function, its JSON read by JsonCpp. Both run in every
-// iteration, timed on the wall clock (the script engine compiles on threads
-// of its own). Counters: a_ms, b_ms, a/b (should stay at 2 or below; a_ms
+// same library function, each frame with a paint probe as a run gives it
+// (what the engine paints at each field is judged in both), its JSON read by
+// JsonCpp. Both run in every iteration, timed on the wall clock (the script
+// engine compiles on threads of its own). Counters: a_ms, b_ms, a/b (should stay at 2 or below; a_ms
 // under 50 on an idle core).
 //
 // BM_FormsDetectorCorpus: the French entry pages of tests/data/forms/corpus,
@@ -31,6 +32,8 @@
 #include "FakeService.h"
 #include "FormsCorpus.h"
 #include "FormsDetector.h"
+#include "FrameWalk.h"
+#include "PaintProbe.h"
 #include "ScriptLibraries.h"
 #include "TestSandbox.h"
 
@@ -167,6 +170,12 @@ public:
             "JSON.stringify([document, frames[0].document, frames[1].document].map(function (doc) {"
             "  return TolviDetector.describe(doc);"
             "}))");
+        // New ones, as each run has (a run's own are gone with it).
+        std::vector<std::unique_ptr<PaintProbe>> probes;
+        for (QWebFrame *frame : FrameWalk::frames(m_view.page())) {
+            probes.push_back(std::make_unique<PaintProbe>(frame));
+            frame->addToJavaScriptWindowObject(QStringLiteral("TolviPaintProbe"), probes.back().get());
+        }
         const std::string json = m_view.page()->mainFrame()->evaluateJavaScript(script).toString().toStdString();
         Json::CharReaderBuilder builder;
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());

@@ -359,6 +359,7 @@ void ContestWebView::showLoadingPage()
 void ContestWebView::slot_frameCreated(QWebFrame *frame)
 {
     connect(frame, &QWebFrame::loadStarted, this, &ContestWebView::slot_frameLoadStarted);
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this, frame] { scriptEnvironmentMade(frame); });
 }
 
 void ContestWebView::slot_frameLoadStarted()
@@ -366,6 +367,12 @@ void ContestWebView::slot_frameLoadStarted()
     auto *frame = qobject_cast<QWebFrame *>(sender());
     if (!frame)
         return;
+    // A new document: whatever the last load knew of the frame is gone.
+    m_scriptedFrames.removeAll(frame);
+    for (int at = m_waitingFrames.size() - 1; at >= 0; --at) {
+        if (m_waitingFrames.at(at).first == frame)
+            m_waitingFrames.removeAt(at);
+    }
     if (frame == page()->mainFrame()) {
         m_mainFrameLoaded = true;
         return;
@@ -437,6 +444,7 @@ void ContestWebView::installFormsChecker()
         return;
     }
     debugLine(function, QStringLiteral("Exposing javascript TolviFormsCheckerHost object ..."));
+    m_waitingFrames.clear();
     QList<QPointer<QWebFrame>> frames;
     for (QWebFrame *frame : FrameWalk::frames(page()))
         frames.append(frame);
@@ -446,18 +454,71 @@ void ContestWebView::installFormsChecker()
         QWebFrame *frame = frames.at(index);
         if (!frame)
             continue;
-        auto *host = new FormsCheckerHost(this, frame, uint(index));
-        m_checkerHosts.append(host);
-        frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), host);
-        // The engine compiles a text it has seen before from its cache: the
-        // library's is the same in every frame at every load, the frame's
-        // number comes in a script of its own. Nothing of the page runs
-        // between the two. The host puts its own index in every call; the
-        // checker's only names the frame to whoever reads the page.
-        formsDetector->evaluateLibraryScript(frame, library);
-        frame->evaluateJavaScript(QStringLiteral("TolviFormsChecker.frameIndex = ") + QString::number(index)
-                                  + QStringLiteral(";\nTolviFormsChecker.execute();"));
+        // Making a script environment costs a frame more than all the rest:
+        // a child frame whose document needed none gets its checker when
+        // one is made, or when the view reads its forms.
+        if (index > 0 && !m_scriptedFrames.contains(frame))
+            m_waitingFrames.append({frame, uint(index)});
+        else
+            checkFrame(frame, uint(index));
     }
+}
+
+void ContestWebView::checkFrame(QWebFrame *frame, uint frameIndex)
+{
+    auto *host = new FormsCheckerHost(this, frame, frameIndex);
+    m_checkerHosts.append(host);
+    frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), host);
+    // The engine compiles a text it has seen before from its cache: the
+    // library's is the same in every frame at every load, the frame's
+    // number comes in a script of its own. Nothing of the page runs between
+    // the two. The host puts its own index in every call; the checker's only
+    // names the frame to whoever reads the page.
+    formsDetector->evaluateLibraryScript(frame, FormsDetector::getFormsCheckerLibrary());
+    declareCheckedForms(frameIndex, frame->evaluateJavaScript(QStringLiteral("TolviFormsChecker.frameIndex = ")
+                                                              + QString::number(frameIndex)
+                                                              + QStringLiteral(";\nTolviFormsChecker.execute();")));
+}
+
+// The getters read the frames left waiting: reading them changes nothing
+// the view says of the page but what it had not read yet.
+void ContestWebView::checkWaitingFrames() const
+{
+    auto *self = const_cast<ContestWebView *>(this);
+    while (!m_waitingFrames.isEmpty()) {
+        const QPair<QPointer<QWebFrame>, uint> waiting = m_waitingFrames.takeFirst();
+        if (waiting.first)
+            self->checkFrame(waiting.first, waiting.second);
+    }
+}
+
+// Whatever made it (the page's own script, a run of the program), a frame
+// left waiting gets its checker with its script environment.
+void ContestWebView::scriptEnvironmentMade(QWebFrame *frame)
+{
+    m_scriptedFrames.removeAll(nullptr);
+    if (!m_scriptedFrames.contains(frame))
+        m_scriptedFrames.append(frame);
+    for (int at = 0; at < m_waitingFrames.size(); ++at) {
+        if (m_waitingFrames.at(at).first != frame)
+            continue;
+        const uint frameIndex = m_waitingFrames.takeAt(at).second;
+        checkFrame(frame, frameIndex);
+        return;
+    }
+}
+
+// The checker answers its start with the frame's forms, each by its fields'
+// count: declared here rather than by a call of the host for each, which
+// costs every load more than reading the forms.
+void ContestWebView::declareCheckedForms(uint frameIndex, const QVariant &answer)
+{
+    const QVariantMap checked = answer.toMap();
+    if (checked.value(QStringLiteral("library")).toString() != QLatin1String("TolviFormsChecker"))
+        return;
+    const QVariantList counts = checked.value(QStringLiteral("forms")).toList();
+    for (int formIndex = 0; formIndex < counts.size(); ++formIndex)
+        declareForm(frameIndex, uint(formIndex), counts.at(formIndex).toUInt());
 }
 
 void ContestWebView::exposeEventsSimulator()
@@ -519,6 +580,7 @@ void ContestWebView::urlChanged(uint frameIndex)
 
 uint ContestWebView::getFormsCount() const
 {
+    checkWaitingFrames();
     uint count = 0;
     for (const QMap<uint, uint> &forms : declaredForms)
         count += uint(forms.size());
@@ -532,6 +594,7 @@ uint ContestWebView::getFramesCount() const
 
 uint ContestWebView::getFormsCountAtFrame(uint frameIndex) const
 {
+    checkWaitingFrames();
     const auto frame = declaredForms.constFind(frameIndex);
     if (frame == declaredForms.constEnd()) {
         warningLine(Q_FUNC_INFO, QStringLiteral("FrameIndex ") + QString::number(frameIndex) + QStringLiteral(" not exists."));
@@ -542,6 +605,7 @@ uint ContestWebView::getFormsCountAtFrame(uint frameIndex) const
 
 uint ContestWebView::getFieldsCount(uint frameIndex, uint formIndex) const
 {
+    checkWaitingFrames();
     const auto frame = declaredForms.constFind(frameIndex);
     if (frame == declaredForms.constEnd()) {
         warningLine(Q_FUNC_INFO, QStringLiteral("FrameIndex ") + QString::number(frameIndex) + QStringLiteral(" not exists."));

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QMessageBox>
+#include <QPair>
 #include <QPointer>
 #include <QUrl>
 #include <QWebFrame>
@@ -47,8 +48,10 @@ class MismatchReporter;
 //
 // Pages reach the program only through small objects of their own: one
 // FormsCheckerHost per frame (the forms checker library, run in each frame
-// of the detector's walk after every load) and, on keyboard steps, the
-// simulator's script object as "TolviEventsSimulator" in the main frame.
+// of the detector's walk after every load; in a child frame whose document
+// runs no script, once a script environment is made for it or the view
+// reads its forms) and, on keyboard steps, the simulator's script object as
+// "TolviEventsSimulator" in the main frame.
 class ContestWebView : public WebView
 {
     Q_OBJECT
@@ -87,7 +90,8 @@ public:
     void contentChanged(uint frameIndex);
     void urlChanged(uint frameIndex);
 
-    // The forms declared since the last load.
+    // The forms declared since the last load; a frame not read at the load
+    // is read first.
     uint getFormsCount() const;
     uint getFramesCount() const;
     uint getFormsCountAtFrame(uint frameIndex) const;
@@ -166,6 +170,10 @@ private:
 
     void checkFirstLoad();
     void installFormsChecker();
+    void checkFrame(QWebFrame *frame, uint frameIndex);
+    void checkWaitingFrames() const;
+    void scriptEnvironmentMade(QWebFrame *frame);
+    void declareCheckedForms(uint frameIndex, const QVariant &answer);
     void exposeEventsSimulator();
     void injectContestScript();
 
@@ -225,6 +233,12 @@ private:
     // document, and which child frames did.
     bool m_mainFrameLoaded = false;
     QList<QPointer<QWebFrame>> m_loadedChildFrames;
+    // The frames whose document the engine made a script environment for.
+    QList<QPointer<QWebFrame>> m_scriptedFrames;
+    // Child frames of the last load left without a checker, by their index
+    // in the walk: their documents run no script, and nothing but a load
+    // changes them until one does.
+    mutable QList<QPair<QPointer<QWebFrame>, uint>> m_waitingFrames;
     QMetaObject::Connection m_reportConnection;
 };
 

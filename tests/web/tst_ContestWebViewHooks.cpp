@@ -42,6 +42,7 @@ private slots:
     void redirectedEntryPage_data();
     void redirectedEntryPage();
     void framesAndForms();
+    void framesWithoutScripts();
     void statusTransitions_data();
     void statusTransitions();
     void realChanges();
@@ -165,6 +166,34 @@ void TestContestWebViewHooks::framesAndForms()
     QVERIFY(loaded.wait(TestWaits::EventMs));
     QCOMPARE(m_view->getFramesCount(), 1u);
     QCOMPARE(m_view->getFieldsCount(0, 0), 3u);
+}
+
+// A child frame whose document runs no script gets no script environment at
+// the load (making one costs a frame more than the rest of its load): its
+// forms are read when the view is asked for them, and a script environment
+// made later (here by a script of the test) finds the frame's checker there.
+void TestContestWebViewHooks::framesWithoutScripts()
+{
+    QList<QWebFrame *> environments;
+    connect(m_view->page(), &QWebPage::frameCreated, this, [&](QWebFrame *frame) {
+        connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [&environments, frame] { environments << frame; });
+    });
+    QVERIFY(openContest(*m_view, contest(7, otherPage(QStringLiteral("forms/run.html"))),
+                        step(7, 1, DataContestStep::OfflineDetection)));
+    QWebFrame *child = m_view->page()->mainFrame()->childFrames().value(0);
+    QVERIFY(child);
+    QVERIFY(!environments.contains(child));
+
+    QCOMPARE(m_view->getFieldsCount(1, 0), 2u);
+    QVERIFY(environments.contains(child));
+    QCOMPARE(evaluate(1, QStringLiteral("typeof TolviFormsCheckerHost.urlChanged")).toString(), QStringLiteral("function"));
+
+    QVERIFY(openContest(*m_view, contest(7, otherPage(QStringLiteral("forms/run.html?again"))),
+                        step(7, 1, DataContestStep::OfflineDetection)));
+    child = m_view->page()->mainFrame()->childFrames().value(0);
+    QVERIFY(child && !environments.contains(child));
+    evaluate(1, QStringLiteral("history.pushState({}, '', '#suite');"));
+    QCOMPARE(m_view->getAutofillJSStatus(), ContestWebView::URLChanged);
 }
 
 // Each change the checker reports moves the status as the table says, in

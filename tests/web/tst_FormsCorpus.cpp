@@ -11,22 +11,56 @@
 // caption a member reads beside it, whatever the order and the layout; no
 // value goes into a field that takes fewer characters; a list is chosen by
 // its answers, hidden behind the page's widget or filled by the page later.
+//
+// Each page is loaded in the contest view, whose forms checker counts the
+// forms of every frame at the load: it counts those the detection
+// describes, whatever names the page took.
 
+#include "ContestWebView.h"
 #include "FakeService.h"
 #include "FormsCorpus.h"
 #include "FormsDetector.h"
 #include "Screenshots.h"
 #include "ServiceFixture.h"
+#include "TestWaits.h"
 #include "TolviGuiTest.h"
-#include "WebView.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <memory>
 
 namespace {
 
 const QString kCorpus = QStringLiteral("corpus");
+
+// Every form of the detection document, as "frame/form: fields".
+QStringList describedForms(const FormsDetector &detector)
+{
+    QStringList forms;
+    const QJsonArray frames = QJsonDocument::fromJson(detector.getDetectionJSON().toUtf8()).object()["frames"].toArray();
+    for (const QJsonValue &frame : frames) {
+        for (const QJsonValue &form : frame.toObject()["forms"].toArray())
+            forms << QStringLiteral("%1/%2: %3")
+                         .arg(frame.toObject()["index"].toInt())
+                         .arg(form.toObject()["index"].toInt())
+                         .arg(form.toObject()["fields_count"].toInt());
+    }
+    return forms;
+}
+
+// What the contest view's forms checker declared, in the same form.
+QStringList checkedForms(const ContestWebView &view)
+{
+    QStringList forms;
+    for (uint frame = 0; frame < view.getFramesCount(); ++frame) {
+        for (uint form = 0; form < view.getFormsCountAtFrame(frame); ++form)
+            forms << QStringLiteral("%1/%2: %3").arg(frame).arg(form).arg(view.getFieldsCount(frame, form));
+    }
+    return forms;
+}
 
 } // namespace
 
@@ -98,13 +132,17 @@ void TestFormsCorpus::page()
     QFETCH(QString, folder);
     QFETCH(QString, name);
 
-    // The program's own view, its detector there before the page, as in the
-    // contest view.
-    WebView view;
+    // The contest view, its detector there before the page. The test drives
+    // the detector itself: the view's handling of runs (the boxes of a
+    // failure) is left out.
+    ContestWebView view;
     view.resize(1024, 900);
-    FormsDetector detector(&view);
+    FormsDetector &detector = *view.getFormsDetector();
+    detector.disconnect(&view);
     QVERIFY(FormsCorpus::load(view, QUrl(m_service->baseUrl() + QStringLiteral("forms/%1/%2").arg(folder, name))));
     const FormsDetector::DetectionStatus status = FormsCorpus::fill(detector);
+    // A form the page builds after the load is declared once it settled.
+    QTRY_COMPARE_WITH_TIMEOUT(checkedForms(view), describedForms(detector), TestWaits::EventMs);
     const FormsCorpus::Page page = FormsCorpus::read(view, detector, name, status);
     if (folder == kCorpus)
         m_pages << page;

@@ -126,8 +126,8 @@ void TestFormsDetectorLibraries::embeddedCopies()
     const QList<QPair<QString, QString>> libraries{
         {ScriptLibraries::DetectorNotifier, QStringLiteral("B.keep(NAME, B.freeze(notifier));")},
         {ScriptLibraries::Detector, QStringLiteral("B.keep('TolviDetector', detector);")},
-        {ScriptLibraries::Autofill, QStringLiteral("window.TolviAutofill = api;")},
-        {ScriptLibraries::FormsChecker, QStringLiteral("window.TolviFormsChecker = checker;")},
+        {ScriptLibraries::Autofill, QStringLiteral("install(api);")},
+        {ScriptLibraries::FormsChecker, QStringLiteral("B.keep(NAME, checker);")},
         {ScriptLibraries::Builtins, QStringLiteral("Object.defineProperty(window, 'TolviBuiltins'")},
     };
     for (const auto &library : libraries) {

@@ -74,6 +74,7 @@ private slots:
     void failingFrames();
     void autofillCodes_data();
     void autofillCodes();
+    void autofillNameThePageTook();
     void ignoredAnswers();
     void staleAnswerOfEndedRun();
     void pageDeleteLater();
@@ -371,6 +372,27 @@ void TestFormsDetectorRun::autofillCodes()
 
 // Only the frame being filled ends the autofill, once; a description after
 // the detection counts for nothing.
+// A page whose own object answers to the autofill's name (a constant its
+// script made before any library came, which no later definition replaces)
+// would leave the member waiting for the watchdog, with nothing typed nor
+// said: the run ends as soon as the autofill script returns, as for a form
+// that is not there.
+void TestFormsDetectorRun::autofillNameThePageTook()
+{
+    openPage(QStringLiteral("autofill-name-taken.html"));
+    LogCapture log;
+    QVERIFY(m_detector->execute(kNoWait));
+    QCOMPARE(m_ended->count(), 1);
+    QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(),
+             FormsDetector::AutofillScriptExecutionFormNotFound);
+    QVERIFY(!m_detector->isRunning());
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ void FormsDetector::startNextAutofillFrame() ] The autofill "
+                                                      "did not start in frame # 0  !")));
+    QTest::qWait(20);
+    QCOMPARE(m_crashed->count(), 0);
+    QCOMPARE(evaluate(0, QStringLiteral("document.getElementById('prenom').value")).toString(), QString());
+}
+
 void TestFormsDetectorRun::ignoredAnswers()
 {
     m_detector->execute(kLongWait);
@@ -506,7 +528,7 @@ void TestFormsDetectorRun::autofillScript()
         m_detector->interrupt(true);
         const QString script = m_detector->getAutofillScript();
         QVERIFY2(script.startsWith(QStringLiteral("/*")), "cached rules bring the notifier library");
-        QVERIFY(script.contains(QStringLiteral("window.TolviAutofill = api;")));
+        QVERIFY(script.contains(QStringLiteral("install(api);")));
         const QString tail = QStringLiteral(
             "TolviAutofill.debug = true;\n"
             "TolviAutofill.enableFocusing = false;\n"

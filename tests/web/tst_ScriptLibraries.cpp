@@ -1,8 +1,9 @@
 // The libraries on their own, in a real page, with a recorder standing for
 // the program's window objects: what the detector library reads beside a
-// field, which fields the page model takes for seen (and that asking the
-// engine leaves the page as it was), how a later run finds the libraries in
-// the same document whatever the page put in their place, what the
+// field, which fields the page model takes for seen, from what the engine
+// paints (and that asking the engine leaves the page as it was), how a later
+// run finds the libraries in the same document whatever the page put in
+// their place or took before them, what the
 // detector does not drive of the autofill (time limit, switches, a newer
 // instance, a page replaced since detection, date fields, length limits,
 // lists the page fills from the field before) and the forms checker's
@@ -11,6 +12,7 @@
 #include "FakeService.h"
 #include "FormPages.h"
 #include "FormsDetector.h"
+#include "PaintProbe.h"
 #include "ScriptLibraries.h"
 #include "ServiceFixture.h"
 #include "TestWaits.h"
@@ -357,12 +359,18 @@ void TestScriptLibraries::seenFields_data()
         << "<div style=\"visibility: hidden\"><input id=\"f\" style=\"visibility: visible\"></div>" << true;
 }
 
-// Where what clips a field leaves some of it, the engine says what is
-// painted there: another element that paints over it hides it (an opaque
-// block, the box it lies beneath at a negative z-index, another field), an
-// element that paints nothing or lets the pointer through does not, nor
-// what the window's scroll moves over the page. Collapsed rows and columns
-// and fixed boxes out of the window show nothing.
+// Where what clips a field leaves some of it, what the engine paints there
+// says whether a member sees it: another element that paints over it hides
+// it (an opaque block or picture, even one that lets the pointer through,
+// the box it lies beneath at a negative z-index, another field just like
+// it), and so does a look that leaves nothing to tell from what lies behind
+// (a filter or a mask that leaves nothing, no border nor background nor
+// text colour, the page's own colours); a field drawn its own way is seen
+// (its hint, a line to write on, a box drawn around it, its caption laid
+// over it, a radio button the page draws beside its label). What the
+// window's scroll moves over the page hides nothing a member can scroll out
+// from under it. Collapsed rows and columns and fixed boxes out of the
+// window show nothing.
 void TestScriptLibraries::paintedFields_data()
 {
     QTest::addColumn<QString>("html");
@@ -374,10 +382,18 @@ void TestScriptLibraries::paintedFields_data()
     QTest::newRow("under an opaque block, in part") << over.arg("width: 40px; background: #fff") << true;
     QTest::newRow("under a block that paints nothing") << over.arg("width: 300px") << true;
     QTest::newRow("under a block that lets the pointer through")
-        << over.arg("width: 300px; background: #fff; pointer-events: none") << true;
-    QTest::newRow("under a block fixed over the page")
+        << over.arg("width: 300px; background: #fff; pointer-events: none") << false;
+    QTest::newRow("under a drawing that lets the pointer through")
+        << over.arg("width: 300px; pointer-events: none;"
+                    " background: repeating-linear-gradient(45deg, #e07a2f 0, #e07a2f 8px, #4e8fd2 8px, #4e8fd2 16px)")
+        << false;
+    QTest::newRow("under a banner fixed at the bottom of the window, on a longer page")
+        << "<p style=\"height: 560px\">Texte</p><input id=\"f\"><p style=\"height: 1000px\">Texte</p>"
+           "<div style=\"position: fixed; left: 0; bottom: 0; width: 400px; height: 80px; background: #fff\"></div>"
+        << true;
+    QTest::newRow("under a banner fixed at the top of the window, on a page that does not scroll")
         << "<input id=\"f\"><div style=\"position: fixed; left: 0; top: 0; width: 400px; height: 80px; "
-           "background: #fff\"></div>" << true;
+           "background: #fff\"></div>" << false;
     QTest::newRow("under a block fixed with it")
         << "<div style=\"position: fixed; left: 20px; top: 20px\">" + over.arg("width: 300px; background: #fff")
            + "</div>" << false;
@@ -399,6 +415,38 @@ void TestScriptLibraries::paintedFields_data()
         << "<style>#b { position: relative } #b::after { content: ''; position: absolute; left: 0; top: 0;"
            " right: 0; bottom: 0; background: rgba(0, 0, 0, 0.1) }</style><p id=\"b\"><input id=\"f\"></p>"
         << true;
+    QTest::newRow("a sliver of it left above a block laid over it")
+        << "<p style=\"margin: 0\"><input id=\"f\" style=\"height: 30px\"></p>"
+           "<div style=\"position: relative; margin-top: -28px; height: 40px; background: #fff\"></div>" << false;
+    QTest::newRow("filtered to nothing") << "<input id=\"f\" style=\"-webkit-filter: opacity(0); filter: opacity(0)\">"
+                                         << false;
+    QTest::newRow("in a box filtered to nothing")
+        << "<p style=\"-webkit-filter: opacity(0); filter: opacity(0)\">Nom <input id=\"f\"></p>" << false;
+    QTest::newRow("masked to nothing")
+        << "<input id=\"f\" style=\"-webkit-mask-image: linear-gradient(transparent, transparent)\">" << false;
+    QTest::newRow("no border, background or text colour")
+        << "<input id=\"f\" value=\"x\" style=\"border: none; background: transparent; color: transparent\">" << false;
+    QTest::newRow("in the page's own colours")
+        << "<p style=\"background: #f4f1e8; padding: 10px\"><input id=\"f\" value=\"x\" "
+           "style=\"border: 1px solid #f4f1e8; background: #f4f1e8; color: #f4f1e8\"></p>" << false;
+    QTest::newRow("half transparent") << "<input id=\"f\" style=\"opacity: 0.5\">" << true;
+    QTest::newRow("shown by its hint only")
+        << "<input id=\"f\" placeholder=\"Ville\" style=\"border: none; background: transparent\">" << true;
+    QTest::newRow("a line to write on")
+        << "<input id=\"f\" style=\"border: none; border-bottom: 1px solid #333; background: transparent\">" << true;
+    QTest::newRow("in a box drawn around it")
+        << "<span style=\"display: inline-block; border: 2px solid #68a; padding: 3px\">"
+           "<input id=\"f\" style=\"border: none; background: transparent\"></span>" << true;
+    QTest::newRow("in a box laid out as a word") << "<span style=\"display: inline-block\"><input id=\"f\"></span>"
+                                                 << true;
+    QTest::newRow("under its caption laid over it")
+        << "<div style=\"position: relative\"><input id=\"f\"><label for=\"f\" style=\"position: absolute; left: -4px;"
+           " top: -4px; width: 300px; height: 40px; background: #fff; border: 1px solid #999\">Ville</label></div>"
+        << true;
+    QTest::newRow("a radio button the page draws beside its label")
+        << "<style>#f { position: absolute; opacity: 0 } #f + label::before { content: ''; display: inline-block;"
+           " width: 12px; height: 12px; margin-right: 4px; border: 2px solid #68a; border-radius: 50% }</style>"
+           "<input type=\"radio\" id=\"f\"><label for=\"f\">Madame</label>" << true;
     QTest::newRow("in a collapsed row")
         << "<table><tr><td>Nom</td></tr><tr style=\"visibility: collapse\"><td><input id=\"f\"></td></tr></table>"
         << false;
@@ -434,9 +482,11 @@ void TestScriptLibraries::paintedFields()
 // window of 800 x 600 (a boolean unless the model failed).
 QVariant TestScriptLibraries::seenAnswer(const QString &html)
 {
-
     m_view->resize(800, 600);
-    m_view->page()->mainFrame()->findFirstElement(QStringLiteral("body")).setInnerXml(html);
+    QWebFrame *frame = m_view->page()->mainFrame();
+    frame->findFirstElement(QStringLiteral("body")).setInnerXml(html);
+    PaintProbe probe(frame);
+    frame->addToJavaScriptWindowObject(QStringLiteral("TolviPaintProbe"), &probe);
     return evaluate(library(ScriptLibraries::DetectorNotifier)
                     + QStringLiteral("TolviPageModel.visibilityChecker(window)(document.getElementById('f'));"));
 }
@@ -470,6 +520,13 @@ void TestScriptLibraries::probingLeavesThePageAsItWas()
     QCOMPARE(before, QStringLiteral("0,40,5"));
 
     const QString detection = library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector);
+    const QList<QWebFrame *> frames{view.page()->mainFrame(), view.page()->mainFrame()->childFrames().value(0)};
+    QVERIFY(frames.at(1));
+    std::vector<std::unique_ptr<PaintProbe>> probes;
+    for (QWebFrame *frame : frames) {
+        probes.push_back(std::make_unique<PaintProbe>(frame));
+        frame->addToJavaScriptWindowObject(QStringLiteral("TolviPaintProbe"), probes.back().get());
+    }
     QStringList seen;
     for (int frame = 0; frame < 2; ++frame) {
         const QString json = FormPages::evaluate(view, frame, detection + QStringLiteral("TolviDetector.document();"))
@@ -936,9 +993,12 @@ void TestScriptLibraries::keptLibrariesStayOurs()
     QCOMPARE(calls(QStringLiteral("taken")), QStringList());
 }
 
-// A page that makes the kept libraries' names its own before any run keeps
-// them, and no library runs on its objects: the forms checker declares
-// nothing, the autofill finds no form, and none of the page's functions is
+// A page that makes the libraries' names its own before any of them ran
+// (without a detector in the view the built-ins come after the page's
+// scripts and cannot take the names first): the libraries find one another
+// all the same. The forms checker counts the forms, declaring them itself
+// where the view's call reaches the page's object, and the autofill fills
+// the form; of the page's functions only the one the view's line names is
 // called.
 void TestScriptLibraries::namesThePageTookFirst()
 {
@@ -952,21 +1012,24 @@ void TestScriptLibraries::namesThePageTookFirst()
         "  });"
         "  Object.defineProperty(window, name, { value: theirs, writable: false, configurable: false });"
         "});"));
+    evaluate(QStringLiteral("const TolviFormsChecker = {"
+                            "  execute: function () { taken.push('TolviFormsChecker.execute'); }, stop: function () {}"
+                            "};"));
     CheckerHost host;
     QWebFrame *frame = m_view->page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), &host);
     frame->evaluateJavaScript(library(ScriptLibraries::FormsChecker) + QStringLiteral("TolviFormsChecker.execute();"));
-    QCOMPARE(host.calls, QStringList());
+    QCOMPARE(host.calls, QStringList({"form 0 0 2"}));
 
     startAutofill(QString(), rule(0));
-    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 4")}));
-    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QString());
-    QCOMPARE(calls(QStringLiteral("taken")), QStringList());
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QStringLiteral("Zo"));
+    QCOMPARE(calls(QStringLiteral("taken")), QStringList({"TolviFormsChecker.execute"}));
 }
 
 // Run in a child frame as the contest view runs it: that frame's forms,
-// counted as the detector counts them; then changes of forms (once they
-// settled) and of address, from the newest instance only.
+// counted as the detector counts them, in its answer; then changes of forms
+// (once they settled) and of address, from the newest instance only.
 void TestScriptLibraries::formsChecker()
 {
     CheckerHost host;
@@ -975,11 +1038,13 @@ void TestScriptLibraries::formsChecker()
     const QString script = library(ScriptLibraries::FormsChecker);
     for (int run = 0; run < 2; ++run) {
         frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), &host);
-        frame->evaluateJavaScript(script + QStringLiteral("TolviFormsChecker.frameIndex = 1;\n"
-                                                          "TolviFormsChecker.execute();"));
+        const QVariantMap answer = frame->evaluateJavaScript(script + QStringLiteral("TolviFormsChecker.frameIndex = 1;\n"
+                                                                                     "TolviFormsChecker.execute();"))
+                                       .toMap();
+        QCOMPARE(answer.value("library").toString(), QStringLiteral("TolviFormsChecker"));
+        QCOMPARE(answer.value("forms").toList(), QVariantList({2}));
     }
-    QCOMPARE(host.calls, QStringList({"form 1 0 2", "form 1 0 2"}));
-    host.calls.clear();
+    QCOMPARE(host.calls, QStringList());
 
     frame->evaluateJavaScript(QStringLiteral("document.body.className = 'busy';"));
     frame->evaluateJavaScript(QStringLiteral("var extra = document.createElement('input');"

@@ -19,32 +19,35 @@ void DetectorNotifier::handOver(Call call)
 
 void DetectorNotifier::detectionStarted()
 {
+    m_detectionStarted = true;
 }
 
 // Only the first answer of the frame counts, and only while the detector
-// waits for it.
+// waits for it; one that comes after the evaluation that started it is
+// handed over (the detector may be waiting for it).
 void DetectorNotifier::detectionEnded(bool success, const QString &json)
 {
     if (!m_detectionOpen || m_answer != Answer::None)
         return;
-    if (!success) {
+    if (!success)
         m_answer = Answer::Failed;
-        return;
-    }
-    if (json.size() > MaxDetectionChars) {
+    else if (json.size() > MaxDetectionChars)
         m_answer = Answer::TooLarge;
-        return;
+    else {
+        m_answer = Answer::Succeeded;
+        m_detectionJSON = json;
     }
-    m_answer = Answer::Succeeded;
-    m_detectionJSON = json;
+    handOver([detector = m_detector, runId = m_runId] { detector->handleDetectionAnswer(runId); });
 }
 
 void DetectorNotifier::simulationStarted()
 {
+    m_simulationHeard = true;
 }
 
 void DetectorNotifier::simulationEnded(uint statusCode, const QString &message)
 {
+    m_simulationHeard = true;
     handOver([detector = m_detector, runId = m_runId, frameIndex = m_frameIndex, statusCode, message] {
         detector->handleSimulationEnded(runId, frameIndex, statusCode, message);
     });

@@ -36,6 +36,11 @@ public:
     uint getFrameIndex() const { return m_frameIndex; }
 
     Answer getAnswer() const { return m_answer; }
+    // The library began to describe the frame and has not answered yet: it
+    // lets the page show its forms first.
+    bool isLooking() const { return m_detectionStarted && m_detectionOpen && m_answer == Answer::None; }
+    // The autofill said it started, or how it ended.
+    bool isSimulationHeard() const { return m_simulationHeard; }
     const QString &getDetectionJSON() const { return m_detectionJSON; }
     // The detector has read the answer: later ones are ignored.
     void closeDetection() { m_detectionOpen = false; }
@@ -62,6 +67,8 @@ private:
     quint64 m_runId;
     uint m_frameIndex;
     bool m_detectionOpen = true;
+    bool m_detectionStarted = false;
+    bool m_simulationHeard = false;
     Answer m_answer = Answer::None;
     QString m_detectionJSON;
 };

@@ -9,6 +9,7 @@
 #include "FieldPurpose.h"
 #include "FrameWalk.h"
 #include "Globals.h"
+#include "PaintProbe.h"
 #include "RemoteLog.h"
 #include "ScriptLibraries.h"
 #include "ScriptText.h"
@@ -48,6 +49,7 @@ const char *const kSourceFile = "Core/FormsDetector/FormsDetector";
 constexpr int kRequestReportLine = 87;
 constexpr int kLogReportLine = 863;
 const QString kNotifierObject = QStringLiteral("TolviDetectorNotifier");
+const QString kPaintProbeObject = QStringLiteral("TolviPaintProbe");
 const QString kInterruptScript = QStringLiteral("TolviAutofill.interrupt();");
 const QString kEmbeddedLocation = QStringLiteral(":/scripts/resources/");
 
@@ -196,6 +198,7 @@ FormsDetector::FormsDetector(QWebView *view, QObject *parent)
     : QObject(parent),
       m_view(view),
       m_watchdog(new QTimer(this)),
+      m_lookTimer(new QTimer(this)),
       m_analysisTimer(new QTimer(this))
 {
     // Handlers may be queued, and tests spy on it.
@@ -204,6 +207,11 @@ FormsDetector::FormsDetector(QWebView *view, QObject *parent)
     connect(m_watchdog, &QTimer::timeout, this, &FormsDetector::slot_watchdogTimeout);
     m_analysisTimer->setSingleShot(true);
     connect(m_analysisTimer, &QTimer::timeout, this, &FormsDetector::slot_analysisTimeout);
+    m_lookTimer->setSingleShot(true);
+    connect(m_lookTimer, &QTimer::timeout, this, [this] {
+        m_looksOver = true;
+        collectDetection(m_runId);
+    });
     loadLibraries();
     if (!m_view)
         return;
@@ -218,6 +226,7 @@ FormsDetector::~FormsDetector()
     abortAnalysis();
     deleteNotifiers(m_notifiers);
     deleteNotifiers(m_reportingNotifiers);
+    qDeleteAll(m_paintProbes);
 }
 
 QString FormsDetector::detectionStatusToString(DetectionStatus status)
@@ -371,8 +380,11 @@ void FormsDetector::markEnded()
     m_running = false;
     m_phase = Phase::Idle;
     m_watchdog->stop();
+    m_lookTimer->stop();
     abortAnalysis();
     deleteNotifiers(m_notifiers);
+    qDeleteAll(m_paintProbes);
+    m_paintProbes.clear();
     m_frameScripts.clear();
 }
 
@@ -473,6 +485,19 @@ void FormsDetector::exposeNotifiers(QList<DetectorNotifier *> &notifiers)
     }
 }
 
+// Detection judges what a member sees of a field from what the engine
+// paints, frame by frame.
+void FormsDetector::exposePaintProbes()
+{
+    const QList<QWebFrame *> frames = runFrames();
+    for (QWebFrame *frame : frames) {
+        auto *probe = new PaintProbe(frame, this);
+        m_paintProbes.append(probe);
+        if (frame)
+            frame->addToJavaScriptWindowObject(kPaintProbeObject, probe);
+    }
+}
+
 void FormsDetector::deleteNotifiers(QList<DetectorNotifier *> &notifiers)
 {
     qDeleteAll(notifiers);
@@ -529,6 +554,8 @@ void FormsDetector::startDetection()
     }
 
     m_phase = Phase::Detecting;
+    m_looksOver = false;
+    exposePaintProbes();
     const quint64 runId = m_runId;
     for (int index = 0; index < m_frames.size(); ++index) {
         // Page script may remove frames, or a nested loop end the run.
@@ -541,10 +568,27 @@ void FormsDetector::startDetection()
     QMetaObject::invokeMethod(this, [this, runId] { collectDetection(runId); }, Qt::QueuedConnection);
 }
 
+bool FormsDetector::awaitsLooks() const
+{
+    for (const DetectorNotifier *notifier : m_notifiers) {
+        if (notifier->isLooking())
+            return true;
+    }
+    return false;
+}
+
+// A frame that lets its page show its forms first answers later: the
+// detection waits for it, LookLimit at most, then reads it as silent.
 void FormsDetector::collectDetection(quint64 runId)
 {
     if (!isCurrent(runId, Phase::Detecting))
         return;
+    if (awaitsLooks() && !m_looksOver) {
+        if (!m_lookTimer->isActive())
+            m_lookTimer->start(Clock::interval(QStringLiteral("formsDetectorLook"), LookLimit));
+        return;
+    }
+    m_lookTimer->stop();
     for (DetectorNotifier *notifier : qAsConst(m_notifiers))
         notifier->closeDetection();
     const QString document = assembleDetectionDocument();
@@ -902,11 +946,28 @@ void FormsDetector::startNextAutofillFrame()
     m_autofillFrames.insert(frameIndex);
     // Again: the frame may have loaded another document since detection.
     frame->addToJavaScriptWindowObject(kNotifierObject, m_notifiers.at(int(frameIndex)));
+    const quint64 runId = m_runId;
     evaluateLibraryScript(frame, script);
+    // The autofill says it started before the script returns. Where it did
+    // not (the page's own object answered to its name), nothing would be
+    // typed nor said until the watchdog: the member is told at once.
+    if (!isCurrent(runId, Phase::Autofilling) || !m_autofillRunning || m_autofillFrame != frameIndex
+        || m_notifiers.at(int(frameIndex))->isSimulationHeard())
+        return;
+    qWarning() << "[" << Q_FUNC_INFO << "] The autofill did not start in frame #" << frameIndex << " !";
+    endRun(AutofillScriptExecutionFormNotFound);
 }
 
 // ---------------------------------------------------------------------------
 // Callbacks of the page, from the event loop
+
+// Answers given while the detection script was evaluated are read after it;
+// only those it waits for count here.
+void FormsDetector::handleDetectionAnswer(quint64 runId)
+{
+    if (m_lookTimer->isActive())
+        collectDetection(runId);
+}
 
 void FormsDetector::handleSimulationEnded(quint64 runId, uint frameIndex, uint statusCode, const QString &message)
 {

@@ -15,6 +15,7 @@
 class DDSField;
 class DDSForm;
 class DetectorNotifier;
+class PaintProbe;
 class QNetworkReply;
 class QTimer;
 class QWebFrame;
@@ -28,13 +29,16 @@ class QWebView;
 // which ends it silently):
 //  1. execute("") walks the page's frames (FrameWalk: main frame, then
 //     children depth first; the index of a frame is its place in the walk),
-//     gives each frame a DetectorNotifier as "TolviDetectorNotifier" and
-//     evaluates the detection script in it (the version request only in the
-//     main frame). Each frame's detector library describes the frame before
-//     the script returns. A frame that said nothing by then (sandboxed, no
-//     script) or that failed is kept as a skippable frame without forms; a
-//     main frame that said nothing or failed ends the run with
-//     DetectionFailed.
+//     gives each frame a DetectorNotifier as "TolviDetectorNotifier" and a
+//     PaintProbe as "TolviPaintProbe", and evaluates the detection script in
+//     it (the version request only in the main frame). Each frame's detector
+//     library describes the frame before the script returns, or, where the
+//     page is still to show its forms (a form shown once scrolled to,
+//     running animations), says it started and describes it within
+//     LookLimit ("formsDetectorLook" for Clock). A frame that said nothing
+//     by then (sandboxed, no script) or that failed is kept as a skippable
+//     frame without forms; a main frame that said nothing or failed ends
+//     the run with DetectionFailed.
 //  2. From the event loop, the frames' descriptions become one detection
 //     document (getDetectionJSON), then the analysed one (getAnalysisJSON):
 //     built in, or asked of the service's analyser page without blocking
@@ -48,8 +52,9 @@ class QWebView;
 //     AutofillScriptExecutionInvalidData when a frame left fields to the
 //     member (getAutofillMessage() names them). Rules that fill nothing at
 //     all end the run with AutofillScriptGenerationFailed, and a frame with
-//     rules that is gone, or that loads another document during the run (the
-//     main frame: whatever the phase), with
+//     rules that is gone, that loads another document during the run (the
+//     main frame: whatever the phase), or whose autofill did not start (the
+//     page's own object answered to its name), with
 //     AutofillScriptExecutionFormNotFound.
 // execute(cache) starts at step 3 from an analysed document (a step's cached
 // rules); its autofill scripts bring the notifier library along. Frame
@@ -82,13 +87,16 @@ class QWebView;
 // libraries reach a frame with a run (detection or autofill script) or with
 // error reporting.
 //
-// The contest view also runs the forms checker library in each frame of the
-// walk after a load: getFormsCheckerLibrary() through evaluateLibraryScript(),
-// then "TolviFormsChecker.frameIndex = N;\nTolviFormsChecker.execute();",
-// with its "TolviFormsCheckerHost" exposed in that frame
-// (evaluating it again replaces the frame's earlier checker). The checker
-// numbers forms as the detector does and calls declareForm, contentChanged
-// and urlChanged; the view declares the frames count from the walk itself.
+// The contest view also runs the forms checker library in the frames of the
+// walk after a load (a child frame whose document runs no script when the
+// view needs its forms): getFormsCheckerLibrary() through
+// evaluateLibraryScript(), then
+// "TolviFormsChecker.frameIndex = N;\nTolviFormsChecker.execute();", with its
+// "TolviFormsCheckerHost" exposed in that frame (evaluating it again replaces
+// the frame's earlier checker). The checker numbers forms as the detector
+// does; execute() answers the frame's forms, which the view declares, and
+// the checker calls declareForm, contentChanged and urlChanged as they
+// change; the view declares the frames count from the walk itself.
 class FormsDetector : public QObject
 {
     Q_OBJECT
@@ -122,6 +130,9 @@ public:
 
     static constexpr int UnknownStatus = 13;
     static constexpr int WatchdogInterval = 20000;
+    // How long frames may let their page show its forms before they are
+    // described: the library's own limit, and its answer.
+    static constexpr int LookLimit = 3000;
     static constexpr int AnalyzerTimeout = 30000;
     static constexpr int AutomaticInterruptDelay = 15;
     // What one run takes from the page, whatever the page sends.
@@ -238,6 +249,7 @@ private:
     static LoadResult readLibrary(const QString &path, const QString &name, QString &target);
 
     // From the notifiers, through the event loop.
+    void handleDetectionAnswer(quint64 runId);
     void handleSimulationEnded(quint64 runId, uint frameIndex, uint statusCode, const QString &message);
     void handleReport(quint64 runId, uint frameIndex, uint formIndex, uint fieldIndex);
     void handleLog(quint64 runId, const QString &tagName, const QString &message, bool shouldDoOnlineReport);
@@ -258,6 +270,7 @@ private:
     bool holdsRunForms(QWebFrame *frame) const;
 
     void startDetection();
+    bool awaitsLooks() const;
     void collectDetection(quint64 runId);
     QString assembleDetectionDocument() const;
     void analyse(quint64 runId);
@@ -277,6 +290,7 @@ private:
     QList<QPointer<QWebFrame>> guardedRunFrames() const;
     // One notifier per frame of the run, index for index.
     void exposeNotifiers(QList<DetectorNotifier *> &notifiers);
+    void exposePaintProbes();
     static void deleteNotifiers(QList<DetectorNotifier *> &notifiers);
     void evaluateInRunFrames(const QString &script);
 
@@ -306,6 +320,9 @@ private:
     QList<QPointer<QWebFrame>> m_frames;
     QList<DetectorNotifier *> m_notifiers;
     QList<DetectorNotifier *> m_reportingNotifiers;
+    QList<PaintProbe *> m_paintProbes;
+    QTimer *m_lookTimer;
+    bool m_looksOver = false;
     QMap<uint, QString> m_frameScripts;
     uint m_autofillFrame = 0;
     // The frame's autofill was started and has neither answered nor been

@@ -59,14 +59,32 @@
     var model = ours ? B.kept('TolviPageModel', 'TolviPageModel') : null;
     var notifier = ours ? B.kept('TolviNotifier', 'TolviNotifier') : null;
 
-    if (window.TolviAutofill && typeof window.TolviAutofill.stop === 'function')
-        window.TolviAutofill.stop();
+    // The instance before this one, never an object the page put under the
+    // name.
+    var previous = ours ? B.kept(TAG, NAME) : null;
+    if (previous)
+        previous.stop();
+
+    // The program drives the newest instance by its name.
+    function install(instance) {
+        instance.library = NAME;
+        if (ours) {
+            B.keep(TAG, instance);
+            return;
+        }
+        try {
+            window[TAG] = instance;
+        } catch (error) {
+            // The program's lines reach the page's object, and the program
+            // hears of no start.
+        }
+    }
 
     // The page was replaced since its detection (or an element of the page
     // took the built-ins' name): none of its forms is known.
     if (!model || !notifier) {
         var nothing = function () {};
-        window.TolviAutofill = {
+        install({
             newForm: nothing, addField: nothing, interrupt: nothing, enableErrorReporting: nothing,
             sendScriptVersion: nothing, stop: nothing,
             execute: function () {
@@ -77,7 +95,7 @@
                     // Nobody is listening any more.
                 }
             }
-        };
+        });
         return;
     }
 
@@ -604,5 +622,5 @@
         }
     };
 
-    window.TolviAutofill = api;
+    install(api);
 })(window, document);

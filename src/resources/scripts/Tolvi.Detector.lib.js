@@ -33,6 +33,7 @@
     if (kept && kept.model === model) {
         kept.debug = false;
         kept.minimumFieldsCountRequired = MINIMUM_FIELDS;
+        B.keep('TolviDetector', kept);
         return;
     }
 
@@ -1336,19 +1337,24 @@
         document: function (doc) {
             return B.serialize(this.describe(doc));
         },
+        // The frame is described once the page shows its forms as it does
+        // for a member who came to them: at once, or a little later.
         execute: function () {
             notifier.detectionStarted();
-            var json;
-            try {
-                json = this.document(document);
-            } catch (error) {
-                notifier.error(TAG, 'Detection failed', error);
-                notifier.detectionEnded(false, '');
-                return;
-            }
-            if (this.debug)
-                notifier.log(TAG, 'Frame described.', false);
-            notifier.detectionEnded(true, json);
+            var self = this;
+            model.whenSettled(window, function () {
+                var json;
+                try {
+                    json = self.document(document);
+                } catch (error) {
+                    notifier.error(TAG, 'Detection failed', error);
+                    notifier.detectionEnded(false, '');
+                    return;
+                }
+                if (self.debug)
+                    notifier.log(TAG, 'Frame described.', false);
+                notifier.detectionEnded(true, json);
+            });
         },
         sendScriptVersion: function () {
             notifier.sendScriptVersion(NAME, VERSION);
@@ -1362,10 +1368,5 @@
     }
     B.preventExtensions(detector);
 
-    try {
-        B.keep('TolviDetector', detector);
-    } catch (error) {
-        // The page made the name its own first: the program's calls reach
-        // its object, not this detector.
-    }
+    B.keep('TolviDetector', detector);
 })(window, document);

@@ -15,8 +15,12 @@
     // change nor replace.
     var NAME = 'TolviNotifier';
     var model = B.kept('TolviPageModel', 'TolviPageModel');
-    if (!model || B.kept(NAME, NAME))
+    var kept = B.kept(NAME, NAME);
+    if (!model || kept) {
+        if (kept)
+            B.keep(NAME, kept);
         return;
+    }
 
     var MAX_MESSAGE = 1000;
 
@@ -64,10 +68,5 @@
             return call('getActionNumber', []) >>> 0;
         }
     };
-    try {
-        B.keep(NAME, B.freeze(notifier));
-    } catch (error) {
-        // The page made the name its own first: the libraries after this
-        // one find no notifier of theirs.
-    }
+    B.keep(NAME, B.freeze(notifier));
 })(window);

@@ -1,7 +1,10 @@
 /*
  * Tells the contest view which forms this frame holds, counted as the
  * detector counts them, and afterwards when they change or when the frame's
- * address changes without a load. The view sets frameIndex before execute().
+ * address changes without a load. The view sets frameIndex before execute(),
+ * and declares the forms execute() returns itself: the frame's forms at each
+ * load, from one answer, where a call of the host for each would cost the
+ * load more than the reading.
  */
 (function (window, document) {
     'use strict';
@@ -18,8 +21,12 @@
     if (!model)
         return;
 
-    if (window.TolviFormsChecker && typeof window.TolviFormsChecker.stop === 'function')
-        window.TolviFormsChecker.stop();
+    // The instance before this one, never an object the page put under the
+    // name.
+    var NAME = 'TolviFormsChecker';
+    var previous = B.kept(NAME, NAME);
+    if (previous)
+        previous.stop();
 
     var observer = null;
     var settleTimer = 0;
@@ -28,6 +35,13 @@
 
     function call(method, args) {
         model.callHost(HOST, method, args);
+    }
+
+    function fieldCounts(forms) {
+        var counts = [];
+        for (var i = 0; i < forms.length; ++i)
+            counts[i] = forms[i].fields.length;
+        return counts;
     }
 
     // What the view knows of the frame: forms and their field counts.
@@ -80,10 +94,14 @@
     }
 
     var checker = {
+        library: NAME,
         frameIndex: 0,
+        // The frame's forms, each by its fields' count, for the view to
+        // declare.
         execute: function () {
             this.stop();
-            declare(readForms());
+            var forms = readForms();
+            shape = currentShape(forms);
             try {
                 observer = new B.MutationObserver(onMutation);
                 observer.observe(document.documentElement, {
@@ -98,6 +116,7 @@
             window.addEventListener('popstate', onUrlChange, false);
             originalPushState = window.history.pushState;
             window.history.pushState = wrappedPushState;
+            return { library: NAME, forms: fieldCounts(forms) };
         },
         stop: function () {
             if (observer)
@@ -114,5 +133,13 @@
         }
     };
 
-    window.TolviFormsChecker = checker;
+    B.keep(NAME, checker);
+    // Where the page's own object answers to the name all the same (a
+    // declaration the engine let replace ours, a page that ran before the
+    // built-ins), the view's call reaches the page's: this checker starts
+    // now and declares through the host.
+    if (typeof TolviFormsChecker === 'undefined' || TolviFormsChecker !== checker) {
+        checker.execute();
+        declare(readForms());
+    }
 })(window, document);

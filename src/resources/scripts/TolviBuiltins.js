@@ -12,6 +12,9 @@
  * element of the page with that id is a window property of the same name,
  * and one that came first keeps the name.
  *
+ * Also taken here, before the page's scripts: the window names of the
+ * libraries (keep(), kept()).
+ *
  * Every library that counts forms begins with this one, so it is read
  * again in documents that have the object already: there it stops at its
  * first lines, and the engine only checks the syntax of the rest.
@@ -212,13 +215,16 @@
 
     var defineProperty = Object.defineProperty;
 
-    // The libraries a document keeps from run to run (the page model, the
-    // notifier, the detector) are window properties installed once, as this
-    // object is: neither writable nor configurable, so that the page can
-    // neither replace nor remove them. A later run goes on with the one
-    // installed here, by that name and carrying that library name: what the
-    // page put under the name, even defined as ours are, gives way, and
-    // where the page made the name its own first the libraries find none.
+    // The libraries a document keeps (the page model, its visibility, the
+    // notifier, the detector) and those the program drives by name (the
+    // autofill, the forms checker). The libraries find one another here,
+    // never through the window: a page may own a name. The program's own
+    // lines name them on the window, so each name is taken here, before
+    // any of the page's scripts, as a window property neither writable nor
+    // configurable whose value is ours: what the page assigns to it is
+    // dropped, and a definition or a declaration of its own fails.
+    var LIBRARY_NAMES = ['TolviPageModel', 'TolviPageVisibility', 'TolviNotifier', 'TolviDetector', 'TolviAutofill',
+                         'TolviFormsChecker'];
     var keptLibraries = Object.create(null);
 
     function kept(name, library) {
@@ -226,16 +232,43 @@
         return value && value.library === library ? value : null;
     }
 
-    function keep(name, value) {
+    function reserve(name) {
         try {
             // An element of the page with that id is a window property the
             // engine does not let a definition replace, only an assignment.
+            window[name] = undefined;
+        } catch (error) {
+            // The page defined the name itself (the built-ins came after its
+            // scripts); keep() tries again.
+        }
+        try {
+            defineProperty(window, name, {
+                get: function () { return keptLibraries[name]; },
+                set: function () {},
+                enumerable: false,
+                configurable: false
+            });
+        } catch (error) {
+            // As above.
+        }
+    }
+
+    // A later run goes on with the library kept here under that name (kept
+    // again: the autofill and the checker take the newest). Where the page
+    // took the window's name anyway (the engine lets a function declaration
+    // of the page replace any property of the window; a page that ran
+    // before the built-ins), ours is put back under it at each evaluation,
+    // just before the program's lines, when the engine allows; else the
+    // program's lines reach the page's object.
+    function keep(name, value) {
+        keptLibraries[name] = value;
+        if (window[name] === value)
+            return;
+        try {
             window[name] = value;
         } catch (error) {
-            // The page defined the name itself; the definition says so.
+            // The page keeps the name.
         }
-        defineProperty(window, name, { value: value, writable: false, configurable: false });
-        keptLibraries[name] = value;
     }
 
     var builtins = {
@@ -256,6 +289,7 @@
         normalize: normalize,
         test: test,
         max: Math.max,
+        round: Math.round,
         now: Date.now,
         parseFloat: window.parseFloat,
         Function: Function,
@@ -266,6 +300,7 @@
         getComputedStyle: bindTo(window.getComputedStyle, window),
         // Pages replace it (smooth scrolling, scroll tracking).
         scrollTo: bindTo(window.scrollTo, window),
+        setTimeout: bindTo(window.setTimeout, window),
         // The scroll event that putting the target (an element, or the
         // document for the window) back where it was causes is the
         // libraries', not the member's.
@@ -275,13 +310,18 @@
         textsIntact: textsIntact,
         serialize: serialize,
         add: add,
-        indexIn: indexIn
+        indexIn: indexIn,
+        sort: uncurry(Array.prototype.sort)
     };
 
     try {
         Object.defineProperty(window, 'TolviBuiltins', { value: Object.freeze(builtins) });
     } catch (error) {
         // A page that took the name first keeps it; this document's
-        // libraries then find nothing of theirs to run on.
+        // libraries then find nothing of theirs to run on, and their names
+        // stay the page's.
+        return;
     }
+    for (var r = 0; r < LIBRARY_NAMES.length; ++r)
+        reserve(LIBRARY_NAMES[r]);
 });
