@@ -307,7 +307,7 @@ void TestAppWatcher::messageHandler_masksQuotedSecrets_data()
     QTest::newRow("bytes") << quoteAndBackslash << "bytes" << "typed \"********\"";
     QTest::newRow("JSON text") << quoteAndBackslash << "json" << "typed \"{\\\"p\\\":\\\"********\\\"}\"";
     QTest::newRow("control characters") << QStringLiteral("tab\there\x01") << "text" << "typed \"********\"";
-    QTest::newRow("accents as bytes") << QString::fromUtf8("é1\"x") << "bytes" << "typed \"********\"";
+    QTest::newRow("accents as bytes") << QString::fromUtf8("é1\"xé1") << "bytes" << "typed \"********\"";
 }
 
 void TestAppWatcher::messageHandler_masksQuotedSecrets()
