@@ -238,14 +238,16 @@ void TestTolviSession::loginCompletion()
 }
 
 // What an earlier version kept on disk with the member's key under another
-// name goes at the member's login, once the key is known; the other pages
-// stay, and the settings remember the sweep.
+// name, or in a page's links, goes at the member's login, once the key is
+// known; the other pages stay, and the settings remember the sweep.
 void TestTolviSession::loginSweepsTheCacheOnce()
 {
     const QUrl keyed(m_fixture.service->baseUrl() + QStringLiteral("api.php?token=key-1001"));
+    const QUrl linking(m_fixture.service->baseUrl() + QStringLiteral("news.html"));
     const QUrl plain(m_fixture.service->baseUrl() + QStringLiteral("style.css"));
     const auto earlier = CachedPages::earlierVersionCache();
     QVERIFY(CachedPages::store(*earlier, keyed));
+    QVERIFY(CachedPages::store(*earlier, linking, "<a href=\"app.php?auth_key=key-1001\">"));
     QVERIFY(CachedPages::store(*earlier, plain));
     TolviFixture::settings()->setCacheSweepRule(DiskCache::KeyNameSweep);
     m_fixture.remember();
@@ -254,8 +256,9 @@ void TestTolviSession::loginSweepsTheCacheOnce()
     QTRY_VERIFY(!m_fixture.service->getRequests(TolviFixture::HomePage).isEmpty());
     DiskCache *cache = Connectivity::instance()->getDiskCache();
     QVERIFY(!cache->metaData(keyed).isValid());
+    QVERIFY(!cache->metaData(linking).isValid());
     QVERIFY(cache->metaData(plain).isValid());
-    QCOMPARE(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::MemberSecretsSweep));
+    QCOMPARE(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::WholeEntrySweep));
 }
 
 void TestTolviSession::statisticsCanBeOff()

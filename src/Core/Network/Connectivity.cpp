@@ -240,12 +240,13 @@ NetworkCookieJar *Connectivity::getCookieJar()
 // once a sweep left none under the rule of this version, no start needs to
 // open the thousands of entries of a full cache again. The rule that could
 // be applied is remembered: before a login only the key's name tells, after
-// it the member's secrets do, so the first login sweeps once more.
+// it the member's secrets do, in every part of each entry, so the first
+// login sweeps once more.
 void Connectivity::sweepCacheOnce()
 {
     Globals *globals = Globals::instance();
     const int rule = globals->getAccount()->getAuthKey().isEmpty() ? DiskCache::KeyNameSweep
-                                                                   : DiskCache::MemberSecretsSweep;
+                                                                   : DiskCache::WholeEntrySweep;
     LocalSettings *settings = globals->getLocalSettings();
     if (settings->getCacheSweepRule() >= rule)
         return;
