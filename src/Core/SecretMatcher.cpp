@@ -397,7 +397,11 @@ int SecretMatcher::Automaton::addCharacterForms(int character, const QString &pl
     Openers &opening = *openers.emplace(openers.end());
     opening.add('&');
     Openers &single = *singleUnits.insert(singleUnits.end(), Openers());
-    for (const WrittenForm &form : writtenForms(plain, anyCase)) {
+    // A key's letters are the key in either case, encoded as well.
+    QVector<WrittenForm> written = writtenForms(plain, anyCase);
+    if (anyCase && plain.toUpper() != plain)
+        written += writtenForms(plain.toUpper(), anyCase);
+    for (const WrittenForm &form : qAsConst(written)) {
         longest = std::max(longest, int(form.text.size()));
         for (const QChar first : {form.text.at(0), form.caseSensitive ? form.text.at(0) : form.text.at(0).toUpper()}) {
             opening.add(first.unicode());

@@ -283,6 +283,9 @@ void TestSecretMask::maskKnownSecrets_data()
     const QStringList key{QStringLiteral("3f9a1c0d7b2e")};
     QTest::newRow("key in capitals") << key << "K=3F9A1C0D7B2E, 3f9A1c0D7b2E" << "K=********, ********";
     QTest::newRow("key written for HTML") << key << "&#x33;F9A1C0D7B2E" << "********";
+    QTest::newRow("key in capitals, percent-encoded as it is")
+        << QStringList{QStringLiteral("3F9A1C0D7B2E")} << "t=%33%46%39%41%31%43%30%44%37%42%32%45&x"
+        << "t=********&x";
     QTest::newRow("empty secret ignored") << QStringList{QString()} << "text" << "text";
     QTest::newRow("other case is another secret") << horse << "Correct Horse" << "Correct Horse";
 }
