@@ -88,13 +88,19 @@ QString htmlEntities(const QString &secret)
 }
 
 // Every character as a numbered reference, decimal or hexadecimal by turns,
-// with leading zeros, as browsers read them.
+// with leading zeros, as browsers read them; those whose number a browser
+// reads as another character (none, the Western single bytes' 0x80 to 0x9F)
+// as they are.
 QString numberedReferences(const QString &secret)
 {
     QString written;
     int turn = 0;
     for (const uint codePoint : secret.toUcs4()) {
-        written += ++turn % 2 ? QStringLiteral("&#00%1;").arg(codePoint) : QStringLiteral("&#x00%1;").arg(codePoint, 0, 16);
+        if (codePoint == 0 || (codePoint >= 0x80 && codePoint <= 0x9F))
+            written += QString::fromUcs4(&codePoint, 1);
+        else
+            written += ++turn % 2 ? QStringLiteral("&#00%1;").arg(codePoint)
+                                  : QStringLiteral("&#x00%1;").arg(codePoint, 0, 16);
     }
     return written;
 }
