@@ -1,7 +1,8 @@
 // The disk cache's judgement of what it stores: (a) writing one page of
 // 300 KiB into a full cache (50 MiB, as the program sets it), its body read
 // for the member's secrets, with 2 and with 62 of them; (b) the sweep of a
-// full cache of such pages at the first login, every body read. Run:
+// full cache of such pages at the first login, every body read on a worker:
+// the time is the whole sweep's, gui_ms what the GUI thread spent of it. Run:
 // build/bench/tolvi_bench --benchmark_filter=DiskCache.
 
 #include "BenchApplication.h"
@@ -12,11 +13,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QNetworkCacheMetaData>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <time.h>
 
 namespace {
 
@@ -127,14 +131,31 @@ void BM_DiskCacheInsertPage(benchmark::State &state)
 }
 BENCHMARK(BM_DiskCacheInsertPage)->Arg(2)->Arg(62)->Unit(benchmark::kMillisecond);
 
+// The time this thread ran on a core, not the time it waited.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_DiskCacheSweep(benchmark::State &state)
 {
     FullCache full(int(state.range(0)));
     const QStringList secrets = Globals::getKnownSecrets();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(full.cache.removePagesHoldingSecrets(secrets));
+    double guiMs = 0;
+    for (auto _ : state) {
+        const double before = threadCpuMs();
+        QEventLoop sweeping;
+        QObject::connect(&full.cache, &DiskCache::sig_swept, &sweeping, &QEventLoop::quit);
+        full.cache.startSweep(secrets);
+        sweeping.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        guiMs += threadCpuMs() - before;
+    }
     state.counters["entries"] = full.entries;
+    state.counters["gui_ms"] = benchmark::Counter(guiMs, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DiskCacheSweep)->Arg(2)->Arg(62)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiskCacheSweep)->Arg(2)->Arg(62)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

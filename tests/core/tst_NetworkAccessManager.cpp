@@ -34,6 +34,8 @@ private slots:
     void keyedPagesStayOffDisk();
     void pagesLeftOnDiskGoOncePerRule_data();
     void pagesLeftOnDiskGoOncePerRule();
+    void sweepLetsTheEventLoopRun();
+    void shutdownCutsTheSweep();
 };
 
 namespace {
@@ -54,6 +56,19 @@ void logInWithKeyring()
     account->getProfile()->getKeyrings().insert(
         4, DataKeyring(QJsonObject{{"id", "2"}, {"manager_id", "4"}, {"profile_id", "2"}, {"login", "m"},
                                    {"password", "2024"}}));
+}
+
+// Pages without a secret that a sweep reads through, left by an earlier
+// version; none when one could not be stored.
+std::unique_ptr<QNetworkDiskCache> fillEarlierCache()
+{
+    auto earlier = CachedPages::earlierVersionCache();
+    for (int page = 0; page < 20; ++page) {
+        if (!CachedPages::store(*earlier, QUrl(QStringLiteral("http://127.0.0.1:8081/p%1.html").arg(page)),
+                                QByteArray(64 * 1024, 'a')))
+            return nullptr;
+    }
+    return earlier;
 }
 
 } // namespace
@@ -377,6 +392,7 @@ void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
         QVERIFY(CachedPages::store(*earlier, address));
 
     DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->isSweeping(), TestWaits::EventMs);
     QCOMPARE(cache->metaData(keyed).isValid(), !sweptAtStart);
     for (const Entry &entry : holdingSecrets)
         QVERIFY2(cache->metaData(entry.address).isValid(), qPrintable(entry.address.toString()));
@@ -384,6 +400,7 @@ void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
 
     logInWithKeyring();
     Connectivity::instance()->sweepCacheOnce();
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->isSweeping(), TestWaits::EventMs);
     for (const Entry &entry : holdingSecrets)
         QVERIFY2(!cache->metaData(entry.address).isValid(), qPrintable(entry.address.toString()));
     QVERIFY(!cache->metaData(keyed).isValid());
@@ -392,11 +409,55 @@ void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
 
     QVERIFY(CachedPages::store(*earlier, probe));
     Connectivity::instance()->sweepCacheOnce();
+    QVERIFY(!cache->isSweeping());
     Connectivity::destroy();
     cache = Connectivity::instance()->getDiskCache();
     Connectivity::instance()->sweepCacheOnce();
+    QVERIFY(!cache->isSweeping());
     QVERIFY(cache->metaData(probe).isValid());
     QVERIFY(cache->metaData(plain).isValid());
+    Globals::instance()->getAccount()->clear();
+}
+
+// The entries are read on a worker: what the GUI thread has to do meanwhile
+// is done before the sweep's end, whatever the size of the cache.
+void TestNetworkAccessManager::sweepLetsTheEventLoopRun()
+{
+    TestSandbox::current()->reset();
+    LocalSettings *settings = Globals::instance()->getLocalSettings();
+    settings->setCacheSweepRule(DiskCache::KeyNameSweep);
+    const QUrl linking(QStringLiteral("http://127.0.0.1:8081/news.html"));
+    const auto earlier = fillEarlierCache();
+    QVERIFY(earlier);
+    QVERIFY(CachedPages::store(*earlier, linking, "<a href=\"app.php?auth_key=" + kMemberKey.toLatin1() + "\">"));
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    logInWithKeyring();
+
+    bool keptWhenHandled = false;
+    QObject receiver;
+    QMetaObject::invokeMethod(
+        &receiver, [&] { keptWhenHandled = cache->metaData(linking).isValid(); }, Qt::QueuedConnection);
+    Connectivity::instance()->sweepCacheOnce();
+    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(), int(DiskCache::WholeEntrySweep), TestWaits::EventMs);
+    QVERIFY(keptWhenHandled);
+    QVERIFY(!cache->metaData(linking).isValid());
+    Globals::instance()->getAccount()->clear();
+}
+
+// The program may end while the worker reads: it ends with it, and the
+// sweep is not remembered as done.
+void TestNetworkAccessManager::shutdownCutsTheSweep()
+{
+    TestSandbox::current()->reset();
+    LocalSettings *settings = Globals::instance()->getLocalSettings();
+    settings->setCacheSweepRule(DiskCache::KeyNameSweep);
+    QVERIFY(fillEarlierCache());
+    logInWithKeyring();
+
+    Connectivity::instance()->sweepCacheOnce();
+    Connectivity::destroy();
+    QCoreApplication::processEvents();
+    QCOMPARE(settings->getCacheSweepRule(), int(DiskCache::KeyNameSweep));
     Globals::instance()->getAccount()->clear();
 }
 

@@ -143,6 +143,7 @@ Connectivity::Connectivity(QObject *parent)
         QFile::setPermissions(cacheDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_diskCache->setCacheDirectory(cacheDirectory);
     m_diskCache->setMaximumCacheSize(kDiskCacheSize);
+    connect(m_diskCache, &DiskCache::sig_swept, this, &Connectivity::slot_cacheSwept);
     sweepCacheOnce();
     m_networkAccessManager->setCache(m_diskCache);
 
@@ -244,14 +245,27 @@ NetworkCookieJar *Connectivity::getCookieJar()
 // login sweeps once more.
 void Connectivity::sweepCacheOnce()
 {
-    Globals *globals = Globals::instance();
-    const int rule = globals->getAccount()->getAuthKey().isEmpty() ? DiskCache::KeyNameSweep
-                                                                   : DiskCache::WholeEntrySweep;
-    LocalSettings *settings = globals->getLocalSettings();
-    if (settings->getCacheSweepRule() >= rule)
+    const int rule = getCacheSweepRule();
+    if (m_diskCache->isSweeping() || Globals::instance()->getLocalSettings()->getCacheSweepRule() >= rule)
         return;
-    if (m_diskCache->removePagesHoldingSecrets(Globals::getKnownSecrets()))
-        settings->setCacheSweepRule(rule);
+    m_sweepRule = rule;
+    m_diskCache->startSweep(Globals::getKnownSecrets());
+}
+
+int Connectivity::getCacheSweepRule() const
+{
+    return Globals::instance()->getAccount()->getAuthKey().isEmpty() ? DiskCache::KeyNameSweep
+                                                                     : DiskCache::WholeEntrySweep;
+}
+
+// A login during the sweep by the key's name asks for the member's own: it
+// follows now.
+void Connectivity::slot_cacheSwept(bool clean)
+{
+    if (clean)
+        Globals::instance()->getLocalSettings()->setCacheSweepRule(m_sweepRule);
+    if (getCacheSweepRule() > m_sweepRule)
+        sweepCacheOnce();
 }
 
 DiskCache *Connectivity::getDiskCache()

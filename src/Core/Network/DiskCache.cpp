@@ -1,11 +1,11 @@
 #include "DiskCache.h"
 
+#include "CacheSweep.h"
 #include "Globals.h"
 #include "SecretMask.h"
 
 #include <QBuffer>
 #include <QDebug>
-#include <QDirIterator>
 #include <QScopedPointer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -13,8 +13,6 @@
 namespace {
 
 const char *const kKeyName = "auth_key";
-// How the toolkit names the files of its cache entries.
-const char *const kEntryPattern = "*.d";
 
 // The kinds of body that are text a secret may be written in. A body of
 // no stated kind may be any.
@@ -132,33 +130,55 @@ bool DiskCache::remove(const QUrl &url)
     return QNetworkDiskCache::remove(url);
 }
 
-bool DiskCache::removePagesHoldingSecrets(const QStringList &secrets)
+void DiskCache::startSweep(const QStringList &secrets)
 {
-    if (cacheDirectory().isEmpty())
-        return true;
-    QList<QUrl> kept;
-    QDirIterator entries(cacheDirectory(), {QLatin1String(kEntryPattern)}, QDir::Files | QDir::NoSymLinks,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QNetworkCacheMetaData metaData = fileMetaData(entries.next());
-        if (holdsSecret(metaData, secrets)) {
-            kept.append(metaData.url());
-            continue;
-        }
-        if (secrets.isEmpty() || !holdsText(metaData))
-            continue;
-        const QScopedPointer<QIODevice> body(data(metaData.url()));
-        if (body && SecretMask::holdsKnownSecret(body->readAll(), secrets))
-            kept.append(metaData.url());
-    }
+    if (m_sweep)
+        return;
+    m_sweep = new CacheSweep(cacheDirectory(), secrets, this);
+    connect(m_sweep, &CacheSweep::sig_finished, this, [this] { emit sig_swept(endSweep()); });
+    m_sweep->start();
+}
+
+bool DiskCache::isSweeping() const
+{
+    return m_sweep != nullptr;
+}
+
+void DiskCache::stopSweep()
+{
+    if (!m_sweep)
+        return;
+    m_sweep->stop();
+    endSweep();
+}
+
+// The worker is over: its findings are read here, and the sweep itself goes
+// once the signal that may have called this has returned.
+bool DiskCache::endSweep()
+{
+    const QList<QUrl> found = m_sweep->getFindings().addresses;
+    m_sweep->deleteLater();
+    m_sweep = nullptr;
+    return removePages(found);
+}
+
+// An entry gone meanwhile (the member erased their data, the cache made
+// room) is not left either.
+bool DiskCache::removePages(const QList<QUrl> &addresses)
+{
     int removed = 0;
-    for (const QUrl &address : qAsConst(kept))
-        removed += QNetworkDiskCache::remove(address) ? 1 : 0;
+    int left = 0;
+    for (const QUrl &address : addresses) {
+        if (QNetworkDiskCache::remove(address))
+            ++removed;
+        else if (metaData(address).isValid())
+            ++left;
+    }
     if (removed > 0)
         qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(removed)
                                   + " page(s) kept with the member's secrets removed from the cache.";
-    if (removed < kept.size())
-        qWarning().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(kept.size() - removed)
+    if (left > 0)
+        qWarning().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(left)
                                     + " page(s) kept with the member's secrets could not be removed from the cache.";
-    return removed == kept.size();
+    return left == 0;
 }

@@ -6,6 +6,7 @@
 #include <QNetworkDiskCache>
 #include <QStringList>
 
+class CacheSweep;
 class QUrl;
 
 // The web cache on disk. It files every page under its address, with the
@@ -50,12 +51,26 @@ public:
     // Also gives up an entry still held.
     bool remove(const QUrl &url) override;
 
-    // Removes every entry that holds one of the secrets, in its address,
-    // its headers or its body; true when none is left.
-    bool removePagesHoldingSecrets(const QStringList &secrets);
+    // Reads every entry for the secrets, in its address, its headers and
+    // its body, on a worker while this thread goes on; those found are
+    // removed here. Does nothing while a sweep runs.
+    void startSweep(const QStringList &secrets);
+    bool isSweeping() const;
+    // Cuts the running sweep short: what it found so far still goes, and
+    // sig_swept does not come.
+    void stopSweep();
+
+signals:
+    // The sweep read every entry; clean when none it found is left.
+    void sig_swept(bool clean);
 
 private:
     void refuse(const QUrl &url);
+    // True when none of what the sweep found is left.
+    bool endSweep();
+    bool removePages(const QList<QUrl> &addresses);
+
+    CacheSweep *m_sweep = nullptr;
 
     // The entries written into, until their commit or their end.
     QHash<QIODevice *, QNetworkCacheMetaData> m_held;
