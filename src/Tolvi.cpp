@@ -3,6 +3,7 @@
 #include "AutostartEntry.h"
 #include "Clock.h"
 #include "Dialogs.h"
+#include "DiskCache.h"
 #include "Globals.h"
 #include "Login.h"
 #include "MainWindow.h"
@@ -506,7 +507,7 @@ void Tolvi::slot_userConnected()
     if (overtaken())
         return;
     // The member's secrets are all known now: what an earlier version kept
-    // of them on disk goes before any page is shown.
+    // of them on disk goes, read on a worker while the window comes up.
     connectivity->sweepCacheOnce();
     userConnected = true;
     stopAutoConnexion();
@@ -637,6 +638,8 @@ void Tolvi::slot_disconnectUser()
     if (mainWindow)
         mainWindow->closeSession();
     ++connexionSerial;
+    // The sweep judges by this member's secrets: it is not theirs to finish.
+    connectivity->getDiskCache()->stopSweep();
     globals->getAccount()->clear();
     userConnected = false;
     login->show();

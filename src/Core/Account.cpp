@@ -12,6 +12,7 @@ void Account::setCredentials(const QString &login, const QString &password)
 {
     m_login = login;
     m_password = password;
+    publishSecrets();
 }
 
 void Account::setIdentity(uint id, int profileID, const QString &authKey, int level)
@@ -20,6 +21,7 @@ void Account::setIdentity(uint id, int profileID, const QString &authKey, int le
     m_profileID = profileID;
     m_authKey = authKey;
     m_level = level;
+    publishSecrets();
 }
 
 void Account::setOptions(const QJsonObject &row)
@@ -64,6 +66,12 @@ QStringList Account::getSecrets() const
     return secrets;
 }
 
+void Account::publishSecrets() const
+{
+    if (m_secretsPublisher)
+        m_secretsPublisher(getSecrets());
+}
+
 void Account::clear()
 {
     m_login.clear();
@@ -83,6 +91,7 @@ void Account::clear()
     m_freeWheelGame = false;
     m_newUser = false;
     m_scriptsUpdateRequest = false;
+    publishSecrets();
 }
 
 void Account::varDump() const

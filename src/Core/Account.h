@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The logged-in member: credentials, the identity the login returns, the
 // account options sent with the member's data, and the member's profile.
 class Account
@@ -59,7 +61,16 @@ public:
 
     // What a text must never show: the key, the password, the profile's
     // default password and the passwords of its keyring, those that are set.
+    // Read on the thread that owns the account.
     QStringList getSecrets() const;
+
+    // What hands the secrets to the other threads, which write lines too.
+    using SecretsPublisher = std::function<void(const QStringList &)>;
+    void setSecretsPublisher(SecretsPublisher publisher) { m_secretsPublisher = std::move(publisher); }
+    // Hands over the secrets as they are now: every change of the
+    // credentials or the identity does, and so does the data load once it
+    // has filled the profile.
+    void publishSecrets() const;
 
     void clear();
     void varDump() const;
@@ -84,6 +95,7 @@ private:
     bool m_freeWheelGame = false;
     bool m_newUser = false;
     bool m_scriptsUpdateRequest = false;
+    SecretsPublisher m_secretsPublisher;
 };
 
 #endif // ACCOUNT_H

@@ -6,7 +6,6 @@
 #include "ServerRequest.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -14,7 +13,6 @@
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -50,26 +48,6 @@ QMutex &debugFileLock()
 {
     static QMutex *const lock = new QMutex;
     return *lock;
-}
-
-// The member's secrets as last read on the GUI thread: the program state
-// belongs to that thread, and lines from other threads use this copy.
-QStringList &knownSecrets()
-{
-    static QStringList *const secrets = new QStringList;
-    return *secrets;
-}
-
-QMutex &knownSecretsLock()
-{
-    static QMutex *const lock = new QMutex;
-    return *lock;
-}
-
-bool isOnGuiThread()
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
 }
 
 QString debugFilePath()
@@ -120,18 +98,6 @@ void forwardToPreviousHandler(QtMsgType type, const QMessageLogContext &context,
 {
     if (previousHandler())
         previousHandler()(type, context, text);
-}
-
-// The secrets to hide in a line written on this thread: fresh on the GUI
-// thread, which keeps the copy for the others.
-QStringList secretsForThisThread()
-{
-    const bool onGuiThread = isOnGuiThread();
-    const QStringList fresh = onGuiThread ? Globals::getKnownSecrets() : QStringList();
-    QMutexLocker locker(&knownSecretsLock());
-    if (onGuiThread)
-        knownSecrets() = fresh;
-    return knownSecrets();
 }
 
 } // namespace
@@ -249,7 +215,7 @@ void AppWatcher::installMessageHandler()
 void AppWatcher::messageHandler(QtMsgType type, const QMessageLogContext &context,
                                 const QString &text)
 {
-    const QString masked = SecretMask::maskKnownSecrets(text, secretsForThisThread());
+    const QString masked = SecretMask::maskKnownSecrets(text, Globals::getKnownSecrets());
 
     QMutexLocker locker(&debugFileLock());
     QFile &file = debugFile();

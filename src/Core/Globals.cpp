@@ -9,7 +9,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
+#include <QThread>
 
 const QString Globals::appFontFamily = QStringLiteral("Liberation Sans");
 const QString Globals::appVersion = QStringLiteral("0.9.20");
@@ -23,12 +27,34 @@ const QString Globals::legalNotice = QStringLiteral("© %1 %2")
 
 Globals *Globals::s_instance = nullptr;
 
+namespace {
+
+// The member's secrets as the account last published them. Never destroyed:
+// a worker may still write a line while the program state goes.
+struct PublishedSecrets {
+    QMutex lock;
+    QStringList secrets;
+};
+
+PublishedSecrets &publishedSecrets()
+{
+    static auto *const published = new PublishedSecrets;
+    return *published;
+}
+
+} // namespace
+
 Globals::Globals()
     : m_cipherKey(BlowfishCipher::keyFromPassPhrase(QByteArrayLiteral(TOLVI_SCRIPTS_PASSPHRASE)))
 {
     // Published before the data directory check: the report of a failed
     // check reads the program state, and must find this object.
     s_instance = this;
+    m_account.setSecretsPublisher([](const QStringList &secrets) {
+        PublishedSecrets &published = publishedSecrets();
+        QMutexLocker locker(&published.lock);
+        published.secrets = secrets;
+    });
     if (checkLocalDataLocation())
         return;
     RemoteLog::instance()->sendError(3001, Q_FUNC_INFO,
@@ -52,9 +78,17 @@ Globals *Globals::getExistingInstance()
     return s_instance;
 }
 
+// The program state belongs to the application's thread: the other threads
+// read the copy the account last published, which they reach without the
+// program state.
 QStringList Globals::getKnownSecrets()
 {
-    return s_instance ? s_instance->getAccount()->getSecrets() : QStringList();
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread())
+        return s_instance ? s_instance->getAccount()->getSecrets() : QStringList();
+    PublishedSecrets &published = publishedSecrets();
+    QMutexLocker locker(&published.lock);
+    return published.secrets;
 }
 
 void Globals::destroy()

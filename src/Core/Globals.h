@@ -35,7 +35,9 @@ public:
     static Globals *getExistingInstance();
     static void destroy();
     // The member's key and passwords, that nothing leaving the process may
-    // show; none while no program state exists (never builds one).
+    // show; none while no program state exists (never builds one). Any
+    // thread may ask: the others have them as the account last published
+    // them.
     static QStringList getKnownSecrets();
 
     LocalSettings *getLocalSettings();

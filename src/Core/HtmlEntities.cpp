@@ -1,89 +1,150 @@
 #include "HtmlEntities.h"
 
-#include <QHash>
-#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
 struct Entity {
-    uint codePoint;
     const char *name;
+    uint first;
+    uint second;
 };
 
-// HTML 4.01's full list, by code point.
 const Entity kEntities[] = {
-    {0x0022, "quot"}, {0x0026, "amp"}, {0x003C, "lt"}, {0x003E, "gt"}, {0x00A0, "nbsp"}, {0x00A1, "iexcl"},
-    {0x00A2, "cent"}, {0x00A3, "pound"}, {0x00A4, "curren"}, {0x00A5, "yen"}, {0x00A6, "brvbar"}, {0x00A7, "sect"},
-    {0x00A8, "uml"}, {0x00A9, "copy"}, {0x00AA, "ordf"}, {0x00AB, "laquo"}, {0x00AC, "not"}, {0x00AD, "shy"},
-    {0x00AE, "reg"}, {0x00AF, "macr"}, {0x00B0, "deg"}, {0x00B1, "plusmn"}, {0x00B2, "sup2"}, {0x00B3, "sup3"},
-    {0x00B4, "acute"}, {0x00B5, "micro"}, {0x00B6, "para"}, {0x00B7, "middot"}, {0x00B8, "cedil"}, {0x00B9, "sup1"},
-    {0x00BA, "ordm"}, {0x00BB, "raquo"}, {0x00BC, "frac14"}, {0x00BD, "frac12"}, {0x00BE, "frac34"},
-    {0x00BF, "iquest"}, {0x00C0, "Agrave"}, {0x00C1, "Aacute"}, {0x00C2, "Acirc"}, {0x00C3, "Atilde"},
-    {0x00C4, "Auml"}, {0x00C5, "Aring"}, {0x00C6, "AElig"}, {0x00C7, "Ccedil"}, {0x00C8, "Egrave"},
-    {0x00C9, "Eacute"}, {0x00CA, "Ecirc"}, {0x00CB, "Euml"}, {0x00CC, "Igrave"}, {0x00CD, "Iacute"},
-    {0x00CE, "Icirc"}, {0x00CF, "Iuml"}, {0x00D0, "ETH"}, {0x00D1, "Ntilde"}, {0x00D2, "Ograve"}, {0x00D3, "Oacute"},
-    {0x00D4, "Ocirc"}, {0x00D5, "Otilde"}, {0x00D6, "Ouml"}, {0x00D7, "times"}, {0x00D8, "Oslash"},
-    {0x00D9, "Ugrave"}, {0x00DA, "Uacute"}, {0x00DB, "Ucirc"}, {0x00DC, "Uuml"}, {0x00DD, "Yacute"},
-    {0x00DE, "THORN"}, {0x00DF, "szlig"}, {0x00E0, "agrave"}, {0x00E1, "aacute"}, {0x00E2, "acirc"},
-    {0x00E3, "atilde"}, {0x00E4, "auml"}, {0x00E5, "aring"}, {0x00E6, "aelig"}, {0x00E7, "ccedil"},
-    {0x00E8, "egrave"}, {0x00E9, "eacute"}, {0x00EA, "ecirc"}, {0x00EB, "euml"}, {0x00EC, "igrave"},
-    {0x00ED, "iacute"}, {0x00EE, "icirc"}, {0x00EF, "iuml"}, {0x00F0, "eth"}, {0x00F1, "ntilde"}, {0x00F2, "ograve"},
-    {0x00F3, "oacute"}, {0x00F4, "ocirc"}, {0x00F5, "otilde"}, {0x00F6, "ouml"}, {0x00F7, "divide"},
-    {0x00F8, "oslash"}, {0x00F9, "ugrave"}, {0x00FA, "uacute"}, {0x00FB, "ucirc"}, {0x00FC, "uuml"},
-    {0x00FD, "yacute"}, {0x00FE, "thorn"}, {0x00FF, "yuml"}, {0x0152, "OElig"}, {0x0153, "oelig"},
-    {0x0160, "Scaron"}, {0x0161, "scaron"}, {0x0178, "Yuml"}, {0x0192, "fnof"}, {0x02C6, "circ"}, {0x02DC, "tilde"},
-    {0x0391, "Alpha"}, {0x0392, "Beta"}, {0x0393, "Gamma"}, {0x0394, "Delta"}, {0x0395, "Epsilon"}, {0x0396, "Zeta"},
-    {0x0397, "Eta"}, {0x0398, "Theta"}, {0x0399, "Iota"}, {0x039A, "Kappa"}, {0x039B, "Lambda"}, {0x039C, "Mu"},
-    {0x039D, "Nu"}, {0x039E, "Xi"}, {0x039F, "Omicron"}, {0x03A0, "Pi"}, {0x03A1, "Rho"}, {0x03A3, "Sigma"},
-    {0x03A4, "Tau"}, {0x03A5, "Upsilon"}, {0x03A6, "Phi"}, {0x03A7, "Chi"}, {0x03A8, "Psi"}, {0x03A9, "Omega"},
-    {0x03B1, "alpha"}, {0x03B2, "beta"}, {0x03B3, "gamma"}, {0x03B4, "delta"}, {0x03B5, "epsilon"}, {0x03B6, "zeta"},
-    {0x03B7, "eta"}, {0x03B8, "theta"}, {0x03B9, "iota"}, {0x03BA, "kappa"}, {0x03BB, "lambda"}, {0x03BC, "mu"},
-    {0x03BD, "nu"}, {0x03BE, "xi"}, {0x03BF, "omicron"}, {0x03C0, "pi"}, {0x03C1, "rho"}, {0x03C2, "sigmaf"},
-    {0x03C3, "sigma"}, {0x03C4, "tau"}, {0x03C5, "upsilon"}, {0x03C6, "phi"}, {0x03C7, "chi"}, {0x03C8, "psi"},
-    {0x03C9, "omega"}, {0x03D1, "thetasym"}, {0x03D2, "upsih"}, {0x03D6, "piv"}, {0x2002, "ensp"}, {0x2003, "emsp"},
-    {0x2009, "thinsp"}, {0x200C, "zwnj"}, {0x200D, "zwj"}, {0x200E, "lrm"}, {0x200F, "rlm"}, {0x2013, "ndash"},
-    {0x2014, "mdash"}, {0x2018, "lsquo"}, {0x2019, "rsquo"}, {0x201A, "sbquo"}, {0x201C, "ldquo"}, {0x201D, "rdquo"},
-    {0x201E, "bdquo"}, {0x2020, "dagger"}, {0x2021, "Dagger"}, {0x2022, "bull"}, {0x2026, "hellip"},
-    {0x2030, "permil"}, {0x2032, "prime"}, {0x2033, "Prime"}, {0x2039, "lsaquo"}, {0x203A, "rsaquo"},
-    {0x203E, "oline"}, {0x2044, "frasl"}, {0x20AC, "euro"}, {0x2111, "image"}, {0x2118, "weierp"}, {0x211C, "real"},
-    {0x2122, "trade"}, {0x2135, "alefsym"}, {0x2190, "larr"}, {0x2191, "uarr"}, {0x2192, "rarr"}, {0x2193, "darr"},
-    {0x2194, "harr"}, {0x21B5, "crarr"}, {0x21D0, "lArr"}, {0x21D1, "uArr"}, {0x21D2, "rArr"}, {0x21D3, "dArr"},
-    {0x21D4, "hArr"}, {0x2200, "forall"}, {0x2202, "part"}, {0x2203, "exist"}, {0x2205, "empty"}, {0x2207, "nabla"},
-    {0x2208, "isin"}, {0x2209, "notin"}, {0x220B, "ni"}, {0x220F, "prod"}, {0x2211, "sum"}, {0x2212, "minus"},
-    {0x2217, "lowast"}, {0x221A, "radic"}, {0x221D, "prop"}, {0x221E, "infin"}, {0x2220, "ang"}, {0x2227, "and"},
-    {0x2228, "or"}, {0x2229, "cap"}, {0x222A, "cup"}, {0x222B, "int"}, {0x2234, "there4"}, {0x223C, "sim"},
-    {0x2245, "cong"}, {0x2248, "asymp"}, {0x2260, "ne"}, {0x2261, "equiv"}, {0x2264, "le"}, {0x2265, "ge"},
-    {0x2282, "sub"}, {0x2283, "sup"}, {0x2284, "nsub"}, {0x2286, "sube"}, {0x2287, "supe"}, {0x2295, "oplus"},
-    {0x2297, "otimes"}, {0x22A5, "perp"}, {0x22C5, "sdot"}, {0x2308, "lceil"}, {0x2309, "rceil"}, {0x230A, "lfloor"},
-    {0x230B, "rfloor"}, {0x2329, "lang"}, {0x232A, "rang"}, {0x25CA, "loz"}, {0x2660, "spades"}, {0x2663, "clubs"},
-    {0x2665, "hearts"}, {0x2666, "diams"}
+#include "HtmlEntitiesTable.inc"
 };
 
-const QHash<uint, QString> &namesByCodePoint()
+// The longest name, its ";" included.
+constexpr int LongestName = 32;
+
+// What a number between 0x80 and 0x9F stands for: pages long wrote the
+// characters of the Western single-byte encoding so, and browsers read them
+// as that encoding's (0 where it has none: the number stands for itself).
+const uint kWesternBytes[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+constexpr uint Replacement = 0xFFFD;
+constexpr uint LastCodePoint = 0x10FFFF;
+
+bool isAsciiAlphanumeric(QChar character)
 {
-    static const QHash<uint, QString> names = [] {
-        QHash<uint, QString> byCodePoint;
-        for (const Entity &entity : kEntities)
-            byCodePoint.insert(entity.codePoint, QLatin1String(entity.name));
-        return byCodePoint;
-    }();
-    return names;
+    const ushort unit = character.unicode();
+    return (unit >= '0' && unit <= '9') || (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z');
+}
+
+int digitValue(QChar character, int base)
+{
+    const ushort unit = character.unicode();
+    int value = -1;
+    if (unit >= '0' && unit <= '9')
+        value = unit - '0';
+    else if (unit >= 'a' && unit <= 'f')
+        value = unit - 'a' + 10;
+    else if (unit >= 'A' && unit <= 'F')
+        value = unit - 'A' + 10;
+    return value < base ? value : -1;
+}
+
+QString charactersOf(uint first, uint second = 0)
+{
+    QString characters;
+    for (const uint codePoint : {first, second}) {
+        if (codePoint == 0)
+            continue;
+        if (QChar::requiresSurrogates(codePoint))
+            characters.append(QChar(QChar::highSurrogate(codePoint))).append(QChar(QChar::lowSurrogate(codePoint)));
+        else
+            characters.append(QChar(ushort(codePoint)));
+    }
+    return characters;
+}
+
+// A number that names no character (none, beyond Unicode, half of a
+// surrogate pair) stands for the replacement character.
+uint characterOfNumber(uint number)
+{
+    if (number == 0 || number > LastCodePoint || QChar::isSurrogate(number))
+        return Replacement;
+    if (number >= 0x80 && number <= 0x9F && kWesternBytes[number - 0x80] != 0)
+        return kWesternBytes[number - 0x80];
+    return number;
+}
+
+// "&#" then decimal digits, or "x" and hexadecimal ones, then ";" if any.
+HtmlEntities::Reference readNumber(const QString &text, int at)
+{
+    int position = at + 2;
+    int base = 10;
+    if (position < text.size() && (text.at(position) == QLatin1Char('x') || text.at(position) == QLatin1Char('X'))) {
+        base = 16;
+        ++position;
+    }
+    const int digitsStart = position;
+    uint number = 0;
+    for (int digit; position < text.size() && (digit = digitValue(text.at(position), base)) >= 0; ++position)
+        number = std::min(number * uint(base) + uint(digit), LastCodePoint + 1);
+    if (position == digitsStart)
+        return {};
+    if (position < text.size() && text.at(position) == QLatin1Char(';'))
+        ++position;
+    return {position, charactersOf(characterOfNumber(number))};
+}
+
+const Entity *findName(const QString &text, int start, int length)
+{
+    const auto compare = [&text, start, length](const Entity &entity) {
+        for (int i = 0; i < length; ++i) {
+            const char wanted = entity.name[i];
+            if (wanted == '\0')
+                return -1;
+            const ushort unit = text.at(start + i).unicode();
+            if (uchar(wanted) != unit)
+                return uchar(wanted) < unit ? -1 : 1;
+        }
+        return entity.name[length] == '\0' ? 0 : 1;
+    };
+    const Entity *const end = std::end(kEntities);
+    const Entity *found = std::partition_point(std::begin(kEntities), end,
+                                               [&compare](const Entity &entity) { return compare(entity) < 0; });
+    return found != end && compare(*found) == 0 ? found : nullptr;
+}
+
+// The longest name that the text spells after the '&': one closed by ";", or
+// else one of the old names that parsers read without it.
+HtmlEntities::Reference readName(const QString &text, int at, HtmlEntities::Context context)
+{
+    const int start = at + 1;
+    int run = start;
+    while (run < text.size() && run - start < LongestName && isAsciiAlphanumeric(text.at(run)))
+        ++run;
+    if (run < text.size() && text.at(run) == QLatin1Char(';')) {
+        if (const Entity *entity = findName(text, start, run + 1 - start))
+            return {run + 1, charactersOf(entity->first, entity->second)};
+    }
+    for (int end = run; end > start; --end) {
+        const Entity *entity = findName(text, start, end - start);
+        if (!entity)
+            continue;
+        const bool glued = end < text.size() && (isAsciiAlphanumeric(text.at(end)) || text.at(end) == QLatin1Char('='));
+        if (context == HtmlEntities::InAttribute && glued)
+            return {};
+        return {end, charactersOf(entity->first, entity->second)};
+    }
+    return {};
 }
 
 } // namespace
 
-QString HtmlEntities::nameOf(uint codePoint)
+HtmlEntities::Reference HtmlEntities::read(const QString &text, int at, Context context)
 {
-    return namesByCodePoint().value(codePoint);
-}
-
-bool HtmlEntities::isName(const QString &name)
-{
-    static const QSet<QString> names = [] {
-        QSet<QString> all;
-        for (const Entity &entity : kEntities)
-            all.insert(QLatin1String(entity.name));
-        return all;
-    }();
-    return names.contains(name);
+    if (at < 0 || at + 1 >= text.size() || text.at(at) != QLatin1Char('&'))
+        return {};
+    if (text.at(at + 1) == QLatin1Char('#'))
+        return readNumber(text, at);
+    return readName(text, at, context);
 }

@@ -1,16 +1,20 @@
 #include "SecretMask.h"
 
 #include "HtmlEntities.h"
+#include "SecretMatcher.h"
 
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextCodec>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QVarLengthArray>
 #include <QVector>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -75,341 +79,6 @@ bool saysKey(const QStringList &words, int index)
     return false;
 }
 
-// One way of writing a character of a known secret.
-struct WrittenForm {
-    QString text;
-    // Encoded forms (ASCII, kept in lower case) spell their letters in
-    // either case.
-    Qt::CaseSensitivity sensitivity;
-
-    bool operator==(const WrittenForm &other) const
-    {
-        return sensitivity == other.sensitivity && text == other.text;
-    }
-};
-
-// One character of a known secret (a surrogate pair stays whole) and every
-// way a line may write it.
-struct SecretCharacter {
-    QVector<WrittenForm> forms;
-    // The characters that may open one of the forms.
-    QString openers;
-
-    // Asked at every place of a text: a few characters, looked through here.
-    bool mayOpen(QChar character) const
-    {
-        return std::find(openers.cbegin(), openers.cend(), character) != openers.cend();
-    }
-};
-
-QString hex(uint value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
-// The two-character escapes of quoted texts (C, JSON, PHP, the toolkit's
-// debug stream), and the entities of HTML.
-QStringList shortEscapes(QChar character)
-{
-    switch (character.unicode()) {
-    case '"':
-        return {QStringLiteral("\\\""), QStringLiteral("&quot;")};
-    case '\\':
-        return {QStringLiteral("\\\\")};
-    case '/':
-        return {QStringLiteral("\\/")};
-    case '\'':
-        return {QStringLiteral("\\'"), QStringLiteral("&#39;"), QStringLiteral("&#039;"), QStringLiteral("&apos;")};
-    case '&':
-        return {QStringLiteral("&amp;")};
-    case '<':
-        return {QStringLiteral("&lt;")};
-    case '>':
-        return {QStringLiteral("&gt;")};
-    case '\b':
-        return {QStringLiteral("\\b")};
-    case '\f':
-        return {QStringLiteral("\\f")};
-    case '\n':
-        return {QStringLiteral("\\n")};
-    case '\r':
-        return {QStringLiteral("\\r")};
-    case '\t':
-        return {QStringLiteral("\\t")};
-    default:
-        return {};
-    }
-}
-
-// A text as the toolkit's debug stream and JSON quote it: backslash and
-// quote escaped, control and other unprintable characters spelled out.
-QString quoted(const QString &text)
-{
-    QString result;
-    for (const QChar character : text) {
-        if (character == QLatin1Char('"') || character == QLatin1Char('\\'))
-            result += QLatin1Char('\\') + character;
-        else if (!shortEscapes(character).isEmpty() && character < QLatin1Char(' '))
-            result += shortEscapes(character).first();
-        else if (!character.isPrint() && !character.isSurrogate())
-            result += QStringLiteral("\\u") + hex(character.unicode(), 4);
-        else
-            result += character;
-    }
-    return result;
-}
-
-// Characters that percent-encoding leaves as they are.
-bool isUnreserved(QChar character)
-{
-    const ushort unit = character.unicode();
-    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9')
-           || unit == '-' || unit == '.' || unit == '_' || unit == '~';
-}
-
-// The byte of a character in the single-byte encoding of pages written for
-// Western Europe, or -1: Latin-1, as browsers read it (Windows-1252, which
-// also writes "œ", "€" and typographic quotes in one byte).
-int singleByteOf(uint codePoint)
-{
-    if (codePoint < 0x100)
-        return int(codePoint);
-    static QTextCodec *const westernCodec = QTextCodec::codecForName("windows-1252");
-    if (!westernCodec || QChar::requiresSurrogates(codePoint))
-        return -1;
-    const QString character{QChar(ushort(codePoint))};
-    if (!westernCodec->canEncode(character))
-        return -1;
-    const QByteArray encoded = westernCodec->fromUnicode(character);
-    return encoded.size() == 1 ? uchar(encoded.at(0)) : -1;
-}
-
-// Every form of one character: as itself (in either case in a secret of
-// hexadecimal digits, which a key is), percent-encoded (a blank also as "+"),
-// escaped in a quoted text (short escapes, \u of each UTF-16 unit, \U of the
-// code point, \x of each UTF-8 byte as byte arrays are printed, where a
-// following hexadecimal digit is set apart by ""), as an HTML entity
-// (numbered or named); beyond ASCII, also as pages and PHP write it in a
-// single byte (percent-encoded, as JavaScript's escape() does, or \x) and as
-// escape() writes the rest (%u of each UTF-16 unit); and each of these
-// quoted once or twice more, as a line quotes a JSON text or a printed text
-// quotes a line.
-SecretCharacter characterForms(const QString &plain, bool anyCase)
-{
-    QVector<WrittenForm> forms{{plain, anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive}};
-    if (plain == QLatin1String(" "))
-        forms.append({QStringLiteral("+"), Qt::CaseSensitive});
-    for (const QString &escape : shortEscapes(plain.at(0)))
-        forms.append({escape, Qt::CaseSensitive});
-
-    const QByteArray bytes = plain.toUtf8();
-    QString percent;
-    QString byteEscapes;
-    for (const char byte : bytes) {
-        percent += QLatin1Char('%') + hex(uchar(byte), 2);
-        byteEscapes += QStringLiteral("\\x") + hex(uchar(byte), 2);
-    }
-    QString unitEscapes;
-    QString scriptEscapes;
-    for (const QChar unit : plain) {
-        unitEscapes += QStringLiteral("\\u") + hex(unit.unicode(), 4);
-        scriptEscapes += QStringLiteral("%u") + hex(unit.unicode(), 4);
-    }
-    const uint codePoint = plain.toUcs4().value(0);
-    QStringList percentForms{percent};
-    const int singleByte = codePoint >= 0x80 ? singleByteOf(codePoint) : -1;
-    if (singleByte >= 0)
-        percentForms << QLatin1Char('%') + hex(uint(singleByte), 2);
-    if (codePoint >= 0x100)
-        percentForms << scriptEscapes;
-    // In an address quoted in another's value, what was percent-encoded is
-    // encoded once more.
-    if (!isUnreserved(plain.at(0))) {
-        for (const QString &once : QStringList(percentForms))
-            percentForms << QString(once).replace(QLatin1Char('%'), QStringLiteral("%25"));
-    }
-    QStringList encodings{byteEscapes,
-                          byteEscapes + QStringLiteral("\"\""),
-                          unitEscapes,
-                          QStringLiteral("\\U") + hex(codePoint, 8),
-                          QStringLiteral("&#") + QString::number(codePoint) + QLatin1Char(';'),
-                          QStringLiteral("&#x") + hex(codePoint, 1) + QLatin1Char(';')};
-    if (singleByte >= 0)
-        encodings << QStringLiteral("\\x") + hex(uint(singleByte), 2);
-    encodings += percentForms;
-    for (const QString &encoded : qAsConst(encodings))
-        forms.append({encoded, Qt::CaseInsensitive});
-    const QString entity = HtmlEntities::nameOf(codePoint);
-    if (!entity.isEmpty() && shortEscapes(plain.at(0)).isEmpty())
-        forms.append({QLatin1Char('&') + entity + QLatin1Char(';'), Qt::CaseSensitive});
-
-    for (int level = 0; level < 2; ++level) {
-        for (const WrittenForm &form : QVector<WrittenForm>(forms)) {
-            const WrittenForm again{quoted(form.text), form.sensitivity};
-            if (!forms.contains(again))
-                forms.append(again);
-        }
-    }
-
-    for (WrittenForm &form : forms) {
-        if (form.sensitivity == Qt::CaseInsensitive)
-            form.text = form.text.toLower();
-    }
-    SecretCharacter character{forms, QString()};
-    for (const WrittenForm &form : qAsConst(forms)) {
-        for (const QChar opener : {form.text.at(0), form.text.at(0).toLower(), form.text.at(0).toUpper()}) {
-            if (!character.openers.contains(opener))
-                character.openers.append(opener);
-        }
-    }
-    return character;
-}
-
-bool isHexadecimal(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar character) {
-        const ushort unit = character.unicode();
-        return (unit >= '0' && unit <= '9') || (unit >= 'a' && unit <= 'f') || (unit >= 'A' && unit <= 'F');
-    });
-}
-
-QVector<SecretCharacter> charactersOf(const QString &secret)
-{
-    // A key is written in hexadecimal digits, and its capitals are the key.
-    const bool anyCase = isHexadecimal(secret);
-    QVector<SecretCharacter> characters;
-    for (int i = 0; i < secret.size(); ++i) {
-        const bool pair = secret.at(i).isHighSurrogate() && i + 1 < secret.size()
-                          && secret.at(i + 1).isLowSurrogate();
-        characters.append(characterForms(secret.mid(i, pair ? 2 : 1), anyCase));
-        if (pair)
-            ++i;
-    }
-    return characters;
-}
-
-// The characters of each secret, worked out once for the secrets of the last
-// call: every line of the log is masked with the same few. Each thread (the
-// keyboard simulator's writes to the log too) keeps its own.
-const QVector<QVector<SecretCharacter>> &charactersOf(const QStringList &secrets)
-{
-    thread_local QStringList lastSecrets;
-    thread_local QVector<QVector<SecretCharacter>> characters;
-    if (secrets != lastSecrets || characters.size() != secrets.size()) {
-        characters.clear();
-        for (const QString &secret : secrets)
-            characters.append(charactersOf(secret));
-        lastSecrets = secrets;
-    }
-    return characters;
-}
-
-// The places where a reading of a secret ends: a few at a time.
-using Ends = QVarLengthArray<int, 16>;
-
-bool isWrittenAt(const QString &text, int position, const WrittenForm &form)
-{
-    if (position + form.text.size() > text.size())
-        return false;
-    const QChar *written = text.constData() + position;
-    const QChar *wanted = form.text.constData();
-    for (int i = 0; i < form.text.size(); ++i) {
-        ushort character = written[i].unicode();
-        if (form.sensitivity == Qt::CaseInsensitive && character >= 'A' && character <= 'Z')
-            character += 'a' - 'A';
-        if (character != wanted[i].unicode())
-            return false;
-    }
-    return true;
-}
-
-// Readings that stop where a cut of the text opens go on after it too.
-void followCuts(Ends &ends, const Spans &cuts)
-{
-    for (int i = 0; i < ends.size() && !cuts.isEmpty(); ++i) {
-        const auto cut = std::lower_bound(cuts.cbegin(), cuts.cend(), ends.at(i),
-                                          [](const QPair<int, int> &one, int at) { return one.first < at; });
-        if (cut != cuts.cend() && cut->first == ends.at(i) && !ends.contains(cut->second))
-            ends.append(cut->second);
-    }
-}
-
-// Where the secret ends when it is written at start (the longest reading when
-// several forms fit), or -1. Forms may mix within one secret, and one
-// character ("%", "+", a backslash, "&") may open several forms: every reading
-// is followed, never only the first. Between two of its characters, the
-// secret may run across a cut of the text.
-int secretEnd(const QString &text, int start, const QVector<SecretCharacter> &characters, const Spans &cuts)
-{
-    Ends ends{start};
-    for (const SecretCharacter &character : characters) {
-        if (&character != &characters.first())
-            followCuts(ends, cuts);
-        Ends next;
-        for (const int position : qAsConst(ends)) {
-            if (position >= text.size() || !character.mayOpen(text.at(position)))
-                continue;
-            for (const WrittenForm &form : character.forms) {
-                const int end = position + form.text.size();
-                if (isWrittenAt(text, position, form) && !next.contains(end))
-                    next.append(end);
-            }
-        }
-        if (next.isEmpty())
-            return -1;
-        ends = next;
-    }
-    return *std::max_element(ends.cbegin(), ends.cend());
-}
-
-// The spans without the cuts they run across: the cuts are not the writer's,
-// and stay as they are.
-Spans withoutCuts(const Spans &spans, const Spans &cuts)
-{
-    if (cuts.isEmpty())
-        return spans;
-    Spans pieces;
-    for (auto span : spans) {
-        for (const auto &cut : cuts) {
-            if (cut.first >= span.second || cut.second <= span.first)
-                continue;
-            if (cut.first > span.first)
-                pieces.append({span.first, cut.first});
-            span.first = std::max(span.first, cut.second);
-        }
-        if (span.first < span.second)
-            pieces.append(span);
-    }
-    return pieces;
-}
-
-// Every place where a known secret is written, overlapping places merged, so
-// that a secret overlapping another (or itself) is hidden whole.
-Spans secretSpans(const QString &text, const QStringList &secrets, const Spans &cuts = {})
-{
-    Spans spans;
-    for (const QVector<SecretCharacter> &characters : charactersOf(secrets)) {
-        if (characters.isEmpty())
-            continue;
-        for (int start = 0; start < text.size(); ++start) {
-            if (!characters.first().mayOpen(text.at(start)))
-                continue;
-            const int end = secretEnd(text, start, characters, cuts);
-            if (end > start)
-                spans.append({start, end});
-        }
-    }
-    std::sort(spans.begin(), spans.end());
-    Spans merged;
-    for (const auto &span : qAsConst(spans)) {
-        if (!merged.isEmpty() && span.first <= merged.last().second)
-            merged.last().second = std::max(merged.last().second, span.second);
-        else
-            merged.append(span);
-    }
-    return withoutCuts(merged, cuts);
-}
-
 // A place in a text, as [start, end), and what replaces it.
 struct Masking {
     int start;
@@ -465,22 +134,6 @@ int encodingLevel(const QString &text, int at, const QStringList &codes)
     return 0;
 }
 
-// Where an HTML character reference that opens at `at` ("&eacute;", "&#233;",
-// "&#xE9;") ends, after its ';', or -1 when none opens there.
-int characterReferenceEnd(const QString &text, int at)
-{
-    static const QRegularExpression reference(
-        QStringLiteral("&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|([A-Za-z][A-Za-z0-9]{1,7}));"));
-    const QRegularExpressionMatch match =
-        reference.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
-    if (!match.hasMatch())
-        return -1;
-    const QString name = match.captured(1);
-    if (!name.isEmpty() && !HtmlEntities::isName(name) && name != QLatin1String("apos"))
-        return -1;
-    return match.capturedEnd(0);
-}
-
 bool startsVariable(const QString &text, int at)
 {
     static const QRegularExpression name(QStringLiteral("[A-Za-z0-9_.$\\[\\]%-]+="));
@@ -492,9 +145,10 @@ bool startsVariable(const QString &text, int at)
 // '=' (an encoded address ends there, while its values' own separators are
 // encoded once more). An escaped quote ends it too: the variable is quoted in
 // a JSON text or a printed string, which the mask must leave whole. In text
-// written for HTML ("&eacute;"), the value's own characters are references,
-// and an escaped '&' ends it only where another variable follows: that one is
-// the address's separator, written "&amp;".
+// written for HTML ("&eacute;", "&period;", "&#0233"), the value's own
+// characters are references, read as a browser reads an attribute's, and an
+// escaped '&' ends it only where another variable follows: that one is the
+// address's separator, written "&amp;".
 int variableValueEnd(const QString &text, const QRegularExpressionMatch &head)
 {
     static const QStringList encodedEnds{QStringLiteral("26"), QStringLiteral("20"), QStringLiteral("22"),
@@ -504,11 +158,12 @@ int variableValueEnd(const QString &text, const QRegularExpressionMatch &head)
     for (; at < text.size(); ++at) {
         const QChar character = text.at(at);
         if (character == QLatin1Char('&')) {
-            const int reference = characterReferenceEnd(text, at);
-            const bool separator = text.midRef(at, 5) == QLatin1String("&amp;") && startsVariable(text, reference);
-            if (reference < 0 || separator)
+            const HtmlEntities::Reference reference = HtmlEntities::read(text, at, HtmlEntities::InAttribute);
+            const bool separator =
+                reference.characters == QLatin1String("&") && startsVariable(text, reference.end);
+            if (reference.end < 0 || separator)
                 return at;
-            at = reference - 1;
+            at = reference.end - 1;
             continue;
         }
         if (character.isSpace() || QStringLiteral("\"'#").contains(character))
@@ -829,6 +484,62 @@ QString maskUserPasswords(const QString &text)
     return replaced(text, spans, SecretMask::mask());
 }
 
+QStringList matchedByValue(const QStringList &secrets)
+{
+    QStringList matched;
+    for (const QString &secret : secrets) {
+        if (SecretMask::isMatchedByValue(secret))
+            matched.append(secret);
+    }
+    return matched;
+}
+
+// The matchers of the lists of secrets last in use, the latest first: every
+// line of the log is masked with the member's, and a login or a registration
+// masks its report with the password just typed. Shared by every thread;
+// never destroyed, since a worker may still write a line while the process
+// ends.
+constexpr int KeptMatchers = 4;
+
+struct KeptMatcher {
+    QStringList secrets;
+    std::shared_ptr<const SecretMatcher> matcher;
+};
+
+std::shared_ptr<const SecretMatcher> matcherFor(const QStringList &secrets)
+{
+    static QMutex *const lock = new QMutex;
+    static auto *const kept = new QList<KeptMatcher>;
+    QMutexLocker locker(lock);
+    for (int i = 0; i < kept->size(); ++i) {
+        if (kept->at(i).secrets == secrets) {
+            kept->move(i, 0);
+            return kept->first().matcher;
+        }
+    }
+    // Compiled without the lock: the other threads' lines do not wait.
+    locker.unlock();
+    auto matcher = std::make_shared<const SecretMatcher>(matchedByValue(secrets));
+    locker.relock();
+    kept->prepend({secrets, matcher});
+    while (kept->size() > KeptMatchers)
+        kept->removeLast();
+    return matcher;
+}
+
+// The Western single-byte encoding's reading of bytes, which pages written
+// for Western Europe still use.
+QString westernText(const QByteArray &bytes)
+{
+    static QTextCodec *const westernCodec = QTextCodec::codecForName("windows-1252");
+    return westernCodec ? westernCodec->toUnicode(bytes) : QString::fromLatin1(bytes);
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char byte) { return uchar(byte) < 0x80; });
+}
+
 } // namespace
 
 QString SecretMask::mask()
@@ -848,6 +559,19 @@ bool SecretMask::isSecretName(const QString &name)
         }
     }
     return false;
+}
+
+// A shorter secret is a common token (a year, a postal code, a letter) that a
+// line or a page holds for reasons of its own. Characters are counted as
+// the matcher reads them: a surrogate pair is one.
+bool SecretMask::isMatchedByValue(const QString &secret)
+{
+    int characters = 0;
+    for (int i = 0; i < secret.size(); ++i, ++characters) {
+        if (secret.at(i).isHighSurrogate() && i + 1 < secret.size() && secret.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    return characters >= ShortestMatchedSecret;
 }
 
 QString SecretMask::maskValue(const QString &name, const QString &value)
@@ -900,7 +624,7 @@ QString SecretMask::maskKnownSecrets(const QString &text, const QStringList &sec
 QString SecretMask::maskKnownSecrets(const QString &text, const QStringList &secrets, Cuts cuts)
 {
     std::sort(cuts.begin(), cuts.end());
-    const Spans spans = secretSpans(text, secrets, cuts);
+    const Spans spans = matcherFor(secrets)->find(text, cuts);
     if (spans.isEmpty())
         return maskText(text);
     QVector<Masking> maskings = valuesOfNamesTouched(text, spans);
@@ -909,7 +633,37 @@ QString SecretMask::maskKnownSecrets(const QString &text, const QStringList &sec
     return maskText(replaced(text, maskings));
 }
 
+// Masked whole, the text could cost what its writer chose: it is cut first,
+// far enough beyond the length that no secret read in what is kept runs into
+// the cut. A mask replaces at most a few characters that were not in the
+// text: what the masks leave after the length is at least that far beyond.
+QString SecretMask::maskAndCut(const QString &text, const QStringList &secrets, int length)
+{
+    const int reach = matcherFor(secrets)->getLongestReading();
+    const int maskedMost = mask().size() + 2;
+    for (int taken = 8 * std::max(length, reach);; taken *= 2) {
+        if (taken >= text.size())
+            return maskKnownSecrets(text, secrets).left(length);
+        const QString masked = maskKnownSecrets(text.left(taken), secrets);
+        const int beyond = masked.size() - length - maskedMost * masked.midRef(length).count(mask());
+        if (beyond >= reach + maskedMost)
+            return masked.left(length);
+    }
+}
+
 bool SecretMask::holdsKnownSecret(const QString &text, const QStringList &secrets)
 {
-    return !secretSpans(text, secrets).isEmpty();
+    return matcherFor(secrets)->isFoundIn(text);
+}
+
+// Secrets of ASCII read the same in every encoding a page may use; others
+// as UTF-8 and as a Western page's single bytes.
+bool SecretMask::holdsKnownSecret(const QByteArray &bytes, const QStringList &secrets)
+{
+    const std::shared_ptr<const SecretMatcher> matcher = matcherFor(secrets);
+    if (matcher->getSecrets().isEmpty())
+        return false;
+    if (matcher->isAscii() || isAscii(bytes))
+        return matcher->isFoundIn(QString::fromLatin1(bytes));
+    return matcher->isFoundIn(QString::fromUtf8(bytes)) || matcher->isFoundIn(westernText(bytes));
 }

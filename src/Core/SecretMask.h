@@ -1,6 +1,7 @@
 #ifndef SECRETMASK_H
 #define SECRETMASK_H
 
+#include <QByteArray>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -60,18 +61,22 @@ public:
     // secret holding spaces or quotes is hidden whole.
     static QString maskText(const QString &text, const QUrl &url);
 
+    // Known secrets shorter than this, in characters, are masked only where
+    // a name says they are secrets (after "pwd=", as a JSON member
+    // "password"), never by value: a year, a postal code or a letter would
+    // be masked wherever a line or a page holds it.
+    static constexpr int ShortestMatchedSecret = 6;
+    // The one place that says which known secrets are looked for by value,
+    // in the log as in what the disk cache judges.
+    static bool isMatchedByValue(const QString &secret);
+
     // Free text that may hold the member's known secrets anywhere: each is
-    // hidden whole wherever it appears, written as itself (a secret of
-    // hexadecimal digits, as the key is, in either case), percent-encoded
-    // (from UTF-8, or from the single byte of a Western page, as JavaScript's
-    // escape() also writes it, with %u beyond; once more in an address
-    // quoted in another), form-encoded (a blank as "+"), escaped in a quoted
-    // text (as JSON, the toolkit's debug stream and PHP write them, \x of a
-    // byte or of a code point, also quoted again) or as HTML entities
-    // (numbered or named), before variables are masked by name.
-    // Masking by name first would stop a value at its first blank and leave
-    // the rest of a known secret in clear; a secret's name that a known
-    // secret is written into ("pw" in "pwd") has its value masked with it.
+    // hidden whole wherever it appears, written in any of the forms that
+    // SecretMatcher reads (as itself, percent- or form-encoded, escaped in a
+    // quoted text, as HTML references...), before variables are masked by
+    // name. Masking by name first would stop a value at its first blank and
+    // leave the rest of a known secret in clear; a secret's name that a
+    // known secret is written into has its value masked with it.
     static QString maskKnownSecrets(const QString &text, const QStringList &secrets);
 
     // Places of a text, as [start, end), that its writer did not write.
@@ -83,9 +88,18 @@ public:
     // between them (the cuts, which stay as they are).
     static QString maskKnownSecrets(const QString &text, const QStringList &secrets, Cuts cuts);
 
+    // The start of the masked text, at most `length` characters: a text is
+    // masked before it is cut, so that a secret across the cut leaves no
+    // piece of itself.
+    static QString maskAndCut(const QString &text, const QStringList &secrets, int length);
+
     // Whether text holds one of the known secrets, in any of the written
     // forms that maskKnownSecrets hides.
     static bool holdsKnownSecret(const QString &text, const QStringList &secrets);
+
+    // The same for bytes whose encoding is unknown (what a page or a reply
+    // sent): read as UTF-8 and as a Western page's single bytes.
+    static bool holdsKnownSecret(const QByteArray &bytes, const QStringList &secrets);
 };
 
 #endif // SECRETMASK_H

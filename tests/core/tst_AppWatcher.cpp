@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <memory>
+
 namespace {
 
 QString debugFilePath()
@@ -84,6 +86,8 @@ private slots:
     void messageHandler_masksSecrets();
     void messageHandler_masksQuotedSecrets_data();
     void messageHandler_masksQuotedSecrets();
+    void messageHandler_workerHasCurrentSecrets_data();
+    void messageHandler_workerHasCurrentSecrets();
     void destructor_withoutInitDoesNothing();
     void run_firstStartMarksRunning();
     void run_cleanEndClearsMark();
@@ -307,7 +311,7 @@ void TestAppWatcher::messageHandler_masksQuotedSecrets_data()
     QTest::newRow("bytes") << quoteAndBackslash << "bytes" << "typed \"********\"";
     QTest::newRow("JSON text") << quoteAndBackslash << "json" << "typed \"{\\\"p\\\":\\\"********\\\"}\"";
     QTest::newRow("control characters") << QStringLiteral("tab\there\x01") << "text" << "typed \"********\"";
-    QTest::newRow("accents as bytes") << QString::fromUtf8("é1\"x") << "bytes" << "typed \"********\"";
+    QTest::newRow("accents as bytes") << QString::fromUtf8("é1\"xé1") << "bytes" << "typed \"********\"";
 }
 
 void TestAppWatcher::messageHandler_masksQuotedSecrets()
@@ -333,6 +337,42 @@ void TestAppWatcher::messageHandler_masksQuotedSecrets()
     const QString logged = readDebugFile();
     QVERIFY2(logged.startsWith(QStringLiteral("[WARNING] ") + expected + QStringLiteral(" (File: ")),
              qPrintable(logged));
+}
+
+// A worker's line hides the secrets as they are now, though the GUI thread
+// wrote no line since they changed: after a login, and after a logout and
+// the next member's login.
+void TestAppWatcher::messageHandler_workerHasCurrentSecrets_data()
+{
+    QTest::addColumn<bool>("earlierMember");
+
+    QTest::newRow("login") << false;
+    QTest::newRow("another member's login") << true;
+}
+
+void TestAppWatcher::messageHandler_workerHasCurrentSecrets()
+{
+    QFETCH(bool, earlierMember);
+
+    AppWatcher watcher;
+    QVERIFY(watcher.initDebugFile());
+    Account *account = Globals::instance()->getAccount();
+    if (earlierMember) {
+        account->setCredentials(QStringLiteral("alice"), QStringLiteral("alice's secret"));
+        AppWatcher::messageHandler(QtDebugMsg, QMessageLogContext(), QStringLiteral("alice logged in"));
+        account->clear();
+    }
+    account->setCredentials(QStringLiteral("bob"), QStringLiteral("correct horse"));
+    account->setIdentity(7, 8, QStringLiteral("AuthKey123456"), 1);
+    std::unique_ptr<QThread> worker(QThread::create([] {
+        AppWatcher::messageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("typed correct horse, AuthKey123456"));
+    }));
+    worker->start();
+    QVERIFY(worker->wait(TestWaits::EventMs));
+    account->clear();
+
+    QVERIFY2(readDebugFile().endsWith(QStringLiteral("[WARNING] typed ********, ******** (File: , Line: 0, Function: )\n")),
+             qPrintable(readDebugFile()));
 }
 
 void TestAppWatcher::destructor_withoutInitDoesNothing()

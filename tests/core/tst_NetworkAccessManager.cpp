@@ -34,6 +34,8 @@ private slots:
     void keyedPagesStayOffDisk();
     void pagesLeftOnDiskGoOncePerRule_data();
     void pagesLeftOnDiskGoOncePerRule();
+    void sweepLetsTheEventLoopRun();
+    void shutdownCutsTheSweep();
 };
 
 namespace {
@@ -41,7 +43,8 @@ namespace {
 const QByteArray kDocumentAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 const QString kMemberKey = QStringLiteral("9e107d9d372bb6826bd81d3542a419d6");
 
-// The member logged in, with an organiser's password in the keyring.
+// The member logged in, with an organiser's password in the keyring, and
+// another's too short to be told from a year.
 void logInWithKeyring()
 {
     Account *account = Globals::instance()->getAccount();
@@ -50,6 +53,22 @@ void logInWithKeyring()
     account->getProfile()->getKeyrings().insert(
         3, DataKeyring(QJsonObject{{"id", "1"}, {"manager_id", "3"}, {"profile_id", "2"}, {"login", "m"},
                                    {"password", QString::fromUtf8("oré-pw")}}));
+    account->getProfile()->getKeyrings().insert(
+        4, DataKeyring(QJsonObject{{"id", "2"}, {"manager_id", "4"}, {"profile_id", "2"}, {"login", "m"},
+                                   {"password", "2024"}}));
+}
+
+// Pages without a secret that a sweep reads through, left by an earlier
+// version; none when one could not be stored.
+std::unique_ptr<QNetworkDiskCache> fillEarlierCache()
+{
+    auto earlier = CachedPages::earlierVersionCache();
+    for (int page = 0; page < 20; ++page) {
+        if (!CachedPages::store(*earlier, QUrl(QStringLiteral("http://127.0.0.1:8081/p%1.html").arg(page)),
+                                QByteArray(64 * 1024, 'a')))
+            return nullptr;
+    }
+    return earlier;
 }
 
 } // namespace
@@ -204,42 +223,95 @@ void TestNetworkAccessManager::everyRequestFollowsTheRule()
 
 void TestNetworkAccessManager::keyedPagesStayOffDisk_data()
 {
-    QTest::addColumn<QString>("path");       // %1: the member's key
+    QTest::addColumn<QString>("path");       // %1: the member's key, %2: the key in capitals
     QTest::addColumn<QString>("redirect");   // where the page sends the engine, if anywhere
+    QTest::addColumn<QByteArray>("body");    // %1: the member's key; a plain page if empty
+    QTest::addColumn<QByteArray>("header");  // "Name: value", %1: the member's key
+    QTest::addColumn<QByteArray>("cacheControl");
     QTest::addColumn<bool>("cached");
 
-    QTest::newRow("keyed page") << "app.php?auth_key=k3y" << "" << false;
-    QTest::newRow("key among other items") << "app.php?x=1&auth_key=k3y&y=2" << "" << false;
-    QTest::newRow("no key") << "app.php?x=1" << "" << true;
-    QTest::newRow("another name") << "app.php?key=k3y" << "" << true;
-    QTest::newRow("the member's key under another name") << "app.php?token=%1" << "" << false;
-    QTest::newRow("the member's key in capitals") << "app.php?t=%2" << "" << false;
+    const QByteArray kept = "max-age=3600";
+    QTest::newRow("keyed page") << "app.php?auth_key=k3y" << "" << QByteArray() << QByteArray() << kept << false;
+    QTest::newRow("key among other items") << "app.php?x=1&auth_key=k3y&y=2" << "" << QByteArray() << QByteArray()
+                                           << kept << false;
+    QTest::newRow("no key") << "app.php?x=1" << "" << QByteArray() << QByteArray() << kept << true;
+    QTest::newRow("another name") << "app.php?key=k3y" << "" << QByteArray() << QByteArray() << kept << true;
+    QTest::newRow("the member's key under another name") << "app.php?token=%1" << "" << QByteArray() << QByteArray()
+                                                         << kept << false;
+    QTest::newRow("the member's key in capitals") << "app.php?t=%2" << "" << QByteArray() << QByteArray() << kept
+                                                  << false;
     QTest::newRow("in a keyed address quoted")
-        << "app.php?url=http%3A%2F%2Fh%2Fa.php%3Fauth_key%3D%1%26x%3D1" << "" << false;
-    QTest::newRow("an organiser's password of the keyring") << "app.php?p=or%C3%A9-pw" << "" << false;
-    QTest::newRow("redirect to a keyed page") << "app.php?go=1" << "/app.php?sid=%1" << false;
-    QTest::newRow("redirect elsewhere") << "app.php?go=1" << "/app.php?x=1" << true;
+        << "app.php?url=http%3A%2F%2Fh%2Fa.php%3Fauth_key%3D%1%26x%3D1" << "" << QByteArray() << QByteArray() << kept
+        << false;
+    QTest::newRow("an organiser's password of the keyring") << "app.php?p=or%C3%A9-pw" << "" << QByteArray()
+                                                            << QByteArray() << kept << false;
+    QTest::newRow("redirect to a keyed page") << "app.php?go=1" << "/app.php?sid=%1" << QByteArray() << QByteArray()
+                                              << kept << false;
+    QTest::newRow("redirect elsewhere") << "app.php?go=1" << "/app.php?x=1" << QByteArray() << QByteArray() << kept
+                                        << true;
+
+    // What the entry holds besides its address, whatever the server allows.
+    const QByteArray echoed = "{\"session\":\"%1\"}";
+    QTest::newRow("reply echoing the key") << "app.php?x=1" << "" << echoed << QByteArray() << kept << false;
+    QTest::newRow("reply echoing the key, public") << "app.php?x=1" << "" << echoed << QByteArray()
+                                                   << QByteArray("public") << false;
+    QTest::newRow("reply echoing the key, private") << "app.php?x=1" << "" << echoed << QByteArray()
+                                                    << QByteArray("private") << false;
+    QTest::newRow("reply echoing the key, no rule") << "app.php?x=1" << "" << echoed << QByteArray() << QByteArray()
+                                                    << false;
+    QTest::newRow("links carrying the key") << "app.php?x=1" << ""
+                                            << QByteArray("<a href=\"app.php?auth_key=%1&amp;p=2\">suite</a>")
+                                            << QByteArray() << kept << false;
+    QTest::newRow("a password of the keyring as a box's value")
+        << "app.php?x=1" << "" << QByteArray("<input type=\"password\" value=\"or\xc3\xa9-pw\">") << QByteArray()
+        << kept << false;
+    QTest::newRow("the same in a Western page")
+        << "app.php?x=1" << "" << QByteArray("<input type=\"password\" value=\"or\xe9-pw\">") << QByteArray() << kept
+        << false;
+    QTest::newRow("the key in a refresh") << "app.php?x=1" << "" << QByteArray() << QByteArray("Refresh: 0; url=/a?s=%1")
+                                          << kept << false;
+    QTest::newRow("the key in a content location")
+        << "app.php?x=1" << "" << QByteArray() << QByteArray("Content-Location: /a?auth_key=k3y") << kept << false;
+    QTest::newRow("the key in a link") << "app.php?x=1" << "" << QByteArray()
+                                       << QByteArray("Link: </a?s=%1>; rel=prefetch") << kept << false;
+    // Too short to be told from a year: masked by name only.
+    QTest::newRow("a short password of the keyring") << "app.php?year=2024" << ""
+                                                     << QByteArray("uploads/2024/a.jpg") << QByteArray() << kept
+                                                     << true;
 }
 
-// A page the engine may keep (its server says so) goes to the disk cache,
-// unless its address, or the one it sends the engine to, holds the key by
+// A page the engine may keep (its server says so, or says nothing against
+// it) goes to the disk cache, unless its address, one of its headers (the
+// address it sends the engine to among them) or its body holds the key by
 // its name or one of the member's secrets in any form; what it receives is
 // as the server sent it either way.
 void TestNetworkAccessManager::keyedPagesStayOffDisk()
 {
     QFETCH(QString, path);
     QFETCH(QString, redirect);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, cacheControl);
     QFETCH(bool, cached);
 
     logInWithKeyring();
+    const QByteArray key = kMemberKey.toLatin1();
     path = path.arg(kMemberKey, kMemberKey.toUpper());
     const auto service = startServiceForClient();
     QVERIFY(service);
-    const QByteArray page = "<!DOCTYPE html><html><body>page</body></html>";
-    FakeService::Reply reply = redirect.isEmpty() ? FakeService::Reply::text(page)
-                                                  : FakeService::Reply::text(page, 301).withHeader(
-                                                        "Location", redirect.arg(kMemberKey).toLatin1());
-    service->setReply(QStringLiteral("/app.php"), reply.withHeader("Cache-Control", "max-age=3600"));
+    const QByteArray page =
+        body.isEmpty() ? QByteArray("<!DOCTYPE html><html><body>page</body></html>") : QByteArray(body).replace("%1", key);
+    const QByteArray contentType = body.startsWith('{') ? QByteArray("application/json")
+                                   : body.contains('\xe9') ? QByteArray("text/html; charset=windows-1252")
+                                                           : QByteArray("text/html; charset=utf-8");
+    FakeService::Reply reply = FakeService::Reply::text(page, redirect.isEmpty() ? 200 : 301, contentType);
+    if (!redirect.isEmpty())
+        reply.withHeader("Location", redirect.arg(kMemberKey).toLatin1());
+    if (!header.isEmpty())
+        reply.withHeader(header.left(header.indexOf(':')), header.mid(header.indexOf(':') + 2).replace("%1", key));
+    if (!cacheControl.isEmpty())
+        reply.withHeader("Cache-Control", cacheControl);
+    service->setReply(QStringLiteral("/app.php"), reply);
 
     QObject frame;
     const QUrl address(service->baseUrl() + path);
@@ -258,69 +330,134 @@ void TestNetworkAccessManager::keyedPagesStayOffDisk()
     while (files.hasNext()) {
         QFile file(files.next());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray kept = file.readAll();
-        for (const QByteArray &secret : {QByteArray("auth_key"), kMemberKey.toLatin1(), QByteArray("or%C3%A9-pw")})
-            QVERIFY2(!kept.contains(secret), qPrintable(file.fileName()));
+        const QByteArray written = file.readAll();
+        for (const QByteArray &secret : {QByteArray("auth_key"), key, QByteArray("or%C3%A9-pw")})
+            QVERIFY2(!written.contains(secret), qPrintable(file.fileName()));
     }
     Globals::instance()->getAccount()->clear();
 }
 
 // What an earlier version left on disk with a secret goes once for each
 // rule: by the key's name at the first start of this version, by the
-// member's secrets at their first login; the other pages stay. This version
-// writes no such page, so a start after both opens no entry of the cache: a
-// keyed page put there afterwards, only to show whether a start looked,
-// stays.
+// member's secrets, in the address, the headers and the body, at their first
+// login; the other pages stay. This version writes no such page, so a start
+// after both opens no entry of the cache: a keyed page put there afterwards,
+// only to show whether a start looked, stays.
 void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule_data()
 {
     QTest::addColumn<QVariant>("remembered"); // what the settings hold from an earlier version
     QTest::addColumn<bool>("sweptAtStart");
+    QTest::addColumn<int>("ruleAtStart");
 
-    QTest::newRow("never swept") << QVariant() << true;
-    QTest::newRow("swept by an earlier version") << QVariant(true) << false;
-    QTest::newRow("earlier version's mark, as stored") << QVariant(QStringLiteral("true")) << false;
+    QTest::newRow("never swept") << QVariant() << true << int(DiskCache::KeyNameSweep);
+    QTest::newRow("swept by an earlier version") << QVariant(true) << false << int(DiskCache::KeyNameSweep);
+    QTest::newRow("earlier version's mark, as stored") << QVariant(QStringLiteral("true")) << false
+                                                       << int(DiskCache::KeyNameSweep);
+    QTest::newRow("swept by the addresses' secrets") << QVariant(int(DiskCache::MemberSecretsSweep)) << false
+                                                     << int(DiskCache::MemberSecretsSweep);
 }
 
 void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
 {
     QFETCH(QVariant, remembered);
     QFETCH(bool, sweptAtStart);
+    QFETCH(int, ruleAtStart);
 
     TestSandbox::current()->reset();
     LocalSettings *settings = Globals::instance()->getLocalSettings();
     if (remembered.isValid())
         settings->setValue(QLatin1String(LocalSettings::KeyCacheSweepRule), remembered);
+    const QByteArray key = kMemberKey.toLatin1();
     const QUrl keyed(QStringLiteral("http://127.0.0.1:8081/app.php?x=1&auth_key=") + kMemberKey);
-    const QList<QUrl> holdingSecrets = {
-        QUrl(QStringLiteral("http://127.0.0.1:8081/api.php?token=") + kMemberKey),
-        QUrl(QStringLiteral("http://127.0.0.1:8081/go.php?url=http%3A%2F%2Fh%2Fa%3Fauth_key%3D") + kMemberKey),
-        QUrl(QStringLiteral("http://organiser.test/login?pass=or%C3%A9-pw"))};
+    struct Entry {
+        QUrl address;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+    };
+    const QList<Entry> holdingSecrets = {
+        {QUrl(QStringLiteral("http://127.0.0.1:8081/api.php?token=") + kMemberKey), "kept", {}},
+        {QUrl(QStringLiteral("http://127.0.0.1:8081/go.php?url=http%3A%2F%2Fh%2Fa%3Fauth_key%3D") + kMemberKey),
+         "kept", {}},
+        {QUrl(QStringLiteral("http://organiser.test/login?pass=or%C3%A9-pw")), "kept", {}},
+        {QUrl(QStringLiteral("http://127.0.0.1:8081/index.html")), "<a href=\"app.php?auth_key=" + key + "\">", {}},
+        {QUrl(QStringLiteral("http://organiser.test/account")), "<input value=\"or\xc3\xa9-pw\">",
+         {{"Content-Type", "text/html; charset=utf-8"}}},
+        {QUrl(QStringLiteral("http://127.0.0.1:8081/next.php")), "kept", {{"Refresh", "0; url=/a?s=" + key}}}};
     const QUrl plain(QStringLiteral("http://127.0.0.1:8081/style.css?v=2"));
     const QUrl probe(QStringLiteral("http://127.0.0.1:8081/later.php?auth_key=k3y"));
     const auto earlier = CachedPages::earlierVersionCache();
-    for (const QUrl &address : holdingSecrets + QList<QUrl>{keyed, plain})
+    for (const Entry &entry : holdingSecrets)
+        QVERIFY(CachedPages::store(*earlier, entry.address, entry.body, entry.headers));
+    for (const QUrl &address : {keyed, plain})
         QVERIFY(CachedPages::store(*earlier, address));
 
     DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->isSweeping(), TestWaits::EventMs);
     QCOMPARE(cache->metaData(keyed).isValid(), !sweptAtStart);
-    for (const QUrl &address : holdingSecrets)
-        QVERIFY2(cache->metaData(address).isValid(), qPrintable(address.toString()));
-    QCOMPARE(settings->getCacheSweepRule(), int(DiskCache::KeyNameSweep));
+    for (const Entry &entry : holdingSecrets)
+        QVERIFY2(cache->metaData(entry.address).isValid(), qPrintable(entry.address.toString()));
+    QCOMPARE(settings->getCacheSweepRule(), ruleAtStart);
 
     logInWithKeyring();
     Connectivity::instance()->sweepCacheOnce();
-    for (const QUrl &address : holdingSecrets + QList<QUrl>{keyed})
-        QVERIFY2(!cache->metaData(address).isValid(), qPrintable(address.toString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->isSweeping(), TestWaits::EventMs);
+    for (const Entry &entry : holdingSecrets)
+        QVERIFY2(!cache->metaData(entry.address).isValid(), qPrintable(entry.address.toString()));
+    QVERIFY(!cache->metaData(keyed).isValid());
     QVERIFY(cache->metaData(plain).isValid());
-    QCOMPARE(settings->getCacheSweepRule(), int(DiskCache::MemberSecretsSweep));
+    QCOMPARE(settings->getCacheSweepRule(), int(DiskCache::WholeEntrySweep));
 
     QVERIFY(CachedPages::store(*earlier, probe));
     Connectivity::instance()->sweepCacheOnce();
+    QVERIFY(!cache->isSweeping());
     Connectivity::destroy();
     cache = Connectivity::instance()->getDiskCache();
     Connectivity::instance()->sweepCacheOnce();
+    QVERIFY(!cache->isSweeping());
     QVERIFY(cache->metaData(probe).isValid());
     QVERIFY(cache->metaData(plain).isValid());
+    Globals::instance()->getAccount()->clear();
+}
+
+// The entries are read on a worker: what the GUI thread has to do meanwhile
+// is done before the sweep's end, whatever the size of the cache.
+void TestNetworkAccessManager::sweepLetsTheEventLoopRun()
+{
+    TestSandbox::current()->reset();
+    LocalSettings *settings = Globals::instance()->getLocalSettings();
+    settings->setCacheSweepRule(DiskCache::KeyNameSweep);
+    const QUrl linking(QStringLiteral("http://127.0.0.1:8081/news.html"));
+    const auto earlier = fillEarlierCache();
+    QVERIFY(earlier);
+    QVERIFY(CachedPages::store(*earlier, linking, "<a href=\"app.php?auth_key=" + kMemberKey.toLatin1() + "\">"));
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    logInWithKeyring();
+
+    bool keptWhenHandled = false;
+    QObject receiver;
+    QMetaObject::invokeMethod(
+        &receiver, [&] { keptWhenHandled = cache->metaData(linking).isValid(); }, Qt::QueuedConnection);
+    Connectivity::instance()->sweepCacheOnce();
+    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(), int(DiskCache::WholeEntrySweep), TestWaits::EventMs);
+    QVERIFY(keptWhenHandled);
+    QVERIFY(!cache->metaData(linking).isValid());
+    Globals::instance()->getAccount()->clear();
+}
+
+// The program may end while the worker reads: it ends with it, and the
+// sweep is not remembered as done.
+void TestNetworkAccessManager::shutdownCutsTheSweep()
+{
+    TestSandbox::current()->reset();
+    LocalSettings *settings = Globals::instance()->getLocalSettings();
+    settings->setCacheSweepRule(DiskCache::KeyNameSweep);
+    QVERIFY(fillEarlierCache());
+    logInWithKeyring();
+
+    Connectivity::instance()->sweepCacheOnce();
+    Connectivity::destroy();
+    QCoreApplication::processEvents();
+    QCOMPARE(settings->getCacheSweepRule(), int(DiskCache::KeyNameSweep));
     Globals::instance()->getAccount()->clear();
 }
 

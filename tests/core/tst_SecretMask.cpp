@@ -19,6 +19,11 @@ private slots:
     void maskKnownSecrets();
     void maskKnownSecretsAcrossCuts_data();
     void maskKnownSecretsAcrossCuts();
+    void maskManyKnownSecrets();
+    void shortSecretsByNameOnly_data();
+    void shortSecretsByNameOnly();
+    void maskAndCut_data();
+    void maskAndCut();
     void maskValue_data();
     void maskValue();
 };
@@ -84,6 +89,11 @@ void TestSecretMask::maskText_data()
         << "<a href=\"r.php?password=P&acirc;t&eacute;&amp;No&euml;l&#33;&amp;login=bob\">"
         << "<a href=\"r.php?password=********&amp;login=bob\">";
     QTest::newRow("no reference, no HTML") << "pwd=a&copy=1&b=&lt" << "pwd=********&copy=1&b=&lt";
+    // As a browser reads an attribute: HTML5's names, numbers with leading
+    // zeros or without ';', an old name without ';' before another '&'.
+    QTest::newRow("value written with any reference")
+        << "?pwd=x&period;pw&colon;9&#0233&#xE9;&eacute&amp;login=bob&mdp=a&hyphen;b&login=bob"
+        << "?pwd=********&amp;login=bob&mdp=********&login=bob";
     QTest::newRow("after a parenthesis or a brace") << "f(auth_key=K3y) {pwd=x} [mdp=y]"
                                                      << "f(auth_key=******** {pwd=******** [mdp=********";
     QTest::newRow("password of a user part")
@@ -219,18 +229,18 @@ void TestSecretMask::maskKnownSecrets_data()
     QTest::newRow("form-encoded") << horse << "a=correct+horse" << "a=********";
     QTest::newRow("forms mixed, lower-case hex") << QStringList{QString::fromUtf8("crème brûlée")}
                                  << "x cr%C3%A8me+br%c3%bbl%C3%A9e y" << "x ******** y";
-    QTest::newRow("character beyond 16 bits") << QStringList{QString::fromUtf8("k\U0001F511y!")}
-                                                            << "k%F0%9F%94%91y%21 and k\U0001F511y!"
+    QTest::newRow("character beyond 16 bits") << QStringList{QString::fromUtf8("kk\U0001F511yy!")}
+                                                            << "kk%F0%9F%94%91yy%21 and kk\U0001F511yy!"
                                                             << "******** and ********";
-    QTest::newRow("percent sign read both ways") << QStringList{QStringLiteral("50%25")}
-                                                 << "50%25 50%2525 50%2525x" << "******** ******** ********x";
+    QTest::newRow("percent sign read both ways") << QStringList{QStringLiteral("5000%25")}
+                                                 << "5000%25 5000%2525 5000%2525x" << "******** ******** ********x";
     QTest::newRow("percent-encoded twice") << QStringList{QString::fromUtf8("a&b cé")}
                                            << "next=h%3Fq%3Da%2526b%2520c%25C3%25A9%26x" << "next=h%3Fq%3D********%26x";
-    QTest::newRow("plus sign is not a blank") << QStringList{QStringLiteral("a+b c")}
-                                              << "a%2Bb+c a+b%20c a b c" << "******** ******** a b c";
+    QTest::newRow("plus sign is not a blank") << QStringList{QStringLiteral("ab+cd ef")}
+                                              << "ab%2Bcd+ef ab+cd%20ef ab cd ef" << "******** ******** ab cd ef";
     QTest::newRow("overlapping secrets") << QStringList{QStringLiteral("abcdefgh"), QStringLiteral("efghijkl")}
                                          << "-abcdefghijkl-" << "-********-";
-    QTest::newRow("secret overlapping itself") << QStringList{QStringLiteral("aaaaa")} << "b aaaaaaaaa b"
+    QTest::newRow("secret overlapping itself") << QStringList{QStringLiteral("aaaaaa")} << "b aaaaaaaaaaa b"
                                                << "b ******** b";
     QTest::newRow("names still masked") << horse << "auth_key=K3y other" << "auth_key=******** other";
     // Quoted texts escape a secret's characters: the debug stream and JSON,
@@ -240,32 +250,42 @@ void TestSecretMask::maskKnownSecrets_data()
     QTest::newRow("quoted") << quoteAndBackslash << "typed \"pa\\\"ss\\\\word\" in" << "typed \"********\" in";
     QTest::newRow("quoted twice") << quoteAndBackslash << "\"{\\\"p\\\":\\\"pa\\\\\\\"ss\\\\\\\\word\\\"}\""
                                   << "\"{\\\"p\\\":\\\"********\\\"}\"";
-    QTest::newRow("control characters") << QStringList{QStringLiteral("a\tb\x01z")} << "\"a\\tb\\u0001z\""
+    QTest::newRow("control characters") << QStringList{QStringLiteral("a\tb\x01zz")} << "\"a\\tb\\u0001zz\""
                                         << "\"********\"";
-    QTest::newRow("unicode escapes, escaped slash") << QStringList{QString::fromUtf8("é/ü")}
-                                                    << "{\"p\":\"\\u00e9\\/\\u00FC\"}" << "{\"p\":\"********\"}";
-    QTest::newRow("printed bytes") << QStringList{QString::fromUtf8("é1")} << "\"\\xC3\\xA9\"\"1\" \"\\xc3\\xa9\\x31\""
+    QTest::newRow("unicode escapes, escaped slash") << QStringList{QString::fromUtf8("é/ü/é/ü")}
+                                                    << "{\"p\":\"\\u00e9\\/\\u00FC\\/\\u00e9\\/\\u00fc\"}"
+                                                    << "{\"p\":\"********\"}";
+    QTest::newRow("printed bytes") << QStringList{QString::fromUtf8("é1é1é1")}
+                                   << "\"\\xC3\\xA9\"\"1\\xC3\\xA9\"\"1\\xC3\\xA9\"\"1\" \"\\xc3\\xa9\\x31\\xc3\\xa9\\x31\\xc3\\xa9\\x31\""
                                    << "\"********\" \"********\"";
     QTest::newRow("HTML entities") << QStringList{QStringLiteral("a<b&\"c'")} << "<td>a&lt;b&amp;&quot;c&#039;</td>"
                                    << "<td>********</td>";
     const QString partly = QStringLiteral("C:\\\\pa \"pa\\\"ss\" &quot;pa&quot;ss \\u0070a");
     QTest::newRow("escapes without the secret unchanged") << quoteAndBackslash << partly << partly;
-    QTest::newRow("short secret inside a secret's name")
-        << QStringList{QStringLiteral("pw")} << "pwd=n3w&x=pw {\"pwd_clear\": \"y\"}"
-        << "********d=********&x=******** {\"********d_clear\": \"********\"}";
+    QTest::newRow("secret inside a secret's name")
+        << QStringList{QStringLiteral("passwo")} << "password=n3w&x=passwo {\"password_clear\": \"y\"}"
+        << "********rd=********&x=******** {\"********rd_clear\": \"********\"}";
     // A French password as pages and PHP write it.
     const QStringList pate{QString::fromUtf8("Pâté&Noël")};
     QTest::newRow("named entities") << pate << "<b>P&acirc;t&eacute;&amp;No&euml;l</b>" << "<b>********</b>";
     QTest::newRow("named entities name their case") << pate << "P&Acirc;t&Eacute;&amp;No&Euml;l"
                                                     << "P&Acirc;t&Eacute;&amp;No&Euml;l";
+    QTest::newRow("references with leading zeros, without ';', old names")
+        << pate << "P&#00226;t&#xE9&amp;No&#x000EB;l P&acirct&eacute&AMP;No&euml;l" << "******** ********";
+    QTest::newRow("HTML5 names") << QStringList{QStringLiteral("Lyon.pw:9_")}
+                                 << "<input value=\"Lyon&period;pw&colon;9&lowbar;\">" << "<input value=\"********\">";
     QTest::newRow("Latin-1, escape()") << pate << "v=P%E2t%E9%26No%EBl&x" << "v=********&x";
     QTest::newRow("code points as \\x") << pate << "\"P\\xe2t\\xe9&No\\xebl\"" << "\"********\"";
     const QStringList sister{QString::fromUtf8("Sœur €")};
     QTest::newRow("escape() beyond Latin-1") << sister << "S%u0153ur%20%u20AC." << "********.";
     QTest::newRow("Western single bytes") << sister << "S%9Cur+%80 S\\x9cur \\x80" << "******** ********";
+    QTest::newRow("Western single bytes as references") << sister << "S&#156;ur &#x80;" << "********";
     const QStringList key{QStringLiteral("3f9a1c0d7b2e")};
     QTest::newRow("key in capitals") << key << "K=3F9A1C0D7B2E, 3f9A1c0D7b2E" << "K=********, ********";
     QTest::newRow("key written for HTML") << key << "&#x33;F9A1C0D7B2E" << "********";
+    QTest::newRow("key in capitals, percent-encoded as it is")
+        << QStringList{QStringLiteral("3F9A1C0D7B2E")} << "t=%33%46%39%41%31%43%30%44%37%42%32%45&x"
+        << "t=********&x";
     QTest::newRow("empty secret ignored") << QStringList{QString()} << "text" << "text";
     QTest::newRow("other case is another secret") << horse << "Correct Horse" << "Correct Horse";
 }
@@ -309,6 +329,84 @@ void TestSecretMask::maskKnownSecretsAcrossCuts()
         cuts.append({open, close});
     }
     QCOMPARE(SecretMask::maskKnownSecrets(text, {QStringLiteral("3f9a1c0d7b2e")}, cuts), expected);
+}
+
+// Many secrets that begin alike are read in one pass over the text: each is
+// found in its forms, wherever another's reading stops.
+void TestSecretMask::maskManyKnownSecrets()
+{
+    QStringList secrets{QStringLiteral("3f9a1c0d7b2e4a6f8c1d3e5f7a9b0c2d")};
+    QString text = QStringLiteral("key 3F9A1C0D7B2E4A6F8C1D3E5F7A9B0C2D;");
+    QString expected = QStringLiteral("key ********;");
+    for (int i = 0; i < 61; ++i) {
+        const QString secret = QStringLiteral("pw.%1:%2").arg(i, 2, 10, QLatin1Char('0')).arg(QChar('a' + i % 26));
+        secrets << secret;
+        QString written = secret;
+        if (i % 3 == 1)
+            written = QString::fromLatin1(QUrl::toPercentEncoding(secret));
+        else if (i % 3 == 2)
+            written.replace(QLatin1Char('.'), QStringLiteral("&period;")).replace(QLatin1Char(':'), QStringLiteral("&#058"));
+        // What stands before it begins as another secret does.
+        text += QStringLiteral(" pw.%1 ").arg(i) + written;
+        expected += QStringLiteral(" pw.%1 ********").arg(i);
+    }
+    QCOMPARE(SecretMask::maskKnownSecrets(text, secrets), expected);
+}
+
+// A secret too short to tell from the text around it is masked by its name
+// alone, in the log and in what the cache judges.
+void TestSecretMask::shortSecretsByNameOnly_data()
+{
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("one letter") << "W" << "[ WebView::slot_loadFinished ] pwd=W"
+                                << "[ WebView::slot_loadFinished ] pwd=********" << false;
+    QTest::newRow("a year") << "2024" << "wp-content/uploads/2024/a.jpg?password=2024"
+                            << "wp-content/uploads/2024/a.jpg?password=********" << false;
+    QTest::newRow("five characters") << "69001" << "Lyon 69001" << "Lyon 69001" << false;
+    QTest::newRow("five, one beyond 16 bits") << QString::fromUtf8("ab\U0001F511cd") << QString::fromUtf8("x ab\U0001F511cd")
+                                              << QString::fromUtf8("x ab\U0001F511cd") << false;
+    QTest::newRow("six characters") << "lyon69" << "Lyon lyon69" << "Lyon ********" << true;
+}
+
+void TestSecretMask::shortSecretsByNameOnly()
+{
+    QFETCH(QString, secret);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QFETCH(bool, held);
+
+    QCOMPARE(SecretMask::maskKnownSecrets(text, {secret}), expected);
+    QCOMPARE(SecretMask::holdsKnownSecret(text, {secret}), held);
+    QCOMPARE(SecretMask::holdsKnownSecret(text.toUtf8(), {secret}), held);
+}
+
+// Cut to its length after it is masked, as if it had been masked whole,
+// however far the masks move what comes after them.
+void TestSecretMask::maskAndCut_data()
+{
+    QTest::addColumn<QString>("text");
+
+    const QString key = QStringLiteral("3f9a1c0d7b2e4a6f8c1d3e5f7a9b0c2d");
+    QTest::newRow("secret across the cut") << QString(990, QLatin1Char('x')) + key + QString(50, QLatin1Char('y'));
+    QTest::newRow("secret ending at the cut") << QString(968, QLatin1Char('x')) + key;
+    QString encoded;
+    for (const QChar digit : key)
+        encoded += QStringLiteral("%%1").arg(digit.unicode(), 2, 16);
+    QTest::newRow("masks far shorter than what they hide") << QString(encoded + QLatin1Char(' ')).repeated(400);
+    QTest::newRow("nothing to hide") << QString(20000, QLatin1Char('x'));
+    QTest::newRow("short text") << QStringLiteral("pwd=") + key;
+}
+
+void TestSecretMask::maskAndCut()
+{
+    QFETCH(QString, text);
+
+    const QStringList secrets{QStringLiteral("3f9a1c0d7b2e4a6f8c1d3e5f7a9b0c2d")};
+    QCOMPARE(SecretMask::maskAndCut(text, secrets, 1000), SecretMask::maskKnownSecrets(text, secrets).left(1000));
 }
 
 void TestSecretMask::maskValue_data()

@@ -1,11 +1,12 @@
 // What leaves the process as text (the debug log, the crash report, error
-// reports) goes through the masking. A known secret written in a line, as
-// itself, percent-encoded, form-encoded, quoted (as the message log quotes a
-// text or a byte array, or a JSON text once more), as JavaScript's escape()
-// and PHP's htmlentities() write it, or in capitals when it is hexadecimal
-// as a key is, leaves no piece of four characters or more behind; a secret
-// variable never keeps its value, in a line or in an address; masking twice
-// changes nothing more.
+// reports) goes through the masking. A known secret long enough to be masked
+// by value, written in a line, as itself, percent-encoded, form-encoded,
+// quoted (as the message log quotes a text or a byte array, or a JSON text
+// once more), as JavaScript's escape() and PHP's htmlentities() write it, as
+// numbered references with leading zeros, or in capitals when it is
+// hexadecimal as a key is, leaves no piece of four characters or more
+// behind; a secret variable never keeps its value, in a line or in an
+// address; masking twice changes nothing more.
 #include "FuzzSupport.h"
 
 #include "SecretMask.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr int ShortestChecked = 4;
+// The shortest piece looked for.
+constexpr int ShortestPiece = 4;
 
 QString percentEncoded(const QString &secret)
 {
@@ -85,6 +87,24 @@ QString htmlEntities(const QString &secret)
     return written;
 }
 
+// Every character as a numbered reference, decimal or hexadecimal by turns,
+// with leading zeros, as browsers read them; those whose number a browser
+// reads as another character (none, the Western single bytes' 0x80 to 0x9F)
+// as they are.
+QString numberedReferences(const QString &secret)
+{
+    QString written;
+    int turn = 0;
+    for (const uint codePoint : secret.toUcs4()) {
+        if (codePoint == 0 || (codePoint >= 0x80 && codePoint <= 0x9F))
+            written += QString::fromUcs4(&codePoint, 1);
+        else
+            written += ++turn % 2 ? QStringLiteral("&#00%1;").arg(codePoint)
+                                  : QStringLiteral("&#x00%1;").arg(codePoint, 0, 16);
+    }
+    return written;
+}
+
 bool isHexadecimal(const QString &text)
 {
     static const QRegularExpression digits(QStringLiteral("\\A[0-9a-fA-F]+\\z"));
@@ -95,6 +115,8 @@ bool isHexadecimal(const QString &text)
 QString writtenForm(const QString &secret, int choice)
 {
     switch (choice) {
+    case 10:
+        return numberedReferences(secret);
     case 7:
         return scriptEscaped(secret);
     case 8:
@@ -140,8 +162,8 @@ void checkNoPieceLeft(const QString &secret, const QString &written, const QStri
     for (const QString &form : {secret, percentEncoded(secret), formEncoded(secret), written}) {
         // From each start, the shortest piece that cannot show anyway is enough:
         // the longer ones hold it, so they cannot show without it.
-        for (int start = 0; start + ShortestChecked <= form.size(); ++start) {
-            for (int length = ShortestChecked; start + length <= form.size(); ++length) {
+        for (int start = 0; start + ShortestPiece <= form.size(); ++start) {
+            for (int length = ShortestPiece; start + length <= form.size(); ++length) {
                 const QString piece = form.mid(start, length);
                 if (mayShowAnyway(piece, before, after))
                     continue;
@@ -172,7 +194,7 @@ void checkVariablesMasked(const QString &masked)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider input(data, size);
-    const int choice = input.ConsumeIntegralInRange(0, 9);
+    const int choice = input.ConsumeIntegralInRange(0, 10);
     const QString secret = Fuzz::text(input, 40);
     const QString otherSecret = Fuzz::text(input, 40);
     const QString before = Fuzz::text(input, 200);
@@ -181,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString written = writtenForm(secret, choice);
     const QString line = before + written + after;
     const QString masked = SecretMask::maskKnownSecrets(line, {secret, otherSecret});
-    if (secret.size() >= ShortestChecked) {
+    if (SecretMask::isMatchedByValue(secret)) {
         const int quoting = quotingSize(choice);
         checkNoPieceLeft(secret, written.mid(quoting, written.size() - 2 * quoting), before + written.left(quoting),
                          written.right(quoting) + after, masked);

@@ -18,6 +18,7 @@
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace {
 
@@ -57,6 +58,7 @@ private slots:
     void loginCompletion();
     void statisticsCanBeOff();
     void loginSweepsTheCacheOnce();
+    void logoutCutsTheSweep();
     void completionStopsAfterALogout();
     void secondStart_data();
     void secondStart();
@@ -238,24 +240,54 @@ void TestTolviSession::loginCompletion()
 }
 
 // What an earlier version kept on disk with the member's key under another
-// name goes at the member's login, once the key is known; the other pages
-// stay, and the settings remember the sweep.
+// name, or in a page's links, goes at the member's login, once the key is
+// known; the other pages stay, and the settings remember the sweep.
 void TestTolviSession::loginSweepsTheCacheOnce()
 {
     const QUrl keyed(m_fixture.service->baseUrl() + QStringLiteral("api.php?token=key-1001"));
+    const QUrl linking(m_fixture.service->baseUrl() + QStringLiteral("news.html"));
     const QUrl plain(m_fixture.service->baseUrl() + QStringLiteral("style.css"));
     const auto earlier = CachedPages::earlierVersionCache();
     QVERIFY(CachedPages::store(*earlier, keyed));
+    QVERIFY(CachedPages::store(*earlier, linking, "<a href=\"app.php?auth_key=key-1001\">"));
     QVERIFY(CachedPages::store(*earlier, plain));
     TolviFixture::settings()->setCacheSweepRule(DiskCache::KeyNameSweep);
     m_fixture.remember();
 
     create(QStringLiteral("-x"))->init();
     QTRY_VERIFY(!m_fixture.service->getRequests(TolviFixture::HomePage).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::WholeEntrySweep),
+                              TestWaits::EventMs);
     DiskCache *cache = Connectivity::instance()->getDiskCache();
     QVERIFY(!cache->metaData(keyed).isValid());
+    QVERIFY(!cache->metaData(linking).isValid());
     QVERIFY(cache->metaData(plain).isValid());
-    QCOMPARE(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::MemberSecretsSweep));
+}
+
+// A logout while the cache is swept by the member's secrets cuts the sweep:
+// its worker is gone with the logout, and the sweep is not remembered as
+// done, so that the next login sweeps again.
+void TestTolviSession::logoutCutsTheSweep()
+{
+    const auto earlier = CachedPages::earlierVersionCache();
+    for (int page = 0; page < 20; ++page)
+        QVERIFY(CachedPages::store(*earlier, QUrl(m_fixture.service->baseUrl() + QStringLiteral("p%1.html").arg(page)),
+                                   QByteArray(64 * 1024, 'a')));
+    m_fixture.remember();
+    create(QStringLiteral("-x"))->init();
+    QTRY_VERIFY(!m_fixture.service->getRequests(TolviFixture::HomePage).isEmpty());
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->isSweeping(), TestWaits::EventMs);
+    QSignalSpy swept(cache, &DiskCache::sig_swept);
+    TolviFixture::settings()->setCacheSweepRule(DiskCache::KeyNameSweep);
+
+    Connectivity::instance()->sweepCacheOnce();
+    QVERIFY(cache->isSweeping());
+    invoke("slot_disconnectUser");
+    QVERIFY(!cache->isSweeping());
+    QCoreApplication::processEvents();
+    QVERIFY(swept.isEmpty());
+    QCOMPARE(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::KeyNameSweep));
 }
 
 void TestTolviSession::statisticsCanBeOff()

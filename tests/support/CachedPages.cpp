@@ -12,15 +12,17 @@ std::unique_ptr<QNetworkDiskCache> CachedPages::earlierVersionCache()
     return cache;
 }
 
-bool CachedPages::store(QNetworkDiskCache &cache, const QUrl &address)
+bool CachedPages::store(QNetworkDiskCache &cache, const QUrl &address, const QByteArray &body,
+                        const QList<QPair<QByteArray, QByteArray>> &headers)
 {
     QNetworkCacheMetaData metaData;
     metaData.setUrl(address);
     metaData.setSaveToDisk(true);
+    metaData.setRawHeaders(headers);
     QIODevice *entry = cache.prepare(metaData);
     if (!entry)
         return false;
-    entry->write("kept");
+    entry->write(body);
     cache.insert(entry);
     return cache.metaData(address).isValid();
 }

@@ -1,7 +1,10 @@
 #ifndef CACHEDPAGES_H
 #define CACHEDPAGES_H
 
+#include <QByteArray>
+#include <QList>
 #include <QNetworkDiskCache>
+#include <QPair>
 
 #include <memory>
 
@@ -14,8 +17,10 @@ class CachedPages
 public:
     // A plain cache of the toolkit's, in the program's own place.
     static std::unique_ptr<QNetworkDiskCache> earlierVersionCache();
-    // True when the page is then filed under its address.
-    static bool store(QNetworkDiskCache &cache, const QUrl &address);
+    // True when the page is then filed under its address, with the headers
+    // and the body given.
+    static bool store(QNetworkDiskCache &cache, const QUrl &address, const QByteArray &body = "kept",
+                      const QList<QPair<QByteArray, QByteArray>> &headers = {});
 };
 
 #endif // CACHEDPAGES_H

@@ -13,6 +13,7 @@
 #include "LogCapture.h"
 #include "PurposeReplacements.h"
 #include "RemoteLog.h"
+#include "SecretMask.h"
 #include "ServiceFixture.h"
 #include "TolviGuiTest.h"
 
@@ -80,6 +81,8 @@ private slots:
     void pageDeleteLater();
     void executionLog();
     void logCaps();
+    void secretsMaskedBeforeTheCut_data();
+    void secretsMaskedBeforeTheCut();
     void scriptVersions();
     void detectionScript_data();
     void detectionScript();
@@ -465,6 +468,44 @@ void TestFormsDetectorRun::logCaps()
     QCOMPARE(fromPage.size(), FormsDetector::MaxOnlineReports);
     QCOMPARE(fromPage.first().code, 7000u);
     QCOMPARE(fromPage.first().file, QStringLiteral("Core/FormsDetector/FormsDetector"));
+}
+
+// A message of the page is cut to its length only once masked: the key
+// across the cut leaves no piece of itself, whether the notifier library
+// passed the line on or the autofill's end said it.
+void TestFormsDetectorRun::secretsMaskedBeforeTheCut_data()
+{
+    QTest::addColumn<QString>("script"); // %1: the message
+    QTest::addColumn<QString>("kept");   // log: the last execution log line; end: the autofill's message
+
+    QTest::newRow("library's log line") << "TolviNotifier.log('Page', '%1', false);" << "log";
+    QTest::newRow("autofill's end") << "TolviDetectorNotifier.simulationEnded(5, '%1');" << "end";
+    QTest::newRow("fields left to the member") << "TolviDetectorNotifier.simulationEnded(3, '%1');" << "end";
+}
+
+void TestFormsDetectorRun::secretsMaskedBeforeTheCut()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, kept);
+
+    const QString key = QStringLiteral("3f9a1c0d7b2e4a6f8c1d3e5f7a9b0c2d");
+    Globals::instance()->getAccount()->setIdentity(1001, 2001, key, 1);
+    m_detector->execute(kLongWait);
+    const LogCapture log;
+    evaluate(0, script.arg(QString(FormsDetector::MaxLogLineChars - 20, QLatin1Char('x')) + key));
+    if (kept == QLatin1String("log"))
+        QTRY_COMPARE(m_detector->getExecutionLogs().size(), 2);
+    else
+        QVERIFY(m_ended->wait(TestWaits::EventMs));
+
+    const QString text = kept == QLatin1String("log") ? m_detector->getExecutionLogs().last()
+                                                      : m_detector->getAutofillMessage();
+    QVERIFY2(text.contains(SecretMask::mask()), qPrintable(text));
+    const QStringList written = log.getLines() << text;
+    for (int start = 0; start + 4 <= key.size(); ++start) {
+        for (const QString &line : written)
+            QVERIFY2(!line.contains(key.mid(start, 4)), qPrintable(line));
+    }
 }
 
 // One statistic per library and process, under the exact name only.

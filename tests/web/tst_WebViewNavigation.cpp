@@ -112,7 +112,7 @@ void TestWebViewNavigation::loadWithReferer_data()
     QTest::newRow("other host, a service query: origin only") << "http://%S/?page=2" << true << "http://%S/"
                                                               << "Inject http://%S/";
     QTest::newRow("other host, the member's key elsewhere: origin only")
-        << "http://fake.example/a?auth_key=k3y" << true << "http://fake.example/" << "Inject http://fake.example/";
+        << "http://fake.example/a?t=k3yk3y" << true << "http://fake.example/" << "Inject http://fake.example/";
     QTest::newRow("other host, a key of the chooser's: whole") << "http://fake.example/a?key=abc" << true
                                                               << "http://fake.example/a?key=abc"
                                                               << "Inject http://fake.example/a?key=********";
@@ -137,7 +137,7 @@ void TestWebViewNavigation::loadWithReferer()
     QFETCH(QString, expected);
     QFETCH(QString, logged);
 
-    Globals::instance()->getAccount()->setIdentity(1, 2, QStringLiteral("k3y"), 1);
+    Globals::instance()->getAccount()->setIdentity(1, 2, QStringLiteral("k3yk3y"), 1);
     FakeService &target = toOtherSite ? m_sites.otherSite() : m_sites.service();
     WebView view;
     LogCapture log;

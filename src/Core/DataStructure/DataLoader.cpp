@@ -518,6 +518,9 @@ bool DataLoader::readTables(QJsonObject userData, SetType set)
         // the document and the records are not held whole side by side.
         userData.remove(QLatin1String(table.key));
     }
+    // The default password and the keyring's came with the profile: lines
+    // written on other threads from now on hide them.
+    account.publishSecrets();
     return failures == 0;
 }
 

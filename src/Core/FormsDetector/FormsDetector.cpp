@@ -977,9 +977,12 @@ void FormsDetector::handleSimulationEnded(quint64 runId, uint frameIndex, uint s
     }
     m_autofillRunning = false;
     DetectionStatus status = statusOfAutofillCode(statusCode);
+    // The page's message goes to the log and the reports: masked before it
+    // is cut, so that no piece of a secret is left at the cut.
+    const QString said = SecretMask::maskAndCut(message, Globals::getKnownSecrets(), MaxLogLineChars);
     // The frame filled what it could: the other frames are filled too.
     if (status == AutofillScriptExecutionInvalidData)
-        m_leftToMember.append(message.left(MaxLogLineChars));
+        m_leftToMember.append(said);
     if ((status == NoError || status == AutofillScriptExecutionInvalidData) && !m_frameScripts.isEmpty()) {
         startNextAutofillFrame();
         return;
@@ -987,12 +990,11 @@ void FormsDetector::handleSimulationEnded(quint64 runId, uint frameIndex, uint s
     if (status == NoError && !m_leftToMember.isEmpty())
         status = AutofillScriptExecutionInvalidData;
     // Kept apart: a handler of the end may start the next run.
-    const QString said = status == AutofillScriptExecutionInvalidData ? m_leftToMember.join(QLatin1Char(' '))
-                                                                      : message.left(MaxLogLineChars);
-    m_autofillMessage = said;
+    const QString ended = status == AutofillScriptExecutionInvalidData ? m_leftToMember.join(QLatin1Char(' ')) : said;
+    m_autofillMessage = ended;
     endRun(status);
     if (status != NoError)
-        qWarning() << "[" << Q_FUNC_INFO << "] Error during autofill : " << said;
+        qWarning() << "[" << Q_FUNC_INFO << "] Error during autofill : " << ended;
 }
 
 void FormsDetector::handleReport(quint64 runId, uint frameIndex, uint formIndex, uint fieldIndex)
@@ -1010,11 +1012,9 @@ void FormsDetector::handleLog(quint64 runId, const QString &tagName, const QStri
     // The page writes these lines as it likes: its own address with the key,
     // a value typed into a password box. They are masked before anything
     // reads them (the message log, the error reports), and before they are
-    // cut to their length, so that no piece of a secret is left at the cut;
-    // a very long line is first cut far beyond, where no secret that starts
-    // in what is kept can still be running.
-    const QString written = (QStringLiteral("[") + tagName + QStringLiteral("] ") + message).left(MaxLogLineChars * 8);
-    const QString line = SecretMask::maskKnownSecrets(written, Globals::getKnownSecrets()).left(MaxLogLineChars);
+    // cut to their length, so that no piece of a secret is left at the cut.
+    const QString line = SecretMask::maskAndCut(QStringLiteral("[") + tagName + QStringLiteral("] ") + message,
+                                                Globals::getKnownSecrets(), MaxLogLineChars);
     m_executionLogs.append(line);
     qDebug() << "[" << Q_FUNC_INFO << "]" << line;
     if (!shouldDoOnlineReport || m_onlineReports >= MaxOnlineReports)

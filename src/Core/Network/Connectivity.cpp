@@ -143,6 +143,7 @@ Connectivity::Connectivity(QObject *parent)
         QFile::setPermissions(cacheDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_diskCache->setCacheDirectory(cacheDirectory);
     m_diskCache->setMaximumCacheSize(kDiskCacheSize);
+    connect(m_diskCache, &DiskCache::sig_swept, this, &Connectivity::slot_cacheSwept);
     sweepCacheOnce();
     m_networkAccessManager->setCache(m_diskCache);
 
@@ -240,17 +241,31 @@ NetworkCookieJar *Connectivity::getCookieJar()
 // once a sweep left none under the rule of this version, no start needs to
 // open the thousands of entries of a full cache again. The rule that could
 // be applied is remembered: before a login only the key's name tells, after
-// it the member's secrets do, so the first login sweeps once more.
+// it the member's secrets do, in every part of each entry, so the first
+// login sweeps once more.
 void Connectivity::sweepCacheOnce()
 {
-    Globals *globals = Globals::instance();
-    const int rule = globals->getAccount()->getAuthKey().isEmpty() ? DiskCache::KeyNameSweep
-                                                                   : DiskCache::MemberSecretsSweep;
-    LocalSettings *settings = globals->getLocalSettings();
-    if (settings->getCacheSweepRule() >= rule)
+    const int rule = getCacheSweepRule();
+    if (m_diskCache->isSweeping() || Globals::instance()->getLocalSettings()->getCacheSweepRule() >= rule)
         return;
-    if (m_diskCache->removePagesHoldingSecrets(Globals::getKnownSecrets()))
-        settings->setCacheSweepRule(rule);
+    m_sweepRule = rule;
+    m_diskCache->startSweep(Globals::getKnownSecrets());
+}
+
+int Connectivity::getCacheSweepRule() const
+{
+    return Globals::instance()->getAccount()->getAuthKey().isEmpty() ? DiskCache::KeyNameSweep
+                                                                     : DiskCache::WholeEntrySweep;
+}
+
+// A login during the sweep by the key's name asks for the member's own: it
+// follows now.
+void Connectivity::slot_cacheSwept(bool clean)
+{
+    if (clean)
+        Globals::instance()->getLocalSettings()->setCacheSweepRule(m_sweepRule);
+    if (getCacheSweepRule() > m_sweepRule)
+        sweepCacheOnce();
 }
 
 DiskCache *Connectivity::getDiskCache()

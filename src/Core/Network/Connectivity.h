@@ -112,7 +112,8 @@ public:
     DiskCache *getDiskCache();
     // Removes from the disk cache the pages that hold the member's secrets,
     // once for each rule (see DiskCache::SweepRule): at construction, and
-    // again once the member has logged in and their secrets are known.
+    // again once the member has logged in and their secrets are known. The
+    // entries are read on a worker; a call while a sweep runs starts none.
     void sweepCacheOnce();
 
     uint getRequestsCount() const;
@@ -155,6 +156,7 @@ private slots:
     void slot_checkNetworkAccessibility(QNetworkAccessManager::NetworkAccessibility accessibility);
     void slot_checkNetworkConfiguration(bool isOnline);
     void slot_checkReply(QNetworkReply *replyPtr);
+    void slot_cacheSwept(bool clean);
 
 private:
     explicit Connectivity(QObject *parent = nullptr);
@@ -165,12 +167,15 @@ private:
     void checkAndAnnounce();
     static bool probeHost(const QString &host, quint16 port, bool keepEventsFlowing);
     static HostProbe &hostProbe();
+    int getCacheSweepRule() const;
 
     QString m_host;
     NetworkAccessManager *m_networkAccessManager;
     QNetworkConfigurationManager *m_configurationManager;
     NetworkCookieJar *m_cookieJar;
     DiskCache *m_diskCache;
+    // The rule of the sweep that runs.
+    int m_sweepRule = 0;
     uint m_requestsCount = 0;
     uint m_badRequestsCount = 0;
     QString m_referenceSite;

@@ -1,42 +1,79 @@
 #ifndef DISKCACHE_H
 #define DISKCACHE_H
 
+#include <QHash>
+#include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QStringList>
 
+class CacheSweep;
 class QUrl;
 
-// The web cache on disk. It files every page under its address, and the
-// service's pages carry the member's key in theirs (also under another name,
-// or in an address quoted in another): such a page is never written here,
-// and whatever an earlier version left is swept away.
+// The web cache on disk. It files every page under its address, with the
+// headers and the body as they came; the service's pages carry the member's
+// key in theirs (also under another name, or in an address quoted in
+// another), its replies may echo it, and a page may hold a password typed
+// into it: such an entry is never written here, and whatever an earlier
+// version left is swept away.
 class DiskCache : public QNetworkDiskCache
 {
     Q_OBJECT
 
 public:
-    // What a sweep judged the pages by, as the settings remember the last
+    // What a sweep judged the entries by, as the settings remember the last
     // sweep that left none to remove: the key's name in the address (all
-    // that is known before a login), or also every secret of the member.
-    enum SweepRule { NoSweep = 0, KeyNameSweep = 1, MemberSecretsSweep = 2 };
+    // that is known before a login), the member's secrets in the address
+    // (an earlier version's rule), or the member's secrets in every header
+    // and in the body as well.
+    enum SweepRule { NoSweep = 0, KeyNameSweep = 1, MemberSecretsSweep = 2, WholeEntrySweep = 3 };
 
     explicit DiskCache(QObject *parent = nullptr);
 
     // True when the address carries a key by the name the service gives it.
     static bool holdsKey(const QUrl &url);
 
-    // True when the entry would keep a secret on disk: its address, or the
-    // one its redirect leads to, carries a key by name or holds one of the
-    // secrets in any written form.
+    // True when the entry's address or one of its headers (a redirect's
+    // target, "Refresh", "Content-Location", "Link"...) carries a key by
+    // name or holds one of the secrets in any written form.
     static bool holdsSecret(const QNetworkCacheMetaData &metaData, const QStringList &secrets);
 
-    // Every write passes here: a page that holds one of the member's
-    // secrets gets no entry.
-    QIODevice *prepare(const QNetworkCacheMetaData &metaData) override;
+    // True when the body may hold text (a page, a script, a reply), which is
+    // judged too; the others (pictures, fonts) are kept as they came.
+    static bool holdsText(const QNetworkCacheMetaData &metaData);
 
-    // Removes every page that holds one of the secrets; true when none is
-    // left.
-    bool removePagesHoldingSecrets(const QStringList &secrets);
+    // Every write passes here: an entry whose address or headers hold one of
+    // the member's secrets gets none, and one whose body may hold text is
+    // held until it is whole.
+    QIODevice *prepare(const QNetworkCacheMetaData &metaData) override;
+    // The commit of what prepare() gave: a body that holds one of the
+    // member's secrets is dropped, with any older copy of the page.
+    void insert(QIODevice *device) override;
+    // Also gives up an entry still held.
+    bool remove(const QUrl &url) override;
+
+    // Reads every entry for the secrets, in its address, its headers and
+    // its body, on a worker while this thread goes on; those found are
+    // removed here. Does nothing while a sweep runs.
+    void startSweep(const QStringList &secrets);
+    bool isSweeping() const;
+    // Cuts the running sweep short: what it found so far still goes, and
+    // sig_swept does not come.
+    void stopSweep();
+
+signals:
+    // The sweep read every entry; clean when none it found is left.
+    void sig_swept(bool clean);
+
+private:
+    void refuse(const QUrl &url);
+    // True when none of what the sweep found is left.
+    bool endSweep();
+    bool removePages(const QList<QUrl> &addresses);
+
+    CacheSweep *m_sweep = nullptr;
+
+    // The entries written into, until their commit or their end.
+    QHash<QIODevice *, QNetworkCacheMetaData> m_held;
 };
 
 #endif // DISKCACHE_H

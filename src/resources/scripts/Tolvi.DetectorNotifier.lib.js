@@ -22,8 +22,6 @@
         return;
     }
 
-    var MAX_MESSAGE = 1000;
-
     function call(method, args) {
         return model.callHost('TolviDetectorNotifier', method, args);
     }
@@ -50,9 +48,10 @@
             call('report', [frameIndex >>> 0, formIndex >>> 0, fieldIndex >>> 0]);
         },
         // Messages name places, counts and the texts of a page, never what a
-        // member typed.
+        // member typed. They go whole: the program hides the member's secrets
+        // in them before it cuts them, which the page cannot do.
         log: function (tag, message, report) {
-            call('log', [text(tag), B.slice(text(message), 0, MAX_MESSAGE), !!report]);
+            call('log', [text(tag), text(message), !!report]);
         },
         error: function (tag, what, error) {
             var detail = error && error.message ? ': ' + error.message : '';
