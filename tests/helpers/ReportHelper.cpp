@@ -18,6 +18,7 @@
 #include "AppWatcher.h"
 #include "Connectivity.h"
 #include "CredentialStore.h"
+#include "DiskCache.h"
 #include "ContestWatcher.h"
 #include "Globals.h"
 
@@ -35,15 +36,13 @@ namespace {
 
 const int kReplyWaitMs = 20000;
 
-void announceReady()
-{
-    QTextStream(stdout) << "ready" << Qt::endl;
-}
-
 // Reports are sent and forgotten: keep the process until every reply of the
-// shared manager (its children) has ended.
-bool hasUnfinishedReply()
+// shared manager (its children) has ended, and the start's sweep of the disk
+// cache.
+bool hasUnfinishedWork()
 {
+    if (Connectivity::instance()->getDiskCache()->isSweeping())
+        return true;
     const auto replies = Connectivity::instance()->getNetworkAccessManager()
                              ->findChildren<QNetworkReply *>();
     return std::any_of(replies.cbegin(), replies.cend(),
@@ -56,8 +55,20 @@ void waitForReplies()
     deadline.setSingleShot(true);
     deadline.start(kReplyWaitMs);
     QEventLoop loop;
-    while (hasUnfinishedReply() && deadline.isActive())
+    while (hasUnfinishedWork() && deadline.isActive())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The test kills the run once it is ready: what the run still writes to the
+// settings (the start's sweep of the disk cache records its rule when it
+// ends; the settings write what changed at the next turn of the event loop)
+// is written first, or the kill could leave the settings' lock to the next
+// run to wait out.
+void announceReady()
+{
+    waitForReplies();
+    QCoreApplication::sendPostedEvents();
+    QTextStream(stdout) << "ready" << Qt::endl;
 }
 
 int watch(AppWatcher &watcher, const QString &ending)
