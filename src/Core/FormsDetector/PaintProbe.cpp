@@ -147,6 +147,20 @@ QRgb over(QRgb own, QRgb back)
     return qRgb(mixed[0], mixed[1], mixed[2]);
 }
 
+enum class Mark { Unknown, None, Hidden, Shown };
+
+// Whether the element's pixel is a mark a member could tell from what lies
+// behind it, and whether the page's pixel shows it.
+Mark markOf(QRgb drawn, QRgb seen, QRgb back, bool known)
+{
+    const QRgb looks = over(drawn, back);
+    if (known ? distance(looks, back) <= kToldColour : qAlpha(drawn) < kDrawnAlpha)
+        return Mark::None;
+    if (seen == looks || (known ? distance(seen, looks) <= kSameColour : isOver(seen, drawn)))
+        return Mark::Shown;
+    return Mark::Hidden;
+}
+
 // How the page shows the element's colours: each channel the same share of
 // them plus a colour of its own, as through a veil, and how far from that.
 class Likeness
@@ -202,19 +216,19 @@ private:
 // Pixels, and the rows and columns they lie on.
 struct Spread {
     explicit Spread(const QRect &inner)
-        : rows(size_t(inner.height()), false), columns(size_t(inner.width()), false), origin(inner.topLeft())
+        : rows(size_t(inner.height()), 0), columns(size_t(inner.width()), 0), origin(inner.topLeft())
     {
     }
 
     void add(int x, int y)
     {
         ++pixels;
-        const auto row = size_t(y - origin.y());
-        const auto column = size_t(x - origin.x());
-        rowCount += !rows[row];
-        rows[row] = true;
-        columnCount += !columns[column];
-        columns[column] = true;
+        unsigned char &row = rows[size_t(y - origin.y())];
+        unsigned char &column = columns[size_t(x - origin.x())];
+        rowCount += !row;
+        row = 1;
+        columnCount += !column;
+        column = 1;
     }
 
     // A quarter of the other's pixels, on half of its rows and columns.
@@ -224,8 +238,9 @@ struct Spread {
                && columnCount * 2 >= all.columnCount;
     }
 
-    std::vector<bool> rows;
-    std::vector<bool> columns;
+    // Bytes rather than bits: a field's every pixel passes here.
+    std::vector<unsigned char> rows;
+    std::vector<unsigned char> columns;
     QPoint origin;
     int pixels = 0;
     int rowCount = 0;
@@ -234,9 +249,10 @@ struct Spread {
 
 bool isBlank(const QImage &image)
 {
+    const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (qAlpha(line[x]))
                 return false;
         }
@@ -333,6 +349,11 @@ PaintProbe::Verdict PaintProbe::judge(const QImage &page, const QImage &own, con
     const bool known = behind(page, own, inner, back);
     Spread marks(inner);
     Spread shown(inner);
+    // A field paints in runs of one colour (its border, its inside): the
+    // last pixel's answer serves the next of the same two colours.
+    QRgb lastDrawn = 0;
+    QRgb lastSeen = 0;
+    Mark last = Mark::Unknown;
     for (int y = inner.top(); y <= inner.bottom(); ++y) {
         const auto *pageLine = reinterpret_cast<const QRgb *>(page.constScanLine(y));
         const auto *ownLine = reinterpret_cast<const QRgb *>(own.constScanLine(y));
@@ -341,12 +362,16 @@ PaintProbe::Verdict PaintProbe::judge(const QImage &page, const QImage &own, con
             // Most of a field is its plain inside, of the colour behind it.
             if (!qAlpha(drawn) || (known && drawn == back))
                 continue;
-            const QRgb looks = over(drawn, back);
-            if (known ? distance(looks, back) <= kToldColour : qAlpha(drawn) < kDrawnAlpha)
+            const QRgb seen = pageLine[x];
+            if (drawn != lastDrawn || seen != lastSeen || last == Mark::Unknown) {
+                last = markOf(drawn, seen, back, known);
+                lastDrawn = drawn;
+                lastSeen = seen;
+            }
+            if (last == Mark::None)
                 continue;
             marks.add(x, y);
-            const QRgb seen = pageLine[x];
-            if (seen == looks || (known ? distance(seen, looks) <= kSameColour : isOver(seen, drawn)))
+            if (last == Mark::Shown)
                 shown.add(x, y);
         }
     }
