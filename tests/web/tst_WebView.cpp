@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -100,6 +101,22 @@ QMap<QString, QFileDevice::Permissions> entriesUnder(const QString &path)
         entries.insert(QDir(path).relativeFilePath(walk.filePath()), walk.fileInfo().permissions());
     }
     return entries;
+}
+
+// Whether the engine's local storage in path holds the value and the engine
+// is done writing it (no journal left).
+bool isLocalStorageWritten(const QString &path, const QString &value)
+{
+    const QByteArray stored(reinterpret_cast<const char *>(value.utf16()), value.size() * 2);
+    bool written = false;
+    const QStringList files = entriesUnder(path).keys();
+    for (const QString &name : files) {
+        if (name.endsWith(QLatin1String("-journal")))
+            return false;
+        QFile file(path + QLatin1Char('/') + name);
+        written = written || (file.open(QIODevice::ReadOnly) && file.readAll().contains(stored));
+    }
+    return written;
 }
 
 // The lines that the views wrote, without the rest of the program's.
@@ -420,8 +437,9 @@ void TestWebView::storesStayInTheDataLocation()
     QVERIFY(loadAndWait(view, QUrl(service.baseUrl() + QStringLiteral("stores.html"))));
     QTRY_COMPARE(view.page()->mainFrame()->evaluateJavaScript(QStringLiteral("window.ended")).toInt(), 2);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    // The engine writes local storage a little after the page set it.
-    QTRY_VERIFY(!entriesUnder(data + QStringLiteral("/LocalStorage")).isEmpty());
+    // The engine writes local storage a little after the page set it, on a
+    // thread of its own, through a journal that lives while it writes.
+    QTRY_VERIFY(isLocalStorageWritten(data + QStringLiteral("/LocalStorage"), QStringLiteral("kept")));
 
     const QStringList left = entriesUnder(started.path()).keys();
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
