@@ -86,6 +86,8 @@ private slots:
     void scriptVersions();
     void detectionScript_data();
     void detectionScript();
+    void laterRunsGoOnWithTheKeptLibraries_data();
+    void laterRunsGoOnWithTheKeptLibraries();
     void autofillScript();
     void errorReporting();
     void statusNames_data();
@@ -95,6 +97,7 @@ private slots:
 private:
     void openPage(const QString &page = QStringLiteral("run.html"), QWebPage *webPage = nullptr);
     QVariant evaluate(int frameIndex, const QString &script);
+    QString detect();
 
     std::unique_ptr<FakeService> m_service;
     std::unique_ptr<QWebView> m_view;
@@ -558,6 +561,62 @@ void TestFormsDetectorRun::detectionScript()
         QVERIFY(script.endsWith(expectedEnd + (first ? QStringLiteral("TolviDetector.sendScriptVersion();\n")
                                                      : QString())));
     }
+}
+
+QString TestFormsDetectorRun::detect()
+{
+    m_ended->clear();
+    if (!m_detector->execute(QString()))
+        return QString();
+    if (!QTest::qWaitFor([this] { return !m_detector->getDetectionJSON().isEmpty(); }, TestWaits::EventMs))
+        return QString();
+    const QString detection = m_detector->getDetectionJSON();
+    m_detector->interrupt(true);
+    return detection;
+}
+
+// A later run in the same documents goes on with the libraries they keep,
+// whatever a page made of their names in between (this page declared them
+// before the libraries came, so that it can assign them): it describes the
+// page as the first did, none of the page's members is called, and the
+// names are the libraries' again. A detector made on an older model is made
+// anew.
+void TestFormsDetectorRun::laterRunsGoOnWithTheKeptLibraries_data()
+{
+    QTest::addColumn<QString>("betweenRuns");
+
+    const QString replace = QStringLiteral("(function () {%1 window[name] = theirs; return window[name] === theirs; })();");
+    QTest::newRow("nothing") << QStringLiteral("true");
+    for (const char *name : {"TolviPageModel", "TolviPageVisibility", "TolviNotifier", "TolviDetector"})
+        QTest::newRow(qPrintable(QLatin1String(name) + " replaced"))
+            << replace.arg(FormPages::pageObjectFor(QLatin1String(name)));
+    // What only a new model in the document does, never the page.
+    QTest::newRow("a new model") << QStringLiteral("TolviBuiltins.keep('TolviPageModel',"
+                                                   " Object.freeze(Object.assign({}, TolviPageModel))); true");
+}
+
+void TestFormsDetectorRun::laterRunsGoOnWithTheKeptLibraries()
+{
+    QFETCH(QString, betweenRuns);
+
+    openPage(QStringLiteral("names-declared.html"));
+    evaluate(0, QStringLiteral("window.taken = [];"));
+    const QString first = detect();
+    QVERIFY(first.contains(QLatin1String("\"prenom\"")));
+    const QString ours = QStringLiteral("window.ours = ['TolviPageModel', 'TolviPageVisibility', 'TolviNotifier',"
+                                        " 'TolviDetector'].map(function (name) { return window[name]; });"
+                                        "ours.every(function (library) { return !!library; })");
+    QVERIFY(evaluate(0, ours).toBool());
+    QVERIFY(evaluate(0, betweenRuns).toBool());
+
+    QCOMPARE(detect(), first);
+    QCOMPARE(evaluate(0, QStringLiteral("taken.join(' ')")).toString(), QString());
+    const QString same = QStringLiteral("['TolviPageModel', 'TolviPageVisibility', 'TolviNotifier', 'TolviDetector']"
+                                        ".map(function (name, at) { return window[name] === ours[at]; }).join(' ')");
+    const bool madeAnew = QTest::currentDataTag() == QLatin1String("a new model");
+    QCOMPARE(evaluate(0, same).toString(),
+             madeAnew ? QStringLiteral("false true true false") : QStringLiteral("true true true true"));
+    QVERIFY(evaluate(0, QStringLiteral("TolviDetector.model === TolviPageModel")).toBool());
 }
 
 void TestFormsDetectorRun::autofillScript()

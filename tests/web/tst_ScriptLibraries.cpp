@@ -952,22 +952,15 @@ void TestScriptLibraries::keptLibrariesStayOurs_data()
     QTest::addColumn<QString>("betweenRuns");
 
     const QString replace = QStringLiteral(
-        "(function (name) {"
-        "  var ours = window[name];"
-        "  var theirs = {};"
-        "  Object.keys(ours).forEach(function (key) {"
-        "    theirs[key] = typeof ours[key] !== 'function' ? ours[key] : function () {"
-        "      taken.push(name + '.' + key);"
-        "      return ours[key].apply(ours, arguments);"
-        "    };"
-        "  });"
+        "(function () {%1"
         "  Object.keys(ours).forEach(function (key) { try { ours[key] = theirs[key]; } catch (error) {} });"
         "  window[name] = theirs;"
         "  try { Object.defineProperty(window, name, { value: theirs }); } catch (error) {}"
         "  try { delete window[name]; window[name] = theirs; } catch (error) {}"
-        "})('%1');");
+        "})();");
     for (const char *name : {"TolviPageModel", "TolviNotifier", "TolviDetector"})
-        QTest::newRow(qPrintable(QLatin1String(name) + " replaced")) << QString() << replace.arg(QLatin1String(name));
+        QTest::newRow(qPrintable(QLatin1String(name) + " replaced"))
+            << QString() << replace.arg(FormPages::pageObjectFor(QLatin1String(name)));
     QTest::newRow("elements named like them")
         << "['TolviPageModel', 'TolviNotifier', 'TolviDetector'].forEach(function (name) {"
            "  var named = document.createElement('div'); named.id = name; document.body.appendChild(named);"

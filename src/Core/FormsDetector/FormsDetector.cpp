@@ -410,6 +410,20 @@ void FormsDetector::prepareDocument(QWebFrame *frame)
         frame->evaluateJavaScript(library);
 }
 
+// Whether the frame's document keeps the libraries of an earlier run, ready
+// for this one: the run's lines are then all it needs.
+bool FormsDetector::resumesDetector(QWebFrame *frame)
+{
+    static const QString script = QStringLiteral(
+        "(function (B) {\n"
+        "    var detector = B && B.library === 'TolviBuiltins' ? B.kept('TolviDetector', '%1') : null;\n"
+        "    return !!detector && detector.resume() === true;\n"
+        "})(window.TolviBuiltins);").arg(ScriptLibraries::Detector);
+    const QVariant resumed = frame->evaluateJavaScript(script);
+    static int yes = 0, all = 0; ++all; yes += resumed.toBool(); if (all % 100 == 0) fprintf(stderr, "RESUME %d/%d %s\n", yes, all, resumed.typeName());
+    return resumed.type() == QVariant::Bool && resumed.toBool();
+}
+
 void FormsDetector::evaluateLibraryScript(QWebFrame *frame, const QString &script)
 {
     const QString &builtins = libraries().builtinsLibrary;
@@ -542,16 +556,17 @@ void FormsDetector::startDetection()
 {
     qDebug() << "[" << Q_FUNC_INFO << "] Executing detection script ...";
     LibraryCache &cache = libraries();
-    QString script = cache.detectorNotifierLibrary + cache.detectorLibrary
-                     + QStringLiteral("TolviDetector.debug = true;\n");
+    QString lines = QStringLiteral("TolviDetector.debug = true;\n");
     if (Globals::instance()->getAccount()->isAdmin())
-        script += QStringLiteral("TolviDetector.minimumFieldsCountRequired = 1;\n");
-    script += QStringLiteral("TolviDetector.execute();\n");
-    m_detectionScript = script;
+        lines += QStringLiteral("TolviDetector.minimumFieldsCountRequired = 1;\n");
+    lines += QStringLiteral("TolviDetector.execute();\n");
+    QString firstLines = lines;
     if (!cache.detectorVersionRequested) {
         cache.detectorVersionRequested = true;
-        m_detectionScript += QStringLiteral("TolviDetector.sendScriptVersion();\n");
+        firstLines += QStringLiteral("TolviDetector.sendScriptVersion();\n");
     }
+    const QString libraries = cache.detectorNotifierLibrary + cache.detectorLibrary;
+    m_detectionScript = libraries + firstLines;
 
     m_phase = Phase::Detecting;
     m_looksOver = false;
@@ -560,8 +575,11 @@ void FormsDetector::startDetection()
     for (int index = 0; index < m_frames.size(); ++index) {
         // Page script may remove frames, or a nested loop end the run.
         QWebFrame *frame = frameAt(uint(index));
-        if (frame)
-            evaluateLibraryScript(frame, index == 0 ? m_detectionScript : script);
+        const QString &frameLines = index == 0 ? firstLines : lines;
+        if (frame && resumesDetector(frame))
+            frame->evaluateJavaScript(frameLines);
+        else if (frame)
+            evaluateLibraryScript(frame, libraries + frameLines);
         if (!isCurrent(runId, Phase::Detecting))
             return;
     }

@@ -201,6 +201,7 @@ public:
     // Evaluates in a frame of the view a script; one that begins with the
     // built-ins library (the notifier and forms checker libraries do) takes
     // them along where it is the document's first script.
+    static bool resumesDetector(QWebFrame *frame);
     void evaluateLibraryScript(QWebFrame *frame, const QString &script);
 
     // Reads and deciphers one library into target (left alone on failure):

@@ -24,18 +24,16 @@
     var NAME = 'Tolvi.Detector.lib.js';
     var MINIMUM_FIELDS = 2;
 
-    // Every run evaluates the library again, in every frame. A document
-    // goes on with the detector it keeps on this model (installed so that
-    // the page can neither replace it nor change its members), its options
-    // back to a new detector's: the engine runs the code it compiled for the
-    // runs before instead of compiling the detector anew each time.
+    // A document goes on with the detector it keeps on this model and this
+    // notifier (installed so that the page can neither replace it nor
+    // change its members), its options back to a new detector's: the engine
+    // runs the code it compiled for the runs before instead of compiling the
+    // detector anew each time. A run asks the kept detector to resume before
+    // it evaluates the libraries again: reading their text costs far more
+    // than running them, in every frame of every run.
     var kept = B.kept('TolviDetector', NAME);
-    if (kept && kept.model === model) {
-        kept.debug = false;
-        kept.minimumFieldsCountRequired = MINIMUM_FIELDS;
-        B.keep('TolviDetector', kept);
+    if (kept && kept.resume())
         return;
-    }
 
     var VERSION = [1, 2, 0];
     var TAG = 'TolviDetector';
@@ -1358,6 +1356,19 @@
         },
         sendScriptVersion: function () {
             notifier.sendScriptVersion(NAME, VERSION);
+        },
+        // Whether the document still keeps the model and the notifier it was
+        // made with: then its options are a new detector's again and every
+        // library's window name is put back, as evaluating them would.
+        resume: function () {
+            if (B.kept('TolviPageModel', 'TolviPageModel') !== model
+                || B.kept('TolviNotifier', 'TolviNotifier') !== notifier || !model.resume())
+                return false;
+            B.keep('TolviNotifier', notifier);
+            detector.debug = false;
+            detector.minimumFieldsCountRequired = MINIMUM_FIELDS;
+            B.keep('TolviDetector', detector);
+            return true;
         },
         // Detection leaves nothing running behind it.
         stop: function () {}

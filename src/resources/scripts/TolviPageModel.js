@@ -190,7 +190,19 @@
         }
     }
 
-    B.keep(LIBRARY, B.freeze({
+    // A later run that evaluates no library again (the document keeps them
+    // all) puts their window names back as an evaluation would; false when
+    // the visibility library is missing, which only an evaluation brings.
+    function resume() {
+        var library = visibility();
+        if (!library)
+            return false;
+        B.keep(LIBRARY, model);
+        B.keep('TolviPageVisibility', library);
+        return true;
+    }
+
+    var model = B.freeze({
         library: LIBRARY,
         forms: forms,
         locate: locate,
@@ -202,6 +214,8 @@
         visibilityChecker: visibilityChecker,
         shownBoxReader: shownBoxReader,
         whenSettled: whenSettled,
-        callHost: callHost
-    }));
+        callHost: callHost,
+        resume: resume
+    });
+    B.keep(LIBRARY, model);
 })(window, document);

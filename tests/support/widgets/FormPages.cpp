@@ -64,3 +64,17 @@ QString FormPages::waitingCache(int delayAfterFocus)
     field.setDelayAfterFocus(delayAfterFocus);
     return QString::fromStdString(dds.toJSON(false));
 }
+
+QString FormPages::pageObjectFor(const QString &name)
+{
+    return QStringLiteral("var name = '%1';"
+                          "var ours = window[name];"
+                          "var theirs = {};"
+                          "Object.keys(ours).forEach(function (key) {"
+                          "  theirs[key] = typeof ours[key] !== 'function' ? ours[key] : function () {"
+                          "    taken.push(name + '.' + key);"
+                          "    return ours[key].apply(ours, arguments);"
+                          "  };"
+                          "});")
+        .arg(name);
+}
