@@ -71,15 +71,22 @@ class Tally
 public:
     void add(QRgb colour)
     {
+        // What lies behind comes in runs of one colour.
+        if (m_last >= 0 && m_colours[m_last] == colour) {
+            ++m_counts[m_last];
+            return;
+        }
         for (int index = 0; index < m_size; ++index) {
             if (m_colours[index] == colour) {
                 ++m_counts[index];
+                m_last = index;
                 return;
             }
         }
         if (m_size == kSize)
             return;
         m_colours[m_size] = colour;
+        m_last = m_size;
         m_counts[m_size++] = 1;
     }
 
@@ -100,6 +107,7 @@ private:
     QRgb m_colours[kSize] = {};
     int m_counts[kSize] = {};
     int m_size = 0;
+    int m_last = -1;
 };
 
 void tallySpan(const QRgb *page, const QRgb *own, int from, int to, Tally &tally)

@@ -1202,13 +1202,18 @@
         var values = B.createDictionary();
         var count = 0;
         if (type === 'SELECT') {
+            // Lists of years run to a hundred options: each is read once.
             var options = element.options;
-            for (var i = 0; i < options.length; ++i) {
-                var key = '' + options[i].value;
-                if (key !== '' && !B.hasOwn(values, key)) {
+            for (var i = 0, length = options.length; i < length; ++i) {
+                var option = options[i];
+                if (!option)
+                    break;
+                var key = '' + option.value;
+                // A dictionary holds no other members: absent is undefined.
+                if (key !== '' && values[key] === undefined) {
                     // The engine gives an option's text with its blanks
                     // collapsed already.
-                    var text = '' + options[i].text;
+                    var text = '' + option.text;
                     values[key] = text.length > MAX_TEXT ? B.slice(text, 0, MAX_TEXT) : text;
                     ++count;
                 }
