@@ -584,20 +584,31 @@ QString TestFormsDetectorRun::detect()
 void TestFormsDetectorRun::laterRunsGoOnWithTheKeptLibraries_data()
 {
     QTest::addColumn<QString>("betweenRuns");
+    // Whether each name gives, after the second run, what it gave after the
+    // first: the model, the visibility library, the notifier, the detector.
+    QTest::addColumn<QString>("kept");
 
     const QString replace = QStringLiteral("(function () {%1 window[name] = theirs; return window[name] === theirs; })();");
-    QTest::newRow("nothing") << QStringLiteral("true");
+    const QString allKept = QStringLiteral("true true true true");
+    QTest::newRow("nothing") << QStringLiteral("true") << allKept;
     for (const char *name : {"TolviPageModel", "TolviPageVisibility", "TolviNotifier", "TolviDetector"})
         QTest::newRow(qPrintable(QLatin1String(name) + " replaced"))
-            << replace.arg(FormPages::pageObjectFor(QLatin1String(name)));
-    // What only a new model in the document does, never the page.
+            << replace.arg(FormPages::pageObjectFor(QLatin1String(name))) << allKept;
+    // What only the program does, never the page: a new model in the
+    // document, a detector of an earlier copy of the library.
     QTest::newRow("a new model") << QStringLiteral("TolviBuiltins.keep('TolviPageModel',"
-                                                   " Object.freeze(Object.assign({}, TolviPageModel))); true");
+                                                   " Object.freeze(Object.assign({}, TolviPageModel))); true")
+                                 << QStringLiteral("false true true false");
+    QTest::newRow("an earlier detector") << QStringLiteral(
+        "TolviBuiltins.keep('TolviDetector', Object.freeze({ library: 'Tolvi.Detector.lib.js',"
+        " execute: function () { taken.push('earlier'); } })); true")
+                                         << QStringLiteral("true true true false");
 }
 
 void TestFormsDetectorRun::laterRunsGoOnWithTheKeptLibraries()
 {
     QFETCH(QString, betweenRuns);
+    QFETCH(QString, kept);
 
     openPage(QStringLiteral("names-declared.html"));
     evaluate(0, QStringLiteral("window.taken = [];"));
@@ -613,9 +624,7 @@ void TestFormsDetectorRun::laterRunsGoOnWithTheKeptLibraries()
     QCOMPARE(evaluate(0, QStringLiteral("taken.join(' ')")).toString(), QString());
     const QString same = QStringLiteral("['TolviPageModel', 'TolviPageVisibility', 'TolviNotifier', 'TolviDetector']"
                                         ".map(function (name, at) { return window[name] === ours[at]; }).join(' ')");
-    const bool madeAnew = QTest::currentDataTag() == QLatin1String("a new model");
-    QCOMPARE(evaluate(0, same).toString(),
-             madeAnew ? QStringLiteral("false true true false") : QStringLiteral("true true true true"));
+    QCOMPARE(evaluate(0, same).toString(), kept);
     QVERIFY(evaluate(0, QStringLiteral("TolviDetector.model === TolviPageModel")).toBool());
 }
 

@@ -417,10 +417,9 @@ bool FormsDetector::resumesDetector(QWebFrame *frame)
     static const QString script = QStringLiteral(
         "(function (B) {\n"
         "    var detector = B && B.library === 'TolviBuiltins' ? B.kept('TolviDetector', '%1') : null;\n"
-        "    return !!detector && detector.resume() === true;\n"
+        "    return !!detector && typeof detector.resume === 'function' && detector.resume() === true;\n"
         "})(window.TolviBuiltins);").arg(ScriptLibraries::Detector);
     const QVariant resumed = frame->evaluateJavaScript(script);
-    static int yes = 0, all = 0; ++all; yes += resumed.toBool(); if (all % 100 == 0) fprintf(stderr, "RESUME %d/%d %s\n", yes, all, resumed.typeName());
     return resumed.type() == QVariant::Bool && resumed.toBool();
 }
 

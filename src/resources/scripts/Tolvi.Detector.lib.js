@@ -30,9 +30,10 @@
     // runs the code it compiled for the runs before instead of compiling the
     // detector anew each time. A run asks the kept detector to resume before
     // it evaluates the libraries again: reading their text costs far more
-    // than running them, in every frame of every run.
+    // than running them, in every frame of every run. One kept by an earlier
+    // copy of the library, without resume(), is made anew.
     var kept = B.kept('TolviDetector', NAME);
-    if (kept && kept.resume())
+    if (kept && typeof kept.resume === 'function' && kept.resume())
         return;
 
     var VERSION = [1, 2, 0];
