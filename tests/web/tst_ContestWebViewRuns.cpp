@@ -573,6 +573,8 @@ void TestContestWebViewRuns::sharedEmailRefused()
     Globals::instance()->getAccount()->setShareGameEmail(true);
     m_view->slot_autofill();
     QVERIFY(m_started->wait(TestWaits::EventMs));
+    // In the program's pause after "ab": a loaded machine types late.
+    QTRY_COMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("ab"));
     LogCapture log;
     m_view->slot_autofillRandomEmailAddress();
     QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ void ContestWebView::slot_autofillRandomEmailAddress() ] An "
