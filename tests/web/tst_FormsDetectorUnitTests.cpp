@@ -267,12 +267,15 @@ void TestFormsDetectorUnitTests::requestNotMade()
 // The last is judged bad: the field the tester clicks goes under it.
 void TestFormsDetectorUnitTests::run()
 {
-    // The silent page's run ends by its watchdog, soon; the others must end
-    // by their own answers however slow the run, so theirs never ends them.
+    // The silent page's run ends by its watchdog, once its detection has
+    // reached the analyzer even on a loaded machine (a run under the
+    // sanitizers takes several hundred milliseconds there); the others must
+    // end by their own answers however slow the run, so theirs never ends
+    // them.
     const QString watchdog = QStringLiteral("formsDetectorWatchdog");
     connect(m_bench.get(), &FormsDetectorWebView::sig_message, this, [watchdog](const QString &message) {
         if (message.contains(QStringLiteral("Chargement du test #")))
-            Clock::setInterval(watchdog, message.contains(QStringLiteral("#12")) ? 300 : TestWaits::EventMs);
+            Clock::setInterval(watchdog, message.contains(QStringLiteral("#12")) ? 2000 : TestWaits::EventMs);
     });
     m_service->setReply(kListPage, listReply(listText(3, QJsonArray{test(11, page("run.html")),
                                                                      test(12, page("silent.html")),
