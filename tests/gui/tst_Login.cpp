@@ -868,7 +868,9 @@ void TestLogin::centredOnEveryShow()
 
 // The window manager tells the window's frame only once the window was first
 // shown: shown again (a logout), the window comes back where it first was.
-// Under the headless platform the frame is known from the start.
+// Under the headless platform the frame is known from the start. On the X
+// server, the frame is read from the server: what the toolkit keeps of it
+// may be read before the window manager framed the window, and kept.
 void TestLogin::samePlaceAfterLogout()
 {
     VirtualDisplay display;
@@ -878,15 +880,19 @@ void TestLogin::samePlaceAfterLogout()
     Login *login = makeLogin();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect centred(QPoint(screen.width() / 2 - 150, screen.height() / 2 - 207), login->size());
+    const auto framed = [&display, managed, login] {
+        return managed ? display.getTitleBar(quint32(login->winId())).height() > 0
+                       : login->frameGeometry().top() < login->geometry().top();
+    };
 
     login->show();
     QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
-    QTRY_VERIFY(login->frameGeometry().top() < login->geometry().top());
+    QTRY_VERIFY(framed());
     QTRY_COMPARE(login->geometry(), centred);
     login->hide();
     login->show();
     QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
-    QTRY_VERIFY(login->frameGeometry().top() < login->geometry().top());
+    QTRY_VERIFY(framed());
     QCOMPARE(login->geometry(), centred);
     if (managed)
         QVERIFY(!Screenshots::grab(login, QStringLiteral("login-after-logout")).isEmpty());
