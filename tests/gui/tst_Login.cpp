@@ -869,8 +869,8 @@ void TestLogin::centredOnEveryShow()
 // The window manager tells the window's frame only once the window was first
 // shown: shown again (a logout), the window comes back where it first was.
 // Under the headless platform the frame is known from the start. On the X
-// server, the frame is read from the server: what the toolkit keeps of it
-// may be read before the window manager framed the window, and kept.
+// server, the frame and the place are read from the server: the toolkit may
+// keep what it read while the window manager was still framing the window.
 void TestLogin::samePlaceAfterLogout()
 {
     VirtualDisplay display;
@@ -884,16 +884,19 @@ void TestLogin::samePlaceAfterLogout()
         return managed ? display.getTitleBar(quint32(login->winId())).height() > 0
                        : login->frameGeometry().top() < login->geometry().top();
     };
+    const auto place = [&display, managed, login] {
+        return managed ? QRect(display.getPlace(quint32(login->winId())), login->size()) : login->geometry();
+    };
 
     login->show();
     QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
     QTRY_VERIFY(framed());
-    QTRY_COMPARE(login->geometry(), centred);
+    QTRY_COMPARE(place(), centred);
     login->hide();
     login->show();
     QVERIFY(QTest::qWaitForWindowExposed(login, TestWaits::EventMs));
     QTRY_VERIFY(framed());
-    QCOMPARE(login->geometry(), centred);
+    QTRY_COMPARE(place(), centred);
     if (managed)
         QVERIFY(!Screenshots::grab(login, QStringLiteral("login-after-logout")).isEmpty());
 }

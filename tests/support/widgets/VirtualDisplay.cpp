@@ -344,3 +344,14 @@ QImage VirtualDisplay::grab() const
                   screen->width_in_pixels * 4, QImage::Format_RGB32)
         .copy();
 }
+
+QPoint VirtualDisplay::getPlace(quint32 window) const
+{
+    const Connection connection = openConnection(m_name);
+    if (!connection)
+        return QPoint();
+    xcb_connection_t *const x = connection.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    const auto origin = owned(xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, root, 0, 0), nullptr));
+    return origin ? QPoint(origin->dst_x, origin->dst_y) : QPoint();
+}

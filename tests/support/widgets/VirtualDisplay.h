@@ -53,6 +53,10 @@ public:
     // The place on the screen of the bar that the window manager put over
     // the window, in its frame; empty where it put none.
     QRect getTitleBar(quint32 window) const;
+    // Where the window's own area lies on the screen, as the server has it
+    // (the toolkit may keep a place it read while the window manager was
+    // still placing the window); null when it cannot be read.
+    QPoint getPlace(quint32 window) const;
     // A press and release of a mouse button (1 left, 3 right) at a point of
     // the window.
     bool click(quint32 window, const QPoint &point, int button) const;
