@@ -17,9 +17,11 @@
 #include "ServiceFixture.h"
 #include "TolviGuiTest.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
 
@@ -73,6 +75,8 @@ private slots:
     void interrupt();
     void failingFrames_data();
     void failingFrames();
+    void pageAnswersFirst_data();
+    void pageAnswersFirst();
     void autofillCodes_data();
     void autofillCodes();
     void autofillNameThePageTook();
@@ -343,6 +347,55 @@ void TestFormsDetectorRun::failingFrames()
                                   .object().value("frames").toArray().at(1).toObject();
     QVERIFY(frame.value("is_skippable").toBool());
     QCOMPARE(frame.value("forms_count").toInt(), 0);
+}
+
+// A page may answer for its frame before the library does: whatever it
+// says, the document stays one, with the program's own members.
+void TestFormsDetectorRun::pageAnswersFirst_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("members");
+
+    QTest::newRow("the program's members") << R"({"forms_count":0,"forms":[],"is_skippable":true,"index":7,)"
+                                              R"("url":"eA==","main_url":"eA==","frame_count":9})"
+                                           << QStringList{"forms", "forms_count", "frame_count", "index",
+                                                          "is_skippable", "main_url", "url"};
+    QTest::newRow("no member") << " {} " << QStringList{"index", "url"};
+    QTest::newRow("a brace in a text") << "{\"forms\":[],\"note\":\"}\"}\n"
+                                       << QStringList{"forms", "index", "note", "url"};
+    QTest::newRow("more than one object") << R"({"forms":[]},"main_url":"eA==")" << QStringList();
+    QTest::newRow("no object") << R"([{"forms":[]}])" << QStringList();
+}
+
+void TestFormsDetectorRun::pageAnswersFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, members);
+
+    const QString page = QStringLiteral("answers-first.html#") + QString::fromLatin1(QUrl::toPercentEncoding(answer));
+    openPage(page);
+    QVERIFY(m_detector->execute(QString()));
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
+    QVERIFY(evaluate(0, QStringLiteral("window.answered")).toBool());
+    if (members.isEmpty()) {
+        QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(), FormsDetector::DetectionFailed);
+        QVERIFY(m_detector->getDetectionJSON().isEmpty());
+        return;
+    }
+    const QString json = m_detector->getDetectionJSON();
+    QJsonParseError error;
+    const QJsonObject document = QJsonDocument::fromJson(json.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    // Once each: a reader may take either of two.
+    QCOMPARE(json.count(QStringLiteral("\"index\":")), 1);
+    QCOMPARE(json.count(QStringLiteral("\"url\":")), 1);
+    QCOMPARE(document.value("frame_count").toInt(), 1);
+    QCOMPARE(document.value("main_url").toString(),
+             QString::fromLatin1(m_view->page()->mainFrame()->url().toString().toUtf8().toBase64()));
+    const QJsonObject frame = document.value("frames").toArray().at(0).toObject();
+    QCOMPARE(frame.keys(), members);
+    QCOMPARE(frame.value("index").toInt(), 0);
+    QCOMPARE(frame.value("url").toString(), document.value("main_url").toString());
 }
 
 void TestFormsDetectorRun::autofillCodes_data()
