@@ -178,7 +178,7 @@ QByteArray frameDocument(const DetectorNotifier *notifier, int index, const QStr
             text.clear();
     }
     if (text.isEmpty() && index > 0)
-        text = QByteArrayLiteral("{\"forms\":[],\"forms_count\":0,\"is_skippable\":true}");
+        text = QByteArrayLiteral("{\"forms_count\":0,\"forms\":[],\"is_skippable\":true}");
     if (text.isEmpty())
         return {};
     const QString url = QString::fromLatin1(address.toUtf8().toBase64());
