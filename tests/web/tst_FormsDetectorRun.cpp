@@ -4,6 +4,7 @@
 // scripts it assembles.
 
 #include "Clock.h"
+#include "DDS.h"
 #include "DeliveredReports.h"
 #include "FakeService.h"
 #include "FieldPurpose.h"
@@ -349,8 +350,10 @@ void TestFormsDetectorRun::failingFrames()
     QCOMPARE(frame.value("forms_count").toInt(), 0);
 }
 
-// A page may answer for its frame before the library does: whatever it
-// says, the document stays one, with the program's own members.
+// A page may answer for its frame before the library does. The document
+// stays one, with the program's own members once, and the built-in
+// analyzer's reader, stricter than the one that checks the answer, reads
+// it; an answer that describes nothing fails the run.
 void TestFormsDetectorRun::pageAnswersFirst_data()
 {
     QTest::addColumn<QString>("answer");
@@ -360,9 +363,15 @@ void TestFormsDetectorRun::pageAnswersFirst_data()
                                               R"("url":"eA==","main_url":"eA==","frame_count":9})"
                                            << QStringList{"forms", "forms_count", "frame_count", "index",
                                                           "is_skippable", "main_url", "url"};
-    QTest::newRow("no member") << " {} " << QStringList{"index", "url"};
     QTest::newRow("a brace in a text") << "{\"forms\":[],\"note\":\"}\"}\n"
                                        << QStringList{"forms", "index", "note", "url"};
+    QTest::newRow("a mark before the object") << QStringLiteral("\uFEFF{\"forms\":[]}")
+                                              << QStringList{"forms", "index", "url"};
+    QTest::newRow("a number without its 0") << R"({"forms":[],"note":.5})"
+                                            << QStringList{"forms", "index", "note", "url"};
+    QTest::newRow("another language's escape") << R"({"forms":[],"note":"\x41"})"
+                                               << QStringList{"forms", "index", "note", "url"};
+    QTest::newRow("no member") << " {} " << QStringList();
     QTest::newRow("more than one object") << R"({"forms":[]},"main_url":"eA==")" << QStringList();
     QTest::newRow("no object") << R"([{"forms":[]}])" << QStringList();
 }
@@ -389,6 +398,8 @@ void TestFormsDetectorRun::pageAnswersFirst()
     // Once each: a reader may take either of two.
     QCOMPARE(json.count(QStringLiteral("\"index\":")), 1);
     QCOMPARE(json.count(QStringLiteral("\"url\":")), 1);
+    DDS dds(0);
+    QVERIFY(dds.fromJSON(json.toStdString()));
     QCOMPARE(document.value("frame_count").toInt(), 1);
     QCOMPARE(document.value("main_url").toString(),
              QString::fromLatin1(m_view->page()->mainFrame()->url().toString().toUtf8().toBase64()));

@@ -158,39 +158,26 @@ void appendField(std::string &summary, const DDSField &field)
     summary += "\n";
 }
 
-// One frame of the detection document, as JSON text ending with the
-// program's own members (its place in the walk, its address). The frame's
-// description is checked to be one JSON object and written as the library
-// wrote it: parsing and writing it again would cost a run more than a
-// millisecond for nothing. A description holding members of the program's
-// own names gets them replaced. A frame that gave no usable description is
-// kept, skippable and without forms, so that frame numbers stay places in
-// the walk; empty for none.
-QByteArray frameDocument(const DetectorNotifier *notifier, int index, const QString &address)
+// One frame of the detection document. A frame that gave no usable
+// description is kept, skippable and without forms, so that frame numbers
+// stay places in the walk.
+QJsonObject frameDocument(const DetectorNotifier *notifier)
 {
-    QByteArray text;
-    QJsonObject object;
     if (notifier && notifier->getAnswer() == DetectorNotifier::Answer::Succeeded) {
-        text = notifier->getDetectionJSON().toUtf8();
-        const QJsonDocument document = QJsonDocument::fromJson(text);
-        object = document.object();
-        if (!document.isObject())
-            text.clear();
+        const QJsonDocument document = QJsonDocument::fromJson(notifier->getDetectionJSON().toUtf8());
+        if (document.isObject())
+            return document.object();
     }
-    if (text.isEmpty() && index > 0)
-        text = QByteArrayLiteral("{\"forms_count\":0,\"forms\":[],\"is_skippable\":true}");
-    if (text.isEmpty())
-        return {};
-    const QString url = QString::fromLatin1(address.toUtf8().toBase64());
-    if (object.contains(QStringLiteral("index")) || object.contains(QStringLiteral("url"))) {
-        object.insert(QStringLiteral("index"), index);
-        object.insert(QStringLiteral("url"), url);
-        return QJsonDocument(object).toJson(QJsonDocument::Compact);
-    }
-    text.truncate(text.lastIndexOf('}'));
-    if (text.trimmed() != "{")
-        text += ',';
-    return text + "\"index\":" + QByteArray::number(index) + ",\"url\":\"" + url.toLatin1() + "\"}";
+    return {};
+}
+
+QJsonObject silentFrameDocument()
+{
+    return {
+        {QStringLiteral("forms_count"), 0},
+        {QStringLiteral("forms"), QJsonArray()},
+        {QStringLiteral("is_skippable"), true},
+    };
 }
 
 } // namespace
@@ -637,26 +624,35 @@ void FormsDetector::collectDetection(quint64 runId)
 // Empty when the main frame gave no description or the whole is too large.
 QString FormsDetector::assembleDetectionDocument() const
 {
-    QByteArray frames;
+    QJsonArray frames;
     for (int index = 0; index < m_notifiers.size(); ++index) {
         const DetectorNotifier *notifier = m_notifiers.at(index);
         if (notifier->getAnswer() == DetectorNotifier::Answer::TooLarge)
             return {};
+        QJsonObject frame = frameDocument(notifier);
+        if (frame.isEmpty()) {
+            if (index == 0)
+                return {};
+            frame = silentFrameDocument();
+        }
         const QWebFrame *webFrame = frameAt(uint(index));
-        const QByteArray frame = frameDocument(notifier, index, webFrame ? FrameWalk::address(webFrame) : QString());
-        if (frame.isEmpty())
-            return {};
-        frames += (index ? "," : "") + frame;
-        if (frames.size() > MaxDetectionBytes)
-            return {};
+        const QString address = webFrame ? FrameWalk::address(webFrame) : QString();
+        frame.insert(QStringLiteral("index"), index);
+        frame.insert(QStringLiteral("url"), QString::fromLatin1(address.toUtf8().toBase64()));
+        frames.append(frame);
     }
     const QWebFrame *mainFrame = frameAt(0);
     const QByteArray mainUrl = mainFrame ? FrameWalk::address(mainFrame).toUtf8() : QByteArray();
-    // The members in the order they always came in.
-    const QByteArray text = "{\"base_unit_test_id\":0,\"create_unit_test\":false,\"frame_count\":"
-                            + QByteArray::number(m_notifiers.size()) + ",\"frames\":[" + frames
-                            + "],\"main_url\":\"" + mainUrl.toBase64()
-                            + "\",\"unit_test_device\":\"desktop\",\"unit_test_id\":0}";
+    const QJsonObject document{
+        {QStringLiteral("frame_count"), frames.size()},
+        {QStringLiteral("frames"), frames},
+        {QStringLiteral("main_url"), QString::fromLatin1(mainUrl.toBase64())},
+        {QStringLiteral("create_unit_test"), false},
+        {QStringLiteral("base_unit_test_id"), 0},
+        {QStringLiteral("unit_test_id"), 0},
+        {QStringLiteral("unit_test_device"), QStringLiteral("desktop")},
+    };
+    const QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Compact);
     if (text.size() > MaxDetectionBytes)
         return {};
     return QString::fromUtf8(text);
