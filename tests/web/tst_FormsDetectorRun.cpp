@@ -358,28 +358,31 @@ void TestFormsDetectorRun::pageAnswersFirst_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("members");
+    QTest::addColumn<QString>("note");
 
     QTest::newRow("the program's members") << R"({"forms_count":0,"forms":[],"is_skippable":true,"index":7,)"
                                               R"("url":"eA==","main_url":"eA==","frame_count":9})"
                                            << QStringList{"forms", "forms_count", "frame_count", "index",
-                                                          "is_skippable", "main_url", "url"};
-    QTest::newRow("a brace in a text") << "{\"forms\":[],\"note\":\"}\"}\n"
-                                       << QStringList{"forms", "index", "note", "url"};
+                                                          "is_skippable", "main_url", "url"}
+                                           << QString();
+    const QStringList noted{"forms", "index", "note", "url"};
+    QTest::newRow("a brace in a text") << "{\"forms\":[],\"note\":\"}\"}\n" << noted << "}";
     QTest::newRow("a mark before the object") << QStringLiteral("\uFEFF{\"forms\":[]}")
-                                              << QStringList{"forms", "index", "url"};
-    QTest::newRow("a number without its 0") << R"({"forms":[],"note":.5})"
-                                            << QStringList{"forms", "index", "note", "url"};
-    QTest::newRow("another language's escape") << R"({"forms":[],"note":"\x41"})"
-                                               << QStringList{"forms", "index", "note", "url"};
-    QTest::newRow("no member") << " {} " << QStringList();
-    QTest::newRow("more than one object") << R"({"forms":[]},"main_url":"eA==")" << QStringList();
-    QTest::newRow("no object") << R"([{"forms":[]}])" << QStringList();
+                                              << QStringList{"forms", "index", "url"} << QString();
+    QTest::newRow("a number without its 0") << R"({"forms":[],"note":.5})" << noted << QString();
+    QTest::newRow("another language's escape") << R"({"forms":[],"note":"\x41"})" << noted << QString();
+    QTest::newRow("halves of pairs") << R"({"forms":[],"note":"\ud800 \\udc00 \udfff\ud83d\ude00"})" << noted
+                                     << QStringLiteral("\uFFFD \\udc00 \uFFFD\U0001F600");
+    QTest::newRow("no member") << " {} " << QStringList() << QString();
+    QTest::newRow("more than one object") << R"({"forms":[]},"main_url":"eA==")" << QStringList() << QString();
+    QTest::newRow("no object") << R"([{"forms":[]}])" << QStringList() << QString();
 }
 
 void TestFormsDetectorRun::pageAnswersFirst()
 {
     QFETCH(QString, answer);
     QFETCH(QStringList, members);
+    QFETCH(QString, note);
 
     const QString page = QStringLiteral("answers-first.html#") + QString::fromLatin1(QUrl::toPercentEncoding(answer));
     openPage(page);
@@ -407,6 +410,8 @@ void TestFormsDetectorRun::pageAnswersFirst()
     QCOMPARE(frame.keys(), members);
     QCOMPARE(frame.value("index").toInt(), 0);
     QCOMPARE(frame.value("url").toString(), document.value("main_url").toString());
+    if (!note.isEmpty())
+        QCOMPARE(frame.value("note").toString(), note);
 }
 
 void TestFormsDetectorRun::autofillCodes_data()

@@ -180,6 +180,26 @@ QJsonObject silentFrameDocument()
     };
 }
 
+
+// The writer keeps a half of a surrogate pair that a frame's answer held
+// alone as an escape ("\\ud800"), which the analyzers' readers refuse, and
+// with it the whole document: it becomes the replacement character, as the
+// conversion of the libraries' own texts makes it. Escapes are never pairs
+// here: the writer writes whole characters as they are.
+void replaceLoneSurrogates(QByteArray &text)
+{
+    for (int at = text.indexOf("\\ud"); at >= 0; at = text.indexOf("\\ud", at + 1)) {
+        const char half = at + 5 < text.size() ? text.at(at + 3) : '0';
+        if (!(half >= '8' && half <= '9') && !(half >= 'a' && half <= 'f'))
+            continue;
+        int backslashes = 0;
+        for (int before = at - 1; before >= 0 && text.at(before) == '\\'; --before)
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            text.replace(at + 2, 4, "fffd");
+    }
+}
+
 } // namespace
 
 enum class FormsDetector::LoadResult {
@@ -652,7 +672,8 @@ QString FormsDetector::assembleDetectionDocument() const
         {QStringLiteral("unit_test_id"), 0},
         {QStringLiteral("unit_test_device"), QStringLiteral("desktop")},
     };
-    const QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    replaceLoneSurrogates(text);
     if (text.size() > MaxDetectionBytes)
         return {};
     return QString::fromUtf8(text);
