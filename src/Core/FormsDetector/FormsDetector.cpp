@@ -180,12 +180,12 @@ QJsonObject silentFrameDocument()
     };
 }
 
-
-// The writer keeps a half of a surrogate pair that a frame's answer held
-// alone as an escape ("\\ud800"), which the analyzers' readers refuse, and
-// with it the whole document: it becomes the replacement character, as the
-// conversion of the libraries' own texts makes it. Escapes are never pairs
-// here: the writer writes whole characters as they are.
+// The writer writes a lone half of a surrogate pair (D800 to DFFF), which a
+// frame's answer may hold as an escape, as that escape again: the analyzer's
+// reader refuses it, and with it the whole document. It becomes the
+// replacement character, as the libraries' own texts get it when they are
+// converted. The writer writes every whole character as it is, so such an
+// escape is never half of a pair here.
 void replaceLoneSurrogates(QByteArray &text)
 {
     for (int at = text.indexOf("\\ud"); at >= 0; at = text.indexOf("\\ud", at + 1)) {
