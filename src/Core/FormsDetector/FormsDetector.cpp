@@ -430,8 +430,6 @@ void FormsDetector::prepareDocument(QWebFrame *frame)
         frame->evaluateJavaScript(library);
 }
 
-// Whether the frame's document keeps the libraries of an earlier run, ready
-// for this one: the run's lines are then all it needs.
 bool FormsDetector::resumesDetector(QWebFrame *frame)
 {
     static const QString script = QStringLiteral(
@@ -584,8 +582,8 @@ void FormsDetector::startDetection()
         cache.detectorVersionRequested = true;
         firstLines += QStringLiteral("TolviDetector.sendScriptVersion();\n");
     }
-    const QString libraries = cache.detectorNotifierLibrary + cache.detectorLibrary;
-    m_detectionScript = libraries + firstLines;
+    const QString libraryText = cache.detectorNotifierLibrary + cache.detectorLibrary;
+    m_detectionScript = libraryText + firstLines;
 
     m_phase = Phase::Detecting;
     m_looksOver = false;
@@ -598,7 +596,7 @@ void FormsDetector::startDetection()
         if (frame && resumesDetector(frame))
             frame->evaluateJavaScript(frameLines);
         else if (frame)
-            evaluateLibraryScript(frame, libraries + frameLines);
+            evaluateLibraryScript(frame, libraryText + frameLines);
         if (!isCurrent(runId, Phase::Detecting))
             return;
     }

@@ -201,7 +201,6 @@ public:
     // Evaluates in a frame of the view a script; one that begins with the
     // built-ins library (the notifier and forms checker libraries do) takes
     // them along where it is the document's first script.
-    static bool resumesDetector(QWebFrame *frame);
     void evaluateLibraryScript(QWebFrame *frame, const QString &script);
 
     // Reads and deciphers one library into target (left alone on failure):
@@ -271,6 +270,9 @@ private:
     bool holdsRunForms(QWebFrame *frame) const;
 
     void startDetection();
+    // Whether the frame's document keeps the libraries of an earlier run,
+    // ready for this one: the run's lines are then all it needs.
+    static bool resumesDetector(QWebFrame *frame);
     bool awaitsLooks() const;
     void collectDetection(quint64 runId);
     QString assembleDetectionDocument() const;
