@@ -373,6 +373,11 @@ void TestFormsDetectorRun::pageAnswersFirst_data()
     QTest::newRow("another language's escape") << R"({"forms":[],"note":"\x41"})" << noted << QString();
     QTest::newRow("halves of pairs") << R"({"forms":[],"note":"\ud800 \\udc00 \udfff\ud83d\ude00"})" << noted
                                      << QStringLiteral("\uFFFD \\udc00 \uFFFD\U0001F600");
+    QTest::newRow("a number beyond a double") << R"({"forms":[],"note":1e400})" << QStringList() << QString();
+    QTest::newRow("a number below a double") << R"({"forms":[],"note":1e-400})" << QStringList() << QString();
+    QTest::newRow("more digits than a double keeps") << R"({"forms":[],"note":123456789012345678901234})"
+                                                    << noted << QString();
+    QTest::newRow("the program's member escaped") << R"({"forms":[],"\u0069ndex":7,"note":"x"})" << noted << "x";
     QTest::newRow("no member") << " {} " << QStringList() << QString();
     QTest::newRow("more than one object") << R"({"forms":[]},"main_url":"eA==")" << QStringList() << QString();
     QTest::newRow("no object") << R"([{"forms":[]}])" << QStringList() << QString();

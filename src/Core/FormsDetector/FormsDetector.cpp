@@ -10,6 +10,7 @@
 #include "FrameWalk.h"
 #include "Globals.h"
 #include "PaintProbe.h"
+#include "PlainJson.h"
 #include "RemoteLog.h"
 #include "ScriptLibraries.h"
 #include "ScriptText.h"
@@ -158,19 +159,8 @@ void appendField(std::string &summary, const DDSField &field)
     summary += "\n";
 }
 
-// One frame of the detection document. A frame that gave no usable
-// description is kept, skippable and without forms, so that frame numbers
-// stay places in the walk.
-QJsonObject frameDocument(const DetectorNotifier *notifier)
-{
-    if (notifier && notifier->getAnswer() == DetectorNotifier::Answer::Succeeded) {
-        const QJsonDocument document = QJsonDocument::fromJson(notifier->getDetectionJSON().toUtf8());
-        if (document.isObject())
-            return document.object();
-    }
-    return {};
-}
-
+// A frame that gave no usable description is kept, skippable and without
+// forms, so that frame numbers stay places in the walk.
 QJsonObject silentFrameDocument()
 {
     return {
@@ -198,6 +188,59 @@ void replaceLoneSurrogates(QByteArray &text)
         if (backslashes % 2 == 0)
             text.replace(at + 2, 4, "fffd");
     }
+}
+
+// The members the program gives each frame; a frame's answer that names
+// them itself is written anew, with the program's.
+const QStringList &programFrameMembers()
+{
+    static const QStringList names{QStringLiteral("index"), QStringLiteral("url")};
+    return names;
+}
+
+void appendWrittenFrame(QString &document, QJsonObject frame, int index, const QString &url)
+{
+    frame.insert(QStringLiteral("index"), index);
+    frame.insert(QStringLiteral("url"), url);
+    QByteArray text = QJsonDocument(frame).toJson(QJsonDocument::Compact);
+    replaceLoneSurrogates(text);
+    document += QString::fromUtf8(text);
+}
+
+// One frame of the detection document; false when the frame gave no usable
+// description. The library's answer, plain JSON, is copied as it stands:
+// reading it and writing it again cost more than the rest of the assembly.
+bool appendFrame(QString &document, const DetectorNotifier *notifier, int index, const QString &url)
+{
+    if (!notifier || notifier->getAnswer() != DetectorNotifier::Answer::Succeeded)
+        return false;
+    const QString &answer = notifier->getDetectionJSON();
+    if (PlainJson::isPlainObject(answer, programFrameMembers())) {
+        document += QStringView(answer).left(answer.lastIndexOf(QLatin1Char('}')));
+        document += QStringLiteral(",\"index\":") + QString::number(index) + QStringLiteral(",\"url\":\"") + url
+                    + QStringLiteral("\"}");
+        return true;
+    }
+    const QJsonDocument parsed = QJsonDocument::fromJson(answer.toUtf8());
+    if (!parsed.isObject() || parsed.object().isEmpty())
+        return false;
+    appendWrittenFrame(document, parsed.object(), index, url);
+    return true;
+}
+
+// Whether the text takes more than `limit` bytes in UTF-8, as the analyzers
+// get it. It holds no half of a pair: answers are copied only when plain.
+bool isLargerInUtf8(const QString &text, qint64 limit)
+{
+    // No code unit takes more than three bytes.
+    if (qint64(text.size()) * 3 <= limit)
+        return false;
+    qint64 size = 0;
+    for (const QChar unit : text) {
+        const ushort code = unit.unicode();
+        size += code < 0x80 ? 1 : code < 0x800 || unit.isSurrogate() ? 2 : 3;
+    }
+    return size > limit;
 }
 
 } // namespace
@@ -263,6 +306,16 @@ QString FormsDetector::detectionStatusToString(DetectionStatus status)
     return QString::fromLatin1(names[value]);
 }
 
+// Made when asked: a run that resumes its frames' detector needs no text of
+// the libraries, and most runs are never shown.
+QString FormsDetector::getDetectionScript() const
+{
+    if (m_detectionLines.isEmpty())
+        return {};
+    const LibraryCache &cache = libraries();
+    return cache.detectorNotifierLibrary + cache.detectorLibrary + m_detectionLines;
+}
+
 QString FormsDetector::getDetectionSummary() const
 {
     DDS dds(0);
@@ -306,7 +359,7 @@ bool FormsDetector::execute(const QString &cache)
     }
     m_detectionJSON.clear();
     m_analysisJSON.clear();
-    m_detectionScript.clear();
+    m_detectionLines.clear();
     m_autofillScript.clear();
     m_autofillRules.clear();
     m_fillingRules.clear();
@@ -582,8 +635,7 @@ void FormsDetector::startDetection()
         cache.detectorVersionRequested = true;
         firstLines += QStringLiteral("TolviDetector.sendScriptVersion();\n");
     }
-    const QString libraryText = cache.detectorNotifierLibrary + cache.detectorLibrary;
-    m_detectionScript = libraryText + firstLines;
+    m_detectionLines = firstLines;
 
     m_phase = Phase::Detecting;
     m_looksOver = false;
@@ -596,7 +648,7 @@ void FormsDetector::startDetection()
         if (frame && resumesDetector(frame))
             frame->evaluateJavaScript(frameLines);
         else if (frame)
-            evaluateLibraryScript(frame, libraryText + frameLines);
+            evaluateLibraryScript(frame, cache.detectorNotifierLibrary + cache.detectorLibrary + frameLines);
         if (!isCurrent(runId, Phase::Detecting))
             return;
     }
@@ -640,41 +692,34 @@ void FormsDetector::collectDetection(quint64 runId)
 }
 
 // Empty when the main frame gave no description or the whole is too large.
+// Written as the JSON library writes an object (members by name, compact),
+// around the frames' own texts.
 QString FormsDetector::assembleDetectionDocument() const
 {
-    QJsonArray frames;
+    QString document = QStringLiteral("{\"base_unit_test_id\":0,\"create_unit_test\":false,\"frame_count\":")
+                       + QString::number(m_notifiers.size()) + QStringLiteral(",\"frames\":[");
     for (int index = 0; index < m_notifiers.size(); ++index) {
         const DetectorNotifier *notifier = m_notifiers.at(index);
         if (notifier->getAnswer() == DetectorNotifier::Answer::TooLarge)
             return {};
-        QJsonObject frame = frameDocument(notifier);
-        if (frame.isEmpty()) {
-            if (index == 0)
-                return {};
-            frame = silentFrameDocument();
-        }
         const QWebFrame *webFrame = frameAt(uint(index));
         const QString address = webFrame ? FrameWalk::address(webFrame) : QString();
-        frame.insert(QStringLiteral("index"), index);
-        frame.insert(QStringLiteral("url"), QString::fromLatin1(address.toUtf8().toBase64()));
-        frames.append(frame);
+        const QString url = QString::fromLatin1(address.toUtf8().toBase64());
+        if (index)
+            document += QLatin1Char(',');
+        if (appendFrame(document, notifier, index, url))
+            continue;
+        if (index == 0)
+            return {};
+        appendWrittenFrame(document, silentFrameDocument(), index, url);
     }
     const QWebFrame *mainFrame = frameAt(0);
     const QByteArray mainUrl = mainFrame ? FrameWalk::address(mainFrame).toUtf8() : QByteArray();
-    const QJsonObject document{
-        {QStringLiteral("frame_count"), frames.size()},
-        {QStringLiteral("frames"), frames},
-        {QStringLiteral("main_url"), QString::fromLatin1(mainUrl.toBase64())},
-        {QStringLiteral("create_unit_test"), false},
-        {QStringLiteral("base_unit_test_id"), 0},
-        {QStringLiteral("unit_test_id"), 0},
-        {QStringLiteral("unit_test_device"), QStringLiteral("desktop")},
-    };
-    QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Compact);
-    replaceLoneSurrogates(text);
-    if (text.size() > MaxDetectionBytes)
+    document += QStringLiteral("],\"main_url\":\"") + QString::fromLatin1(mainUrl.toBase64())
+                + QStringLiteral("\",\"unit_test_device\":\"desktop\",\"unit_test_id\":0}");
+    if (isLargerInUtf8(document, MaxDetectionBytes))
         return {};
-    return QString::fromUtf8(text);
+    return document;
 }
 
 // ---------------------------------------------------------------------------

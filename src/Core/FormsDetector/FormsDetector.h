@@ -168,7 +168,7 @@ public:
     const QString &getDetectionJSON() const { return m_detectionJSON; }
     const QString &getAnalysisJSON() const { return m_analysisJSON; }
     // The main frame's detection script.
-    const QString &getDetectionScript() const { return m_detectionScript; }
+    QString getDetectionScript() const;
     // Every frame's autofill script, one after the other.
     const QString &getAutofillScript() const { return m_autofillScript; }
     const QStringList &getExecutionLogs() const { return m_executionLogs; }
@@ -308,7 +308,8 @@ private:
     bool m_eventsGenerationDisabled = false;
     QString m_detectionJSON;
     QString m_analysisJSON;
-    QString m_detectionScript;
+    // What the main frame's detection script adds to the libraries.
+    QString m_detectionLines;
     QString m_autofillScript;
     AutofillRules m_autofillRules;
     QStringList m_executionLogs;
