@@ -329,6 +329,7 @@ void TestFormsDetectorRun::failingFrames_data()
     QTest::newRow("main frame") << "broken.html" << FormsDetector::DetectionFailed;
     QTest::newRow("child frame") << "broken-frame.html" << FormsDetector::NoError;
     QTest::newRow("too large") << "huge.html" << FormsDetector::DetectionFailed;
+    QTest::newRow("too large in bytes") << "huge.html#octets" << FormsDetector::DetectionFailed;
 }
 
 void TestFormsDetectorRun::failingFrames()

@@ -229,18 +229,11 @@ bool appendFrame(QString &document, const DetectorNotifier *notifier, int index,
 }
 
 // Whether the text takes more than `limit` bytes in UTF-8, as the analyzers
-// get it. It holds no half of a pair: answers are copied only when plain.
-bool isLargerInUtf8(const QString &text, qint64 limit)
+// get it: converted only when it could (no code unit takes more than three
+// bytes).
+bool isLargerInUtf8(const QString &text, int limit)
 {
-    // No code unit takes more than three bytes.
-    if (qint64(text.size()) * 3 <= limit)
-        return false;
-    qint64 size = 0;
-    for (const QChar unit : text) {
-        const ushort code = unit.unicode();
-        size += code < 0x80 ? 1 : code < 0x800 || unit.isSurrogate() ? 2 : 3;
-    }
-    return size > limit;
+    return qint64(text.size()) * 3 > limit && text.toUtf8().size() > limit;
 }
 
 } // namespace

@@ -34,6 +34,13 @@ std::unique_ptr<Reply, void (*)(void *)> owned(Reply *reply)
     return std::unique_ptr<Reply, void (*)(void *)>(reply, std::free);
 }
 
+// Where the window's corner lies on the screen; null when the server cannot
+// tell.
+auto screenCorner(xcb_connection_t *x, xcb_window_t window, xcb_window_t root)
+{
+    return owned(xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, root, 0, 0), nullptr));
+}
+
 } // namespace
 
 VirtualDisplay::~VirtualDisplay()
@@ -254,8 +261,7 @@ QRect VirtualDisplay::getTitleBar(quint32 window) const
         frame = tree->parent;
     }
     const auto place = owned(xcb_get_geometry_reply(x, xcb_get_geometry(x, frame), nullptr));
-    const auto origin =
-        owned(xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, root, 0, 0), nullptr));
+    const auto origin = screenCorner(x, window, root);
     if (frame == window || !place || !origin)
         return QRect();
     return QRect(place->x, place->y, place->width + 2 * place->border_width, origin->dst_y - place->y);
@@ -352,6 +358,6 @@ QPoint VirtualDisplay::getPlace(quint32 window) const
         return QPoint();
     xcb_connection_t *const x = connection.get();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    const auto origin = owned(xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, root, 0, 0), nullptr));
+    const auto origin = screenCorner(x, window, root);
     return origin ? QPoint(origin->dst_x, origin->dst_y) : QPoint();
 }
