@@ -305,15 +305,25 @@ int PaintProbe::paints(const QWebElement &element, const QWebElement &rival, dou
 }
 
 PaintProbe::Verdict PaintProbe::verdictOf(const QWebElement &element, const QImage &page, const QRect &area,
-                                          const QRect &inner) const
+                                          const QRect &inner)
 {
     return judge(page, renderElement(element, area), inner.translated(-area.topLeft()));
 }
 
-// A frame renders itself where it lies in its parent's window.
-QImage PaintProbe::renderPage(const QRect &area) const
+// An image of that size over the buffer, which grows to the largest asked
+// (a field's box, at most the window): a run asks about hundreds of
+// fields, and each one's images are done with before the next's.
+QImage PaintProbe::canvas(QImage &buffer, const QSize &size)
 {
-    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (buffer.width() < size.width() || buffer.height() < size.height())
+        buffer = QImage(size.expandedTo(buffer.size()), QImage::Format_ARGB32_Premultiplied);
+    return QImage(buffer.bits(), size.width(), size.height(), buffer.bytesPerLine(), buffer.format());
+}
+
+// A frame renders itself where it lies in its parent's window.
+QImage PaintProbe::renderPage(const QRect &area)
+{
+    QImage image = canvas(m_pageCanvas, area.size());
     image.fill(Qt::white);
     const QRect placed = area.translated(m_frame->geometry().topLeft());
     QPainter painter(&image);
@@ -326,7 +336,7 @@ QImage PaintProbe::renderPage(const QRect &area) const
 // paints nothing of an element alone inside a box laid out as a word of its
 // line ("inline-block" and the like) unless that box is the one painted:
 // there the outermost such box is painted alone, with what else it holds.
-QImage PaintProbe::renderElement(const QWebElement &element, const QRect &area) const
+QImage PaintProbe::renderElement(const QWebElement &element, const QRect &area)
 {
     const QImage image = renderSubtree(element, area);
     if (!isBlank(image))
@@ -335,9 +345,9 @@ QImage PaintProbe::renderElement(const QWebElement &element, const QRect &area) 
     return word.isNull() ? image : renderSubtree(word, area);
 }
 
-QImage PaintProbe::renderSubtree(QWebElement element, const QRect &area) const
+QImage PaintProbe::renderSubtree(QWebElement element, const QRect &area)
 {
-    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image = canvas(m_ownCanvas, area.size());
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.translate(element.geometry().topLeft() - m_frame->scrollPosition() - area.topLeft());
@@ -362,14 +372,19 @@ PaintProbe::Verdict PaintProbe::judge(const QImage &page, const QImage &own, con
     QRgb lastDrawn = 0;
     QRgb lastSeen = 0;
     Mark last = Mark::Unknown;
+    // Most of a field is its plain inside, of the colour behind it: what
+    // paints nothing or that colour is passed over in a loop of its own.
+    const QRgb plain = known ? back : 0;
+    const int end = inner.right() + 1;
     for (int y = inner.top(); y <= inner.bottom(); ++y) {
         const auto *pageLine = reinterpret_cast<const QRgb *>(page.constScanLine(y));
         const auto *ownLine = reinterpret_cast<const QRgb *>(own.constScanLine(y));
-        for (int x = inner.left(); x <= inner.right(); ++x) {
+        for (int x = inner.left(); x < end; ++x) {
+            while (x < end && (ownLine[x] == plain || !qAlpha(ownLine[x])))
+                ++x;
+            if (x == end)
+                break;
             const QRgb drawn = ownLine[x];
-            // Most of a field is its plain inside, of the colour behind it.
-            if (!qAlpha(drawn) || (known && drawn == back))
-                continue;
             const QRgb seen = pageLine[x];
             if (drawn != lastDrawn || seen != lastSeen || last == Mark::Unknown) {
                 last = markOf(drawn, seen, back, known);

@@ -1,11 +1,11 @@
 #ifndef PAINTPROBE_H
 #define PAINTPROBE_H
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRgb>
 
-class QImage;
 class QRect;
 class QWebElement;
 class QWebFrame;
@@ -62,13 +62,17 @@ protected:
 
 private:
     static bool isVeiled(const QImage &page, const QImage &own, const QRect &inner, QRgb back);
-    QImage renderPage(const QRect &area) const;
-    QImage renderElement(const QWebElement &element, const QRect &area) const;
-    QImage renderSubtree(QWebElement element, const QRect &area) const;
-    Verdict verdictOf(const QWebElement &element, const QImage &page, const QRect &area, const QRect &inner) const;
+    static QImage canvas(QImage &buffer, const QSize &size);
+    QImage renderPage(const QRect &area);
+    QImage renderElement(const QWebElement &element, const QRect &area);
+    QImage renderSubtree(QWebElement element, const QRect &area);
+    Verdict verdictOf(const QWebElement &element, const QImage &page, const QRect &area, const QRect &inner);
 
     QPointer<QWebFrame> m_frame;
     int m_answers = 0;
+    // What the page's and the element's renderings are painted on.
+    QImage m_pageCanvas;
+    QImage m_ownCanvas;
 };
 
 #endif // PAINTPROBE_H
