@@ -68,6 +68,9 @@ struct LibraryCache {
     bool autofillVersionRequested = false;
     bool detectorVersionSent = false;
     bool autofillVersionSent = false;
+
+    // What a frame that keeps no detector evaluates before a run's lines.
+    QString detectionLibraries() const { return detectorNotifierLibrary + detectorLibrary; }
 };
 
 LibraryCache &libraries()
@@ -305,8 +308,7 @@ QString FormsDetector::getDetectionScript() const
 {
     if (m_detectionLines.isEmpty())
         return {};
-    const LibraryCache &cache = libraries();
-    return cache.detectorNotifierLibrary + cache.detectorLibrary + m_detectionLines;
+    return libraries().detectionLibraries() + m_detectionLines;
 }
 
 QString FormsDetector::getDetectionSummary() const
@@ -641,7 +643,7 @@ void FormsDetector::startDetection()
         if (frame && resumesDetector(frame))
             frame->evaluateJavaScript(frameLines);
         else if (frame)
-            evaluateLibraryScript(frame, cache.detectorNotifierLibrary + cache.detectorLibrary + frameLines);
+            evaluateLibraryScript(frame, cache.detectionLibraries() + frameLines);
         if (!isCurrent(runId, Phase::Detecting))
             return;
     }

@@ -20,8 +20,8 @@ public:
         skipSpace();
         if (!take(u'{'))
             return false;
-        int members = 0;
-        if (!objectBody(true, members) || !members)
+        skipSpace();
+        if (at(u'}') || !objectBody(true))
             return false;
         skipSpace();
         return m_at == m_end;
@@ -49,7 +49,7 @@ private:
     }
 
     // After the opening brace.
-    bool objectBody(bool top, int &members)
+    bool objectBody(bool top)
     {
         if (++m_depth > kDepthLimit)
             return false;
@@ -67,7 +67,6 @@ private:
             skipSpace();
             if (!take(u':') || !value())
                 return false;
-            ++members;
             skipSpace();
         } while (take(u','));
         return take(u'}') && leave();
@@ -102,11 +101,10 @@ private:
             return false;
         const ushort code = m_at->unicode();
         bool escaped = false;
-        int members = 0;
         switch (code) {
         case '{':
             ++m_at;
-            return objectBody(false, members);
+            return objectBody(false);
         case '[':
             ++m_at;
             return arrayBody();
