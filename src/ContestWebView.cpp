@@ -474,10 +474,11 @@ void ContestWebView::checkFrame(QWebFrame *frame, uint frameIndex)
     // number comes in a script of its own. Nothing of the page runs between
     // the two. The host puts its own index in every call; the checker's only
     // names the frame to whoever reads the page.
-    formsDetector->evaluateLibraryScript(frame, FormsDetector::getFormsCheckerLibrary());
-    declareCheckedForms(frameIndex, frame->evaluateJavaScript(QStringLiteral("TolviFormsChecker.frameIndex = ")
-                                                              + QString::number(frameIndex)
-                                                              + QStringLiteral(";\nTolviFormsChecker.execute();")));
+    if (!formsDetector->evaluateLibrary(frame, FormsDetector::getFormsCheckerLibrary()))
+        return;
+    declareCheckedForms(frameIndex, formsDetector->runLines(frame, QStringLiteral("TolviFormsChecker.frameIndex = ")
+                                                                       + QString::number(frameIndex)
+                                                                       + QStringLiteral(";\nTolviFormsChecker.execute();")));
 }
 
 // The getters read the frames left waiting: reading them changes nothing

@@ -7,8 +7,10 @@
 #include "DetectorNotifier.h"
 #include "Evaluator.h"
 #include "FieldPurpose.h"
+#include "FrameLibraries.h"
 #include "FrameWalk.h"
 #include "Globals.h"
+#include "LibraryChannel.h"
 #include "PaintProbe.h"
 #include "PlainJson.h"
 #include "RemoteLog.h"
@@ -50,7 +52,6 @@ const char *const kSourceFile = "Core/FormsDetector/FormsDetector";
 constexpr int kRequestReportLine = 87;
 constexpr int kLogReportLine = 863;
 const QString kNotifierObject = QStringLiteral("TolviDetectorNotifier");
-const QString kPaintProbeObject = QStringLiteral("TolviPaintProbe");
 const QString kInterruptScript = QStringLiteral("TolviAutofill.interrupt();");
 const QString kEmbeddedLocation = QStringLiteral(":/scripts/resources/");
 
@@ -69,7 +70,7 @@ struct LibraryCache {
     bool detectorVersionSent = false;
     bool autofillVersionSent = false;
 
-    // What a frame that keeps no detector evaluates before a run's lines.
+    // What a detection evaluates in a frame before its lines.
     QString detectionLibraries() const { return detectorNotifierLibrary + detectorLibrary; }
 };
 
@@ -274,6 +275,7 @@ FormsDetector::FormsDetector(QWebView *view, QObject *parent)
     loadLibraries();
     if (!m_view)
         return;
+    m_libraries = new FrameLibraries(m_view->page(), libraries().builtinsLibrary, this);
     connect(m_view->page(), &QWebPage::frameCreated, this, &FormsDetector::watchFrame);
     for (QWebFrame *frame : FrameWalk::frames(m_view->page()))
         watchFrame(frame);
@@ -388,7 +390,7 @@ void FormsDetector::interrupt(bool force)
         markEnded();
     // Every frame is told; page script may run from here on.
     m_autofillRunning = false;
-    evaluateInRunFrames(kInterruptScript);
+    runInRunFrames(kInterruptScript);
     if (endsHere && !force)
         emit sig_processEnded(UserInterruption);
 }
@@ -405,7 +407,7 @@ void FormsDetector::enableErrorReporting(bool enabled)
     }
     if (enabled)
         prepareErrorReporting();
-    evaluateInRunFrames(QStringLiteral("TolviAutofill.enableErrorReporting(")
+    runInRunFrames(QStringLiteral("TolviAutofill.enableErrorReporting(")
                         + (enabled ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(");\n"));
     if (!enabled)
         deleteNotifiers(m_reportingNotifiers);
@@ -434,7 +436,7 @@ void FormsDetector::endRun()
     m_autofillRunning = false;
     markEnded();
     if (autofillFrame)
-        autofillFrame->evaluateJavaScript(kInterruptScript);
+        runLines(autofillFrame, kInterruptScript);
 }
 
 void FormsDetector::endRun(DetectionStatus status)
@@ -461,46 +463,29 @@ void FormsDetector::markEnded()
 
 void FormsDetector::watchFrame(QWebFrame *frame)
 {
-    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this, frame] { prepareDocument(frame); });
     connect(frame, &QWebFrame::loadStarted, this, [this, frame] { frameLoadStarted(frame); });
 }
 
-// Before any script of the document: the libraries' built-ins are the
-// engine's own. Only they must come this early; the other libraries come
-// with a run or with error reporting, and every document pays for this. A
-// document whose first script is a library that begins with the built-ins
-// (the engine clears its window object for that script) takes them there,
-// with no page script before it.
-void FormsDetector::prepareDocument(QWebFrame *frame)
+bool FormsDetector::evaluateLibrary(QWebFrame *frame, const QString &library)
 {
-    const QString &library = libraries().builtinsLibrary;
-    if (!library.isEmpty() && frame != m_libraryFrame)
-        frame->evaluateJavaScript(library);
+    return m_libraries && m_libraries->evaluateLibrary(frame, library);
 }
 
-bool FormsDetector::resumesDetector(QWebFrame *frame)
+QVariant FormsDetector::runLines(QWebFrame *frame, const QString &lines)
 {
-    static const QString script = QStringLiteral(
-        "(function (B) {\n"
-        "    var detector = B && B.library === 'TolviBuiltins' ? B.kept('TolviDetector', '%1') : null;\n"
-        "    return !!detector && typeof detector.resume === 'function' && detector.resume() === true;\n"
-        "})(window.TolviBuiltins);").arg(ScriptLibraries::Detector);
-    const QVariant resumed = frame->evaluateJavaScript(script);
-    return resumed.type() == QVariant::Bool && resumed.toBool();
+    return m_libraries ? m_libraries->run(frame, lines) : QVariant();
 }
 
-void FormsDetector::evaluateLibraryScript(QWebFrame *frame, const QString &script)
+// Page script run from one library may remove the frame: the next one is
+// evaluated only where it is still there.
+bool FormsDetector::evaluateLibraries(QWebFrame *frame, const QStringList &texts)
 {
-    const QString &builtins = libraries().builtinsLibrary;
-    if (builtins.isEmpty() || !script.startsWith(builtins)) {
-        frame->evaluateJavaScript(script);
-        return;
+    const QPointer<QWebFrame> guarded(frame);
+    for (const QString &text : texts) {
+        if (!guarded || !evaluateLibrary(guarded, text))
+            return false;
     }
-    // Page script run from here may evaluate in another frame.
-    QWebFrame *const outer = m_libraryFrame;
-    m_libraryFrame = frame;
-    frame->evaluateJavaScript(script);
-    m_libraryFrame = outer;
+    return true;
 }
 
 // A document that goes away takes its forms with it: the run cannot fill
@@ -565,15 +550,18 @@ void FormsDetector::exposeNotifiers(QList<DetectorNotifier *> &notifiers)
 }
 
 // Detection judges what a member sees of a field from what the engine
-// paints, frame by frame.
-void FormsDetector::exposePaintProbes()
+// paints, frame by frame: through each document's channel, which no page
+// script reaches.
+void FormsDetector::assignPaintProbes()
 {
     const QList<QWebFrame *> frames = runFrames();
     for (QWebFrame *frame : frames) {
+        LibraryChannel *channel = m_libraries ? m_libraries->channelOf(frame) : nullptr;
+        if (!channel)
+            continue;
         auto *probe = new PaintProbe(frame, this);
         m_paintProbes.append(probe);
-        if (frame)
-            frame->addToJavaScriptWindowObject(kPaintProbeObject, probe);
+        channel->setPaintProbe(probe);
     }
 }
 
@@ -592,12 +580,12 @@ QList<QPointer<QWebFrame>> FormsDetector::guardedRunFrames() const
     return frames;
 }
 
-void FormsDetector::evaluateInRunFrames(const QString &script)
+void FormsDetector::runInRunFrames(const QString &lines)
 {
     const QList<QPointer<QWebFrame>> frames = guardedRunFrames();
     for (const QPointer<QWebFrame> &frame : frames) {
         if (frame)
-            frame->evaluateJavaScript(script);
+            runLines(frame, lines);
     }
 }
 
@@ -610,7 +598,7 @@ void FormsDetector::prepareErrorReporting()
     for (int index = 0; index < frames.size(); ++index) {
         if (!frames.at(index) || !m_autofillFrames.insert(uint(index)).second)
             continue;
-        evaluateLibraryScript(frames.at(index), cache.detectorNotifierLibrary + cache.autofillLibrary);
+        evaluateLibraries(frames.at(index), {cache.detectorNotifierLibrary, cache.autofillLibrary});
     }
 }
 
@@ -634,16 +622,13 @@ void FormsDetector::startDetection()
 
     m_phase = Phase::Detecting;
     m_looksOver = false;
-    exposePaintProbes();
+    assignPaintProbes();
     const quint64 runId = m_runId;
     for (int index = 0; index < m_frames.size(); ++index) {
         // Page script may remove frames, or a nested loop end the run.
         QWebFrame *frame = frameAt(uint(index));
-        const QString &frameLines = index == 0 ? firstLines : lines;
-        if (frame && resumesDetector(frame))
-            frame->evaluateJavaScript(frameLines);
-        else if (frame)
-            evaluateLibraryScript(frame, cache.detectionLibraries() + frameLines);
+        if (frame && evaluateLibraries(frame, {cache.detectorNotifierLibrary, cache.detectorLibrary}))
+            runLines(frame, index == 0 ? firstLines : lines);
         if (!isCurrent(runId, Phase::Detecting))
             return;
     }
@@ -964,11 +949,14 @@ bool FormsDetector::executeJavascript(bool withNotifierLibrary)
     }
     m_frameScripts.clear();
     m_autofillScript.clear();
+    const LibraryCache &cache = libraries();
+    m_autofillLibraries = withNotifierLibrary ? QStringList{cache.detectorNotifierLibrary, cache.autofillLibrary}
+                                              : QStringList{cache.autofillLibrary};
     for (auto entry = m_autofillRules.cbegin(); entry != m_autofillRules.cend(); ++entry) {
         const uint frameIndex = entry.key().first;
         if (!m_frameScripts.contains(frameIndex)) {
-            m_frameScripts.insert(frameIndex, buildAutofillScript(frameIndex, withNotifierLibrary));
-            m_autofillScript += m_frameScripts.value(frameIndex);
+            m_frameScripts.insert(frameIndex, buildAutofillLines(frameIndex));
+            m_autofillScript += m_autofillLibraries.join(QString()) + m_frameScripts.value(frameIndex);
         }
     }
     m_phase = Phase::Autofilling;
@@ -976,13 +964,10 @@ bool FormsDetector::executeJavascript(bool withNotifierLibrary)
     return true;
 }
 
-QString FormsDetector::buildAutofillScript(uint frameIndex, bool withNotifierLibrary)
+QString FormsDetector::buildAutofillLines(uint frameIndex)
 {
     LibraryCache &cache = libraries();
-    QString script;
-    if (withNotifierLibrary)
-        script += cache.detectorNotifierLibrary;
-    script += cache.autofillLibrary + QStringLiteral("TolviAutofill.debug = true;\n");
+    QString script = QStringLiteral("TolviAutofill.debug = true;\n");
     if (m_focusingDisabled)
         script += QStringLiteral("TolviAutofill.enableFocusing = false;\n");
     if (m_eventsGenerationDisabled)
@@ -1010,7 +995,7 @@ void FormsDetector::startNextAutofillFrame()
         return;
     }
     const uint frameIndex = m_frameScripts.firstKey();
-    const QString script = m_frameScripts.take(frameIndex);
+    const QString lines = m_frameScripts.take(frameIndex);
     QWebFrame *frame = frameAt(frameIndex);
     if (!frame || frameIndex >= uint(m_notifiers.size())) {
         qWarning() << "[" << Q_FUNC_INFO << "] Frame #" << frameIndex << " is gone !";
@@ -1023,10 +1008,12 @@ void FormsDetector::startNextAutofillFrame()
     // Again: the frame may have loaded another document since detection.
     frame->addToJavaScriptWindowObject(kNotifierObject, m_notifiers.at(int(frameIndex)));
     const quint64 runId = m_runId;
-    evaluateLibraryScript(frame, script);
-    // The autofill says it started before the script returns. Where it did
-    // not (the page's own object answered to its name), nothing would be
-    // typed nor said until the watchdog: the member is told at once.
+    if (evaluateLibraries(frame, m_autofillLibraries) && isCurrent(runId, Phase::Autofilling))
+        runLines(frame, lines);
+    // The autofill says it started before its lines return. Where it did
+    // not (the document took no library: the page holds the name they are
+    // handed over under), nothing would be typed nor said until the
+    // watchdog: the member is told at once.
     if (!isCurrent(runId, Phase::Autofilling) || !m_autofillRunning || m_autofillFrame != frameIndex
         || m_notifiers.at(int(frameIndex))->isSimulationHeard())
         return;
@@ -1177,14 +1164,10 @@ void FormsDetector::loadLibraries()
             RemoteLog::instance()->send(source.errorType, source.errorNumber, QString::fromLatin1(source.message),
                                         kSourceFile, source.line);
     }
+    // Without them no library runs in any document: the runs end as when
+    // the libraries are missing.
     if (!loadLibrary(cache.builtinsLibrary, ScriptLibraries::Builtins, true))
         qWarning() << "[" << Q_FUNC_INFO << "] The built-ins library could not be loaded !";
-    // The built-ins that come first in a document stay: a refreshed notifier
-    // library whose own differ (newer members its libraries call), or no
-    // copy compiled in alone, and every document takes the whole notifier
-    // library, as the libraries expect.
-    if (cache.builtinsLibrary.isEmpty() || !cache.detectorNotifierLibrary.startsWith(cache.builtinsLibrary))
-        cache.builtinsLibrary = cache.detectorNotifierLibrary;
     cache.librariesLoaded = true;
 }
 

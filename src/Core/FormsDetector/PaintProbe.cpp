@@ -2,7 +2,6 @@
 
 #include "PaintCanvas.h"
 
-#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -293,19 +292,35 @@ int PaintProbe::paints(const QWebElement &element, const QWebElement &rival, dou
                        double height)
 {
     if (!m_frame || element.webFrame() != m_frame || ++m_answers > MaxAnswers)
-        return Shows;
+        return Unknown;
     if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(width) || !std::isfinite(height))
-        return Shows;
+        return Unknown;
     const QRect window(QPoint(0, 0), m_frame->geometry().size());
     const QRect inner = QRectF(left, top, width, height).toAlignedRect() & window;
     if (inner.isEmpty())
-        return Shows;
+        return Unknown;
     const QRect area = inner.adjusted(-kSurroundings, -kSurroundings, kSurroundings, kSurroundings) & window;
+    // The render lays the page out first: only then do the child frames lie
+    // where the rendering shows them.
     const QImage page = renderPage(area);
+    if (meetsChildFrame(area))
+        return Unknown;
     const Verdict verdict = verdictOf(element, page, area, inner);
     if (verdict != Shows || rival == element || rival.webFrame() != m_frame)
         return verdict;
     return verdictOf(rival, page, area, inner) == Shows ? Covered : Shows;
+}
+
+// A child frame lies where its parent's document places it.
+bool PaintProbe::meetsChildFrame(const QRect &area) const
+{
+    const QPoint scrolled = m_frame->scrollPosition();
+    const QList<QWebFrame *> children = m_frame->childFrames();
+    for (const QWebFrame *child : children) {
+        if (child->geometry().translated(-scrolled).intersects(area))
+            return true;
+    }
+    return false;
 }
 
 PaintProbe::Verdict PaintProbe::verdictOf(const QWebElement &element, const QImage &page, const QRect &area,
@@ -435,11 +450,4 @@ bool PaintProbe::isVeiled(const QImage &page, const QImage &own, const QRect &in
         }
     }
     return likeness.isVeiled();
-}
-
-bool PaintProbe::event(QEvent *event)
-{
-    if (event->type() == QEvent::DeferredDelete)
-        return true;
-    return QObject::event(event);
 }
