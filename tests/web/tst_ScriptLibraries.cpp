@@ -665,7 +665,7 @@ void TestScriptLibraries::judgementCannotAnswer()
     for (int i = 0; i < asked; ++i)
         probe.paints(prenom, prenom, 8, 8, 150, 20);
     QCOMPARE(probe.paints(askedAbout, askedAbout, box.at(0), box.at(1), box.at(2), box.at(3)),
-             int(PaintProbe::Unknown));
+             int(PaintJudgement::Unknown));
 }
 
 void TestScriptLibraries::timeLimit()

@@ -4,6 +4,7 @@
 #include "BuiltinAnalyzer.h"
 #include "Clock.h"
 #include "DDS.h"
+#include "DetectionDocument.h"
 #include "DetectorNotifier.h"
 #include "Evaluator.h"
 #include "FieldPurpose.h"
@@ -12,7 +13,6 @@
 #include "Globals.h"
 #include "LibraryChannel.h"
 #include "PaintProbe.h"
-#include "PlainJson.h"
 #include "RemoteLog.h"
 #include "ScriptLibraries.h"
 #include "ScriptText.h"
@@ -161,83 +161,6 @@ void appendField(std::string &summary, const DDSField &field)
         appendPairs(summary, detection.getLinks());
     }
     summary += "\n";
-}
-
-// A frame that gave no usable description is kept, skippable and without
-// forms, so that frame numbers stay places in the walk.
-QJsonObject silentFrameDocument()
-{
-    return {
-        {QStringLiteral("forms_count"), 0},
-        {QStringLiteral("forms"), QJsonArray()},
-        {QStringLiteral("is_skippable"), true},
-    };
-}
-
-// The writer writes a lone half of a surrogate pair (D800 to DFFF), which a
-// frame's answer may hold as an escape, as that escape again: the analyzer's
-// reader refuses it, and with it the whole document. It becomes the
-// replacement character, as the libraries' own texts get it when they are
-// converted. The writer writes every whole character as it is, so such an
-// escape is never half of a pair here.
-void replaceLoneSurrogates(QByteArray &text)
-{
-    for (int at = text.indexOf("\\ud"); at >= 0; at = text.indexOf("\\ud", at + 1)) {
-        const char half = at + 5 < text.size() ? text.at(at + 3) : '0';
-        if (!(half >= '8' && half <= '9') && !(half >= 'a' && half <= 'f'))
-            continue;
-        int backslashes = 0;
-        for (int before = at - 1; before >= 0 && text.at(before) == '\\'; --before)
-            ++backslashes;
-        if (backslashes % 2 == 0)
-            text.replace(at + 2, 4, "fffd");
-    }
-}
-
-// The members the program gives each frame; a frame's answer that names
-// them itself is written anew, with the program's.
-const QStringList &programFrameMembers()
-{
-    static const QStringList names{QStringLiteral("index"), QStringLiteral("url")};
-    return names;
-}
-
-void appendWrittenFrame(QString &document, QJsonObject frame, int index, const QString &url)
-{
-    frame.insert(QStringLiteral("index"), index);
-    frame.insert(QStringLiteral("url"), url);
-    QByteArray text = QJsonDocument(frame).toJson(QJsonDocument::Compact);
-    replaceLoneSurrogates(text);
-    document += QString::fromUtf8(text);
-}
-
-// One frame of the detection document; false when the frame gave no usable
-// description. The library's answer, plain JSON, is copied as it stands:
-// reading it and writing it again cost more than the rest of the assembly.
-bool appendFrame(QString &document, const DetectorNotifier *notifier, int index, const QString &url)
-{
-    if (!notifier || notifier->getAnswer() != DetectorNotifier::Answer::Succeeded)
-        return false;
-    const QString &answer = notifier->getDetectionJSON();
-    if (PlainJson::isPlainObject(answer, programFrameMembers())) {
-        document += QStringView(answer).left(answer.lastIndexOf(QLatin1Char('}')));
-        document += QStringLiteral(",\"index\":") + QString::number(index) + QStringLiteral(",\"url\":\"") + url
-                    + QStringLiteral("\"}");
-        return true;
-    }
-    const QJsonDocument parsed = QJsonDocument::fromJson(answer.toUtf8());
-    if (!parsed.isObject() || parsed.object().isEmpty())
-        return false;
-    appendWrittenFrame(document, parsed.object(), index, url);
-    return true;
-}
-
-// Whether the text takes more than `limit` bytes in UTF-8, as the analyzers
-// get it: converted only when it could (no code unit takes more than three
-// bytes).
-bool isLargerInUtf8(const QString &text, int limit)
-{
-    return qint64(text.size()) * 3 > limit && text.toUtf8().size() > limit;
 }
 
 } // namespace
@@ -672,34 +595,19 @@ void FormsDetector::collectDetection(quint64 runId)
 }
 
 // Empty when the main frame gave no description or the whole is too large.
-// Written as the JSON library writes an object (members by name, compact),
-// around the frames' own texts.
 QString FormsDetector::assembleDetectionDocument() const
 {
-    QString document = QStringLiteral("{\"base_unit_test_id\":0,\"create_unit_test\":false,\"frame_count\":")
-                       + QString::number(m_notifiers.size()) + QStringLiteral(",\"frames\":[");
+    QList<DetectionDocument::Frame> frames;
     for (int index = 0; index < m_notifiers.size(); ++index) {
         const DetectorNotifier *notifier = m_notifiers.at(index);
         if (notifier->getAnswer() == DetectorNotifier::Answer::TooLarge)
             return {};
         const QWebFrame *webFrame = frameAt(uint(index));
-        const QString address = webFrame ? FrameWalk::address(webFrame) : QString();
-        const QString url = QString::fromLatin1(address.toUtf8().toBase64());
-        if (index)
-            document += QLatin1Char(',');
-        if (appendFrame(document, notifier, index, url))
-            continue;
-        if (index == 0)
-            return {};
-        appendWrittenFrame(document, silentFrameDocument(), index, url);
+        const bool described = notifier->getAnswer() == DetectorNotifier::Answer::Succeeded;
+        frames.append({webFrame ? FrameWalk::address(webFrame) : QString(),
+                       described ? notifier->getDetectionJSON() : QString(), described});
     }
-    const QWebFrame *mainFrame = frameAt(0);
-    const QByteArray mainUrl = mainFrame ? FrameWalk::address(mainFrame).toUtf8() : QByteArray();
-    document += QStringLiteral("],\"main_url\":\"") + QString::fromLatin1(mainUrl.toBase64())
-                + QStringLiteral("\",\"unit_test_device\":\"desktop\",\"unit_test_id\":0}");
-    if (isLargerInUtf8(document, MaxDetectionBytes))
-        return {};
-    return document;
+    return DetectionDocument::assemble(frames, MaxDetectionBytes);
 }
 
 // ---------------------------------------------------------------------------

@@ -60,7 +60,7 @@ int LibraryChannel::paints(const QWebElement &element, const QWebElement &rival,
                            double width, double height)
 {
     if (!m_probe)
-        return PaintProbe::Unknown;
+        return PaintJudgement::Unknown;
     return m_probe->paints(element, rival, left, top, width, height);
 }
 

@@ -1,10 +1,11 @@
 #ifndef PAINTPROBE_H
 #define PAINTPROBE_H
 
+#include "PaintJudgement.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
-#include <QRgb>
 
 #include <functional>
 #include <memory>
@@ -35,16 +36,7 @@ class PaintProbe : public QObject
     Q_OBJECT
 
 public:
-    enum Verdict {
-        // Nothing a member could tell from what lies behind it.
-        Nothing = -1,
-        // It paints there, under something else.
-        Covered = 0,
-        Shows = 1,
-        // Not judged: the element is left to the style checks.
-        Unknown = 2
-    };
-    Q_ENUM(Verdict)
+    using Verdict = PaintJudgement::Verdict;
 
     // What one run may render in a frame: asked beyond, it says Unknown.
     static constexpr int MaxAnswers = 5000;
@@ -59,14 +51,7 @@ public:
     int paints(const QWebElement &element, const QWebElement &rival, double left, double top,
                            double width, double height);
 
-    // The judgement on two renderings of the same area, the page's (opaque)
-    // and the element's alone (transparent where it paints nothing); inner
-    // is the rectangle asked about, in the images' coordinates, and what
-    // lies around it tells what is behind the element.
-    static Verdict judge(const QImage &page, const QImage &own, const QRect &inner);
-
 private:
-    static bool isVeiled(const QImage &page, const QImage &own, const QRect &inner, QRgb back);
     static QImage canvas(QImage &buffer, const QSize &size);
     bool meetsChildFrame(const QRect &area) const;
     QImage renderPage(const QRect &area);
