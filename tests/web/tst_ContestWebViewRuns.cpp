@@ -74,16 +74,29 @@ program.forEach(function (name) {
     seen[name + ' held'] = true;
   }
 });
-var baseline = Object.getOwnPropertyNames(window).concat(['look']);
+var baseline = Object.getOwnPropertyNames(window).concat(['look', 'lookAt']);
+// The page's own frames too (empty, written in place, made during the
+// member's input): they are of its origin.
+function lookAt(win, where, when) {
+  program.forEach(function (name) {
+    var property = Object.getOwnPropertyDescriptor(win, name);
+    if (property && !property.get) seen[where + name] = when + ': ' + typeof property.value;
+  });
+}
 function look(when) {
   Object.getOwnPropertyNames(window).forEach(function (name) {
     if (baseline.indexOf(name) < 0 && given.indexOf(name) < 0) seen[name] = when;
   });
-  program.forEach(function (name) {
-    var property = Object.getOwnPropertyDescriptor(window, name);
-    if (property && !property.get) seen[name] = when + ': ' + typeof property.value;
-  });
+  lookAt(window, '', when);
+  for (var i = 0; i < frames.length; ++i) {
+    try { lookAt(frames[i], 'frame ' + i + ': ', when); } catch (error) { seen['frame ' + i] = 'unreachable'; }
+  }
 }
+window.addEventListener('focus', function () {
+  if (document.getElementById('made')) return;
+  var made = document.createElement('iframe'); made.id = 'made'; document.body.appendChild(made);
+  lookAt(made.contentWindow, 'made: ', 'at once');
+}, true);
 setInterval(function () { look('timer'); }, 1);
 ['scroll', 'focus', 'blur', 'keydown', 'input', 'keyup', 'change', 'mousemove'].forEach(function (type) {
   window.addEventListener(type, function () { look(type); }, true);
@@ -93,6 +106,8 @@ new MutationObserver(function () { look('change of the page'); })
 </script></head><body>
 <form id="entry"><label for="prenom">Prénom</label> <input id="prenom" name="prenom">
 <label for="ville">Ville</label> <input id="ville" name="ville"></form>
+<iframe></iframe>
+<iframe srcdoc="<p>Conditions</p><script>window.written = true;</script>"></iframe>
 </body></html>)";
 
 } // namespace
