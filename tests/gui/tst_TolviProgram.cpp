@@ -47,6 +47,7 @@ private slots:
     void connectedLife();
     void messageLogHidesTheKey();
     void runLeavesTheCurrentDirectoryAlone();
+    void quitWhileAPageLoopsOnBoxes();
     void trayOpensAndQuits();
 
 private:
@@ -331,6 +332,29 @@ void TestTolviProgram::runLeavesTheCurrentDirectoryAlone()
     QDirIterator left(started.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     QVERIFY2(!left.hasNext(), qPrintable(left.next()));
     QVERIFY(QFileInfo::exists(Globals::instance()->getLocalDataLocation() + "OfflineStorage/Databases.db"));
+}
+
+// The home page asks for box after box; the system asks the program to end
+// while one is up: the box closes, none comes after, and the program ends
+// cleanly.
+void TestTolviProgram::quitWhileAPageLoopsOnBoxes()
+{
+    const QString shown = QStringLiteral("/shown");
+    rememberMemberWithCookie();
+    m_service.setReply(HomePage, FakeService::Reply::text(
+                                     "<html><body>Accueil<script>window.onload = function () { setTimeout(function () {"
+                                     "var r = new XMLHttpRequest(); r.open('GET', '/shown', false); r.send();"
+                                     "var n = 0; while (true) alert('Encore ' + (n++)); }, 0); };"
+                                     "</script></body></html>"));
+    runTolvi({"-x"});
+    QVERIFY2(QTest::qWaitFor([&] { return !m_service.getRequests(shown).isEmpty(); }, TestWaits::EventMs),
+             qPrintable(m_output));
+
+    m_tolvi->terminate();
+    QVERIFY2(m_tolvi->waitForFinished(TestWaits::EventMs), "the program still runs");
+    QCOMPARE(m_tolvi->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_tolvi->exitCode(), 0);
+    QVERIFY(waitForOutput("[qMain] Application terminated."));
 }
 
 // In a real system tray (an X server and its tray, both the test's own),
