@@ -317,8 +317,8 @@ QWebView *WebView::createWindow(QWebPage::WebWindowType type)
 {
     if (m_windowsOfGesture >= kWindowsPerGesture) {
         if (!m_refusalLogged)
-            qWarning().noquote() << "[" << Q_FUNC_INFO << "] More than " + QString::number(kWindowsPerGesture)
-                                        + " windows for one gesture of the member: the others are refused !";
+            qWarning().noquote() << "[" << Q_FUNC_INFO << "] Windows beyond the " + QString::number(kWindowsPerGesture)
+                                        + " that one gesture of the member allows are refused !";
         m_refusalLogged = true;
         return nullptr;
     }
@@ -332,8 +332,12 @@ QWebView *WebView::createWindow(QWebPage::WebWindowType type)
     // the origin alone, and then as long as it shows the service: an
     // organiser's pages in it keep the referrers they give one another.
     const bool stated = static_cast<WebPage *>(page())->statesOriginPolicy();
-    return new WebView(this, true,
-                       stated ? WebPage::OriginPolicy::WhileServiceShown : WebPage::OriginPolicy::Nowhere);
+    auto *window = new WebView(this, true,
+                               stated ? WebPage::OriginPolicy::WhileServiceShown : WebPage::OriginPolicy::Nowhere);
+    // Its pages open nothing before the member's gesture in it: else each
+    // window's page would open two more, and so on without end.
+    window->m_windowsOfGesture = kWindowsPerGesture;
+    return window;
 }
 
 void WebView::closeOpenedWindows()

@@ -105,7 +105,8 @@ private:
     // pops only the one it pushed.
     bool m_busyCursorPushed = false;
     // The windows the page opened since the member's last gesture in the
-    // view, and whether the ones refused meanwhile were told in the log.
+    // view (or since the view was made, where it is no window of a page),
+    // and whether the ones refused meanwhile were told in the log.
     int m_windowsOfGesture = 0;
     bool m_refusalLogged = false;
 };

@@ -11,6 +11,7 @@
 #include "MainWindowFixture.h"
 #include "ModalWatcher.h"
 #include "Screenshots.h"
+#include "VirtualDisplay.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -40,6 +41,7 @@ class TestContestPageLeaving : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -47,6 +49,7 @@ private slots:
     void windowsGoWithTheContest();
     void leavePrompt_data();
     void leavePrompt();
+    void leavePromptOnScreen();
     void boxLoop_data();
     void boxLoop();
 
@@ -57,9 +60,32 @@ private:
     void serveFirst(const QByteArray &body);
     ContestPage *page() const { return m_fixture.window()->findChild<ContestPage *>(); }
     ContestWebView *view() const { return page()->getContestWebView(); }
+    void lookAt(QWidget *window, const QString &name);
 
     MainWindowFixture m_fixture;
+    // On an X server, the test's windows as a window manager frames them.
+    VirtualDisplay m_display;
+    bool m_managed = false;
 };
+
+void TestContestPageLeaving::initTestCase()
+{
+    if (m_display.useOwnDisplay())
+        m_managed = m_display.startWindowManager();
+}
+
+// The window as it shows, and under a window manager the whole screen with
+// it, framed.
+void TestContestPageLeaving::lookAt(QWidget *window, const QString &name)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(window, TestWaits::EventMs));
+    QVERIFY(!Screenshots::grab(window, name).isEmpty());
+    if (!m_managed)
+        return;
+    const QImage screen = m_display.grabFramed(quint32(window->winId()));
+    QVERIFY(!screen.isNull());
+    QVERIFY(!Screenshots::save(screen, QStringLiteral("xcb/") + name + QStringLiteral("-screen")).isEmpty());
+}
 
 void TestContestPageLeaving::init()
 {
@@ -139,7 +165,7 @@ void TestContestPageLeaving::windowsGoWithTheContest()
     QTRY_VERIFY(view()->findChild<WebView *>());
     QPointer<QWidget> window = view()->findChild<WebView *>()->window();
     QVERIFY(window->isVisible());
-    Screenshots::grab(window, QStringLiteral("contest-opened-window"));
+    lookAt(window, QStringLiteral("contest-opened-window"));
     QTRY_COMPARE(shownText(view()), QStringLiteral("ailleurs"));
 
     QSignalSpy loaded(view(), &QWebView::loadFinished);
@@ -201,22 +227,59 @@ void TestContestPageLeaving::leavePrompt()
     QCOMPARE(dialogs.boxes().size(), 1);
 }
 
-// The contest's page loops on boxes; while the first is up, the member
-// leaves the contest, goes on to the next, or logs out: the box closes, none
-// comes after, and the contest view shows what the member chose.
+// The leave prompt as the member meets it, answered "Annuler" with its
+// button: the contest stays open with its page.
+void TestContestPageLeaving::leavePromptOnScreen()
+{
+    serveFirst("Grand concours<script>window.onbeforeunload = function () { return '" + kLeaveText.toUtf8()
+               + "'; };</script>");
+    open(101);
+    QStringList asked;
+    ModalWatcher boxes(
+        [&](QDialog *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            asked << box->windowTitle() + QStringLiteral(": ") + box->text();
+            lookAt(box, QStringLiteral("contest-leave-prompt"));
+            box->button(QMessageBox::Cancel)->click();
+        },
+        ModalWatcher::Boxes::Taken);
+    widget<QPushButton>(*page(), "m_closeContestButton")->click();
+
+    QCOMPARE(asked, QStringList{QStringLiteral("Tolvi - Confirmation: ") + kLeaveText});
+    QVERIFY(page()->isVisible());
+    QCOMPARE(page()->getContest().getID(), 101u);
+    QCOMPARE(view()->url().path(), kEntryPath);
+}
+
+// The contest's page, or a frame of it, loops on boxes; while the first is
+// up, the member leaves the contest, goes on to the next, or logs out: the
+// box closes, none comes after, and the contest view shows what the member
+// chose.
 void TestContestPageLeaving::boxLoop_data()
 {
-    addWays();
-    QTest::newRow("the logout") << "logout";
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("inFrame");
+    QTest::newRow("Retour") << "close" << false;
+    QTest::newRow("Retour, the loop in a frame") << "close" << true;
+    QTest::newRow("the next contest") << "next" << false;
+    QTest::newRow("the logout") << "logout" << false;
 }
 
 void TestContestPageLeaving::boxLoop()
 {
     QFETCH(QString, way);
-    serveFirst("boucle<script>window.onload = function () { setTimeout(function () {"
-               " var n = 0; while (true) alert('Encore ' + (n++)); }, 0); };</script>");
+    QFETCH(bool, inFrame);
+    const QByteArray loop = "<script>window.onload = function () { setTimeout(function () {"
+                            " var n = 0; while (true) alert('Encore ' + (n++)); }, 0); };</script>";
+    m_fixture.otherSite().setReply(QStringLiteral("/contest/frame.html"), FakeService::Reply::text("cadre" + loop));
+    serveFirst(inFrame ? QByteArray("boucle<iframe src='/contest/frame.html'></iframe>") : "boucle" + loop);
     QSignalSpy loaded(view(), &QWebView::loadFinished);
-    ModalWatcher boxes([&](QDialog *) { leave(way); }, ModalWatcher::Boxes::Taken);
+    ModalWatcher boxes(
+        [&](QDialog *box) {
+            lookAt(box, QStringLiteral("contest-page-box"));
+            leave(way);
+        },
+        ModalWatcher::Boxes::Taken);
     m_fixture.window()->slot_openContestDisplay(101);
 
     QTRY_COMPARE(boxes.getShown().size(), 1);

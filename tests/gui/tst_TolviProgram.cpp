@@ -334,21 +334,42 @@ void TestTolviProgram::runLeavesTheCurrentDirectoryAlone()
     QVERIFY(QFileInfo::exists(Globals::instance()->getLocalDataLocation() + "OfflineStorage/Databases.db"));
 }
 
-// The home page asks for box after box; the system asks the program to end
-// while one is up: the box closes, none comes after, and the program ends
-// cleanly.
+// The home page asks for box after box, on a French desktop with a window
+// manager: the member answers the first, the second offers to stop them;
+// the system asks the program to end while it is up: the box closes, none
+// comes after, and the program ends cleanly.
 void TestTolviProgram::quitWhileAPageLoopsOnBoxes()
 {
     const QString shown = QStringLiteral("/shown");
+    VirtualDisplay display;
+    QVERIFY(display.start());
+    QVERIFY(display.startWindowManager());
     rememberMemberWithCookie();
     m_service.setReply(HomePage, FakeService::Reply::text(
                                      "<html><body>Accueil<script>window.onload = function () { setTimeout(function () {"
-                                     "var r = new XMLHttpRequest(); r.open('GET', '/shown', false); r.send();"
-                                     "var n = 0; while (true) alert('Encore ' + (n++)); }, 0); };"
-                                     "</script></body></html>"));
-    runTolvi({"-x"});
-    QVERIFY2(QTest::qWaitFor([&] { return !m_service.getRequests(shown).isEmpty(); }, TestWaits::EventMs),
-             qPrintable(m_output));
+                                     "for (var n = 0; true; n++) { var r = new XMLHttpRequest();"
+                                     " r.open('GET', '/shown?box=' + n, false); r.send(); alert('Encore ' + n); }"
+                                     "}, 0); };</script></body></html>"));
+    QProcessEnvironment environment = display.environment(QProcessEnvironment::systemEnvironment());
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("fr_FR.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+    runTolvi({"-x"}, environment);
+    const auto asked = [this, &shown](int boxes) {
+        return QTest::qWaitFor([&] { return m_service.getRequests(shown).size() >= boxes; }, TestWaits::EventMs);
+    };
+    const auto boxOnScreen = [&display](const QString &name) {
+        QList<quint32> windows;
+        if (!QTest::qWaitFor([&] { return (windows = display.findWindows(QStringLiteral("Tolvi"))).size() == 1; },
+                             TestWaits::EventMs))
+            return false;
+        const QImage screen = display.grabFramed(windows.first());
+        return !screen.isNull() && !Screenshots::save(screen, QStringLiteral("xcb/") + name).isEmpty();
+    };
+    QVERIFY2(asked(1), qPrintable(m_output));
+    QVERIFY(boxOnScreen(QStringLiteral("program-page-box")));
+    QVERIFY(display.keyDown(QStringLiteral("Return")) && display.keyUp(QStringLiteral("Return")));
+    QVERIFY2(asked(2), qPrintable(m_output));
+    QVERIFY(boxOnScreen(QStringLiteral("program-page-box-offer")));
 
     m_tolvi->terminate();
     QVERIFY2(m_tolvi->waitForFinished(TestWaits::EventMs), "the program still runs");

@@ -9,6 +9,7 @@
 #include "ProxyDialog.h"
 #include "Screenshots.h"
 #include "TolviFixture.h"
+#include "VirtualDisplay.h"
 #include "WebView.h"
 
 #include <QElapsedTimer>
@@ -440,6 +441,9 @@ void TestTolviSession::logoutClosesTheSessionWindows()
                                                          "setInterval(function () { var r = new XMLHttpRequest();"
                                                          " r.open('GET', '/poll.php?auth_key=key-1001'); r.send(); },"
                                                          " 100);</script></body></html>"));
+    // Under a window manager, the window as the member meets it.
+    VirtualDisplay display;
+    const bool managed = display.useOwnDisplay() && display.startWindowManager();
     m_fixture.remember();
     create("-x")->init();
     QVERIFY(m_fixture.waitForLogins(1));
@@ -455,7 +459,12 @@ void TestTolviSession::logoutClosesTheSessionWindows()
     const QList<QPointer<QWidget>> opened = sessionWindows();
     QCOMPARE(opened.size(), 1);
     QVERIFY(opened.first()->isVisible());
-    Screenshots::grab(opened.first(), QStringLiteral("session-polling-window"));
+    QVERIFY(QTest::qWaitForWindowExposed(opened.first(), TestWaits::EventMs));
+    QVERIFY(!Screenshots::grab(opened.first(), QStringLiteral("session-polling-window")).isEmpty());
+    if (managed) {
+        const QImage screen = display.grabFramed(quint32(opened.first()->winId()));
+        QVERIFY(!Screenshots::save(screen, QStringLiteral("xcb/session-polling-window-screen")).isEmpty());
+    }
 
     AppWebView *home = TolviFixture::mainWindow()->findChild<AppWebView *>();
     home->page()->mainFrame()->evaluateJavaScript(QStringLiteral("Tolvi.disconnect()"));

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kRefused = QStringLiteral("windows for one gesture of the member: the others are refused !");
+const QString kRefused = QStringLiteral("that one gesture of the member allows are refused !");
 // Long enough for a request that should not come to have come.
 const int kQuietMs = 500;
 
@@ -75,7 +75,8 @@ void TestPageWindows::cleanup()
 
 // A page whose load, then each click on its button, loops over window.open:
 // two windows each time (a pop-up and a pop-under), the rest refused, once
-// in the log.
+// in the log. The windows' own pages open nothing until the member's gesture
+// in them.
 void TestPageWindows::fewWindowsForEachGesture_data()
 {
     QTest::addColumn<QString>("kind");
@@ -95,6 +96,9 @@ void TestPageWindows::fewWindowsForEachGesture()
                                  " style='position:absolute;left:0;top:0;width:200px;height:100px'>Gagner</button>"
                                  "<script>function openMany() { for (var i = 0; i < 50; i++) window.open('/w.html?' + i); }"
                                  "openMany();</script></body></html>"));
+    m_sites.service().setReply(QStringLiteral("/w.html"),
+                               FakeService::Reply::text("<script>window.open('/w.html'); window.open('/w.html');"
+                                                        "document.title = 'ouverte';</script>"));
     LogCapture log;
     ViewOfKind view;
     QVERIFY(view.load(kind, page("/loop.html"), m_sites.service()));
@@ -104,13 +108,17 @@ void TestPageWindows::fewWindowsForEachGesture()
     QVERIFY(QTest::qWaitForWindowExposed(shown, TestWaits::EventMs));
     QTRY_VERIFY(evaluate(shown, QStringLiteral("typeof openMany")) == QLatin1String("function"));
     QCOMPARE(openedWindows(shown), 2);
-    QCOMPARE(log.getLines(QtWarningMsg).filter(kRefused).size(), 1);
 
     for (int click = 1; click <= 2; ++click) {
         QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
         QCOMPARE(openedWindows(shown), 2 + 2 * click);
-        QCOMPARE(log.getLines(QtWarningMsg).filter(kRefused).size(), 1 + click);
     }
+    const QList<WebView *> windows = shown->findChildren<WebView *>();
+    QCOMPARE(windows.size(), 6);
+    for (WebView *window : windows)
+        QTRY_COMPARE(window->title(), QStringLiteral("ouverte"));
+    // Once for each gesture of the view's own, once for each window's page.
+    QCOMPARE(log.getLines(QtWarningMsg).filter(kRefused).size(), 3 + 6);
 }
 
 // A window the page opened, a window that window's page opened in turn,
@@ -120,7 +128,10 @@ void TestPageWindows::openedWindowsClosed()
 {
     const QString poll = QStringLiteral("/poll");
     m_sites.service().setReply(QStringLiteral("/first.html"),
-                               FakeService::Reply::text("<script>window.open('/second.html');</script>"));
+                               FakeService::Reply::text("<html><body style='margin:0'><button"
+                                                        " onclick=\"window.open('/second.html')\""
+                                                        " style='position:absolute;left:0;top:0;width:200px;"
+                                                        "height:100px'>Ouvrir</button></body></html>"));
     m_sites.service().setReply(QStringLiteral("/second.html"),
                                FakeService::Reply::text("<script>setInterval(function () { var r = new XMLHttpRequest();"
                                                         " r.open('GET', '/poll'); r.send(); }, 50);</script>"));
@@ -128,6 +139,11 @@ void TestPageWindows::openedWindowsClosed()
     opener.load(page("/opener.html"));
     QVERIFY(waitForLoad(&opener));
     evaluate(&opener, QStringLiteral("window.open('/first.html'); 1"));
+    QTRY_VERIFY(opener.findChild<WebView *>());
+    WebView *first = opener.findChild<WebView *>();
+    QVERIFY(QTest::qWaitForWindowExposed(first->window(), TestWaits::EventMs));
+    QTRY_VERIFY(evaluate(first, QStringLiteral("document.body ? document.body.textContent : ''")) == "Ouvrir");
+    QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
     auto *windowView = new WebViewDialog(page("/dialog.html"), &opener);
     windowView->show();
     QTRY_VERIFY(m_sites.service().getRequests(poll).size() >= 2);
