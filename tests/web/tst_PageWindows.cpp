@@ -31,6 +31,16 @@ int openedWindows(const QWidget *view)
     return count;
 }
 
+// A page whose one button, over its top left corner (where the tests click),
+// runs onclick.
+FakeService::Reply buttonPage(const QByteArray &onclick, const QByteArray &script = QByteArray())
+{
+    return FakeService::Reply::text("<html><body style='margin:0'><button onclick=\"" + onclick
+                                    + "\" style='position:absolute;left:0;top:0;width:200px;height:100px'>Ici"
+                                      "</button><script>"
+                                    + script + "</script></body></html>");
+}
+
 bool waitForLoad(QWebView *view)
 {
     QSignalSpy finished(view, &QWebView::loadFinished);
@@ -92,10 +102,8 @@ void TestPageWindows::fewWindowsForEachGesture()
 
     m_sites.service().setReply(
         QStringLiteral("/loop.html"),
-        FakeService::Reply::text("<html><body style='margin:0'><button onclick='openMany()'"
-                                 " style='position:absolute;left:0;top:0;width:200px;height:100px'>Gagner</button>"
-                                 "<script>function openMany() { for (var i = 0; i < 50; i++) window.open('/w.html?' + i); }"
-                                 "openMany();</script></body></html>"));
+        buttonPage("openMany()",
+                   "function openMany() { for (var i = 0; i < 50; i++) window.open('/w.html?' + i); } openMany();"));
     m_sites.service().setReply(QStringLiteral("/w.html"),
                                FakeService::Reply::text("<script>window.open('/w.html'); window.open('/w.html');"
                                                         "document.title = 'ouverte';</script>"));
@@ -127,11 +135,7 @@ void TestPageWindows::fewWindowsForEachGesture()
 void TestPageWindows::openedWindowsClosed()
 {
     const QString poll = QStringLiteral("/poll");
-    m_sites.service().setReply(QStringLiteral("/first.html"),
-                               FakeService::Reply::text("<html><body style='margin:0'><button"
-                                                        " onclick=\"window.open('/second.html')\""
-                                                        " style='position:absolute;left:0;top:0;width:200px;"
-                                                        "height:100px'>Ouvrir</button></body></html>"));
+    m_sites.service().setReply(QStringLiteral("/first.html"), buttonPage("window.open('/second.html')"));
     m_sites.service().setReply(QStringLiteral("/second.html"),
                                FakeService::Reply::text("<script>setInterval(function () { var r = new XMLHttpRequest();"
                                                         " r.open('GET', '/poll'); r.send(); }, 50);</script>"));
@@ -142,7 +146,7 @@ void TestPageWindows::openedWindowsClosed()
     QTRY_VERIFY(opener.findChild<WebView *>());
     WebView *first = opener.findChild<WebView *>();
     QVERIFY(QTest::qWaitForWindowExposed(first->window(), TestWaits::EventMs));
-    QTRY_VERIFY(evaluate(first, QStringLiteral("document.body ? document.body.textContent : ''")) == "Ouvrir");
+    QTRY_VERIFY(evaluate(first, QStringLiteral("document.body ? document.body.textContent : ''")) == "Ici");
     QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
     auto *windowView = new WebViewDialog(page("/dialog.html"), &opener);
     windowView->show();
