@@ -334,10 +334,11 @@ void TestTolviProgram::runLeavesTheCurrentDirectoryAlone()
     QVERIFY(QFileInfo::exists(Globals::instance()->getLocalDataLocation() + "OfflineStorage/Databases.db"));
 }
 
-// The home page asks for box after box, on a French desktop with a window
-// manager: the member answers the first, the second offers to stop them;
-// the system asks the program to end while it is up: the box closes, none
-// comes after, and the program ends cleanly.
+// The home page asks for box after box (a message, a confirmation, a
+// question, and again), on a French desktop with a window manager: the
+// member answers the first ones, the later ones offer to stop them; the
+// system asks the program to end while one is up: the box closes, none comes
+// after, and the program ends cleanly.
 void TestTolviProgram::quitWhileAPageLoopsOnBoxes()
 {
     const QString shown = QStringLiteral("/shown");
@@ -348,7 +349,10 @@ void TestTolviProgram::quitWhileAPageLoopsOnBoxes()
     m_service.setReply(HomePage, FakeService::Reply::text(
                                      "<html><body>Accueil<script>window.onload = function () { setTimeout(function () {"
                                      "for (var n = 0; true; n++) { var r = new XMLHttpRequest();"
-                                     " r.open('GET', '/shown?box=' + n, false); r.send(); alert('Encore ' + n); }"
+                                     " r.open('GET', '/shown?box=' + n, false); r.send();"
+                                     " if (n % 3 == 0) alert('Encore ' + n);"
+                                     " else if (n % 3 == 1) confirm('Continuer ?');"
+                                     " else prompt('Votre prénom ?', 'Camille'); }"
                                      "}, 0); };</script></body></html>"));
     QProcessEnvironment environment = display.environment(QProcessEnvironment::systemEnvironment());
     environment.insert(QStringLiteral("LANG"), QStringLiteral("fr_FR.UTF-8"));
@@ -365,11 +369,14 @@ void TestTolviProgram::quitWhileAPageLoopsOnBoxes()
         const QImage screen = display.grabFramed(windows.first());
         return !screen.isNull() && !Screenshots::save(screen, QStringLiteral("xcb/") + name).isEmpty();
     };
-    QVERIFY2(asked(1), qPrintable(m_output));
-    QVERIFY(boxOnScreen(QStringLiteral("program-page-box")));
-    QVERIFY(display.keyDown(QStringLiteral("Return")) && display.keyUp(QStringLiteral("Return")));
-    QVERIFY2(asked(2), qPrintable(m_output));
-    QVERIFY(boxOnScreen(QStringLiteral("program-page-box-offer")));
+    const QStringList looks{QStringLiteral("program-page-alert"), QStringLiteral("program-page-confirm-offer"),
+                            QStringLiteral("program-page-prompt-offer"), QStringLiteral("program-page-alert-offer")};
+    for (int box = 0; box < looks.size(); ++box) {
+        if (box > 0)
+            QVERIFY(display.keyDown(QStringLiteral("Return")) && display.keyUp(QStringLiteral("Return")));
+        QVERIFY2(asked(box + 1), qPrintable(m_output));
+        QVERIFY(boxOnScreen(looks.at(box)));
+    }
 
     m_tolvi->terminate();
     QVERIFY2(m_tolvi->waitForFinished(TestWaits::EventMs), "the program still runs");
