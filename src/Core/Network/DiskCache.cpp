@@ -1,18 +1,24 @@
 #include "DiskCache.h"
 
+#include "CacheEntryFile.h"
 #include "CacheSweep.h"
 #include "Globals.h"
+#include "HeldBody.h"
 #include "SecretMask.h"
 
-#include <QBuffer>
 #include <QDebug>
-#include <QScopedPointer>
+#include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <memory>
 
 namespace {
 
 const char *const kKeyName = "auth_key";
+// Where the toolkit's cache writes what it has not finished, under its
+// folder: the bodies held here go there too.
+const char *const kPreparedFolder = "prepared";
 
 // The kinds of body that are text a secret may be written in. A body of
 // no stated kind may be any.
@@ -66,11 +72,16 @@ bool DiskCache::holdsSecret(const QNetworkCacheMetaData &metaData, const QString
 
 bool DiskCache::holdsText(const QNetworkCacheMetaData &metaData)
 {
+    return isTextType(contentTypeOf(metaData));
+}
+
+QByteArray DiskCache::contentTypeOf(const QNetworkCacheMetaData &metaData)
+{
     for (const QNetworkCacheMetaData::RawHeader &header : metaData.rawHeaders()) {
         if (header.first.compare("Content-Type", Qt::CaseInsensitive) == 0)
-            return isTextType(header.second);
+            return header.second;
     }
-    return true;
+    return QByteArray();
 }
 
 // The engine may have another copy of the page on disk, kept before its
@@ -80,39 +91,64 @@ void DiskCache::refuse(const QUrl &url)
     QNetworkDiskCache::remove(url);
 }
 
+// The toolkit refuses a body whose stated length is more than three
+// quarters of the cache; the held ones are given up past that length too,
+// whatever they stated.
+bool DiskCache::isStorable(const QNetworkCacheMetaData &metaData) const
+{
+    if (!metaData.isValid() || !metaData.url().isValid() || !metaData.saveToDisk() || cacheDirectory().isEmpty())
+        return false;
+    for (const QNetworkCacheMetaData::RawHeader &header : metaData.rawHeaders()) {
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            return header.second.trimmed().toLongLong() <= maximumCacheSize() * 3 / 4;
+    }
+    return true;
+}
+
 QIODevice *DiskCache::prepare(const QNetworkCacheMetaData &metaData)
 {
-    if (holdsSecret(metaData, Globals::getKnownSecrets())) {
+    const QStringList secrets = Globals::getKnownSecrets();
+    if (holdsSecret(metaData, secrets)) {
         refuse(metaData.url());
         return nullptr;
     }
-    if (!holdsText(metaData))
+    // The toolkit's cache says why it takes none.
+    if (!holdsText(metaData) || !isStorable(metaData))
         return QNetworkDiskCache::prepare(metaData);
-    auto *body = new QBuffer(this);
-    body->open(QIODevice::ReadWrite);
-    m_held.insert(body, metaData);
+    auto *body = new HeldBody(metaData, secrets, cacheDirectory() + QLatin1String(kPreparedFolder),
+                              maximumCacheSize() * 3 / 4, this);
+    m_held.append(body);
     return body;
 }
 
 void DiskCache::insert(QIODevice *device)
 {
-    const auto held = m_held.find(device);
-    if (held == m_held.end()) {
+    const int held = m_held.indexOf(static_cast<HeldBody *>(device));
+    if (held < 0) {
         QNetworkDiskCache::insert(device);
         return;
     }
-    const QNetworkCacheMetaData metaData = held.value();
-    m_held.erase(held);
-    const QScopedPointer<QIODevice> owned(device);
-    const QByteArray &body = static_cast<QBuffer *>(device)->data();
-    if (SecretMask::holdsKnownSecret(body, Globals::getKnownSecrets())) {
+    const std::unique_ptr<HeldBody> body(m_held.takeAt(held));
+    store(body.get());
+}
+
+// Judged by the secrets known now: a login may have come while the body
+// did.
+void DiskCache::store(HeldBody *body)
+{
+    const QStringList secrets = Globals::getKnownSecrets();
+    const QNetworkCacheMetaData &metaData = body->getMetaData();
+    if (holdsSecret(metaData, secrets) || body->finish(secrets) != HeldBody::Kept) {
         refuse(metaData.url());
         return;
     }
     QIODevice *entry = QNetworkDiskCache::prepare(metaData);
     if (!entry)
         return;
-    entry->write(body);
+    if (!body->copyTo(entry)) {
+        QNetworkDiskCache::remove(metaData.url());
+        return;
+    }
     QNetworkDiskCache::insert(entry);
 }
 
@@ -120,11 +156,10 @@ void DiskCache::insert(QIODevice *device)
 // the toolkit's own cache understands it.
 bool DiskCache::remove(const QUrl &url)
 {
-    for (auto held = m_held.begin(); held != m_held.end(); ++held) {
-        if (held.value().url() != url)
+    for (int held = 0; held < m_held.size(); ++held) {
+        if (m_held.at(held)->getMetaData().url() != url)
             continue;
-        delete held.key();
-        m_held.erase(held);
+        delete m_held.takeAt(held);
         return true;
     }
     return QNetworkDiskCache::remove(url);
@@ -156,10 +191,11 @@ void DiskCache::stopSweep()
 // once the signal that may have called this has returned.
 bool DiskCache::endSweep()
 {
-    const QList<QUrl> found = m_sweep->getFindings().addresses;
+    const CacheSweep::Findings found = m_sweep->getFindings();
     m_sweep->deleteLater();
     m_sweep = nullptr;
-    return removePages(found);
+    const bool pagesGone = removePages(found.addresses);
+    return removeUnreadable(found.unreadable) && pagesGone;
 }
 
 // An entry gone meanwhile (the member erased their data, the cache made
@@ -180,5 +216,30 @@ bool DiskCache::removePages(const QList<QUrl> &addresses)
     if (left > 0)
         qWarning().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(left)
                                     + " page(s) kept with the member's secrets could not be removed from the cache.";
+    return left == 0;
+}
+
+// What the worker could not read as an entry (one of another version, one
+// not filed under its own address) cannot be judged, and the toolkit would
+// delete it on meeting it: it goes, unless this cache filed a readable
+// entry there meanwhile.
+bool DiskCache::removeUnreadable(const QStringList &files)
+{
+    int removed = 0;
+    int left = 0;
+    for (const QString &file : files) {
+        if (!QFile::exists(file) || CacheEntryFile(file).isReadable())
+            continue;
+        if (QFile::remove(file))
+            ++removed;
+        else
+            ++left;
+    }
+    if (removed > 0)
+        qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(removed)
+                                  + " unreadable file(s) removed from the cache.";
+    if (left > 0)
+        qWarning().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(left)
+                                    + " unreadable file(s) could not be removed from the cache.";
     return left == 0;
 }
