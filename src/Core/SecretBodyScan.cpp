@@ -3,6 +3,7 @@
 #include "SecretMask.h"
 #include "SecretMatcher.h"
 
+#include <QRegularExpression>
 #include <QTextCodec>
 #include <QTextDecoder>
 
@@ -22,6 +23,8 @@ constexpr int MibWindows1252 = 2252;
 // A character of any encoding read here takes at most this many bytes,
 // with the shifts of the encodings that keep a state.
 constexpr int BytesPerCharacter = 8;
+// Where a document declares its charset, as a browser looks for it.
+constexpr int HeadBytes = 1024;
 
 bool isAscii(const QByteArray &bytes)
 {
@@ -60,9 +63,24 @@ bool readsAsciiAsItself(QTextCodec *codec)
     return codec->toUnicode(probe) == latin1Text(probe);
 }
 
+// The charset the start of a document declares, lower-cased: an HTML page
+// in a meta element ("<meta charset=koi8-r>", "content=\"text/html;
+// charset=koi8-r\""), an XML document in its declaration ("encoding=
+// \"iso-8859-7\""). Empty where it declares none, or not whole yet.
+QByteArray declaredCharset(const QByteArray &head)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("(?:charset|encoding)\\s*=\\s*[\"']?\\s*([A-Za-z0-9._:-]+)(?=[\\s\"';/>?])"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = declaration.match(latin1Text(head));
+    return match.hasMatch() ? match.captured(1).toLatin1().toLower() : QByteArray();
+}
+
 } // namespace
 
 struct SecretBodyScan::Reading {
+    // The toolkit's number of its encoding; 0 for single bytes.
+    int mib = 0;
     // None: each byte is the character of the same number.
     std::unique_ptr<QTextDecoder> decoder;
     // Reads an ASCII byte as that character and keeps no state between
@@ -86,16 +104,11 @@ SecretBodyScan::SecretBodyScan(const QStringList &secrets, const QByteArray &con
         addReading(QTextCodec::codecForMib(MibUtf8), true);
         addReading(QTextCodec::codecForMib(MibWindows1252), true);
     }
+    // The engine takes the charset of the headers before the document's own.
     QTextCodec *const stated = QTextCodec::codecForName(charsetOf(contentType));
-    if (!stated || isReadAnyway(stated))
-        return;
-    if (isUtf16(stated)) {
-        startUtf16();
-        return;
-    }
-    const bool readsAscii = readsAsciiAsItself(stated);
-    if (!readsAscii || !m_matcher->isAscii())
-        addReading(stated, readsAscii);
+    m_headRead = stated != nullptr;
+    if (stated)
+        addStated(stated);
 }
 
 SecretBodyScan::~SecretBodyScan() = default;
@@ -117,25 +130,64 @@ QByteArray SecretBodyScan::charsetOf(const QByteArray &contentType)
 void SecretBodyScan::addReading(QTextCodec *codec, bool readsAscii)
 {
     Reading reading;
-    if (codec)
+    if (codec) {
+        reading.mib = codec->mibEnum();
         reading.decoder.reset(codec->makeDecoder());
+    }
     reading.readsAscii = readsAscii;
     m_readings.push_back(std::move(reading));
 }
 
+void SecretBodyScan::addStated(QTextCodec *codec)
+{
+    const bool read = std::any_of(m_readings.cbegin(), m_readings.cend(),
+                                  [codec](const Reading &reading) { return reading.mib == codec->mibEnum(); });
+    if (read || isReadAnyway(codec))
+        return;
+    if (isUtf16(codec)) {
+        if (!m_utf16)
+            startUtf16();
+        return;
+    }
+    const bool readsAscii = readsAsciiAsItself(codec);
+    if (readsAscii && m_matcher->isAscii())
+        return;
+    addReading(codec, readsAscii);
+    readKept(m_readings.back(), 1);
+}
+
 // Both byte orders: a mark may say one, a page's script read the other.
-// Joining late, they read first the bytes kept from the pieces before,
-// from an even place of the body.
 void SecretBodyScan::startUtf16()
 {
     m_utf16 = true;
-    const qint64 tailStart = m_read - m_tail.size();
-    const QByteArray before = m_tail.mid(int(tailStart % 2));
     for (const int mib : {MibUtf16LittleEndian, MibUtf16BigEndian}) {
         addReading(QTextCodec::codecForMib(mib), false);
-        if (!before.isEmpty() && readThrough(m_readings.back(), before))
-            m_found = true;
+        readKept(m_readings.back(), 2);
     }
+}
+
+// A reading that joins late reads first the bytes kept from the pieces
+// before, from a place of the body that starts a character of its width.
+void SecretBodyScan::readKept(Reading &reading, int width)
+{
+    const qint64 keptFrom = m_read - m_tail.size();
+    const QByteArray kept = m_tail.mid(int((width - keptFrom % width) % width));
+    if (!kept.isEmpty() && readThrough(reading, kept))
+        m_found = true;
+}
+
+// Until the engine would have read the document's declaration: one that
+// is whole joins its charset's reading, which reads the start again.
+void SecretBodyScan::readHead(const QByteArray &bytes)
+{
+    m_headRead = m_read + bytes.size() >= HeadBytes;
+    QTextCodec *const declared = QTextCodec::codecForName(declaredCharset((m_tail + bytes).left(HeadBytes)));
+    // A document in UTF-16 cannot declare so in the ASCII the declaration
+    // is read in: browsers take it as UTF-8.
+    if (!declared || isUtf16(declared))
+        return;
+    m_headRead = true;
+    addStated(declared);
 }
 
 bool SecretBodyScan::opensWithUtf16Mark(const QByteArray &bytes) const
@@ -150,6 +202,8 @@ bool SecretBodyScan::read(const QByteArray &bytes)
 {
     if (m_found || m_readings.empty() || bytes.isEmpty())
         return m_found;
+    if (!m_headRead)
+        readHead(bytes);
     if (!m_utf16 && (bytes.contains('\0') || opensWithUtf16Mark(bytes)))
         startUtf16();
     const bool ascii = isAscii(bytes);
@@ -216,10 +270,11 @@ QString SecretBodyScan::lastCharacters(const QString &before, const QString &tex
     return (before + text).right(m_reach);
 }
 
+// The document's start too, while its declaration may come.
 void SecretBodyScan::keepTail(const QByteArray &bytes)
 {
     m_read += bytes.size();
-    const int kept = getReachBytes();
+    const int kept = m_headRead ? getReachBytes() : std::max(getReachBytes(), HeadBytes);
     if (bytes.size() >= kept)
         m_tail = bytes.right(kept);
     else

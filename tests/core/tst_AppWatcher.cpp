@@ -382,9 +382,10 @@ void TestAppWatcher::messageHandler_workerHasCurrentSecrets()
     AppWatcher::messageHandler(QtDebugMsg, QMessageLogContext(), QStringLiteral("key AuthKey123456"));
     account->clear();
 
-    const QString masked = earlierMember ? QStringLiteral("********") : QStringLiteral("alice's secret");
-    QVERIFY2(readDebugFile().endsWith(QStringLiteral("[WARNING] typed ********, ********, ") + masked
-                                      + QStringLiteral(" (File: , Line: 0, Function: )\nkey ******** (File: , Line: 0, Function: )\n")),
+    const QString alice = earlierMember ? QStringLiteral("********") : QStringLiteral("alice's secret");
+    const QString place = QStringLiteral(" (File: , Line: 0, Function: )\n");
+    QVERIFY2(readDebugFile().endsWith(QStringLiteral("[WARNING] typed ********, ********, ") + alice + place
+                                      + QStringLiteral("key ********") + place),
              qPrintable(readDebugFile()));
 }
 

@@ -98,7 +98,8 @@ QStringList cacheFilesHolding(const QList<QByteArray> &texts)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray written = file.readAll();
-        if (std::any_of(texts.cbegin(), texts.cend(), [&written](const QByteArray &text) { return written.contains(text); }))
+        const auto isWritten = [&written](const QByteArray &text) { return written.contains(text); };
+        if (std::any_of(texts.cbegin(), texts.cend(), isWritten))
             holding.append(file.fileName());
     }
     return holding;

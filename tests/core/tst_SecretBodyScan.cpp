@@ -25,6 +25,8 @@ namespace {
 
 const QString kPassword = QString::fromUtf8("oré-pw!");
 const QString kKey = QStringLiteral("9e107d9d372bb6826bd81d3542a419d6");
+// An organiser's password that no Western encoding writes.
+const QString kCyrillic = QString::fromUtf8("пароль-7");
 
 // Without the byte-order mark the toolkit writes first.
 QByteArray encoded(const char *codec, const QString &text)
@@ -63,11 +65,24 @@ void TestSecretBodyScan::everyDecoding_data()
                                                     << utf16(links, false, true) << true;
     // The engine reads an XML reply's encoding from its first bytes; a
     // page's script may have any reply read as UTF-16.
-    QTest::newRow("XML in UTF-16, said nothing") << QByteArray("application/xml")
-                                                 << utf16(QStringLiteral("<?xml version=\"1.0\"?><k>%1</k>").arg(kKey), false)
-                                                 << true;
+    const QString xml = QStringLiteral("<?xml version=\"1.0\"?><k>%1</k>").arg(kKey);
+    QTest::newRow("XML in UTF-16, said nothing") << QByteArray("application/xml") << utf16(xml, false) << true;
     QTest::newRow("said another single-byte charset") << QByteArray("text/html; charset=macintosh")
                                                       << encoded("macintosh", box) << true;
+    // Where the headers say no charset, the document's start may.
+    const QString cyrillicBox = QStringLiteral("<input value=\"%1\">").arg(kCyrillic);
+    QTest::newRow("declared in a meta element") << QByteArray("text/html")
+                                                << encoded("KOI8-R", "<html><head><meta charset=\"koi8-r\"></head>"
+                                                                     "<body>" + cyrillicBox)
+                                                << true;
+    QTest::newRow("declared in a meta element's content")
+        << QByteArray("text/html")
+        << encoded("windows-1251", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
+                                   + cyrillicBox)
+        << true;
+    QTest::newRow("declared in an XML declaration")
+        << QByteArray("application/xml")
+        << encoded("KOI8-R", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><p>" + kCyrillic + "</p>") << true;
     QTest::newRow("said a charset that shifts") << QByteArray("text/html; charset=utf-7") << encoded("UTF-7", box)
                                                 << true;
     // Read whole: the toolkit's conversions of bytes stop at a NUL.
@@ -88,7 +103,7 @@ void TestSecretBodyScan::everyDecoding()
     QFETCH(QByteArray, body);
     QFETCH(bool, held);
 
-    QCOMPARE(SecretMask::holdsKnownSecret(body, {kPassword, kKey}, contentType), held);
+    QCOMPARE(SecretMask::holdsKnownSecret(body, {kPassword, kKey, kCyrillic}, contentType), held);
 }
 
 void TestSecretBodyScan::charsetOf_data()
@@ -129,6 +144,10 @@ void TestSecretBodyScan::secretAcrossPieces_data()
                                      << QUrl::toPercentEncoding(kPassword) << QStringList{kPassword, kKey};
     QTest::newRow("said UTF-16") << QByteArray("text/html; charset=utf-16le") << utf16(QString(text), false)
                                  << utf16(kKey, false) << QStringList{kKey};
+    // The declaration is whole in the second piece only: its reading joins
+    // late, from the body's start.
+    QTest::newRow("declared charset") << QByteArray("text/html") << QByteArray("<meta charset=\"koi8-r\">")
+                                      << encoded("KOI8-R", kCyrillic) << QStringList{kCyrillic, kKey};
     // The first NUL byte comes with the secret: the UTF-16 readings join
     // late, from what was kept of the pieces before.
     QTest::newRow("UTF-16 said nothing") << QByteArray("application/xml") << text << utf16(kPassword, false)
@@ -153,7 +172,7 @@ void TestSecretBodyScan::secretAcrossPieces()
     SecretBodyScan byBytes(secrets, contentType);
     QVERIFY(!byBytes.read(before));
     for (int at = 0; at < secret.size() - 1; ++at)
-        QVERIFY2(!byBytes.read(secret.mid(at, 1)), qPrintable(QString::number(at) + " of " + QString::number(secret.size())));
+        QVERIFY2(!byBytes.read(secret.mid(at, 1)), qPrintable(QString::number(at)));
     QVERIFY(byBytes.read(secret.right(1)));
     QVERIFY(byBytes.isFound());
     QVERIFY(byBytes.read("more"));

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -91,16 +92,21 @@ void DiskCache::refuse(const QUrl &url)
     QNetworkDiskCache::remove(url);
 }
 
-// The toolkit refuses a body whose stated length is more than three
-// quarters of the cache; the held ones are given up past that length too,
-// whatever they stated.
+// As the toolkit's cache has it: three quarters of the whole.
+qint64 DiskCache::largestBody() const
+{
+    return maximumCacheSize() * 3 / 4;
+}
+
+// The toolkit refuses a body that states a larger length; the held ones are
+// given up past it too, whatever they stated.
 bool DiskCache::isStorable(const QNetworkCacheMetaData &metaData) const
 {
     if (!metaData.isValid() || !metaData.url().isValid() || !metaData.saveToDisk() || cacheDirectory().isEmpty())
         return false;
     for (const QNetworkCacheMetaData::RawHeader &header : metaData.rawHeaders()) {
         if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0)
-            return header.second.trimmed().toLongLong() <= maximumCacheSize() * 3 / 4;
+            return header.second.trimmed().toLongLong() <= largestBody();
     }
     return true;
 }
@@ -115,20 +121,22 @@ QIODevice *DiskCache::prepare(const QNetworkCacheMetaData &metaData)
     // The toolkit's cache says why it takes none.
     if (!holdsText(metaData) || !isStorable(metaData))
         return QNetworkDiskCache::prepare(metaData);
-    auto *body = new HeldBody(metaData, secrets, cacheDirectory() + QLatin1String(kPreparedFolder),
-                              maximumCacheSize() * 3 / 4, this);
+    auto *body =
+        new HeldBody(metaData, secrets, cacheDirectory() + QLatin1String(kPreparedFolder), largestBody(), this);
     m_held.append(body);
     return body;
 }
 
 void DiskCache::insert(QIODevice *device)
 {
-    const int held = m_held.indexOf(static_cast<HeldBody *>(device));
-    if (held < 0) {
+    const auto held =
+        std::find_if(m_held.begin(), m_held.end(), [device](const HeldBody *body) { return body == device; });
+    if (held == m_held.end()) {
         QNetworkDiskCache::insert(device);
         return;
     }
-    const std::unique_ptr<HeldBody> body(m_held.takeAt(held));
+    const std::unique_ptr<HeldBody> body(*held);
+    m_held.erase(held);
     store(body.get());
 }
 

@@ -72,6 +72,8 @@ signals:
 
 private:
     void refuse(const QUrl &url);
+    // The most bytes a body may take to be kept.
+    qint64 largestBody() const;
     // Whether the toolkit's cache would take the entry at all.
     bool isStorable(const QNetworkCacheMetaData &metaData) const;
     void store(HeldBody *body);

@@ -6,8 +6,8 @@
 
 namespace {
 
-// A body is read in pieces of this size at least, as the toolkit's own
-// reads of a file go: fewer would cost the scan its start each time.
+// A body is read once this much of it came: the network hands it over in
+// smaller pieces, and each reading costs the scan a start.
 constexpr int PieceBytes = 64 * 1024;
 // Most pages stay under this, and never touch the disk before they are
 // whole.
