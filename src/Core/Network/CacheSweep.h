@@ -34,10 +34,10 @@ public:
         bool whole = false;
     };
 
-    // Reads every entry under the folder, as DiskCache judges one (its
-    // address and headers; its body too when it may be text and secrets are
-    // given). isCut is asked before each entry: when it says so, the reading
-    // stops there.
+    // Reads every entry filed under the cache's folder, as DiskCache judges
+    // one (its address and headers; its body too, as it comes, when it may
+    // be text and secrets are given). isCut is asked before each entry: when
+    // it says so, the reading stops there.
     static Findings find(const QString &directory, const QStringList &secrets,
                          const std::function<bool()> &isCut = {});
 

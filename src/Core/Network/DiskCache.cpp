@@ -47,6 +47,19 @@ bool holdsKeyName(const QByteArray &value)
     return false;
 }
 
+// Says how many of what a sweep found went, and how many are left; true
+// when none is.
+bool reportRemovals(const char *function, int removed, int left, const QString &what)
+{
+    if (removed > 0)
+        qDebug().noquote() << "[" << function << "] " + QString::number(removed) + QLatin1Char(' ') + what
+                                  + QStringLiteral(" removed from the cache.");
+    if (left > 0)
+        qWarning().noquote() << "[" << function << "] " + QString::number(left) + QLatin1Char(' ') + what
+                                    + QStringLiteral(" could not be removed from the cache.");
+    return left == 0;
+}
+
 } // namespace
 
 DiskCache::DiskCache(QObject *parent)
@@ -218,13 +231,7 @@ bool DiskCache::removePages(const QList<QUrl> &addresses)
         else if (metaData(address).isValid())
             ++left;
     }
-    if (removed > 0)
-        qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(removed)
-                                  + " page(s) kept with the member's secrets removed from the cache.";
-    if (left > 0)
-        qWarning().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(left)
-                                    + " page(s) kept with the member's secrets could not be removed from the cache.";
-    return left == 0;
+    return reportRemovals(Q_FUNC_INFO, removed, left, QStringLiteral("page(s) kept with the member's secrets"));
 }
 
 // What the worker could not read as an entry (one of another version, one
@@ -243,11 +250,5 @@ bool DiskCache::removeUnreadable(const QStringList &files)
         else
             ++left;
     }
-    if (removed > 0)
-        qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(removed)
-                                  + " unreadable file(s) removed from the cache.";
-    if (left > 0)
-        qWarning().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(left)
-                                    + " unreadable file(s) could not be removed from the cache.";
-    return left == 0;
+    return reportRemovals(Q_FUNC_INFO, removed, left, QStringLiteral("unreadable file(s)"));
 }
