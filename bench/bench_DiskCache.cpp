@@ -2,12 +2,19 @@
 // 300 KiB into a full cache (50 MiB, as the program sets it), its body read
 // for the member's secrets, with 2 and with 62 of them; (b) the sweep of a
 // full cache of such pages at the first login, every body read on a worker:
-// the time is the whole sweep's, gui_ms what the GUI thread spent of it. Run:
-// build/bench/tolvi_bench --benchmark_filter=DiskCache.
+// the time is the whole sweep's, gui_ms what the GUI thread spent of it;
+// (c) a text reply of 200 MB, its length stated or sent in chunks, read and
+// dropped as it comes, through the program's access manager and cache
+// (program:1) and through a bare access manager with the toolkit's own disk
+// cache of the same size (program:0): peak_rss_mb is how far the peak of
+// the process's resident memory rose above where it stood before the
+// reply. Run: build/bench/tolvi_bench --benchmark_filter=DiskCache.
 
 #include "BenchApplication.h"
+#include "Connectivity.h"
 #include "DataKeyring.h"
 #include "DiskCache.h"
+#include "FakeService.h"
 #include "Globals.h"
 
 #include <benchmark/benchmark.h>
@@ -15,11 +22,18 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkCacheMetaData>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+
+#include <malloc.h>
 #include <time.h>
 
 namespace {
@@ -157,5 +171,89 @@ void BM_DiskCacheSweep(benchmark::State &state)
     state.counters["gui_ms"] = benchmark::Counter(guiMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DiskCacheSweep)->Arg(2)->Arg(62)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr qint64 LargeReplyBytes = 200 * 1000 * 1000;
+
+// A figure of the process's memory, in KiB ("VmRSS:", "VmHWM:").
+long statusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The peak of resident memory starts again from where it stands.
+void resetPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+// The bytes of the reply, read and dropped as they come. The reply holds
+// little of what it has not handed over yet, as a page's loader reads it:
+// else the toolkit takes in as fast as the server sends, whoever reads.
+qint64 fetch(QNetworkAccessManager &manager, const QUrl &address)
+{
+    QNetworkReply *reply = manager.get(QNetworkRequest(address));
+    reply->setReadBufferSize(1024 * 1024);
+    qint64 received = 0;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::readyRead, [&received, reply] { received += reply->readAll().size(); });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    received += reply->readAll().size();
+    delete reply;
+    return received;
+}
+
+void BM_DiskCacheLargeTextReply(benchmark::State &state)
+{
+    const bool program = state.range(0) == 1;
+    const bool chunked = state.range(1) == 1;
+    sandbox();
+    logIn(2);
+    FakeService service;
+    if (!service.start()) {
+        state.SkipWithError("the fake service did not start");
+        return;
+    }
+    service.setReply(QStringLiteral("/large.html"), FakeService::Reply::repeated(page(0), LargeReplyBytes, chunked)
+                                                        .withHeader("Cache-Control", "max-age=3600"));
+    QTemporaryDir directory;
+    QNetworkAccessManager bare;
+    auto *bareCache = new QNetworkDiskCache(&bare);
+    bareCache->setCacheDirectory(directory.path());
+    bareCache->setMaximumCacheSize(FullCacheBytes);
+    bare.setCache(bareCache);
+    QNetworkAccessManager &manager = program ? *Connectivity::instance()->getNetworkAccessManager() : bare;
+
+    double peakMb = 0;
+    int serial = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        resetPeak();
+        const long before = statusKb("VmRSS:");
+        const QUrl address(service.baseUrl() + QStringLiteral("large.html?n=%1").arg(++serial));
+        if (fetch(manager, address) != LargeReplyBytes)
+            state.SkipWithError("the reply came short");
+        peakMb = std::max(peakMb, double(statusKb("VmHWM:") - before) / 1024);
+    }
+    state.counters["peak_rss_mb"] = peakMb;
+    state.SetBytesProcessed(state.iterations() * LargeReplyBytes);
+    Globals::instance()->getAccount()->clear();
+}
+BENCHMARK(BM_DiskCacheLargeTextReply)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"program", "chunked"})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -29,11 +30,46 @@ Globals *Globals::s_instance = nullptr;
 
 namespace {
 
-// The member's secrets as the account last published them. Never destroyed:
-// a worker may still write a line while the program state goes.
+// The secrets of every member logged in during the run, as the account
+// published them: the engine may still receive a page or a reply of a
+// member after their logout (a window that polls, a load under way), which
+// neither the log nor the disk cache may keep in clear. Held in memory
+// only, and never destroyed: a worker may still write a line while the
+// program state goes.
 struct PublishedSecrets {
     QMutex lock;
     QStringList secrets;
+    QSet<QString> known;
+
+    void remember(const QStringList &published)
+    {
+        QMutexLocker locker(&lock);
+        for (const QString &secret : published) {
+            if (!known.contains(secret)) {
+                known.insert(secret);
+                secrets.append(secret);
+            }
+        }
+    }
+
+    // The secrets remembered, with those of the list not published yet.
+    QStringList joined(const QStringList &current)
+    {
+        QMutexLocker locker(&lock);
+        QStringList all = secrets;
+        for (const QString &secret : current) {
+            if (!known.contains(secret))
+                all.append(secret);
+        }
+        return all;
+    }
+
+    void forget()
+    {
+        QMutexLocker locker(&lock);
+        secrets.clear();
+        known.clear();
+    }
 };
 
 PublishedSecrets &publishedSecrets()
@@ -50,11 +86,9 @@ Globals::Globals()
     // Published before the data directory check: the report of a failed
     // check reads the program state, and must find this object.
     s_instance = this;
-    m_account.setSecretsPublisher([](const QStringList &secrets) {
-        PublishedSecrets &published = publishedSecrets();
-        QMutexLocker locker(&published.lock);
-        published.secrets = secrets;
-    });
+    // A new program state starts a new run.
+    publishedSecrets().forget();
+    m_account.setSecretsPublisher([](const QStringList &secrets) { publishedSecrets().remember(secrets); });
     if (checkLocalDataLocation())
         return;
     RemoteLog::instance()->sendError(3001, Q_FUNC_INFO,
@@ -78,17 +112,16 @@ Globals *Globals::getExistingInstance()
     return s_instance;
 }
 
-// The program state belongs to the application's thread: the other threads
-// read the copy the account last published, which they reach without the
+// The program state belongs to the application's thread, which also has the
+// account's secrets not published yet (a profile being loaded); the other
+// threads read what the account published, which they reach without the
 // program state.
 QStringList Globals::getKnownSecrets()
 {
     const QCoreApplication *application = QCoreApplication::instance();
     if (application && QThread::currentThread() == application->thread())
-        return s_instance ? s_instance->getAccount()->getSecrets() : QStringList();
-    PublishedSecrets &published = publishedSecrets();
-    QMutexLocker locker(&published.lock);
-    return published.secrets;
+        return s_instance ? publishedSecrets().joined(s_instance->getAccount()->getSecrets()) : QStringList();
+    return publishedSecrets().joined({});
 }
 
 void Globals::destroy()

@@ -34,10 +34,10 @@ public:
     // effect (the debug log's message handler).
     static Globals *getExistingInstance();
     static void destroy();
-    // The member's key and passwords, that nothing leaving the process may
-    // show; none while no program state exists (never builds one). Any
-    // thread may ask: the others have them as the account last published
-    // them.
+    // The key and passwords of every member logged in during the run (a
+    // logout forgets none), that nothing leaving the process may show;
+    // none while no program state exists (never builds one). Any thread may
+    // ask: the others have them as the account published them.
     static QStringList getKnownSecrets();
 
     LocalSettings *getLocalSettings();

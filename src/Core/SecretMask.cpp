@@ -1,6 +1,7 @@
 #include "SecretMask.h"
 
 #include "HtmlEntities.h"
+#include "SecretBodyScan.h"
 #include "SecretMatcher.h"
 
 #include <QList>
@@ -8,7 +9,6 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTextCodec>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVector>
@@ -506,40 +506,6 @@ struct KeptMatcher {
     std::shared_ptr<const SecretMatcher> matcher;
 };
 
-std::shared_ptr<const SecretMatcher> matcherFor(const QStringList &secrets)
-{
-    static QMutex *const lock = new QMutex;
-    static auto *const kept = new QList<KeptMatcher>;
-    QMutexLocker locker(lock);
-    for (int i = 0; i < kept->size(); ++i) {
-        if (kept->at(i).secrets == secrets) {
-            kept->move(i, 0);
-            return kept->first().matcher;
-        }
-    }
-    // Compiled without the lock: the other threads' lines do not wait.
-    locker.unlock();
-    auto matcher = std::make_shared<const SecretMatcher>(matchedByValue(secrets));
-    locker.relock();
-    kept->prepend({secrets, matcher});
-    while (kept->size() > KeptMatchers)
-        kept->removeLast();
-    return matcher;
-}
-
-// The Western single-byte encoding's reading of bytes, which pages written
-// for Western Europe still use.
-QString westernText(const QByteArray &bytes)
-{
-    static QTextCodec *const westernCodec = QTextCodec::codecForName("windows-1252");
-    return westernCodec ? westernCodec->toUnicode(bytes) : QString::fromLatin1(bytes);
-}
-
-bool isAscii(const QByteArray &bytes)
-{
-    return std::all_of(bytes.cbegin(), bytes.cend(), [](char byte) { return uchar(byte) < 0x80; });
-}
-
 } // namespace
 
 QString SecretMask::mask()
@@ -656,14 +622,28 @@ bool SecretMask::holdsKnownSecret(const QString &text, const QStringList &secret
     return matcherFor(secrets)->isFoundIn(text);
 }
 
-// Secrets of ASCII read the same in every encoding a page may use; others
-// as UTF-8 and as a Western page's single bytes.
-bool SecretMask::holdsKnownSecret(const QByteArray &bytes, const QStringList &secrets)
+bool SecretMask::holdsKnownSecret(const QByteArray &bytes, const QStringList &secrets, const QByteArray &contentType)
 {
-    const std::shared_ptr<const SecretMatcher> matcher = matcherFor(secrets);
-    if (matcher->getSecrets().isEmpty())
-        return false;
-    if (matcher->isAscii() || isAscii(bytes))
-        return matcher->isFoundIn(QString::fromLatin1(bytes));
-    return matcher->isFoundIn(QString::fromUtf8(bytes)) || matcher->isFoundIn(westernText(bytes));
+    return SecretBodyScan(secrets, contentType).read(bytes);
+}
+
+std::shared_ptr<const SecretMatcher> SecretMask::matcherFor(const QStringList &secrets)
+{
+    static QMutex *const lock = new QMutex;
+    static auto *const kept = new QList<KeptMatcher>;
+    QMutexLocker locker(lock);
+    for (int i = 0; i < kept->size(); ++i) {
+        if (kept->at(i).secrets == secrets) {
+            kept->move(i, 0);
+            return kept->first().matcher;
+        }
+    }
+    // Compiled without the lock: the other threads' lines do not wait.
+    locker.unlock();
+    auto matcher = std::make_shared<const SecretMatcher>(matchedByValue(secrets));
+    locker.relock();
+    kept->prepend({secrets, matcher});
+    while (kept->size() > KeptMatchers)
+        kept->removeLast();
+    return matcher;
 }

@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class QUrl;
+class SecretMatcher;
 
 // Hides the member's secrets in anything that leaves the process as text: the
 // message log, "debug.log" and the error reports sent to the service. The
@@ -97,9 +100,15 @@ public:
     // forms that maskKnownSecrets hides.
     static bool holdsKnownSecret(const QString &text, const QStringList &secrets);
 
-    // The same for bytes whose encoding is unknown (what a page or a reply
-    // sent): read as UTF-8 and as a Western page's single bytes.
-    static bool holdsKnownSecret(const QByteArray &bytes, const QStringList &secrets);
+    // The same for a body as a page or a reply sent it, its type as its
+    // headers state it ("text/html; charset=utf-16"): read in every way the
+    // engine may decode it (SecretBodyScan).
+    static bool holdsKnownSecret(const QByteArray &bytes, const QStringList &secrets,
+                                 const QByteArray &contentType = QByteArray());
+
+    // The one finder of the secrets that are looked for by value, shared by
+    // every thread and kept for the lists of secrets last in use.
+    static std::shared_ptr<const SecretMatcher> matcherFor(const QStringList &secrets);
 };
 
 #endif // SECRETMASK_H

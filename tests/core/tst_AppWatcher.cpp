@@ -345,15 +345,22 @@ void TestAppWatcher::messageHandler_masksQuotedSecrets()
 void TestAppWatcher::messageHandler_workerHasCurrentSecrets_data()
 {
     QTest::addColumn<bool>("earlierMember");
+    QTest::addColumn<bool>("loggedOut");
 
-    QTest::newRow("login") << false;
-    QTest::newRow("another member's login") << true;
+    QTest::newRow("login") << false << false;
+    QTest::newRow("another member's login") << true << false;
+    // What the engine still receives after a logout may reach the log.
+    QTest::newRow("after the logout") << false << true;
 }
 
+// A worker masks with the secrets of every member logged in during the run,
+// and the run's program state only knows them: each row is a run of its own.
 void TestAppWatcher::messageHandler_workerHasCurrentSecrets()
 {
     QFETCH(bool, earlierMember);
+    QFETCH(bool, loggedOut);
 
+    Globals::destroy();
     AppWatcher watcher;
     QVERIFY(watcher.initDebugFile());
     Account *account = Globals::instance()->getAccount();
@@ -364,14 +371,21 @@ void TestAppWatcher::messageHandler_workerHasCurrentSecrets()
     }
     account->setCredentials(QStringLiteral("bob"), QStringLiteral("correct horse"));
     account->setIdentity(7, 8, QStringLiteral("AuthKey123456"), 1);
+    if (loggedOut)
+        account->clear();
     std::unique_ptr<QThread> worker(QThread::create([] {
-        AppWatcher::messageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("typed correct horse, AuthKey123456"));
+        AppWatcher::messageHandler(QtWarningMsg, QMessageLogContext(),
+                                   QStringLiteral("typed correct horse, AuthKey123456, alice's secret"));
     }));
     worker->start();
     QVERIFY(worker->wait(TestWaits::EventMs));
+    AppWatcher::messageHandler(QtDebugMsg, QMessageLogContext(), QStringLiteral("key AuthKey123456"));
     account->clear();
 
-    QVERIFY2(readDebugFile().endsWith(QStringLiteral("[WARNING] typed ********, ******** (File: , Line: 0, Function: )\n")),
+    const QString alice = earlierMember ? QStringLiteral("********") : QStringLiteral("alice's secret");
+    const QString place = QStringLiteral(" (File: , Line: 0, Function: )\n");
+    QVERIFY2(readDebugFile().endsWith(QStringLiteral("[WARNING] typed ********, ********, ") + alice + place
+                                      + QStringLiteral("key ********") + place),
              qPrintable(readDebugFile()));
 }
 

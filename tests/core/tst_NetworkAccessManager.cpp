@@ -11,11 +11,17 @@
 #include "TestSandbox.h"
 #include "TolviTest.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <memory>
 
 // The Referer rule of every request that goes out, and the disk cache rule
 // of every page loaded with the key: the member's key in a service address
@@ -32,8 +38,14 @@ private slots:
     void everyRequestFollowsTheRule();
     void keyedPagesStayOffDisk_data();
     void keyedPagesStayOffDisk();
+    void textIsReadAsTheEngineReadsIt_data();
+    void textIsReadAsTheEngineReadsIt();
+    void largeBodies_data();
+    void largeBodies();
+    void loggedOutMembersKeyStaysOffDisk();
     void pagesLeftOnDiskGoOncePerRule_data();
     void pagesLeftOnDiskGoOncePerRule();
+    void sweepReadsOnlyFiledEntries();
     void sweepLetsTheEventLoopRun();
     void shutdownCutsTheSweep();
 };
@@ -58,6 +70,49 @@ void logInWithKeyring()
                                    {"password", "2024"}}));
 }
 
+// What the engine receives for a document it asks for, read whole once
+// the reply ends; null if it does not end.
+QByteArray fetchDocument(const QUrl &address)
+{
+    QObject frame;
+    QNetworkRequest request(address);
+    request.setRawHeader("Accept", kDocumentAccept);
+    request.setOriginatingObject(&frame);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkReply> reply(Connectivity::instance()->getNetworkAccessManager()->get(request));
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, TestWaits::EventMs))
+        return QByteArray();
+    const QByteArray body = reply->readAll();
+    return body.isNull() ? QByteArray("") : body;
+}
+
+// The files of the disk cache's folder, finished entries or not, that
+// hold one of the texts.
+QStringList cacheFilesHolding(const QList<QByteArray> &texts)
+{
+    QStringList holding;
+    QDirIterator files(Connectivity::instance()->getDiskCache()->cacheDirectory(), QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray written = file.readAll();
+        const auto isWritten = [&written](const QByteArray &text) { return written.contains(text); };
+        if (std::any_of(texts.cbegin(), texts.cend(), isWritten))
+            holding.append(file.fileName());
+    }
+    return holding;
+}
+
+// Without the byte-order mark the toolkit writes first.
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    const std::unique_ptr<QTextEncoder> encoder(
+        QTextCodec::codecForName(bigEndian ? "UTF-16BE" : "UTF-16LE")->makeEncoder(QTextCodec::IgnoreHeader));
+    return encoder->fromUnicode(text);
+}
+
 // Pages without a secret that a sweep reads through, left by an earlier
 // version; none when one could not be stored.
 std::unique_ptr<QNetworkDiskCache> fillEarlierCache()
@@ -73,9 +128,12 @@ std::unique_ptr<QNetworkDiskCache> fillEarlierCache()
 
 } // namespace
 
+// Each case is a run of its own: the secrets of its members are not the
+// next case's.
 void TestNetworkAccessManager::cleanup()
 {
     Connectivity::destroy();
+    Globals::destroy();
 }
 
 void TestNetworkAccessManager::allowedReferer_data()
@@ -313,28 +371,141 @@ void TestNetworkAccessManager::keyedPagesStayOffDisk()
         reply.withHeader("Cache-Control", cacheControl);
     service->setReply(QStringLiteral("/app.php"), reply);
 
-    QObject frame;
     const QUrl address(service->baseUrl() + path);
-    QNetworkRequest request(address);
-    request.setRawHeader("Accept", kDocumentAccept);
-    request.setOriginatingObject(&frame);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *answer = Connectivity::instance()->getNetworkAccessManager()->get(request);
-    QTRY_VERIFY(answer->isFinished());
-    QCOMPARE(answer->readAll(), page);
-    delete answer;
+    QCOMPARE(fetchDocument(address), page);
 
     DiskCache *cache = Connectivity::instance()->getDiskCache();
     QCOMPARE(cache->metaData(address).isValid(), cached);
-    QDirIterator files(cache->cacheDirectory(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray written = file.readAll();
-        for (const QByteArray &secret : {QByteArray("auth_key"), key, QByteArray("or%C3%A9-pw")})
-            QVERIFY2(!written.contains(secret), qPrintable(file.fileName()));
-    }
+    const QStringList holding = cacheFilesHolding({"auth_key", key, "or%C3%A9-pw"});
+    QVERIFY2(holding.isEmpty(), qPrintable(holding.join(QLatin1Char(' '))));
     Globals::instance()->getAccount()->clear();
+}
+
+void TestNetworkAccessManager::textIsReadAsTheEngineReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("secret"); // as the body writes it
+    QTest::addColumn<bool>("cached");
+
+    const QString box = QStringLiteral("<form><input type=\"password\" name=\"p\" value=\"pa55w0rd\"></form>");
+    const QString json = QStringLiteral("{\"login\": \"member\", \"pass\": \"pa55w0rd\"}");
+    const QString links = QStringLiteral("<a href=\"app.php?x=1&amp;s=%1\">suite</a>").arg(kMemberKey);
+    const QString plain = QStringLiteral("<p>Gagnez un week-end à Lyon</p>");
+    QTest::newRow("UTF-8 page, the password as a box's value")
+        << QByteArray("text/html; charset=utf-8") << box.toUtf8() << QByteArray("pa55w0rd") << false;
+    QTest::newRow("page said utf-16, the password as a box's value")
+        << QByteArray("text/html; charset=utf-16") << QByteArray("\xff\xfe") + utf16(box, false)
+        << utf16(QStringLiteral("pa55w0rd"), false) << false;
+    QTest::newRow("JSON said utf-16be, the password")
+        << QByteArray("application/json; charset=utf-16be") << utf16(json, true)
+        << utf16(QStringLiteral("pa55w0rd"), true) << false;
+    QTest::newRow("page said utf-16le without a mark, keyed links")
+        << QByteArray("text/html; charset=utf-16le") << utf16(links, false) << utf16(kMemberKey, false) << false;
+    QTest::newRow("UTF-16 page without a secret")
+        << QByteArray("text/html; charset=utf-16") << QByteArray("\xff\xfe") + utf16(plain, false) << QByteArray()
+        << true;
+}
+
+// A body is judged as the engine decodes it: in the charset it states, or
+// its byte-order mark's, as well as UTF-8 and Western.
+void TestNetworkAccessManager::textIsReadAsTheEngineReadsIt()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, secret);
+    QFETCH(bool, cached);
+
+    logInWithKeyring();
+    const auto service = startServiceForClient();
+    QVERIFY(service);
+    service->setReply(QStringLiteral("/page.php"),
+                      FakeService::Reply::text(body, 200, contentType).withHeader("Cache-Control", "max-age=3600"));
+
+    const QUrl address(service->baseUrl() + QStringLiteral("page.php?x=1"));
+    QCOMPARE(fetchDocument(address), body);
+    QCOMPARE(Connectivity::instance()->getDiskCache()->metaData(address).isValid(), cached);
+    if (!secret.isEmpty())
+        QVERIFY(cacheFilesHolding({secret}).isEmpty());
+    Globals::instance()->getAccount()->clear();
+}
+
+void TestNetworkAccessManager::largeBodies_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("chunked");   // else its length is stated
+    QTest::addColumn<qint64>("secretAt"); // where the body carries the key; -1: nowhere
+    QTest::addColumn<bool>("cached");
+
+    // The cache takes three quarters of its 50 MiB at most.
+    const qint64 tooLarge = 45 * 1000 * 1000;
+    QTest::newRow("larger than the cache takes, its length stated") << tooLarge << false << qint64(-1) << false;
+    QTest::newRow("larger than the cache takes, in chunks") << tooLarge << true << qint64(-1) << false;
+    QTest::newRow("held in a file, in chunks") << qint64(3 * 1000 * 1000) << true << qint64(-1) << true;
+    QTest::newRow("the key late in a body held in a file") << qint64(3 * 1000 * 1000) << false
+                                                           << qint64(2 * 1024 * 1024 - 13) << false;
+}
+
+// A large text body is refused up front when it states a length the cache
+// cannot take, given up as it comes when it turns out so, and otherwise
+// read as it comes and kept whole; the reply is whole either way, and
+// nothing is left of a body the cache did not keep.
+void TestNetworkAccessManager::largeBodies()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, chunked);
+    QFETCH(qint64, secretAt);
+    QFETCH(bool, cached);
+
+    logInWithKeyring();
+    const auto service = startServiceForClient();
+    QVERIFY(service);
+    const QByteArray piece = "<p>Gagnez un week-end \xc3\xa0 Lyon, tentez votre chance avant le tirage au sort.</p>\n";
+    QByteArray body;
+    FakeService::Reply reply = FakeService::Reply::repeated(piece, size, chunked);
+    if (secretAt >= 0) {
+        for (body.reserve(int(size)); body.size() < size;)
+            body += piece;
+        body.truncate(int(size));
+        body.replace(int(secretAt), kMemberKey.size(), kMemberKey.toLatin1());
+        reply = FakeService::Reply::text(body);
+    }
+    service->setReply(QStringLiteral("/large.php"), reply.withHeader("Cache-Control", "max-age=3600"));
+
+    const QUrl address(service->baseUrl() + QStringLiteral("large.php"));
+    const QByteArray received = fetchDocument(address);
+    QCOMPARE(received.size(), int(size));
+    if (!body.isEmpty())
+        QVERIFY(received == body);
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QCOMPARE(cache->metaData(address).isValid(), cached);
+    if (cached) {
+        const std::unique_ptr<QIODevice> kept(cache->data(address));
+        QVERIFY(kept);
+        QVERIFY(kept->readAll() == received);
+    }
+    QVERIFY(cacheFilesHolding({kMemberKey.toLatin1()}).isEmpty());
+    const QDir prepared(cache->cacheDirectory() + QStringLiteral("prepared"));
+    QVERIFY2(prepared.entryList(QDir::Files).isEmpty(), qPrintable(prepared.entryList(QDir::Files).join(' ')));
+    Globals::instance()->getAccount()->clear();
+}
+
+// A logout does not end what the engine receives (a window that polls, a
+// load under way): the member's key stays off the disk after it.
+void TestNetworkAccessManager::loggedOutMembersKeyStaysOffDisk()
+{
+    logInWithKeyring();
+    const auto service = startServiceForClient();
+    QVERIFY(service);
+    Globals::instance()->getAccount()->clear();
+    const QByteArray echoed = "{\"session\":\"" + kMemberKey.toLatin1() + "\"}";
+    service->setReply(QStringLiteral("/poll.php"), FakeService::Reply::text(echoed, 200, "application/json")
+                                                       .withHeader("Cache-Control", "max-age=3600"));
+
+    const QUrl address(service->baseUrl() + QStringLiteral("poll.php?n=1"));
+    QCOMPARE(fetchDocument(address), echoed);
+    QVERIFY(!Connectivity::instance()->getDiskCache()->metaData(address).isValid());
+    QVERIFY(cacheFilesHolding({kMemberKey.toLatin1()}).isEmpty());
 }
 
 // What an earlier version left on disk with a secret goes once for each
@@ -416,6 +587,50 @@ void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
     QVERIFY(!cache->isSweeping());
     QVERIFY(cache->metaData(probe).isValid());
     QVERIFY(cache->metaData(plain).isValid());
+    Globals::instance()->getAccount()->clear();
+}
+
+// The sweep reads only the entries the cache filed, and removes nothing
+// from its worker: an entry still being written (under "prepared/") stays,
+// whatever it holds; the files of the entries' folder it cannot read (of
+// another version, filed under another address) go, from the cache's own
+// thread, and the sweep counts as whole and clean.
+void TestNetworkAccessManager::sweepReadsOnlyFiledEntries()
+{
+    TestSandbox::current()->reset();
+    LocalSettings *settings = Globals::instance()->getLocalSettings();
+    settings->setCacheSweepRule(DiskCache::KeyNameSweep);
+    const QByteArray linking = "<a href=\"app.php?auth_key=" + kMemberKey.toLatin1() + "\">";
+    const auto earlier = CachedPages::earlierVersionCache();
+    const QUrl keyed(QStringLiteral("http://127.0.0.1:8081/news.html"));
+    QVERIFY(CachedPages::store(*earlier, keyed, linking));
+    const QString folder = earlier->cacheDirectory();
+    QDirIterator filed(folder, {QStringLiteral("*.d")}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(filed.hasNext());
+    const QString entry = filed.next();
+    const QString writing = folder + QStringLiteral("prepared/Xq3zKd.d");
+    const QString misfiled = QFileInfo(entry).dir().filePath(QStringLiteral("misfiled.d"));
+    QVERIFY(QFile::copy(entry, writing));
+    QVERIFY(QFile::copy(entry, misfiled));
+    QFile entryFile(entry);
+    QVERIFY(entryFile.open(QIODevice::ReadOnly));
+    QByteArray olderVersion = entryFile.readAll();
+    olderVersion[7] = 7;
+    const QString older = QFileInfo(entry).dir().filePath(QStringLiteral("olderver.d"));
+    QFile olderFile(older);
+    QVERIFY(olderFile.open(QIODevice::WriteOnly) && olderFile.write(olderVersion) == olderVersion.size());
+    olderFile.close();
+
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->isSweeping(), TestWaits::EventMs);
+    QVERIFY(QFile::exists(writing));
+    logInWithKeyring();
+    Connectivity::instance()->sweepCacheOnce();
+    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(), int(DiskCache::WholeEntrySweep), TestWaits::EventMs);
+    QVERIFY(!cache->metaData(keyed).isValid());
+    QVERIFY(QFile::exists(writing));
+    QVERIFY(!QFile::exists(misfiled));
+    QVERIFY(!QFile::exists(older));
     Globals::instance()->getAccount()->clear();
 }
 

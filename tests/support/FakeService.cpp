@@ -132,6 +132,15 @@ FakeService::Reply FakeService::Reply::text(const QByteArray &body, int status,
     return reply;
 }
 
+FakeService::Reply FakeService::Reply::repeated(const QByteArray &piece, qint64 size, bool chunked,
+                                                const QByteArray &contentType)
+{
+    Reply reply = text(piece, 200, contentType);
+    reply.repeatedSize = size;
+    reply.chunked = chunked;
+    return reply;
+}
+
 FakeService::Reply FakeService::Reply::dropped()
 {
     Reply reply;
@@ -440,6 +449,10 @@ void FakeService::handle(const httplib::Request &source, httplib::Response &targ
     target.status = reply.status;
     for (const auto &header : reply.headers)
         target.set_header(toStd(header.first), toStd(header.second));
+    if (reply.repeatedSize > 0 && !reply.body.isEmpty()) {
+        setRepeatedContent(reply, target);
+        return;
+    }
     // The server library would say "text/plain" where no type is given: an
     // empty one leaves the client to guess.
     if (reply.contentType.isEmpty()) {
@@ -448,6 +461,30 @@ void FakeService::handle(const httplib::Request &source, httplib::Response &targ
         return;
     }
     target.set_content(toStd(reply.body), toStd(reply.contentType).c_str());
+}
+
+// Each call writes what is asked from the offset on, at most one piece.
+void FakeService::setRepeatedContent(const Reply &reply, httplib::Response &target)
+{
+    const QByteArray piece = reply.body;
+    const size_t size = size_t(reply.repeatedSize);
+    const auto write = [piece, size](size_t offset, size_t length, httplib::DataSink &sink) {
+        const size_t at = offset % size_t(piece.size());
+        const size_t taken = std::min({length, size - offset, size_t(piece.size()) - at});
+        return sink.write(piece.constData() + at, taken);
+    };
+    const std::string type = toStd(reply.contentType);
+    if (!reply.chunked) {
+        target.set_content_provider(size, type, write);
+        return;
+    }
+    target.set_chunked_content_provider(type, [write, size](size_t offset, httplib::DataSink &sink) {
+        if (offset >= size) {
+            sink.done();
+            return true;
+        }
+        return write(offset, size - offset, sink);
+    });
 }
 
 // The request is recorded and its queued reply taken in one step: a test that

@@ -89,10 +89,16 @@ public:
         int delayMs = 0;      // wait before answering (cut short by stop())
         bool held = false;    // then wait for releaseHeld() (or stop())
         bool drop = false;    // close the connection without any answer
+        qint64 repeatedSize = 0; // above 0: the body repeated up to so many bytes
+        bool chunked = false;    // then sent in chunks, its length unsaid
 
         static Reply json(const QJsonObject &object, int status = 200);
         static Reply text(const QByteArray &body, int status = 200,
                           const QByteArray &contentType = "text/html; charset=utf-8");
+        // A large body made as it is sent (never held whole): `piece`
+        // repeated up to `size` bytes, its length stated, or in chunks.
+        static Reply repeated(const QByteArray &piece, qint64 size, bool chunked,
+                              const QByteArray &contentType = "text/html; charset=utf-8");
         static Reply dropped();
         Reply &withHeader(const QByteArray &name, const QByteArray &value);
         Reply &withDelay(int milliseconds);
@@ -172,6 +178,7 @@ private:
     static QString normalizedPath(const QString &path);
     static Request toRequest(const httplib::Request &source);
     void handle(const httplib::Request &source, httplib::Response &target);
+    static void setRepeatedContent(const Reply &reply, httplib::Response &target);
     Reply recordAndTakeReply(const Request &request, quint64 *serial);
     void waitDelay(int milliseconds);
     void waitForRelease(quint64 serial);

@@ -1,11 +1,10 @@
 #include "CacheSweep.h"
 
+#include "CacheEntryFile.h"
 #include "DiskCache.h"
-#include "SecretMask.h"
+#include "SecretBodyScan.h"
 
 #include <QDirIterator>
-#include <QNetworkDiskCache>
-#include <QScopedPointer>
 #include <QThread>
 
 namespace {
@@ -13,14 +12,23 @@ namespace {
 // How the toolkit names the files of its cache entries.
 const char *const kEntryPattern = "*.d";
 
-// The toolkit's reader of the entries, kept from changing the folder: an
-// entry it cannot read is the owning cache's to drop, on its own thread.
-class EntryReader : public QNetworkDiskCache
+enum class Judgement { Clean, HoldsSecret, Unreadable };
+
+// As DiskCache judges what it writes.
+Judgement judge(CacheEntryFile &entry, const QStringList &secrets)
 {
-public:
-    explicit EntryReader(const QString &directory) { setCacheDirectory(directory); }
-    bool remove(const QUrl &) override { return false; }
-};
+    if (!entry.isReadable())
+        return Judgement::Unreadable;
+    const QNetworkCacheMetaData &metaData = entry.getMetaData();
+    if (DiskCache::holdsSecret(metaData, secrets))
+        return Judgement::HoldsSecret;
+    if (secrets.isEmpty() || !DiskCache::holdsText(metaData))
+        return Judgement::Clean;
+    SecretBodyScan scan(secrets, DiskCache::contentTypeOf(metaData));
+    if (!entry.readBody([&scan](const QByteArray &piece) { return !scan.read(piece); }))
+        return Judgement::Unreadable;
+    return scan.isFound() ? Judgement::HoldsSecret : Judgement::Clean;
+}
 
 } // namespace
 
@@ -32,22 +40,23 @@ CacheSweep::Findings CacheSweep::find(const QString &directory, const QStringLis
         findings.whole = true;
         return findings;
     }
-    EntryReader reader(directory);
-    QDirIterator entries(directory, {QLatin1String(kEntryPattern)}, QDir::Files | QDir::NoSymLinks,
-                         QDirIterator::Subdirectories);
+    QDirIterator entries(CacheEntryFile::entriesFolder(directory), {QLatin1String(kEntryPattern)},
+                         QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         if (isCut && isCut())
             return findings;
-        const QNetworkCacheMetaData metaData = reader.fileMetaData(entries.next());
-        if (DiskCache::holdsSecret(metaData, secrets)) {
-            findings.addresses.append(metaData.url());
-            continue;
+        const QString path = entries.next();
+        CacheEntryFile entry(path);
+        switch (judge(entry, secrets)) {
+        case Judgement::HoldsSecret:
+            findings.addresses.append(entry.getMetaData().url());
+            break;
+        case Judgement::Unreadable:
+            findings.unreadable.append(path);
+            break;
+        case Judgement::Clean:
+            break;
         }
-        if (secrets.isEmpty() || !DiskCache::holdsText(metaData))
-            continue;
-        const QScopedPointer<QIODevice> body(reader.data(metaData.url()));
-        if (body && SecretMask::holdsKnownSecret(body->readAll(), secrets))
-            findings.addresses.append(metaData.url());
     }
     findings.whole = true;
     return findings;

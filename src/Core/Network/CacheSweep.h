@@ -15,8 +15,9 @@ class QThread;
 
 // The reading of a disk cache's entries for the member's secrets. Judging a
 // full cache opens and unpacks thousands of pages, seconds of work: a sweep
-// reads on a worker of its own, with a reader of its own over the same
-// folder, while the window goes on; the cache that owns the folder removes
+// reads on a worker of its own, while the window goes on, only the folder
+// of the entries the cache has filed (not those it is still writing), with
+// a reader that changes nothing; the cache that owns the folder removes
 // what it found.
 class CacheSweep : public QObject
 {
@@ -26,14 +27,17 @@ public:
     struct Findings {
         // The entries that hold one of the secrets.
         QList<QUrl> addresses;
+        // The files of the entries' folder that could not be read as
+        // entries of this version, filed under their own address.
+        QStringList unreadable;
         // Whether every entry was read.
         bool whole = false;
     };
 
-    // Reads every entry under the folder, as DiskCache judges one (its
-    // address and headers; its body too when it may be text and secrets are
-    // given). isCut is asked before each entry: when it says so, the reading
-    // stops there.
+    // Reads every entry filed under the cache's folder, as DiskCache judges
+    // one (its address and headers; its body too, as it comes, when it may
+    // be text and secrets are given). isCut is asked before each entry: when
+    // it says so, the reading stops there.
     static Findings find(const QString &directory, const QStringList &secrets,
                          const std::function<bool()> &isCut = {});
 

@@ -1,18 +1,25 @@
 #include "DiskCache.h"
 
+#include "CacheEntryFile.h"
 #include "CacheSweep.h"
 #include "Globals.h"
+#include "HeldBody.h"
 #include "SecretMask.h"
 
-#include <QBuffer>
 #include <QDebug>
-#include <QScopedPointer>
+#include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
 const char *const kKeyName = "auth_key";
+// Where the toolkit's cache writes what it has not finished, under its
+// folder: the bodies held here go there too.
+const char *const kPreparedFolder = "prepared";
 
 // The kinds of body that are text a secret may be written in. A body of
 // no stated kind may be any.
@@ -38,6 +45,19 @@ bool holdsKeyName(const QByteArray &value)
             return true;
     }
     return false;
+}
+
+// Says how many of what a sweep found went, and how many are left; true
+// when none is.
+bool reportRemovals(const char *function, int removed, int left, const QString &what)
+{
+    if (removed > 0)
+        qDebug().noquote() << "[" << function << "] " + QString::number(removed) + QLatin1Char(' ') + what
+                                  + QStringLiteral(" removed from the cache.");
+    if (left > 0)
+        qWarning().noquote() << "[" << function << "] " + QString::number(left) + QLatin1Char(' ') + what
+                                    + QStringLiteral(" could not be removed from the cache.");
+    return left == 0;
 }
 
 } // namespace
@@ -66,11 +86,16 @@ bool DiskCache::holdsSecret(const QNetworkCacheMetaData &metaData, const QString
 
 bool DiskCache::holdsText(const QNetworkCacheMetaData &metaData)
 {
+    return isTextType(contentTypeOf(metaData));
+}
+
+QByteArray DiskCache::contentTypeOf(const QNetworkCacheMetaData &metaData)
+{
     for (const QNetworkCacheMetaData::RawHeader &header : metaData.rawHeaders()) {
         if (header.first.compare("Content-Type", Qt::CaseInsensitive) == 0)
-            return isTextType(header.second);
+            return header.second;
     }
-    return true;
+    return QByteArray();
 }
 
 // The engine may have another copy of the page on disk, kept before its
@@ -80,39 +105,71 @@ void DiskCache::refuse(const QUrl &url)
     QNetworkDiskCache::remove(url);
 }
 
+// As the toolkit's cache has it: three quarters of the whole.
+qint64 DiskCache::largestBody() const
+{
+    return maximumCacheSize() * 3 / 4;
+}
+
+// The toolkit refuses a body that states a larger length; the held ones are
+// given up past it too, whatever they stated.
+bool DiskCache::isStorable(const QNetworkCacheMetaData &metaData) const
+{
+    if (!metaData.isValid() || !metaData.url().isValid() || !metaData.saveToDisk() || cacheDirectory().isEmpty())
+        return false;
+    for (const QNetworkCacheMetaData::RawHeader &header : metaData.rawHeaders()) {
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            return header.second.trimmed().toLongLong() <= largestBody();
+    }
+    return true;
+}
+
 QIODevice *DiskCache::prepare(const QNetworkCacheMetaData &metaData)
 {
-    if (holdsSecret(metaData, Globals::getKnownSecrets())) {
+    const QStringList secrets = Globals::getKnownSecrets();
+    if (holdsSecret(metaData, secrets)) {
         refuse(metaData.url());
         return nullptr;
     }
-    if (!holdsText(metaData))
+    // The toolkit's cache says why it takes none.
+    if (!holdsText(metaData) || !isStorable(metaData))
         return QNetworkDiskCache::prepare(metaData);
-    auto *body = new QBuffer(this);
-    body->open(QIODevice::ReadWrite);
-    m_held.insert(body, metaData);
+    auto *body =
+        new HeldBody(metaData, secrets, cacheDirectory() + QLatin1String(kPreparedFolder), largestBody(), this);
+    m_held.append(body);
     return body;
 }
 
 void DiskCache::insert(QIODevice *device)
 {
-    const auto held = m_held.find(device);
+    const auto held =
+        std::find_if(m_held.begin(), m_held.end(), [device](const HeldBody *body) { return body == device; });
     if (held == m_held.end()) {
         QNetworkDiskCache::insert(device);
         return;
     }
-    const QNetworkCacheMetaData metaData = held.value();
+    const std::unique_ptr<HeldBody> body(*held);
     m_held.erase(held);
-    const QScopedPointer<QIODevice> owned(device);
-    const QByteArray &body = static_cast<QBuffer *>(device)->data();
-    if (SecretMask::holdsKnownSecret(body, Globals::getKnownSecrets())) {
+    store(body.get());
+}
+
+// Judged by the secrets known now: a login may have come while the body
+// did.
+void DiskCache::store(HeldBody *body)
+{
+    const QStringList secrets = Globals::getKnownSecrets();
+    const QNetworkCacheMetaData &metaData = body->getMetaData();
+    if (holdsSecret(metaData, secrets) || body->finish(secrets) != HeldBody::Kept) {
         refuse(metaData.url());
         return;
     }
     QIODevice *entry = QNetworkDiskCache::prepare(metaData);
     if (!entry)
         return;
-    entry->write(body);
+    if (!body->copyTo(entry)) {
+        QNetworkDiskCache::remove(metaData.url());
+        return;
+    }
     QNetworkDiskCache::insert(entry);
 }
 
@@ -120,11 +177,10 @@ void DiskCache::insert(QIODevice *device)
 // the toolkit's own cache understands it.
 bool DiskCache::remove(const QUrl &url)
 {
-    for (auto held = m_held.begin(); held != m_held.end(); ++held) {
-        if (held.value().url() != url)
+    for (int held = 0; held < m_held.size(); ++held) {
+        if (m_held.at(held)->getMetaData().url() != url)
             continue;
-        delete held.key();
-        m_held.erase(held);
+        delete m_held.takeAt(held);
         return true;
     }
     return QNetworkDiskCache::remove(url);
@@ -156,10 +212,11 @@ void DiskCache::stopSweep()
 // once the signal that may have called this has returned.
 bool DiskCache::endSweep()
 {
-    const QList<QUrl> found = m_sweep->getFindings().addresses;
+    const CacheSweep::Findings found = m_sweep->getFindings();
     m_sweep->deleteLater();
     m_sweep = nullptr;
-    return removePages(found);
+    const bool pagesGone = removePages(found.addresses);
+    return removeUnreadable(found.unreadable) && pagesGone;
 }
 
 // An entry gone meanwhile (the member erased their data, the cache made
@@ -174,11 +231,24 @@ bool DiskCache::removePages(const QList<QUrl> &addresses)
         else if (metaData(address).isValid())
             ++left;
     }
-    if (removed > 0)
-        qDebug().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(removed)
-                                  + " page(s) kept with the member's secrets removed from the cache.";
-    if (left > 0)
-        qWarning().noquote() << "[" << Q_FUNC_INFO << "] " + QString::number(left)
-                                    + " page(s) kept with the member's secrets could not be removed from the cache.";
-    return left == 0;
+    return reportRemovals(Q_FUNC_INFO, removed, left, QStringLiteral("page(s) kept with the member's secrets"));
+}
+
+// What the worker could not read as an entry (one of another version, one
+// not filed under its own address) cannot be judged, and the toolkit would
+// delete it on meeting it: it goes, unless this cache filed a readable
+// entry there meanwhile.
+bool DiskCache::removeUnreadable(const QStringList &files)
+{
+    int removed = 0;
+    int left = 0;
+    for (const QString &file : files) {
+        if (!QFile::exists(file) || CacheEntryFile(file).isReadable())
+            continue;
+        if (QFile::remove(file))
+            ++removed;
+        else
+            ++left;
+    }
+    return reportRemovals(Q_FUNC_INFO, removed, left, QStringLiteral("unreadable file(s)"));
 }

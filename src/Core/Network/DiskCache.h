@@ -1,12 +1,13 @@
 #ifndef DISKCACHE_H
 #define DISKCACHE_H
 
-#include <QHash>
+#include <QList>
 #include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QStringList>
 
 class CacheSweep;
+class HeldBody;
 class QUrl;
 
 // The web cache on disk. It files every page under its address, with the
@@ -40,19 +41,24 @@ public:
     // True when the body may hold text (a page, a script, a reply), which is
     // judged too; the others (pictures, fonts) are kept as they came.
     static bool holdsText(const QNetworkCacheMetaData &metaData);
+    // The body's type as its headers state it; empty where they do not.
+    static QByteArray contentTypeOf(const QNetworkCacheMetaData &metaData);
 
     // Every write passes here: an entry whose address or headers hold one of
-    // the member's secrets gets none, and one whose body may hold text is
-    // held until it is whole.
+    // the member's secrets gets none, nor one larger than the cache takes
+    // (as the toolkit's cache refuses it), and one whose body may hold text
+    // is read as it comes and held until it is whole (HeldBody).
     QIODevice *prepare(const QNetworkCacheMetaData &metaData) override;
     // The commit of what prepare() gave: a body that holds one of the
-    // member's secrets is dropped, with any older copy of the page.
+    // member's secrets, or that was given up, is dropped, with any older
+    // copy of the page.
     void insert(QIODevice *device) override;
     // Also gives up an entry still held.
     bool remove(const QUrl &url) override;
 
     // Reads every entry for the secrets, in its address, its headers and
-    // its body, on a worker while this thread goes on; those found are
+    // its body, on a worker while this thread goes on; those found, and the
+    // files of the entries' folder that cannot be read as entries, are
     // removed here. Does nothing while a sweep runs.
     void startSweep(const QStringList &secrets);
     bool isSweeping() const;
@@ -66,14 +72,20 @@ signals:
 
 private:
     void refuse(const QUrl &url);
+    // The most bytes a body may take to be kept.
+    qint64 largestBody() const;
+    // Whether the toolkit's cache would take the entry at all.
+    bool isStorable(const QNetworkCacheMetaData &metaData) const;
+    void store(HeldBody *body);
     // True when none of what the sweep found is left.
     bool endSweep();
     bool removePages(const QList<QUrl> &addresses);
+    bool removeUnreadable(const QStringList &files);
 
     CacheSweep *m_sweep = nullptr;
 
-    // The entries written into, until their commit or their end.
-    QHash<QIODevice *, QNetworkCacheMetaData> m_held;
+    // The bodies written into, until their commit or their end.
+    QList<HeldBody *> m_held;
 };
 
 #endif // DISKCACHE_H
