@@ -190,6 +190,9 @@ QProcessEnvironment VirtualDisplay::environment(QProcessEnvironment base) const
 {
     base.insert(QStringLiteral("DISPLAY"), m_name);
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // No GL driver for the windows, as with-xvfb: nothing here draws with
+    // GL, and leak detection would count what a software driver leaks.
+    base.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     base.remove(QStringLiteral("WAYLAND_DISPLAY"));
     // Without a session bus, the toolkit's accessibility bridge would have
     // D-Bus launch one for the display, which could outlive the test.

@@ -43,7 +43,8 @@ public:
     // and the frame's extents on each window.
     bool startWindowManager(int timeoutMs = TestWaits::EventMs);
 
-    // base, pointed at this display, with the toolkit on its X11 platform.
+    // base, pointed at this display, with the toolkit on its X11 platform
+    // and without its GL integration.
     QProcessEnvironment environment(QProcessEnvironment base) const;
 
     // The visible windows whose class (WM_CLASS) is className, exactly.
