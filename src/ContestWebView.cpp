@@ -1124,7 +1124,16 @@ void ContestWebView::slot_processEnded(FormsDetector::DetectionStatus status)
         sendContestAutofillError(contestID, actionNumber, FormsDetector::JSCacheInvalid);
         currentStep.setAutofillMode(DataContestStep::OfflineDetection);
         inputBlocked = false;
-        slot_forceOfflineAutodetection();
+        // Once the end of the first run has reached everyone who listens,
+        // and only if the view still shows that step.
+        QMetaObject::invokeMethod(
+            this,
+            [this, contestID, actionNumber] {
+                if (int(currentStep.getContestID()) == contestID && int(currentStep.getNumber()) == actionNumber
+                    && currentStep.getAutofillMode() == DataContestStep::OfflineDetection)
+                    slot_forceOfflineAutodetection();
+            },
+            Qt::QueuedConnection);
         return;
     }
     sendContestAutofillError(contestID, actionNumber, status);

@@ -6,6 +6,7 @@
 // its notifier.
 
 #include "Clock.h"
+#include "DDS.h"
 #include "DataKeyring.h"
 #include "ContestViewTest.h"
 #include "DeliveredReports.h"
@@ -63,6 +64,8 @@ private slots:
     void cleanup();
 
     void completedRun();
+    void detectionUnderStyleSheets_data();
+    void detectionUnderStyleSheets();
     void failedRuns_data();
     void failedRuns();
     void errorReportHidesSecrets_data();
@@ -119,6 +122,7 @@ void TestContestWebViewRuns::cleanup()
     m_started.reset();
     m_ended.reset();
     m_view.reset();
+    qApp->setStyleSheet(QString());
     Clock::setNowProvider(nullptr);
     Clock::clearIntervals();
     m_sites.stop();
@@ -186,6 +190,63 @@ void TestContestWebViewRuns::completedRun()
     QCOMPARE(reports.take().size(), 0);
     QCOMPARE(m_sites.service().getRequests(kErrorPage).size(), 0);
     QVERIFY(dialogs.boxes().isEmpty());
+}
+
+// Whatever the application's style sheet, a detection judges what a member
+// sees of each field as the engine paints it, and fills the form: started by
+// the member, or where the step's cached rules no longer fit the page (a
+// field renamed since) and the built-in analyser takes over. The engine
+// draws the page's boxes with the style, which a style sheet's style once
+// made read a widget that painting onto an image has not.
+void TestContestWebViewRuns::detectionUnderStyleSheets_data()
+{
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<bool>("staleCache");
+
+    const QList<QPair<const char *, QString>> sheets{
+        {"no style sheet", QString()},
+        {"tooltips", QStringLiteral("QToolTip {color:#333333;background-color:#fffcc4;border:0}")},
+        {"every widget", QStringLiteral("* { color: #202020 }")},
+        {"line edits", QStringLiteral("QLineEdit { border: 2px solid #c00000; background: #ffeeee }")},
+    };
+    for (const auto &sheet : sheets) {
+        QTest::addRow("%s, detection", sheet.first) << sheet.second << false;
+        QTest::addRow("%s, stale cached rules", sheet.first) << sheet.second << true;
+    }
+}
+
+void TestContestWebViewRuns::detectionUnderStyleSheets()
+{
+    QFETCH(QString, styleSheet);
+    QFETCH(bool, staleCache);
+
+    qApp->setStyleSheet(styleSheet);
+    DDS stale(0);
+    DDSField &renamed = stale.addFrame(0).addForm(0).addField(0);
+    renamed.setType(FieldType::TEXT);
+    renamed.setNameAttribute("prenom_avant");
+    renamed.addDetection(FieldPurpose::FirstName, 10);
+    const QString cache = staleCache ? QString::fromStdString(stale.toJSON(false)) : QString();
+    QVERIFY(open(staleCache ? DataContestStep::AutofillLibJSCache : DataContestStep::OfflineDetection, cache));
+    DeliveredReports reports(m_sites.service());
+    DialogSeam dialogs;
+    // The detector's end reaches everyone who listens before the analyser's
+    // run starts: not from inside the handlers of the end.
+    QStringList order;
+    FormsDetector *detector = m_view->getFormsDetector();
+    connect(detector, &FormsDetector::sig_processStarted, this, [&] { order << QStringLiteral("start"); });
+    connect(detector, &FormsDetector::sig_processEnded, this, [&] { order << QStringLiteral("end"); });
+
+    m_view->slot_autofill();
+    QTRY_COMPARE_WITH_TIMEOUT(m_ended->size(), staleCache ? 2 : 1, TestWaits::EventMs);
+    const QStringList run{QStringLiteral("start"), QStringLiteral("end")};
+    QCOMPARE(order, staleCache ? run + run : run);
+    QCOMPARE(m_ended->last().first().toBool(), true);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("Zo\u00e9"));
+    QVERIFY(!m_view->isInputBlocked());
+    QVERIFY(dialogs.boxes().isEmpty());
+    // The cached rules' failure, and nothing else.
+    QCOMPARE(reports.take(staleCache ? 1 : 0).size(), staleCache ? 1 : 0);
 }
 
 // How a run that did not work ends, by how it failed and by the detector's

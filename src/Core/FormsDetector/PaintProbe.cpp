@@ -1,5 +1,7 @@
 #include "PaintProbe.h"
 
+#include "PaintCanvas.h"
+
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
@@ -285,6 +287,8 @@ PaintProbe::PaintProbe(QWebFrame *frame, QObject *parent) : QObject(parent), m_f
 {
 }
 
+PaintProbe::~PaintProbe() = default;
+
 int PaintProbe::paints(const QWebElement &element, const QWebElement &rival, double left, double top, double width,
                        double height)
 {
@@ -326,9 +330,10 @@ QImage PaintProbe::renderPage(const QRect &area)
     QImage image = canvas(m_pageCanvas, area.size());
     image.fill(Qt::white);
     const QRect placed = area.translated(m_frame->geometry().topLeft());
-    QPainter painter(&image);
-    painter.translate(-placed.topLeft());
-    m_frame->render(&painter, QWebFrame::ContentsLayer, QRegion(placed));
+    paint(image, [this, &placed](QPainter &painter) {
+        painter.translate(-placed.topLeft());
+        m_frame->render(&painter, QWebFrame::ContentsLayer, QRegion(placed));
+    });
     return image;
 }
 
@@ -349,10 +354,21 @@ QImage PaintProbe::renderSubtree(QWebElement element, const QRect &area)
 {
     QImage image = canvas(m_ownCanvas, area.size());
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.translate(element.geometry().topLeft() - m_frame->scrollPosition() - area.topLeft());
-    element.render(&painter);
+    const QPoint corner = element.geometry().topLeft() - m_frame->scrollPosition() - area.topLeft();
+    paint(image, [&element, &corner](QPainter &painter) {
+        painter.translate(corner);
+        element.render(&painter);
+    });
     return image;
+}
+
+// Never straight onto the image: the engine would draw the page's controls
+// with the style and no widget.
+void PaintProbe::paint(QImage &image, const std::function<void(QPainter &)> &painting)
+{
+    if (!m_paintCanvas)
+        m_paintCanvas = std::make_unique<PaintCanvas>();
+    m_paintCanvas->paint(image, painting);
 }
 
 // The element shows where enough of what it paints apart from what lies

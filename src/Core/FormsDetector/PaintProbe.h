@@ -6,6 +6,11 @@
 #include <QPointer>
 #include <QRgb>
 
+#include <functional>
+#include <memory>
+
+class PaintCanvas;
+class QPainter;
 class QRect;
 class QWebElement;
 class QWebFrame;
@@ -43,6 +48,7 @@ public:
     static constexpr int MaxAnswers = 5000;
 
     explicit PaintProbe(QWebFrame *frame, QObject *parent = nullptr);
+    ~PaintProbe() override;
 
     // Whether what the element paints shows at the rectangle (in the frame's
     // window), unless the rival (another element, or the element itself for
@@ -66,6 +72,7 @@ private:
     QImage renderPage(const QRect &area);
     QImage renderElement(const QWebElement &element, const QRect &area);
     QImage renderSubtree(QWebElement element, const QRect &area);
+    void paint(QImage &image, const std::function<void(QPainter &)> &painting);
     Verdict verdictOf(const QWebElement &element, const QImage &page, const QRect &area, const QRect &inner);
 
     QPointer<QWebFrame> m_frame;
@@ -73,6 +80,7 @@ private:
     // What the page's and the element's renderings are painted on.
     QImage m_pageCanvas;
     QImage m_ownCanvas;
+    std::unique_ptr<PaintCanvas> m_paintCanvas;
 };
 
 #endif // PAINTPROBE_H
