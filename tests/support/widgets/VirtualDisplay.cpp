@@ -277,10 +277,12 @@ bool VirtualDisplay::click(quint32 window, const QPoint &point, int button) cons
                     QString::number(button)});
 }
 
-bool VirtualDisplay::clickAt(const QPoint &point, int button) const
+bool VirtualDisplay::clickAt(const QPoint &point, int button, int times) const
 {
+    // Well within a double click's time between the clicks.
     return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                    QStringLiteral("click"), QString::number(button)});
+                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(times),
+                    QStringLiteral("--delay"), QStringLiteral("60"), QString::number(button)});
 }
 
 bool VirtualDisplay::setKeyRepeat(int delayMs, int rate) const

@@ -61,8 +61,9 @@ public:
     // A press and release of a mouse button (1 left, 3 right) at a point of
     // the window.
     bool click(quint32 window, const QPoint &point, int button) const;
-    // The same at a point of the screen.
-    bool clickAt(const QPoint &point, int button) const;
+    // The same at a point of the screen, times times in a row (3: a
+    // triple click).
+    bool clickAt(const QPoint &point, int button, int times = 1) const;
     // The server's own auto-repeat of held keys (xset): its first repeat
     // after delayMs, then rate repeats a second; a rate of 0 turns it off.
     bool setKeyRepeat(int delayMs, int rate) const;
