@@ -1,6 +1,7 @@
 #include "ApplicationSetup.h"
 
 #include "KeyRepeatGuard.h"
+#include "ToolTipStyle.h"
 #include "TolviNativeEventFilter.h"
 #include "TolviResources.h"
 #include "ToolkitTranslation.h"
@@ -12,8 +13,6 @@
 #include <QResource>
 
 namespace {
-
-const char kToolTipStyle[] = "QToolTip {color:#333333;background-color:#fffcc4;border:0}";
 
 // A font compiled in uncompressed lies in the executable as the file it was,
 // for as long as the program runs: the font database reads it there rather
@@ -57,14 +56,8 @@ void ApplicationSetup::uninstallNativeEventFilter()
 
 void ApplicationSetup::apply(const QLocale &locale)
 {
-    // 9.
-    // A style sheet on the application would otherwise stop a font set on
-    // a window's part from reaching the parts inside it already shown or
-    // measured (a table's header keeps the toolkit's default font, and is
-    // wider than the columns sized for the program's): a font set, or a
-    // style sheet's, reaches them as it does without one.
-    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
-    m_application.setStyleSheet(QLatin1String(kToolTipStyle));
+    // 9. The tooltips' look.
+    ToolTipStyle::install(m_application);
 
     // 10. The toolkit's own buttons and dialogs in the desktop's language.
     ToolkitTranslation::install(&m_application, locale);
