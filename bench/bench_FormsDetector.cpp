@@ -4,10 +4,9 @@
 // same-origin frames, loaded once. (a) FormsDetector::execute until the
 // page's detection document is read into a DDS (library injected in each
 // frame, notifiers, the document assembled, then DDS::fromJSON) against
-// (b) one evaluateJavaScript that describes the same documents with the
-// same library function, each frame with a paint probe as a run gives it
-// (what the engine paints at each field is judged in both), its JSON read by
-// JsonCpp. Both run in every iteration, timed on the wall clock (the script
+// (b) each frame described by the same library function, run through the
+// frame's channel with a paint probe as a run gives it (what the engine
+// paints at each field is judged in both), its JSON read by JsonCpp. Both run in every iteration, timed on the wall clock (the script
 // engine compiles on threads of its own). Counters: a_ms, b_ms, a/b (should stay at 2 or below; a_ms
 // under 50 on an idle core).
 //
@@ -32,7 +31,9 @@
 #include "FakeService.h"
 #include "FormsCorpus.h"
 #include "FormsDetector.h"
+#include "FrameLibraries.h"
 #include "FrameWalk.h"
+#include "LibraryChannel.h"
 #include "PaintProbe.h"
 #include "ScriptLibraries.h"
 #include "TestSandbox.h"
@@ -137,16 +138,19 @@ public:
         m_service.setReply("/first.html", FakeService::Reply::text(page(4, 3, QString())));
         m_service.setReply("/second.html", FakeService::Reply::text(page(7, 3, QString())));
         m_view.resize(1024, 768);
+        m_detector = std::make_unique<FormsDetector>(&m_view);
         QSignalSpy loaded(&m_view, &QWebView::loadFinished);
         m_view.load(QUrl(m_service.baseUrl() + QStringLiteral("main.html")));
         if (!loaded.wait(10000))
             std::abort();
-        m_detector = std::make_unique<FormsDetector>(&m_view);
         QString notifier;
         QString detector;
         FormsDetector::loadLibrary(notifier, ScriptLibraries::DetectorNotifier, true);
         FormsDetector::loadLibrary(detector, ScriptLibraries::Detector, true);
-        m_view.page()->mainFrame()->evaluateJavaScript(notifier + detector);
+        for (QWebFrame *frame : FrameWalk::frames(m_view.page())) {
+            m_detector->evaluateLibrary(frame, notifier);
+            m_detector->evaluateLibrary(frame, detector);
+        }
     }
 
     // (a): the detector's own way, to the document in a DDS.
@@ -163,27 +167,24 @@ public:
         return analysed ? 0 : fields;
     }
 
-    // (b): one script over the same documents, read by JsonCpp.
+    // (b): each frame's description by the library function, read by
+    // JsonCpp.
     size_t describe()
     {
-        static const QString script = QStringLiteral(
-            "JSON.stringify([document, frames[0].document, frames[1].document].map(function (doc) {"
-            "  return TolviDetector.describe(doc);"
-            "}))");
-        // New ones, as each run has (a run's own are gone with it).
-        std::vector<std::unique_ptr<PaintProbe>> probes;
-        for (QWebFrame *frame : FrameWalk::frames(m_view.page())) {
-            probes.push_back(std::make_unique<PaintProbe>(frame));
-            frame->addToJavaScriptWindowObject(QStringLiteral("TolviPaintProbe"), probes.back().get());
-        }
-        const std::string json = m_view.page()->mainFrame()->evaluateJavaScript(script).toString().toStdString();
+        static const QString script = QStringLiteral("JSON.stringify(TolviDetector.describe(document))");
         Json::CharReaderBuilder builder;
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        Json::Value root;
-        reader->parse(json.data(), json.data() + json.size(), &root, nullptr);
         size_t fields = 0;
-        for (const Json::Value &frame : root) {
-            for (const Json::Value &form : frame["forms"])
+        for (QWebFrame *frame : FrameWalk::frames(m_view.page())) {
+            // A new one, as each run has (a run's own are gone with it).
+            PaintProbe probe(frame);
+            LibraryChannel *channel = m_detector->getFrameLibraries()->channelOf(frame);
+            channel->setPaintProbe(&probe);
+            const std::string json = channel->run(script).toString().toStdString();
+            channel->setPaintProbe(nullptr);
+            Json::Value root;
+            reader->parse(json.data(), json.data() + json.size(), &root, nullptr);
+            for (const Json::Value &form : root["forms"])
                 fields += form["fields"].size();
         }
         return fields;

@@ -310,7 +310,7 @@ void ContestPage::layoutHeader()
 
 void ContestPage::connectHeaderButtons()
 {
-    connect(m_closeContestButton, &QPushButton::clicked, this, &ContestPage::slot_closeContest);
+    connect(m_closeContestButton, &QPushButton::clicked, this, &ContestPage::slot_leaveContest);
     connect(m_ignoreContestButton, &QPushButton::clicked, this, &ContestPage::slot_ignore);
     connect(m_nextActionButton, &QPushButton::clicked, this, &ContestPage::slot_gotoNextAction);
     connect(m_previousActionButton, &QPushButton::clicked, this, &ContestPage::slot_gotoPreviousAction);
@@ -400,6 +400,19 @@ void ContestPage::loadContest(const DataContest &contest, bool showBookmark)
     slot_showLoadingNotification();
     m_loadTime = uint(Clock::currentSecsSinceEpoch());
     m_lastActionTime = m_loadTime;
+}
+
+bool ContestPage::pageLetsGo()
+{
+    const QPointer<ContestPage> alive(this);
+    const bool letGo = m_contestWebView->pageLetsGo();
+    return alive && letGo;
+}
+
+void ContestPage::slot_leaveContest()
+{
+    if (pageLetsGo())
+        slot_closeContest();
 }
 
 void ContestPage::slot_closeContest()
@@ -628,7 +641,7 @@ void ContestPage::slot_gotoNextAction()
         ++m_currentAction;
         startInfosTextFadeIn();
         showCurrentAction();
-    } else {
+    } else if (pageLetsGo()) {
         // A bookmarked contest stays in the member's list once played.
         if (getContestStatus() != DataContestStatus::Bookmarked)
             emit sig_setContestStatus(m_contest.getID(), DataContestStatus::Played);
@@ -685,6 +698,8 @@ void ContestPage::updateBookmarkButton()
 void ContestPage::slot_ignore()
 {
     QGuiApplication::restoreOverrideCursor();
+    if (!pageLetsGo())
+        return;
     emit sig_setContestStatus(m_contest.getID(), DataContestStatus::Ignored);
     slot_closeContest();
 }
@@ -704,6 +719,8 @@ void ContestPage::slot_resetContestFrame()
 
 void ContestPage::slot_fullReload()
 {
+    if (!pageLetsGo())
+        return;
     const uint id = m_contest.getID();
     slot_closeContest();
     emit sig_fullReload(id);

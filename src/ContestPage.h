@@ -37,7 +37,8 @@ class TolviEncoderJS;
 //    slot_loadingBarFinish(bool): they receive the contest view's loads (a
 //    parent without them gets nothing);
 //  - loadContest(contest, showBookmark) opens a contest and shows the page;
-//    slot_closeContest() leaves it without deciding anything;
+//    slot_closeContest() leaves it without deciding anything, whatever its
+//    page asks; pageLetsGo() first, where the member chose to leave;
 //  - updateGUI(account) whenever the member's data changes.
 // What it announces (every id is that of the contest on the page):
 //  - sig_setContestStatus(id, status): the member finished (Played),
@@ -56,6 +57,10 @@ public:
 
     void loadContest(const DataContest &contest, bool showBookmark);
     void updateGUI(const Account &account);
+
+    // Whether the contest's page lets the member leave it (its leave prompt
+    // asked, when it has one): the member's own ways out ask it first.
+    bool pageLetsGo();
 
     // The contest on the page; an empty record (id 0) while none is open.
     const DataContest &getContest() const { return m_contest; }
@@ -78,6 +83,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private slots:
+    void slot_leaveContest();
     void slot_startActionsAreaBlinking();
     void slot_stopActionsAreaBlinking();
     void slot_gotoNextAction();

@@ -185,7 +185,9 @@ ContestWebView::~ContestWebView()
 
 void ContestWebView::loadContestPage(const DataContest &contest)
 {
-    // Typing never goes on into another contest.
+    // Nothing of the last contest goes on into this one: neither the windows
+    // its pages opened nor typing.
+    closeOpenedWindows();
     abandonKeyboardRun();
     abandonDetectionRun();
     stopTriesResetTimer();
@@ -223,10 +225,12 @@ void ContestWebView::loadContestPage(const DataContest &contest)
                  + QString::fromLatin1(QUrl::toPercentEncoding(Globals::instance()->getAccount()->getAuthKey()));
         contestURL.setQuery(query);
     }
-    if (contest.isRefererDisabled())
-        load(contestURL);
-    else
-        loadWithReferer(contestURL, Connectivity::instance()->getBaseURL());
+    abandonPage([this, &contest] {
+        if (contest.isRefererDisabled())
+            load(contestURL);
+        else
+            loadWithReferer(contestURL, Connectivity::instance()->getBaseURL());
+    });
     startTriesResetTimer();
 }
 
@@ -347,10 +351,41 @@ void ContestWebView::showLoadingPage()
     formsDetector->interrupt(false);
     // The closed contest's script has nothing to do on the loading page.
     injectJavascript.clear();
-    stop();
-    setHtml(QStringLiteral("<html><head></head><body><p>") + tr("Chargement...")
-                + QStringLiteral("</p></body></html>"),
-            QUrl(QStringLiteral("about:blank")));
+    // Nothing the contest's pages opened outlives it, and its page goes with
+    // it, whatever it asks.
+    closeOpenedWindows();
+    abandonPage([this] {
+        stop();
+        setHtml(QStringLiteral("<html><head></head><body><p>") + tr("Chargement...")
+                    + QStringLiteral("</p></body></html>"),
+                QUrl(QStringLiteral("about:blank")));
+    });
+}
+
+bool ContestWebView::pageLetsGo()
+{
+    auto *shown = static_cast<WebPage *>(page());
+    // A page whose box waits for the member, or whose boxes the member
+    // stopped, asks nothing more.
+    if (shown->isWaitingForBox() || shown->areBoxesStopped())
+        return true;
+    bool letGo = false;
+    const QPointer<ContestWebView> self(this);
+    const QMetaObject::Connection told =
+        connect(shown, &QWebPage::windowCloseRequested, this, [&letGo] { letGo = true; });
+    shown->triggerAction(QWebPage::RequestClose);
+    if (!self)
+        return false;
+    disconnect(told);
+    return letGo;
+}
+
+bool ContestWebView::waitsForMember(const char *function) const
+{
+    if (!static_cast<const WebPage *>(page())->isWaitingForBox())
+        return false;
+    warningLine(function, QStringLiteral("A box of the page waits for the member: no autofill meanwhile."));
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -474,10 +509,11 @@ void ContestWebView::checkFrame(QWebFrame *frame, uint frameIndex)
     // number comes in a script of its own. Nothing of the page runs between
     // the two. The host puts its own index in every call; the checker's only
     // names the frame to whoever reads the page.
-    formsDetector->evaluateLibraryScript(frame, FormsDetector::getFormsCheckerLibrary());
-    declareCheckedForms(frameIndex, frame->evaluateJavaScript(QStringLiteral("TolviFormsChecker.frameIndex = ")
-                                                              + QString::number(frameIndex)
-                                                              + QStringLiteral(";\nTolviFormsChecker.execute();")));
+    if (!formsDetector->evaluateLibrary(frame, FormsDetector::getFormsCheckerLibrary()))
+        return;
+    declareCheckedForms(frameIndex, formsDetector->runLines(frame, QStringLiteral("TolviFormsChecker.frameIndex = ")
+                                                                       + QString::number(frameIndex)
+                                                                       + QStringLiteral(";\nTolviFormsChecker.execute();")));
 }
 
 // The getters read the frames left waiting: reading them changes nothing
@@ -789,7 +825,7 @@ QString ContestWebView::stepText() const
 
 void ContestWebView::slot_autofill()
 {
-    if (isRunInProgress())
+    if (isRunInProgress() || waitsForMember(Q_FUNC_INFO))
         return;
     const DataContestStep::AutofillMode mode = currentStep.getAutofillMode();
     switch (mode) {
@@ -942,7 +978,7 @@ bool ContestWebView::checkTriesLimit()
 
 void ContestWebView::slot_forceOfflineAutodetection()
 {
-    if (isRunInProgress())
+    if (isRunInProgress() || waitsForMember(Q_FUNC_INFO))
         return;
     formsDetector->setBuiltinAnalyser(true);
     formsDetector->execute(QString());
@@ -950,7 +986,7 @@ void ContestWebView::slot_forceOfflineAutodetection()
 
 void ContestWebView::slot_forceOnlineAutodetection()
 {
-    if (isRunInProgress())
+    if (isRunInProgress() || waitsForMember(Q_FUNC_INFO))
         return;
     formsDetector->setBuiltinAnalyser(false);
     formsDetector->execute(QString());
@@ -1229,6 +1265,8 @@ void ContestWebView::slot_autofillRandomEmailAddress()
         qWarning() << "[" << Q_FUNC_INFO << "] An autofill is in progress, the shared e-mail waits !";
         return;
     }
+    if (waitsForMember(Q_FUNC_INFO))
+        return;
     ActionsList program;
     program.emplace<StringAction>(account->getProfile()->getNextSharedEmail().toStdString(), false, false, false);
     startKeyboardRun(program);

@@ -76,8 +76,13 @@ public:
     // Makes a copy of the step the current one and prepares its autofill; it
     // loads no page. managerID selects the member's keyring at the organiser.
     void loadStep(const DataContestStep &step, uint managerID);
-    // Ends the contest in the view: runs stopped, the loading page shown.
+    // Ends the contest in the view: runs stopped, the windows its pages
+    // opened closed, the loading page shown in place of its page, whatever
+    // that page asks.
     void showLoadingPage();
+    // Whether the contest's page lets the member leave it: its leave prompt
+    // asked, when it has one.
+    bool pageLetsGo();
 
     // Encoder mode, for administrators: a field the member points at after a
     // detection run opens the mismatch reporter on it.
@@ -192,6 +197,9 @@ private:
     static bool swallowed(QEvent *event, bool swallow);
     void countRelease(const QMouseEvent *event);
 
+    // A page whose box waits for the member is not filled meanwhile: its
+    // script waits beneath the box.
+    bool waitsForMember(const char *function) const;
     bool autofillExecutionPreCheck();
     void autofillExecutionOnEmptyStep();
     bool checkTriesLimit();

@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDebug>
+#include <QBoxLayout>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -102,6 +104,24 @@ QVariant runInputDialog(QInputDialog *dialog, const std::function<QVariant(const
     return answer;
 }
 
+// Shown without blocking any window, and waited for until it finishes or
+// goes, or until the loop is ended from outside; whether it finished.
+bool waitUnblocked(QDialog &dialog)
+{
+    // A box is modal unless told otherwise.
+    dialog.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(&dialog, &QDialog::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec();
+    return finished;
+}
+
 } // namespace
 
 Dialogs::Box Dialogs::describe(const QMessageBox &box)
@@ -152,6 +172,50 @@ QAbstractButton *Dialogs::exec(QMessageBox &box)
     const QPointer<QMessageBox> alive(&box);
     box.exec();
     return alive ? box.clickedButton() : nullptr;
+}
+
+QAbstractButton *Dialogs::waitFor(QMessageBox &box)
+{
+    if (boxHandler())
+        return answer(box);
+    guardLinks(box);
+    fitTitle(box);
+    const QPointer<QMessageBox> alive(&box);
+    waitUnblocked(box);
+    return alive ? box.clickedButton() : nullptr;
+}
+
+QInputDialog *Dialogs::textDialog(QWidget *parent, const QString &title, const QString &label, const QString &text,
+                                  QCheckBox *checkBox)
+{
+    QInputDialog *dialog = inputDialog(parent, title, label);
+    dialog->setTextValue(text);
+    if (!checkBox)
+        return dialog;
+    // The dialog lays out its label, its field and its buttons once asked
+    // for its size.
+    dialog->sizeHint();
+    auto *column = qobject_cast<QBoxLayout *>(dialog->layout());
+    if (column)
+        column->insertWidget(column->count() - 1, checkBox);
+    else
+        checkBox->setParent(dialog);
+    return dialog;
+}
+
+QVariant Dialogs::waitFor(QInputDialog &dialog, const QString &label, QCheckBox *checkBox)
+{
+    if (inputHandler()) {
+        InputRequest request{dialog.windowTitle(), label, dialog.textValue(), {}, QString(), checkBox};
+        if (checkBox)
+            request.checkBoxText = checkBox->text();
+        return inputHandler()(request);
+    }
+    const QPointer<QInputDialog> alive(&dialog);
+    const bool finished = waitUnblocked(dialog);
+    if (!finished || !alive || dialog.result() != QDialog::Accepted)
+        return QVariant();
+    return dialog.textValue();
 }
 
 QMessageBox::StandardButton Dialogs::showStandardBox(QMessageBox::Icon icon, QWidget *parent,

@@ -12,6 +12,8 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QDialog;
+class QInputDialog;
 class QObject;
 class QWidget;
 
@@ -51,6 +53,8 @@ public:
         QString label;
         QVariant value;      // text, number or item proposed
         QStringList items;   // for a choice among items
+        QString checkBoxText = QString();
+        QCheckBox *checkBox = nullptr; // a handler may tick it before answering
     };
     // The answer, or an invalid QVariant for a cancelled dialog.
     using InputHandler = std::function<QVariant(const InputRequest &)>;
@@ -80,6 +84,22 @@ public:
     // button pressed (or null) from the event loop; the box deletes itself.
     static void open(QMessageBox *box, QObject *context,
                      std::function<void(QAbstractButton *)> done = {});
+
+    // The boxes and questions that pages open themselves block no window:
+    // the caller keeps the page's own view from the member meanwhile. Each is
+    // shown, then waited for in an event loop of its own until it is
+    // answered or closed, or until that loop is ended from outside (the
+    // program quitting): then it is still visible on return. The button
+    // pressed, or null (closed without one, or deleted meanwhile: then the
+    // caller must not touch it again).
+    static QAbstractButton *waitFor(QMessageBox &box);
+    // A dialog asking for a text, fitted as getText's; checkBox, when given,
+    // stands under the field.
+    static QInputDialog *textDialog(QWidget *parent, const QString &title, const QString &label,
+                                    const QString &text, QCheckBox *checkBox = nullptr);
+    // The text confirmed in such a dialog, or an invalid value; label as the
+    // caller wrote it.
+    static QVariant waitFor(QInputDialog &dialog, const QString &label, QCheckBox *checkBox = nullptr);
 
     // File dialogs: the chosen path, or an empty text.
     static QString getSaveFileName(QWidget *parent, const QString &caption,

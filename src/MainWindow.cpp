@@ -18,6 +18,7 @@
 #include "SystemInfo.h"
 #include "Tolvi.h"
 #include "ToolBox.h"
+#include "WebView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -413,6 +414,11 @@ void MainWindow::timerEvent(QTimerEvent *event)
 void MainWindow::closeSession()
 {
     closeOpenContest();
+    // Nothing the member's pages opened outlives the session.
+    for (WebView *view : findChildren<WebView *>()) {
+        if (view->window() == this)
+            view->closeOpenedWindows();
+    }
     if (Globals::instance()->isServerReachable())
         flushContestStatusList();
     m_outbox.close();
@@ -628,7 +634,10 @@ void MainWindow::slot_openContestDisplay(uint contestID, bool requestFromServer)
     if (found != contests.constEnd()) {
         if (checkIncompleteProfile())
             return;
-        // One contest at a time: one cookie backup, one running record.
+        // One contest at a time: one cookie backup, one running record. The
+        // open one's page may keep the member on it.
+        if (m_contestPage->getContest().getID() != 0 && !m_contestPage->pageLetsGo())
+            return;
         closeOpenContest();
         const bool fromList = m_pagesStack->currentWidget() == m_contestsList;
         m_contestPage->loadContest(found.value(), fromList);
@@ -890,8 +899,10 @@ void MainWindow::slot_gotoFrame(FrameType frame)
 {
     switch (frame) {
     case FrameType::Blank:
-        m_appWebView->stop();
-        m_appWebView->setHtml(QString(), QUrl());
+        m_appWebView->abandonPage([this] {
+            m_appWebView->stop();
+            m_appWebView->setHtml(QString(), QUrl());
+        });
         break;
     case FrameType::Index:
         showIndex();

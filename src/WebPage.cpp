@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "LoadErrorPage.h"
 #include "NetworkAccessManager.h"
+#include "PageBoxes.h"
 #include "ScriptText.h"
 #include "SecretMask.h"
 #include "ToolBox.h"
@@ -47,12 +48,6 @@ const QString kPolicyMarkup =
 // The policies that give another site no more than the origin.
 const QStringList kOriginOrLess = {QStringLiteral("origin"), QStringLiteral("never"), QStringLiteral("no-referrer")};
 
-// The titles of a page's boxes: the engine's own are English and name the
-// host, long enough for a window manager to cut them.
-const QString kAlertTitle = QStringLiteral("Tolvi - Message de la page");
-const QString kConfirmTitle = QStringLiteral("Tolvi - Confirmation");
-const QString kPromptTitle = QStringLiteral("Tolvi - Question de la page");
-
 // The empty document a view or a window starts with, or one written into it.
 bool hasNoAddressOfItsOwn(const QUrl &url)
 {
@@ -71,6 +66,7 @@ bool sendsBody(const QNetworkRequest &request)
 WebPage::WebPage(OriginPolicy policy, QObject *parent)
     : QWebPage(parent)
     , m_policy(policy)
+    , m_boxes(new PageBoxes(this))
 {
     connect(this, &QWebPage::frameCreated, this, &WebPage::watchFrame);
     watchFrame(mainFrame());
@@ -491,32 +487,60 @@ void WebPage::refuseForm(const QString &target)
 
 void WebPage::javaScriptAlert(QWebFrame *, const QString &message)
 {
-    askPageBox(kAlertTitle, message, QMessageBox::Ok);
+    m_boxes->alert(message);
+    boxReturned();
 }
 
 bool WebPage::javaScriptConfirm(QWebFrame *, const QString &message)
 {
-    return askPageBox(kConfirmTitle, message, QMessageBox::Ok | QMessageBox::Cancel);
+    const bool accepted = m_boxes->confirm(message);
+    boxReturned();
+    return accepted;
 }
 
 bool WebPage::javaScriptPrompt(QWebFrame *, const QString &message, const QString &defaultValue, QString *result)
 {
-    bool ok = false;
-    const QString answer = Dialogs::getText(view(), kPromptTitle, message, QLineEdit::Normal, defaultValue, &ok);
-    if (ok && result)
-        *result = answer;
-    return ok;
+    const bool accepted = m_boxes->prompt(message, defaultValue, result);
+    boxReturned();
+    return accepted;
 }
 
-// The page waits for the answer. The box goes with the view if the view
-// goes meanwhile; nothing of this page is touched after the wait.
-bool WebPage::askPageBox(const QString &title, const QString &message, QMessageBox::StandardButtons buttons)
+bool WebPage::isWaitingForBox() const
 {
-    const QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, title, QString(), buttons, view());
-    box->setTextFormat(Qt::PlainText);
-    box->setText(message);
-    QAbstractButton *pressed = Dialogs::exec(*box);
-    const bool accepted = pressed && box && box->buttonRole(pressed) == QMessageBox::AcceptRole;
-    delete box.data();
-    return accepted;
+    return m_boxes->isWaiting();
+}
+
+bool WebPage::areBoxesStopped() const
+{
+    return m_boxes->areStopped();
+}
+
+void WebPage::abandonDocument(const std::function<void()> &next)
+{
+    m_boxes->end();
+    m_boxes->setLeaving(true);
+    next();
+    m_boxes->setLeaving(false);
+}
+
+void WebPage::shutDown()
+{
+    settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+    m_boxes->end();
+    triggerAction(Stop);
+}
+
+void WebPage::outliveView()
+{
+    setParent(nullptr);
+    shutDown();
+    m_orphan = true;
+}
+
+// A page its view left goes once the script that called its last box has
+// unwound, which it has by the time the event loop runs again.
+void WebPage::boxReturned()
+{
+    if (m_orphan && !m_boxes->isWaiting())
+        QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
 }

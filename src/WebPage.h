@@ -2,12 +2,14 @@
 #define WEBPAGE_H
 
 #include <QHash>
-#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 #include <QWebElement>
 #include <QWebPage>
 
+#include <functional>
+
+class PageBoxes;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -59,6 +61,27 @@ public:
     // Whether the frame shows that page now.
     bool showsErrorPage(const QWebFrame *frame) const;
 
+    // Whether a box of the page waits for the member, the page's script
+    // beneath it, and whether the boxes of the document shown are answered
+    // at once (PageBoxes).
+    bool isWaitingForBox() const;
+    bool areBoxesStopped() const;
+    // Puts another document in place of the one shown as next does it (a
+    // load): the shown document's script holds the page no longer (a box of
+    // it that waits closes, and the script beneath ends), nor does its leave
+    // prompt.
+    void abandonDocument(const std::function<void()> &next);
+    // Nothing of the page runs again: its script ends as above, scripts are
+    // off and its loads stop.
+    void shutDown();
+    // The view goes while a box of the page waits: the script beneath would
+    // come back into a page that is gone. The page shuts down, stays, and
+    // goes itself once that box's call has returned.
+    void outliveView();
+
+    // The program's own script runs even where the page's are off.
+    QVariant evaluateOwnScript(QWebFrame *frame, const QString &script);
+
 signals:
     // A navigation the engine goes on with, as it decides it: the frame's
     // next document comes from it (null: a new window's). Direct: what the
@@ -68,8 +91,7 @@ signals:
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type) override;
 
-    // A page's own boxes, titled in French as the program's boxes are, with
-    // the page's words as plain text.
+    // A page's own boxes (PageBoxes).
     void javaScriptAlert(QWebFrame *frame, const QString &message) override;
     bool javaScriptConfirm(QWebFrame *frame, const QString &message) override;
     bool javaScriptPrompt(QWebFrame *frame, const QString &message, const QString &defaultValue,
@@ -109,13 +131,15 @@ private:
     void documentLoaded(QWebFrame *frame);
     static bool asksForMoreThanOrigin(const QWebFrame *frame);
     static void statePolicyInDocument(QWebFrame *frame);
-    QVariant evaluateOwnScript(QWebFrame *frame, const QString &script);
     void loadAgain(QWebFrame *frame, const QNetworkRequest &request, bool inPlace);
     bool replaceDocument(QWebFrame *frame, const QNetworkRequest &request);
     void refuseForm(const QString &target);
-    bool askPageBox(const QString &title, const QString &message, QMessageBox::StandardButtons buttons);
+    void boxReturned();
 
     const OriginPolicy m_policy;
+    PageBoxes *m_boxes;
+    // Left by its view while a box waited.
+    bool m_orphan = false;
     QHash<QWebFrame *, FrameDocument> m_documents;
     // The access manager whose requests are watched for new documents.
     QPointer<QNetworkAccessManager> m_watchedManager;

@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -45,6 +46,10 @@ const QStringList kDownloadableTypes = {QStringLiteral("doc"), QStringLiteral("d
                                         QStringLiteral("odt")};
 
 const char *const kRuler = "========================";
+
+// A pop-up and a pop-under, as a contest's switch names them: what one
+// gesture of the member may open.
+const int kWindowsPerGesture = 2;
 
 enum class DocumentType { Unidentified, NotAllowed, Allowed };
 
@@ -133,6 +138,21 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// The member pressing a button or a key (held, it repeats the same gesture).
+bool startsGesture(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        return true;
+    case QEvent::KeyPress:
+        return !static_cast<const QKeyEvent *>(event)->isAutoRepeat();
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 WebView::WebView(QWidget *parent, bool asWindow)
@@ -160,6 +180,9 @@ WebView::~WebView()
     page()->disconnect(this);
     disconnect(this, nullptr, this, nullptr);
     popBusyCursor();
+    auto *shown = static_cast<WebPage *>(page());
+    if (shown->isWaitingForBox())
+        shown->outliveView();
 }
 
 void WebView::applySettings()
@@ -281,8 +304,25 @@ bool WebView::isServiceFrame(const QWebFrame *frame)
     return Connectivity::instance()->isServiceOrigin(address);
 }
 
+bool WebView::event(QEvent *event)
+{
+    if (startsGesture(event)) {
+        m_windowsOfGesture = 0;
+        m_refusalLogged = false;
+    }
+    return QWebView::event(event);
+}
+
 QWebView *WebView::createWindow(QWebPage::WebWindowType type)
 {
+    if (m_windowsOfGesture >= kWindowsPerGesture) {
+        if (!m_refusalLogged)
+            qWarning().noquote() << "[" << Q_FUNC_INFO << "] Windows beyond the " + QString::number(kWindowsPerGesture)
+                                        + " that one gesture of the member allows are refused !";
+        m_refusalLogged = true;
+        return nullptr;
+    }
+    ++m_windowsOfGesture;
     if (type == QWebPage::WebBrowserWindow)
         qDebug() << "[" << Q_FUNC_INFO << "] Creating a web browser window.";
     else if (type == QWebPage::WebModalDialog)
@@ -292,8 +332,41 @@ QWebView *WebView::createWindow(QWebPage::WebWindowType type)
     // the origin alone, and then as long as it shows the service: an
     // organiser's pages in it keep the referrers they give one another.
     const bool stated = static_cast<WebPage *>(page())->statesOriginPolicy();
-    return new WebView(this, true,
-                       stated ? WebPage::OriginPolicy::WhileServiceShown : WebPage::OriginPolicy::Nowhere);
+    auto *window = new WebView(this, true,
+                               stated ? WebPage::OriginPolicy::WhileServiceShown : WebPage::OriginPolicy::Nowhere);
+    // Its pages open nothing before the member's gesture in it: else each
+    // window's page would open two more, and so on without end.
+    window->m_windowsOfGesture = kWindowsPerGesture;
+    return window;
+}
+
+void WebView::closeOpenedWindows()
+{
+    // Each window a page opened, and each window view, stands right below
+    // its opener.
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() && child->findChild<QWebView *>())
+            discardWindow(child);
+    }
+}
+
+void WebView::discardWindow(QWidget *window)
+{
+    // The windows its pages opened in turn stand below it, windows of their
+    // own, which hiding it leaves on screen.
+    for (QWidget *below : window->findChildren<QWidget *>()) {
+        if (below->isWindow())
+            below->hide();
+    }
+    window->hide();
+    for (WebView *view : window->findChildren<WebView *>())
+        static_cast<WebPage *>(view->page())->shutDown();
+    window->deleteLater();
+}
+
+void WebView::abandonPage(const std::function<void()> &next)
+{
+    static_cast<WebPage *>(page())->abandonDocument(next);
 }
 
 void WebView::slot_closeWindow()

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWebView>
 
+#include <functional>
+
 class Account;
 class QNetworkReply;
 class QUrl;
@@ -47,6 +49,17 @@ public:
     // every trust given to a page (the bridge, its commands) rests on.
     static bool isServiceFrame(const QWebFrame *frame);
 
+    // Closes every window that this view's pages opened and every window
+    // view it opened (their own windows go with them): see discardWindow.
+    void closeOpenedWindows();
+    // Hides the window at once; nothing of the pages in it runs again, and
+    // it goes with everything in it. A page whose box waits then goes once
+    // that box's call has returned (WebPage::outliveView).
+    static void discardWindow(QWidget *window);
+    // Puts another document in place of the page's as next does it; the
+    // shown document holds it no longer (WebPage::abandonDocument).
+    void abandonPage(const std::function<void()> &next);
+
     void showCacheSettings() const;
     void showWebSettings() const;
 
@@ -66,7 +79,9 @@ public slots:
     virtual void slot_toggleJavascriptEngine();
 
 protected:
+    // A page opens a few windows at most for each gesture of the member.
     QWebView *createWindow(QWebPage::WebWindowType type) override;
+    bool event(QEvent *event) override;
 
 protected slots:
     virtual void slot_urlChanged(const QUrl &url);
@@ -89,6 +104,11 @@ private:
     // The override cursor is one stack for the whole application: a view
     // pops only the one it pushed.
     bool m_busyCursorPushed = false;
+    // The windows the page opened since the member's last gesture in the
+    // view (or since the view was made, where it is no window of a page),
+    // and whether the ones refused meanwhile were told in the log.
+    int m_windowsOfGesture = 0;
+    bool m_refusalLogged = false;
 };
 
 #endif // WEBVIEW_H

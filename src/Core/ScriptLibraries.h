@@ -14,8 +14,8 @@ public:
     static const QString Autofill;
     static const QString FormsChecker;
     // Compiled in only, never refreshed: the engine's built-ins, taken in
-    // every document before its own scripts (the notifier and forms checker
-    // libraries hold them too).
+    // every document before its own scripts, with the channel through which
+    // the program reaches the other libraries there.
     static const QString Builtins;
 
     // In the order in which the refresh queues them.

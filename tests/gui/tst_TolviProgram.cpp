@@ -47,6 +47,7 @@ private slots:
     void connectedLife();
     void messageLogHidesTheKey();
     void runLeavesTheCurrentDirectoryAlone();
+    void quitWhileAPageLoopsOnBoxes();
     void trayOpensAndQuits();
 
 private:
@@ -331,6 +332,57 @@ void TestTolviProgram::runLeavesTheCurrentDirectoryAlone()
     QDirIterator left(started.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     QVERIFY2(!left.hasNext(), qPrintable(left.next()));
     QVERIFY(QFileInfo::exists(Globals::instance()->getLocalDataLocation() + "OfflineStorage/Databases.db"));
+}
+
+// The home page asks for box after box (a message, a confirmation, a
+// question, and again), on a French desktop with a window manager: the
+// member answers the first ones, the later ones offer to stop them; the
+// system asks the program to end while one is up: the box closes, none comes
+// after, and the program ends cleanly.
+void TestTolviProgram::quitWhileAPageLoopsOnBoxes()
+{
+    const QString shown = QStringLiteral("/shown");
+    VirtualDisplay display;
+    QVERIFY(display.start());
+    QVERIFY(display.startWindowManager());
+    rememberMemberWithCookie();
+    m_service.setReply(HomePage, FakeService::Reply::text(
+                                     "<html><body>Accueil<script>window.onload = function () { setTimeout(function () {"
+                                     "for (var n = 0; true; n++) { var r = new XMLHttpRequest();"
+                                     " r.open('GET', '/shown?box=' + n, false); r.send();"
+                                     " if (n % 3 == 0) alert('Encore ' + n);"
+                                     " else if (n % 3 == 1) confirm('Continuer ?');"
+                                     " else prompt('Votre prénom ?', 'Camille'); }"
+                                     "}, 0); };</script></body></html>"));
+    QProcessEnvironment environment = display.environment(QProcessEnvironment::systemEnvironment());
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("fr_FR.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+    runTolvi({"-x"}, environment);
+    const auto asked = [this, &shown](int boxes) {
+        return QTest::qWaitFor([&] { return m_service.getRequests(shown).size() >= boxes; }, TestWaits::EventMs);
+    };
+    const auto boxOnScreen = [&display](const QString &name) {
+        QList<quint32> windows;
+        if (!QTest::qWaitFor([&] { return (windows = display.findWindows(QStringLiteral("Tolvi"))).size() == 1; },
+                             TestWaits::EventMs))
+            return false;
+        const QImage screen = display.grabFramed(windows.first());
+        return !screen.isNull() && !Screenshots::save(screen, QStringLiteral("xcb/") + name).isEmpty();
+    };
+    const QStringList looks{QStringLiteral("program-page-alert"), QStringLiteral("program-page-confirm-offer"),
+                            QStringLiteral("program-page-prompt-offer"), QStringLiteral("program-page-alert-offer")};
+    for (int box = 0; box < looks.size(); ++box) {
+        if (box > 0)
+            QVERIFY(display.keyDown(QStringLiteral("Return")) && display.keyUp(QStringLiteral("Return")));
+        QVERIFY2(asked(box + 1), qPrintable(m_output));
+        QVERIFY(boxOnScreen(looks.at(box)));
+    }
+
+    m_tolvi->terminate();
+    QVERIFY2(m_tolvi->waitForFinished(TestWaits::EventMs), "the program still runs");
+    QCOMPARE(m_tolvi->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_tolvi->exitCode(), 0);
+    QVERIFY(waitForOutput("[qMain] Application terminated."));
 }
 
 // In a real system tray (an X server and its tray, both the test's own),

@@ -9,6 +9,8 @@
 #include "ProxyDialog.h"
 #include "Screenshots.h"
 #include "TolviFixture.h"
+#include "VirtualDisplay.h"
+#include "WebView.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QWebFrame>
 
 namespace {
 
@@ -64,6 +67,7 @@ private slots:
     void secondStart();
     void earlyMessageWaitsForInit();
     void logout();
+    void logoutClosesTheSessionWindows();
     void reconnectionWithoutPassword();
     void quitEndsTheLoopAndSavesCookies();
     void quitWhileALoginWaits();
@@ -420,6 +424,58 @@ void TestTolviSession::logout()
     QCOMPARE(m_fixture.service->getRequests(TolviFixture::UserDataPage).size(), 2);
     QCOMPARE(m_frames, (QList<int>{int(FrameType::Blank), int(FrameType::Index)}));
     QVERIFY(login->isHidden());
+}
+
+// The home page opened a window of the service under the member's key that
+// polls the service; the member logs out from the page: the window goes
+// with the session, and nothing more reaches the service from it.
+void TestTolviSession::logoutClosesTheSessionWindows()
+{
+    const QString poll = QStringLiteral("/poll.php");
+    m_fixture.service->setReply(TolviFixture::HomePage,
+                                FakeService::Reply::text("<html><body>Accueil<script>"
+                                                         "window.open('/account.php?auth_key=key-1001');"
+                                                         "</script></body></html>"));
+    m_fixture.service->setReply(QStringLiteral("/account.php"),
+                                FakeService::Reply::text("<html><body>Camille Martin, 3 rue des Lilas<script>"
+                                                         "setInterval(function () { var r = new XMLHttpRequest();"
+                                                         " r.open('GET', '/poll.php?auth_key=key-1001'); r.send(); },"
+                                                         " 100);</script></body></html>"));
+    // Under a window manager, the window as the member meets it.
+    VirtualDisplay display;
+    const bool managed = display.useOwnDisplay() && display.startWindowManager();
+    m_fixture.remember();
+    create("-x")->init();
+    QVERIFY(m_fixture.waitForLogins(1));
+    QTRY_VERIFY(m_fixture.service->getRequests(poll).size() >= 2);
+    const auto sessionWindows = [] {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!qobject_cast<MainWindow *>(widget) && widget->findChild<WebView *>())
+                windows << widget;
+        }
+        return windows;
+    };
+    const QList<QPointer<QWidget>> opened = sessionWindows();
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.first()->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(opened.first(), TestWaits::EventMs));
+    QVERIFY(!Screenshots::grab(opened.first(), QStringLiteral("session-polling-window")).isEmpty());
+    if (managed) {
+        const QImage screen = display.grabFramed(quint32(opened.first()->winId()));
+        QVERIFY(!Screenshots::save(screen, QStringLiteral("xcb/session-polling-window-screen")).isEmpty());
+    }
+
+    AppWebView *home = TolviFixture::mainWindow()->findChild<AppWebView *>();
+    home->page()->mainFrame()->evaluateJavaScript(QStringLiteral("Tolvi.disconnect()"));
+    QTRY_VERIFY(TolviFixture::loginWindow()->isVisible());
+    QVERIFY(!TolviFixture::account()->isConnected());
+
+    const int polled = m_fixture.service->getRequests(poll).size();
+    QTRY_VERIFY(sessionWindows().isEmpty());
+    QVERIFY(!opened.first());
+    QTest::qWait(500);
+    QCOMPARE(m_fixture.service->getRequests(poll).size(), polled);
 }
 
 // The service ended the session of a member logged in through the social

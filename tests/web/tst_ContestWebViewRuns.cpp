@@ -53,6 +53,63 @@ function TolviEventsSimulatorEnded(success) { window.hooks.push('ended:' + succe
 </script>
 </body></html>)";
 
+// An entry form whose own script watches, from its first line to the end
+// of a run, for anything of the program's on its window beyond the objects
+// pages are given, and tries to catch what the program hands its libraries:
+// accessors under the names it uses, read and assigned at every turn
+// (a timer, every event of the member's kind, every change of the page).
+const QByteArray kWatchingPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8">
+<script>
+window.seen = {};
+var given = ['TolviDetectorNotifier', 'TolviFormsCheckerHost', 'TolviEventsSimulator'];
+var program = ['TolviBuiltins', 'TolviLibraryChannel', 'TolviPaintProbe', 'TolviPageModel', 'TolviPageVisibility',
+               'TolviNotifier', 'TolviDetector', 'TolviAutofill', 'TolviFormsChecker'];
+program.forEach(function (name) {
+  try {
+    Object.defineProperty(window, name, { configurable: true,
+      get: function () { seen[name + ' read'] = true; },
+      set: function (value) { seen[name + ' given'] = typeof value; } });
+  } catch (error) {
+    seen[name + ' held'] = true;
+  }
+});
+var baseline = Object.getOwnPropertyNames(window).concat(['look', 'lookAt']);
+// The page's own frames too (empty, written in place, made during the
+// member's input): they are of its origin.
+function lookAt(win, where, when) {
+  program.forEach(function (name) {
+    var property = Object.getOwnPropertyDescriptor(win, name);
+    if (property && !property.get) seen[where + name] = when + ': ' + typeof property.value;
+  });
+}
+function look(when) {
+  Object.getOwnPropertyNames(window).forEach(function (name) {
+    if (baseline.indexOf(name) < 0 && given.indexOf(name) < 0) seen[name] = when;
+  });
+  lookAt(window, '', when);
+  for (var i = 0; i < frames.length; ++i) {
+    try { lookAt(frames[i], 'frame ' + i + ': ', when); } catch (error) { seen['frame ' + i] = 'unreachable'; }
+  }
+}
+window.addEventListener('focus', function () {
+  if (document.getElementById('made')) return;
+  var made = document.createElement('iframe'); made.id = 'made'; document.body.appendChild(made);
+  lookAt(made.contentWindow, 'made: ', 'at once');
+}, true);
+setInterval(function () { look('timer'); }, 1);
+['scroll', 'focus', 'blur', 'keydown', 'input', 'keyup', 'change', 'mousemove'].forEach(function (type) {
+  window.addEventListener(type, function () { look(type); }, true);
+});
+new MutationObserver(function () { look('change of the page'); })
+  .observe(document, { subtree: true, childList: true, attributes: true });
+</script></head><body>
+<form id="entry"><label for="prenom">Prénom</label> <input id="prenom" name="prenom">
+<label for="ville">Ville</label> <input id="ville" name="ville"></form>
+<iframe></iframe>
+<iframe srcdoc="<p>Conditions</p><script>window.written = true;</script>"></iframe>
+</body></html>)";
+
 } // namespace
 
 class TestContestWebViewRuns : public QObject
@@ -66,6 +123,7 @@ private slots:
     void completedRun();
     void detectionUnderStyleSheets_data();
     void detectionUnderStyleSheets();
+    void pageFindsNothingOfTheProgram();
     void failedRuns_data();
     void failedRuns();
     void errorReportHidesSecrets_data();
@@ -108,6 +166,7 @@ void TestContestWebViewRuns::init()
     PurposeReplacements::setValue(FieldPurpose::FirstName, "Zo\xc3\xa9");
     FormPages::serve(m_sites.otherSite());
     m_sites.otherSite().setReply(QStringLiteral("/hooked.html"), FakeService::Reply::text(kHookedPage));
+    m_sites.otherSite().setReply(QStringLiteral("/watching.html"), FakeService::Reply::text(kWatchingPage));
     m_sites.service().setReply(kStatsPage, FakeService::Reply::json(FakeService::envelope(0)));
     m_sites.service().setReply(kErrorPage, FakeService::Reply::json(FakeService::envelope(0)));
     m_now = 1700000000;
@@ -249,6 +308,25 @@ void TestContestWebViewRuns::detectionUnderStyleSheets()
     QVERIFY(dialogs.boxes().isEmpty());
     // The cached rules' failure, and nothing else.
     QCOMPARE(reports.take(staleCache ? 1 : 0).size(), staleCache ? 1 : 0);
+}
+
+// A page's own script, from its load through the whole run (the wait for
+// the page to settle, the paint judgement, the autofill), finds nothing of
+// the program's on its window but the objects pages are given, and the
+// accessors it put under the names the program uses are never read nor
+// handed anything: the libraries and what the program lends them are out
+// of its reach. The run fills the form all the same.
+void TestContestWebViewRuns::pageFindsNothingOfTheProgram()
+{
+    QVERIFY(openContest(*m_view, contest(7, m_sites.otherSite().baseUrl() + QStringLiteral("watching.html")),
+                        step(7, 2, DataContestStep::OfflineDetection)));
+    DialogSeam dialogs;
+    m_view->slot_autofill();
+    QTRY_COMPARE_WITH_TIMEOUT(m_ended->size(), 1, TestWaits::EventMs);
+    QCOMPARE(m_ended->first().first().toBool(), true);
+    QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("Zo\u00e9"));
+    evaluate(QStringLiteral("look('end');"));
+    QCOMPARE(evaluate(QStringLiteral("JSON.stringify(seen)")).toString(), QStringLiteral("{}"));
 }
 
 // How a run that did not work ends, by how it failed and by the detector's

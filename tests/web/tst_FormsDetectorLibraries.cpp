@@ -128,14 +128,13 @@ void TestFormsDetectorLibraries::embeddedCopies()
         {ScriptLibraries::Detector, QStringLiteral("B.keep('TolviDetector', detector);")},
         {ScriptLibraries::Autofill, QStringLiteral("install(api);")},
         {ScriptLibraries::FormsChecker, QStringLiteral("B.keep(NAME, checker);")},
-        {ScriptLibraries::Builtins, QStringLiteral("Object.defineProperty(window, 'TolviBuiltins'")},
+        {ScriptLibraries::Builtins, QStringLiteral("channel.sig_run.connect(")},
     };
     for (const auto &library : libraries) {
         const QString text = embedded(library.first);
         QVERIFY2(text.contains(library.second), qPrintable(library.first));
         const QString end = text.trimmed().section(QLatin1Char('}'), -1);
-        QVERIFY2(end == QStringLiteral(")(window, document);") || end == QStringLiteral(")(window);")
-                     || end == QStringLiteral(");"),
+        QVERIFY2(end == QStringLiteral(");") || end == QStringLiteral(", window.eval);"),
                  qPrintable(library.first + QStringLiteral(" ends with ") + end));
     }
     QVERIFY2(embedded(ScriptLibraries::FormsChecker).contains(QStringLiteral("var LIBRARY = 'TolviPageModel';")),
@@ -268,20 +267,20 @@ void TestFormsDetectorLibraries::failuresReported()
     QCOMPARE(reports.take().size(), 0);
 }
 
-// What a page's first script finds: the built-ins compiled in alone, or a
-// refreshed notifier library whole when its built-ins are not those.
+// What runs first in every document is the built-ins compiled in, whatever
+// the service refreshed: the page's first script finds none of the
+// program's names (the channel is taken and gone before it), and the
+// program reaches the document through its channel.
 void TestFormsDetectorLibraries::firstInEveryDocument_data()
 {
     QTest::addColumn<QByteArray>("notifier");
-    QTest::addColumn<QString>("found");
-    QTest::newRow("compiled in") << QByteArray() << "undefined object";
-    QTest::newRow("refreshed with other built-ins") << QByteArray("window.freshNotifier = 1;") << "number undefined";
+    QTest::newRow("compiled in") << QByteArray();
+    QTest::newRow("refreshed notifier") << QByteArray("window.freshNotifier = 1;");
 }
 
 void TestFormsDetectorLibraries::firstInEveryDocument()
 {
     QFETCH(QByteArray, notifier);
-    QFETCH(QString, found);
 
     if (!notifier.isEmpty()) {
         allowDownloads();
@@ -290,10 +289,12 @@ void TestFormsDetectorLibraries::firstInEveryDocument()
     QWebView view;
     FormsDetector detector(&view);
     QSignalSpy loaded(&view, &QWebView::loadFinished);
-    view.setHtml(QStringLiteral("<script>document.title = typeof window.freshNotifier + ' '"
-                                " + typeof window.TolviBuiltins;</script>"));
+    view.setHtml(QStringLiteral("<script>document.title = [typeof window.freshNotifier, typeof window.TolviBuiltins,"
+                                " typeof window.TolviLibraryChannel].join(' ');</script>"));
     QVERIFY(!loaded.isEmpty() || loaded.wait(TestWaits::EventMs));
-    QCOMPARE(view.title(), found);
+    QCOMPARE(view.title(), QStringLiteral("undefined undefined undefined"));
+    QCOMPARE(detector.runLines(view.page()->mainFrame(), QStringLiteral("typeof TolviPageModel")),
+             QVariant(QStringLiteral("undefined")));
 }
 
 TOLVI_TEST_GUI_MAIN(TestFormsDetectorLibraries)

@@ -84,8 +84,8 @@ void TestFormsDetectorOnline::initTestCase()
 void TestFormsDetectorOnline::init()
 {
     m_view = std::make_unique<QWebView>();
-    QVERIFY(FormPages::load(*m_view, QUrl(m_service->baseUrl() + QStringLiteral("forms/run.html"))));
     m_detector = std::make_unique<FormsDetector>(m_view.get());
+    QVERIFY(FormPages::load(*m_view, QUrl(m_service->baseUrl() + QStringLiteral("forms/run.html"))));
     m_detector->setBuiltinAnalyser(false);
     m_ended = std::make_unique<QSignalSpy>(m_detector.get(), &FormsDetector::sig_processEnded);
     m_service->clearRequests();

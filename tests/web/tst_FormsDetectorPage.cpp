@@ -117,15 +117,17 @@ private slots:
     void errorReportingInEveryFrame();
 
 private:
-    // Loads the entry page in a new view.
+    // Loads the entry page in a new view, its detector there before the
+    // page as in the contest view.
     std::unique_ptr<QWebView> openPage();
+    static FormsDetector &detectorOf(QWebView &view);
     FormsDetector::DetectionStatus run(FormsDetector &detector, const QString &cache);
 
     std::unique_ptr<FakeService> m_service;
     FakeService m_otherSite;
     // The first run, on which most tests look.
     std::unique_ptr<QWebView> m_view;
-    std::unique_ptr<FormsDetector> m_detector;
+    FormsDetector *m_detector = nullptr;
     FormsDetector::DetectionStatus m_status = FormsDetector::JSCacheEmpty;
     QStringList m_logLines;
 };
@@ -141,7 +143,7 @@ void TestFormsDetectorPage::initTestCase()
 
     m_view = openPage();
     QVERIFY(m_view);
-    m_detector = std::make_unique<FormsDetector>(m_view.get());
+    m_detector = &detectorOf(*m_view);
     LogCapture log;
     m_status = run(*m_detector, QString());
     m_logLines = log.getLines();
@@ -150,7 +152,7 @@ void TestFormsDetectorPage::initTestCase()
 
 void TestFormsDetectorPage::cleanupTestCase()
 {
-    m_detector.reset();
+    m_detector = nullptr;
     m_view.reset();
     m_service.reset();
 }
@@ -160,9 +162,15 @@ std::unique_ptr<QWebView> TestFormsDetectorPage::openPage()
     // The program's own view, as the contest view is one.
     std::unique_ptr<QWebView> view = std::make_unique<WebView>();
     view->resize(1024, 900);
+    new FormsDetector(view.get(), view.get());
     if (!FormPages::load(*view, QUrl(m_service->baseUrl() + QStringLiteral("forms/entry.html"))))
         return nullptr;
     return view;
+}
+
+FormsDetector &TestFormsDetectorPage::detectorOf(QWebView &view)
+{
+    return *view.findChild<FormsDetector *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 FormsDetector::DetectionStatus TestFormsDetectorPage::run(FormsDetector &detector, const QString &cache)
@@ -325,7 +333,7 @@ void TestFormsDetectorPage::cachedRules()
 {
     const std::unique_ptr<QWebView> view = openPage();
     QVERIFY(view);
-    FormsDetector detector(view.get());
+    FormsDetector &detector = detectorOf(*view);
     QCOMPARE(run(detector, m_detector->getAnalysisJSON()), FormsDetector::NoError);
     QVERIFY(detector.getDetectionJSON().isEmpty());
     QCOMPARE(FormPages::fieldStates(*view, 0).value("nom").toString(), kLastName);
@@ -363,7 +371,7 @@ void TestFormsDetectorPage::autofillStatus()
 
     const std::unique_ptr<QWebView> view = openPage();
     QVERIFY(view);
-    FormsDetector detector(view.get());
+    FormsDetector &detector = detectorOf(*view);
     QCOMPARE(run(detector, cache), status);
     QCOMPARE(FormPages::fieldStates(*view, 1).value("ville").toString(), city);
 }
@@ -374,7 +382,7 @@ void TestFormsDetectorPage::partialFillGoesOn()
 {
     const std::unique_ptr<QWebView> view = openPage();
     QVERIFY(view);
-    FormsDetector detector(view.get());
+    FormsDetector &detector = detectorOf(*view);
     const QString cache = cacheOf(QJsonArray{
         frameOf(0, 1, {{"pays", FieldType::SELECT, FieldPurpose::Custom, "ZZ", 8},
                        {"email", FieldType::TEXT, FieldPurpose::Email, {}, 9}}),
@@ -408,7 +416,7 @@ void TestFormsDetectorPage::errorReportingInEveryFrame()
 
     const std::unique_ptr<QWebView> view = openPage();
     QVERIFY(view);
-    FormsDetector detector(view.get());
+    FormsDetector &detector = detectorOf(*view);
     detector.setDetectionMode(FormsDetector::Encoder);
     QCOMPARE(run(detector, cache), status);
     detector.enableErrorReporting(true);

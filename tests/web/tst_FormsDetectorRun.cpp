@@ -80,6 +80,7 @@ private slots:
     void pageAnswersFirst();
     void autofillCodes_data();
     void autofillCodes();
+    void autofillNameThePageTook_data();
     void autofillNameThePageTook();
     void ignoredAnswers();
     void staleAnswerOfEndedRun();
@@ -138,8 +139,9 @@ void TestFormsDetectorRun::openPage(const QString &page, QWebPage *webPage)
         m_view->setPage(webPage);
     }
     m_view->resize(800, 600);
-    QVERIFY(FormPages::load(*m_view, QUrl(m_service->baseUrl() + QStringLiteral("forms/") + page)));
+    // There before the page, as in the contest view.
     m_detector = std::make_unique<FormsDetector>(m_view.get());
+    QVERIFY(FormPages::load(*m_view, QUrl(m_service->baseUrl() + QStringLiteral("forms/") + page)));
     m_started = std::make_unique<QSignalSpy>(m_detector.get(), &FormsDetector::sig_processStarted);
     m_ended = std::make_unique<QSignalSpy>(m_detector.get(), &FormsDetector::sig_processEnded);
     m_crashed = std::make_unique<QSignalSpy>(m_detector.get(), &FormsDetector::sig_scriptsSeemsCrashed);
@@ -453,25 +455,44 @@ void TestFormsDetectorRun::autofillCodes()
 
 // Only the frame being filled ends the autofill, once; a description after
 // the detection counts for nothing.
-// A page whose own object answers to the autofill's name (a constant its
-// script made before any library came, which no later definition replaces)
-// would leave the member waiting for the watchdog, with nothing typed nor
-// said: the run ends as soon as the autofill script returns, as for a form
-// that is not there.
+// A page can take no name the program's lines use: its own object under the
+// autofill's name (a constant its script made before any library came,
+// which no later definition replaces) changes nothing, the field is filled.
+// Only the name the libraries are handed their registry under, held by the
+// page for good, keeps them out of its document: the run then ends as soon
+// as the autofill's lines return, as for a form that is not there, instead
+// of leaving the member waiting for the watchdog with nothing said.
+void TestFormsDetectorRun::autofillNameThePageTook_data()
+{
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("filled");
+
+    QTest::newRow("the autofill's name") << "const TolviAutofill = { execute: function () {} };"
+                                         << int(FormsDetector::NoError) << "Zo\u00e9";
+    QTest::newRow("the hand-over's name")
+        << "Object.defineProperty(window, 'TolviBuiltins', { value: function (library) { library({}); } });"
+        << int(FormsDetector::AutofillScriptExecutionFormNotFound) << "";
+}
+
 void TestFormsDetectorRun::autofillNameThePageTook()
 {
-    openPage(QStringLiteral("autofill-name-taken.html"));
+    QFETCH(QString, taken);
+    QFETCH(int, status);
+    QFETCH(QString, filled);
+
+    openPage(QStringLiteral("autofill-name-taken.html#") + QString::fromLatin1(QUrl::toPercentEncoding(taken)));
     LogCapture log;
     QVERIFY(m_detector->execute(kNoWait));
-    QCOMPARE(m_ended->count(), 1);
-    QCOMPARE(m_ended->first().first().value<FormsDetector::DetectionStatus>(),
-             FormsDetector::AutofillScriptExecutionFormNotFound);
+    QTRY_COMPARE(m_ended->count(), 1);
+    QCOMPARE(int(m_ended->first().first().value<FormsDetector::DetectionStatus>()), status);
     QVERIFY(!m_detector->isRunning());
-    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ void FormsDetector::startNextAutofillFrame() ] The autofill "
-                                                      "did not start in frame # 0  !")));
+    QCOMPARE(log.contains(QtWarningMsg, QStringLiteral("[ void FormsDetector::startNextAutofillFrame() ] The autofill "
+                                                       "did not start in frame # 0  !")),
+             status != FormsDetector::NoError);
     QTest::qWait(20);
     QCOMPARE(m_crashed->count(), 0);
-    QCOMPARE(evaluate(0, QStringLiteral("document.getElementById('prenom').value")).toString(), QString());
+    QCOMPARE(evaluate(0, QStringLiteral("document.getElementById('prenom').value")).toString(), filled);
 }
 
 void TestFormsDetectorRun::ignoredAnswers()
@@ -555,22 +576,29 @@ void TestFormsDetectorRun::secretsMaskedBeforeTheCut_data()
 {
     QTest::addColumn<QString>("script"); // %1: the message
     QTest::addColumn<QString>("kept");   // log: the last execution log line; end: the autofill's message
+    QTest::addColumn<bool>("library");   // run with the document's libraries, else by the page
 
-    QTest::newRow("library's log line") << "TolviNotifier.log('Page', '%1', false);" << "log";
-    QTest::newRow("autofill's end") << "TolviDetectorNotifier.simulationEnded(5, '%1');" << "end";
-    QTest::newRow("fields left to the member") << "TolviDetectorNotifier.simulationEnded(3, '%1');" << "end";
+    QTest::newRow("library's log line") << "TolviNotifier.log('Page', '%1', false);" << "log" << true;
+    QTest::newRow("autofill's end") << "TolviDetectorNotifier.simulationEnded(5, '%1');" << "end" << false;
+    QTest::newRow("fields left to the member") << "TolviDetectorNotifier.simulationEnded(3, '%1');" << "end"
+                                               << false;
 }
 
 void TestFormsDetectorRun::secretsMaskedBeforeTheCut()
 {
     QFETCH(QString, script);
     QFETCH(QString, kept);
+    QFETCH(bool, library);
 
     const QString key = QStringLiteral("3f9a1c0d7b2e4a6f8c1d3e5f7a9b0c2d");
     Globals::instance()->getAccount()->setIdentity(1001, 2001, key, 1);
     m_detector->execute(kLongWait);
     const LogCapture log;
-    evaluate(0, script.arg(QString(FormsDetector::MaxLogLineChars - 20, QLatin1Char('x')) + key));
+    const QString said = script.arg(QString(FormsDetector::MaxLogLineChars - 20, QLatin1Char('x')) + key);
+    if (library)
+        m_detector->runLines(m_view->page()->mainFrame(), said);
+    else
+        evaluate(0, said);
     if (kept == QLatin1String("log"))
         QTRY_COMPARE(m_detector->getExecutionLogs().size(), 2);
     else
@@ -652,55 +680,73 @@ QString TestFormsDetectorRun::detect()
 
 // A later run in the same documents goes on with the libraries they keep,
 // whatever a page made of their names in between (this page declared them
-// before the libraries came, so that it can assign them): it describes the
-// page as the first did, none of the page's members is called, and the
-// names are the libraries' again. A detector made on an older model is made
-// anew.
+// before the libraries came, and assigns its own objects to them): it
+// describes the page as the first did, none of the page's members is
+// called, and the libraries kept are those of the first run. What only the
+// program can do, through a library it evaluates (an earlier copy of a
+// library kept in the document), makes the detector anew.
 void TestFormsDetectorRun::laterRunsGoOnWithTheKeptLibraries_data()
 {
-    QTest::addColumn<QString>("betweenRuns");
-    // Whether each name gives, after the second run, what it gave after the
-    // first: the model, the visibility library, the notifier, the detector.
+    QTest::addColumn<QString>("pageBetweenRuns");
+    QTest::addColumn<QString>("libraryBetweenRuns"); // the body of a library the program evaluates
+    // Whether each library kept after the second run is the one kept after
+    // the first: the model, the visibility library, the notifier, the
+    // detector.
     QTest::addColumn<QString>("kept");
 
-    const QString replace = QStringLiteral("(function () {%1 window[name] = theirs; return window[name] === theirs; })();");
+    const QString replace = QStringLiteral("(function () {%1 window[name] = theirs; })();");
     const QString allKept = QStringLiteral("true true true true");
-    QTest::newRow("nothing") << QStringLiteral("true") << allKept;
+    QTest::newRow("nothing") << QString() << QString() << allKept;
     for (const char *name : {"TolviPageModel", "TolviPageVisibility", "TolviNotifier", "TolviDetector"})
-        QTest::newRow(qPrintable(QLatin1String(name) + " replaced"))
-            << replace.arg(FormPages::pageObjectFor(QLatin1String(name))) << allKept;
-    // What only the program does, never the page: a new model in the
-    // document, a detector of an earlier copy of the library.
-    QTest::newRow("a new model") << QStringLiteral("TolviBuiltins.keep('TolviPageModel',"
-                                                   " Object.freeze(Object.assign({}, TolviPageModel))); true")
+        QTest::newRow(qPrintable(QLatin1String(name) + " replaced by the page"))
+            << replace.arg(FormPages::pageObjectFor(QLatin1String(name))) << QString() << allKept;
+    QTest::newRow("a new model") << QString()
+                                 << QStringLiteral("B.keep('TolviPageModel', Object.freeze(Object.assign({},"
+                                                   " B.kept('TolviPageModel', 'TolviPageModel'))));")
                                  << QStringLiteral("false true true false");
-    QTest::newRow("an earlier detector") << QStringLiteral(
-        "TolviBuiltins.keep('TolviDetector', Object.freeze({ library: 'Tolvi.Detector.lib.js',"
-        " execute: function () { taken.push('earlier'); } })); true")
-                                         << QStringLiteral("true true true false");
+    QTest::newRow("an earlier detector")
+        << QString()
+        << QStringLiteral("B.keep('TolviDetector', Object.freeze({ library: 'Tolvi.Detector.lib.js',"
+                          " execute: function () { window.taken.push('earlier'); } }));")
+        << QStringLiteral("true true true false");
 }
 
 void TestFormsDetectorRun::laterRunsGoOnWithTheKeptLibraries()
 {
-    QFETCH(QString, betweenRuns);
+    QFETCH(QString, pageBetweenRuns);
+    QFETCH(QString, libraryBetweenRuns);
     QFETCH(QString, kept);
 
+    // A library of the test's own keeps what it compares, where only the
+    // libraries see it.
+    const auto library = [](const QString &body) {
+        return QStringLiteral("this.TolviBuiltins(function (B) {\n"
+                              "var names = [['TolviPageModel', 'TolviPageModel'], ['TolviPageVisibility',"
+                              " 'TolviPageVisibility'], ['TolviNotifier', 'TolviNotifier'], ['TolviDetector',"
+                              " 'Tolvi.Detector.lib.js']];\n"
+                              "function current() { return names.map(function (name) {"
+                              " return B.kept(name[0], name[1]); }); }\n")
+               + body + QStringLiteral("\n});");
+    };
     openPage(QStringLiteral("names-declared.html"));
+    QWebFrame *const frame = m_view->page()->mainFrame();
     evaluate(0, QStringLiteral("window.taken = [];"));
     const QString first = detect();
     QVERIFY(first.contains(QLatin1String("\"prenom\"")));
-    const QString ours = QStringLiteral("window.ours = ['TolviPageModel', 'TolviPageVisibility', 'TolviNotifier',"
-                                        " 'TolviDetector'].map(function (name) { return window[name]; });"
-                                        "ours.every(function (library) { return !!library; })");
-    QVERIFY(evaluate(0, ours).toBool());
-    QVERIFY(evaluate(0, betweenRuns).toBool());
+    QVERIFY(m_detector->evaluateLibrary(
+        frame, library(QStringLiteral("B.keep('TestFirstRun', { library: 'TestFirstRun', kept: current() });"))));
+    evaluate(0, pageBetweenRuns);
+    if (!libraryBetweenRuns.isEmpty())
+        QVERIFY(m_detector->evaluateLibrary(frame, library(libraryBetweenRuns)));
 
     QCOMPARE(detect(), first);
     QCOMPARE(evaluate(0, QStringLiteral("taken.join(' ')")).toString(), QString());
-    const QString same = QStringLiteral("['TolviPageModel', 'TolviPageVisibility', 'TolviNotifier', 'TolviDetector']"
-                                        ".map(function (name, at) { return window[name] === ours[at]; }).join(' ')");
-    QCOMPARE(evaluate(0, same).toString(), kept);
-    QVERIFY(evaluate(0, QStringLiteral("TolviDetector.model === TolviPageModel")).toBool());
+    QVERIFY(m_detector->evaluateLibrary(
+        frame, library(QStringLiteral("var before = B.kept('TestFirstRun', 'TestFirstRun').kept;"
+                                      "window.keptAgain = current().map(function (library, at) {"
+                                      " return library === before[at]; }).join(' ');"))));
+    QCOMPARE(evaluate(0, QStringLiteral("window.keptAgain")).toString(), kept);
+    QVERIFY(m_detector->runLines(frame, QStringLiteral("TolviDetector.model === TolviPageModel")).toBool());
 }
 
 void TestFormsDetectorRun::autofillScript()

@@ -1,9 +1,11 @@
-// The libraries on their own, in a real page, with a recorder standing for
+// The libraries on their own, in a real page, evaluated and driven through
+// each document's channel as the program does, with a recorder standing for
 // the program's window objects: what the detector library reads beside a
 // field, which fields the page model takes for seen, from what the engine
-// paints (and that asking the engine leaves the page as it was), how a later
-// run finds the libraries in the same document whatever the page put in
-// their place or took before them, what the
+// paints (and that asking the engine leaves the page as it was, and what
+// the judgement leaves to the style checks), how a later run finds the
+// libraries in the same document whatever the page put in their place or
+// took before them, what the
 // detector does not drive of the autofill (time limit, switches, a newer
 // instance, a page replaced since detection, date fields, length limits,
 // lists the page fills from the field before) and the forms checker's
@@ -12,6 +14,8 @@
 #include "FakeService.h"
 #include "FormPages.h"
 #include "FormsDetector.h"
+#include "FrameLibraries.h"
+#include "LibraryChannel.h"
 #include "PaintProbe.h"
 #include "ScriptLibraries.h"
 #include "ServiceFixture.h"
@@ -53,6 +57,41 @@ QString library(const QString &name)
     FormsDetector::loadLibrary(text, name, true);
     return text;
 }
+
+// Evaluates the libraries in the frame as the program does, then runs the
+// lines with those the document keeps.
+QVariant runWithLibraries(FormsDetector &detector, QWebFrame *frame, const QStringList &names, const QString &lines)
+{
+    for (const QString &name : names) {
+        if (!detector.evaluateLibrary(frame, library(name)))
+            return {};
+    }
+    return detector.runLines(frame, lines);
+}
+
+// A paint judgement for the frame's document, as a run gives it, for as
+// long as it lives.
+class AttachedProbe
+{
+public:
+    AttachedProbe(FormsDetector &detector, QWebFrame *frame)
+        : m_probe(frame), m_channel(detector.getFrameLibraries()->channelOf(frame))
+    {
+        if (m_channel)
+            m_channel->setPaintProbe(&m_probe);
+    }
+    ~AttachedProbe()
+    {
+        if (m_channel)
+            m_channel->setPaintProbe(nullptr);
+    }
+    AttachedProbe(const AttachedProbe &) = delete;
+    AttachedProbe &operator=(const AttachedProbe &) = delete;
+
+private:
+    PaintProbe m_probe;
+    QPointer<LibraryChannel> m_channel;
+};
 
 QString rule(int delayAfterFocus)
 {
@@ -122,6 +161,8 @@ private slots:
     void paintedFields();
     void probingLeavesThePageAsItWas();
     void builtinsBesideANamedElement();
+    void judgementCannotAnswer_data();
+    void judgementCannotAnswer();
     void timeLimit();
     void switches_data();
     void switches();
@@ -146,6 +187,7 @@ private slots:
 
 private:
     QVariant evaluate(const QString &script, int frameIndex = 0);
+    QVariant withLibraries(const QStringList &names, const QString &lines);
     QStringList calls(const QString &name = QStringLiteral("calls"));
     QJsonObject describedField(const QString &name);
     QVariant seenAnswer(const QString &html);
@@ -153,6 +195,7 @@ private:
 
     std::unique_ptr<FakeService> m_service;
     std::unique_ptr<QWebView> m_view;
+    FormsDetector *m_detector = nullptr;
 };
 
 void TestScriptLibraries::initTestCase()
@@ -165,6 +208,8 @@ void TestScriptLibraries::initTestCase()
 void TestScriptLibraries::init()
 {
     m_view = std::make_unique<QWebView>();
+    // There before the page, as in the program's views.
+    m_detector = new FormsDetector(m_view.get(), m_view.get());
     QVERIFY(FormPages::load(*m_view, QUrl(m_service->baseUrl() + QStringLiteral("forms/run.html"))));
     evaluate(kRecorder);
 }
@@ -184,6 +229,11 @@ QVariant TestScriptLibraries::evaluate(const QString &script, int frameIndex)
     return FormPages::evaluate(*m_view, frameIndex, script);
 }
 
+QVariant TestScriptLibraries::withLibraries(const QStringList &names, const QString &lines)
+{
+    return runWithLibraries(*m_detector, m_view->page()->mainFrame(), names, lines);
+}
+
 QStringList TestScriptLibraries::calls(const QString &name)
 {
     QStringList list;
@@ -196,8 +246,8 @@ QStringList TestScriptLibraries::calls(const QString &name)
 // The first field of that name in the detector's description of the page.
 QJsonObject TestScriptLibraries::describedField(const QString &name)
 {
-    const QString json = evaluate(library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector)
-                                  + QStringLiteral("TolviDetector.document();"))
+    const QString json = withLibraries({ScriptLibraries::DetectorNotifier, ScriptLibraries::Detector},
+                                       QStringLiteral("TolviDetector.document();"))
                              .toString();
     const QJsonArray forms = QJsonDocument::fromJson(json.toUtf8()).object().value("forms").toArray();
     for (const QJsonValue &form : forms) {
@@ -211,8 +261,8 @@ QJsonObject TestScriptLibraries::describedField(const QString &name)
 
 void TestScriptLibraries::startAutofill(const QString &options, const QString &rules)
 {
-    evaluate(library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Autofill) + options + rules
-             + QStringLiteral("TolviAutofill.execute();"));
+    withLibraries({ScriptLibraries::DetectorNotifier, ScriptLibraries::Autofill},
+                  options + rules + QStringLiteral("TolviAutofill.execute();"));
 }
 
 // What the detector reads beside a field is what a member reads there: the
@@ -485,10 +535,9 @@ QVariant TestScriptLibraries::seenAnswer(const QString &html)
     m_view->resize(800, 600);
     QWebFrame *frame = m_view->page()->mainFrame();
     frame->findFirstElement(QStringLiteral("body")).setInnerXml(html);
-    PaintProbe probe(frame);
-    frame->addToJavaScriptWindowObject(QStringLiteral("TolviPaintProbe"), &probe);
-    return evaluate(library(ScriptLibraries::DetectorNotifier)
-                    + QStringLiteral("TolviPageModel.visibilityChecker(window)(document.getElementById('f'));"));
+    const AttachedProbe probe(*m_detector, frame);
+    return withLibraries({ScriptLibraries::DetectorNotifier},
+                         QStringLiteral("TolviPageModel.visibilityChecker(window)(document.getElementById('f'));"));
 }
 
 // Fields out of a window smaller than the page, beyond what a box that
@@ -519,17 +568,16 @@ void TestScriptLibraries::probingLeavesThePageAsItWas()
     const QString before = FormPages::evaluate(view, 0, places).toString();
     QCOMPARE(before, QStringLiteral("0,40,5"));
 
-    const QString detection = library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector);
     const QList<QWebFrame *> frames{view.page()->mainFrame(), view.page()->mainFrame()->childFrames().value(0)};
     QVERIFY(frames.at(1));
-    std::vector<std::unique_ptr<PaintProbe>> probes;
-    for (QWebFrame *frame : frames) {
-        probes.push_back(std::make_unique<PaintProbe>(frame));
-        frame->addToJavaScriptWindowObject(QStringLiteral("TolviPaintProbe"), probes.back().get());
-    }
+    std::vector<std::unique_ptr<AttachedProbe>> probes;
+    for (QWebFrame *frame : frames)
+        probes.push_back(std::make_unique<AttachedProbe>(detector, frame));
     QStringList seen;
     for (int frame = 0; frame < 2; ++frame) {
-        const QString json = FormPages::evaluate(view, frame, detection + QStringLiteral("TolviDetector.document();"))
+        const QString json = runWithLibraries(detector, frames.at(frame),
+                                              {ScriptLibraries::DetectorNotifier, ScriptLibraries::Detector},
+                                              QStringLiteral("TolviDetector.document();"))
                                  .toString();
         for (const QJsonValue &form : QJsonDocument::fromJson(json.toUtf8()).object().value("forms").toArray()) {
             for (const QJsonValue &field : form.toObject().value("fields").toArray()) {
@@ -561,20 +609,63 @@ void TestScriptLibraries::probingLeavesThePageAsItWas()
     QTRY_COMPARE(FormPages::evaluate(view, 0, heardLast).toString(), QStringLiteral("window #document 41"));
 }
 
-// An element named like the built-ins is a window property too, and keeps
-// the name from libraries run after the page's scripts (as in a view
-// without a detector): they are not taken for the built-ins. The detector
-// stays out of the page and the autofill says at once that it knows none of
-// its forms, without typing.
+// An element named like the hand-over of the built-ins is a window property
+// too: it takes nothing from the libraries, which the program hands their
+// registry all the same. The detector describes the page and the autofill
+// fills it.
 void TestScriptLibraries::builtinsBesideANamedElement()
 {
-    evaluate(QStringLiteral("var named = document.createElement('div'); named.id = 'TolviBuiltins';"
-                            "document.body.appendChild(named);"));
-    evaluate(library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector));
-    QCOMPARE(evaluate(QStringLiteral("typeof window.TolviDetector")).toString(), QStringLiteral("undefined"));
+    evaluate(QStringLiteral("['TolviBuiltins', 'TolviLibraryChannel'].forEach(function (name) {"
+                            "  var named = document.createElement('div'); named.id = name; document.body.appendChild(named);"
+                            "});"));
+    QVERIFY(!describedField(QStringLiteral("prenom")).isEmpty());
     startAutofill(QString(), rule(0));
-    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 4")}));
-    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QString());
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QStringLiteral("Zo"));
+}
+
+// Where the judgement cannot answer, it says so, and the field is left to
+// the style checks: an element of another frame, a rectangle that meets a
+// child frame (whose pixels may be another site's page), numbers that make
+// no box in the window, a run's answers spent. It renders nothing then.
+void TestScriptLibraries::judgementCannotAnswer_data()
+{
+    QTest::addColumn<QString>("element"); // a selector in the main frame, or "child" for the child frame's field
+    QTest::addColumn<QList<double>>("box");
+    QTest::addColumn<int>("asked");       // asked that many times before
+
+    const QList<double> field{8, 8, 150, 20};
+    QTest::newRow("an element of another frame") << "child" << field << 0;
+    QTest::newRow("beside a child frame") << "#beside" << QList<double>{8, 330, 150, 20} << 0;
+    QTest::newRow("no number") << "#prenom" << QList<double>{qQNaN(), 8, 150, 20} << 0;
+    QTest::newRow("out of the window") << "#prenom" << QList<double>{5000, 8, 150, 20} << 0;
+    QTest::newRow("answers spent") << "#prenom" << field << int(PaintProbe::MaxAnswers);
+}
+
+void TestScriptLibraries::judgementCannotAnswer()
+{
+    QFETCH(QString, element);
+    QFETCH(QList<double>, box);
+    QFETCH(int, asked);
+
+    m_view->resize(800, 600);
+    QWebFrame *frame = m_view->page()->mainFrame();
+    // The child frame lies where the box beside it is asked about.
+    evaluate(QStringLiteral("document.body.insertAdjacentHTML('afterbegin', '<input id=\"beside\""
+                            " style=\"position: absolute; left: 8px; top: 330px\">');"
+                            "var child = document.getElementsByTagName('iframe')[0];"
+                            "child.style.position = 'absolute'; child.style.left = '100px'; child.style.top = '320px';"));
+    QWebFrame *child = frame->childFrames().value(0);
+    QVERIFY(child);
+    const QWebElement askedAbout = element == QLatin1String("child") ? child->findFirstElement(QStringLiteral("input"))
+                                                                    : frame->findFirstElement(element);
+    QVERIFY(!askedAbout.isNull());
+    PaintProbe probe(frame);
+    const QWebElement prenom = frame->findFirstElement(QStringLiteral("#prenom"));
+    for (int i = 0; i < asked; ++i)
+        probe.paints(prenom, prenom, 8, 8, 150, 20);
+    QCOMPARE(probe.paints(askedAbout, askedAbout, box.at(0), box.at(1), box.at(2), box.at(3)),
+             int(PaintJudgement::Unknown));
 }
 
 void TestScriptLibraries::timeLimit()
@@ -856,9 +947,7 @@ void TestScriptLibraries::listFilledLater_data()
     QTest::newRow("interrupted while waiting")
         << QString()
         << "answer('input', 1000, function () { list().innerHTML = communes(['Lyon']); });"
-           "list().addEventListener('focus', function () {"
-           "  setTimeout(function () { TolviAutofill.interrupt(); }, 100);"
-           "});"
+           "list().addEventListener('focus', function () { window.interruptNow = true; });"
         << true << lyon << 1 << QString() << QString() << QString();
     QTest::newRow("nothing changed before it")
         << QString()
@@ -893,6 +982,13 @@ void TestScriptLibraries::listFilledLater()
     rules += QStringLiteral("TolviAutofill.addField({type:'select', fieldIndex:3, variableName:'commune'}, '%2', %1);"
                             "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, 'Zo', %1);");
     startAutofill(options, rules.arg(noDelay, answer));
+    // The program asks the autofill to stop a moment after the page said
+    // so (the member's interruption).
+    if (code == 1) {
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.interruptNow")).toBool(), TestWaits::EventMs);
+        QTest::qWait(100);
+        m_detector->runLines(m_view->page()->mainFrame(), QStringLiteral("TolviAutofill.interrupt();"));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(calls(), QStringList({QStringLiteral("ended %1").arg(code)}), TestWaits::EventMs);
     // Whatever the page does after the end, nothing more is chosen or typed.
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.settled")).toBool(), TestWaits::EventMs);
@@ -908,42 +1004,45 @@ void TestScriptLibraries::listFilledLater()
 // detection), nothing is typed and the form is reported missing.
 void TestScriptLibraries::pageReplacedSinceDetection()
 {
-    evaluate(library(ScriptLibraries::Autofill) + rule(0) + QStringLiteral("TolviAutofill.execute();"));
+    withLibraries({ScriptLibraries::Autofill}, rule(0) + QStringLiteral("TolviAutofill.execute();"));
     QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 4")}));
     QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QString());
 }
 
 // Every run evaluates the detection libraries again; in a document that
 // holds them already the run finds them as a new document would: the
-// options back at their defaults, and nothing the page wrote into the
-// detector or the model between the runs.
+// options the last run set back at their defaults, and nothing the page
+// wrote under their names between the runs.
 void TestScriptLibraries::laterRunInTheSameDocument()
 {
-    const QString detection = library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector);
+    const QStringList detection{ScriptLibraries::DetectorNotifier, ScriptLibraries::Detector};
     const QString options = QStringLiteral("[TolviDetector.debug, TolviDetector.minimumFieldsCountRequired].join();");
-    QCOMPARE(evaluate(detection + options).toString(), QStringLiteral("false,2"));
-    evaluate(QStringLiteral("TolviDetector.debug = true; TolviDetector.minimumFieldsCountRequired = 1;"
-                            "window.taken = [];"
+    QCOMPARE(withLibraries(detection, options).toString(), QStringLiteral("false,2"));
+    m_detector->runLines(m_view->page()->mainFrame(),
+                         QStringLiteral("TolviDetector.debug = true; TolviDetector.minimumFieldsCountRequired = 1;"));
+    evaluate(QStringLiteral("window.taken = [];"
                             "function take(name, value) { return function () { taken.push(name); return value; }; }"
-                            "function write(object, name, value) {"
-                            "  try { object[name] = value; } catch (error) {}"
-                            "  try { Object.defineProperty(object, name, { value: value }); } catch (error) {}"
-                            "}"
-                            "write(TolviPageModel, 'forms', take('forms', []));"
-                            "write(TolviPageModel, 'visibilityChecker', take('visibility', function () { return true; }));"
-                            "write(TolviDetector, 'describe', take('describe', { forms: [] }));"
-                            "write(TolviDetector, 'document', take('document', '{}'));"));
-    QCOMPARE(evaluate(detection + options).toString(), QStringLiteral("false,2"));
+                            "['TolviPageModel', 'TolviDetector'].forEach(function (name) {"
+                            "  var theirs = { forms: take('forms', []), describe: take('describe', { forms: [] }),"
+                            "                 document: take('document', '{}') };"
+                            "  try { window[name] = theirs; } catch (error) {}"
+                            "  try { Object.defineProperty(window, name, { value: theirs }); } catch (error) {}"
+                            "});"));
+    QCOMPARE(withLibraries(detection, options).toString(), QStringLiteral("false,2"));
     const QJsonObject described
-        = QJsonDocument::fromJson(evaluate(QStringLiteral("TolviDetector.document();")).toString().toUtf8()).object();
+        = QJsonDocument::fromJson(m_detector->runLines(m_view->page()->mainFrame(),
+                                                       QStringLiteral("TolviDetector.document();"))
+                                      .toString()
+                                      .toUtf8())
+              .object();
     QCOMPARE(calls(QStringLiteral("taken")), QStringList());
     QVERIFY(described.value("forms_count").toInt() > 0);
 }
 
-// A page that puts members or an object of its own in place of a library
-// the document keeps (the same members, calling through to ours, each call
-// noted), whether it writes them into ours, assigns its object, defines it,
-// or removes the name first, changes nothing of the runs after: the detection describes the page as
+// A page that puts an object of its own under a library's name (members a
+// page could guess, each call noted), whether it assigns its object,
+// defines it, or removes the name first, before the first run or between
+// runs, changes nothing of the runs: the detection describes the page as
 // before and the autofill fills it, and none of the page's members is
 // called. Elements named like the libraries take nothing from them either.
 void TestScriptLibraries::keptLibrariesStayOurs_data()
@@ -953,14 +1052,15 @@ void TestScriptLibraries::keptLibrariesStayOurs_data()
 
     const QString replace = QStringLiteral(
         "(function () {%1"
-        "  Object.keys(ours).forEach(function (key) { try { ours[key] = theirs[key]; } catch (error) {} });"
         "  window[name] = theirs;"
         "  try { Object.defineProperty(window, name, { value: theirs }); } catch (error) {}"
         "  try { delete window[name]; window[name] = theirs; } catch (error) {}"
         "})();");
-    for (const char *name : {"TolviPageModel", "TolviNotifier", "TolviDetector"})
-        QTest::newRow(qPrintable(QLatin1String(name) + " replaced"))
-            << QString() << replace.arg(FormPages::pageObjectFor(QLatin1String(name)));
+    for (const char *name : {"TolviPageModel", "TolviNotifier", "TolviDetector", "TolviAutofill"}) {
+        const QString script = replace.arg(FormPages::pageObjectFor(QLatin1String(name)));
+        QTest::newRow(qPrintable(QLatin1String(name) + " taken before")) << script << QString();
+        QTest::newRow(qPrintable(QLatin1String(name) + " replaced between runs")) << QString() << script;
+    }
     QTest::newRow("elements named like them")
         << "['TolviPageModel', 'TolviNotifier', 'TolviDetector'].forEach(function (name) {"
            "  var named = document.createElement('div'); named.id = name; document.body.appendChild(named);"
@@ -973,26 +1073,23 @@ void TestScriptLibraries::keptLibrariesStayOurs()
     QFETCH(QString, betweenRuns);
 
     evaluate(QStringLiteral("window.taken = [];") + beforeFirstRun);
-    const QString detection = library(ScriptLibraries::DetectorNotifier) + library(ScriptLibraries::Detector)
-                              + QStringLiteral("TolviDetector.document();");
-    const QString first = evaluate(detection).toString();
+    const QStringList detection{ScriptLibraries::DetectorNotifier, ScriptLibraries::Detector};
+    const QString describe = QStringLiteral("TolviDetector.document();");
+    const QString first = withLibraries(detection, describe).toString();
     QVERIFY(first.contains(QLatin1String("\"prenom\"")));
     evaluate(betweenRuns);
-    QCOMPARE(evaluate(detection).toString(), first);
-    evaluate(QStringLiteral("TolviDetector.execute();"));
+    QCOMPARE(withLibraries(detection, describe).toString(), first);
+    m_detector->runLines(m_view->page()->mainFrame(), QStringLiteral("TolviDetector.execute();"));
     startAutofill(QString(), rule(0));
     QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
     QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QStringLiteral("Zo"));
     QCOMPARE(calls(QStringLiteral("taken")), QStringList());
 }
 
-// A page that makes the libraries' names its own before any of them ran
-// (without a detector in the view the built-ins come after the page's
-// scripts and cannot take the names first): the libraries find one another
-// all the same. The forms checker counts the forms, declaring them itself
-// where the view's call reaches the page's object, and the autofill fills
-// the form; of the page's functions only the one the view's line names is
-// called.
+// A page that makes the libraries' names its own before any of them ran,
+// for good: the libraries find one another all the same, the forms checker
+// counts the forms and the autofill fills the form, and none of the page's
+// functions is called.
 void TestScriptLibraries::namesThePageTookFirst()
 {
     evaluate(QStringLiteral(
@@ -1011,13 +1108,16 @@ void TestScriptLibraries::namesThePageTookFirst()
     CheckerHost host;
     QWebFrame *frame = m_view->page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), &host);
-    frame->evaluateJavaScript(library(ScriptLibraries::FormsChecker) + QStringLiteral("TolviFormsChecker.execute();"));
-    QCOMPARE(host.calls, QStringList({"form 0 0 2"}));
+    const QVariantMap answer = runWithLibraries(*m_detector, frame, {ScriptLibraries::FormsChecker},
+                                                QStringLiteral("TolviFormsChecker.execute();"))
+                                   .toMap();
+    QCOMPARE(answer.value("forms").toList(), QVariantList({2}));
+    QCOMPARE(host.calls, QStringList());
 
     startAutofill(QString(), rule(0));
     QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 0")}));
     QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), QStringLiteral("Zo"));
-    QCOMPARE(calls(QStringLiteral("taken")), QStringList({"TolviFormsChecker.execute"}));
+    QCOMPARE(calls(QStringLiteral("taken")), QStringList());
 }
 
 // Run in a child frame as the contest view runs it: that frame's forms,
@@ -1028,11 +1128,11 @@ void TestScriptLibraries::formsChecker()
     CheckerHost host;
     QWebFrame *frame = m_view->page()->mainFrame()->childFrames().value(0);
     QVERIFY(frame);
-    const QString script = library(ScriptLibraries::FormsChecker);
     for (int run = 0; run < 2; ++run) {
         frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), &host);
-        const QVariantMap answer = frame->evaluateJavaScript(script + QStringLiteral("TolviFormsChecker.frameIndex = 1;\n"
-                                                                                     "TolviFormsChecker.execute();"))
+        const QVariantMap answer = runWithLibraries(*m_detector, frame, {ScriptLibraries::FormsChecker},
+                                                    QStringLiteral("TolviFormsChecker.frameIndex = 1;\n"
+                                                                   "TolviFormsChecker.execute();"))
                                        .toMap();
         QCOMPARE(answer.value("library").toString(), QStringLiteral("TolviFormsChecker"));
         QCOMPARE(answer.value("forms").toList(), QVariantList({2}));

@@ -4,13 +4,15 @@
 #include "BuiltinAnalyzer.h"
 #include "Clock.h"
 #include "DDS.h"
+#include "DetectionDocument.h"
 #include "DetectorNotifier.h"
 #include "Evaluator.h"
 #include "FieldPurpose.h"
+#include "FrameLibraries.h"
 #include "FrameWalk.h"
 #include "Globals.h"
+#include "LibraryChannel.h"
 #include "PaintProbe.h"
-#include "PlainJson.h"
 #include "RemoteLog.h"
 #include "ScriptLibraries.h"
 #include "ScriptText.h"
@@ -50,7 +52,6 @@ const char *const kSourceFile = "Core/FormsDetector/FormsDetector";
 constexpr int kRequestReportLine = 87;
 constexpr int kLogReportLine = 863;
 const QString kNotifierObject = QStringLiteral("TolviDetectorNotifier");
-const QString kPaintProbeObject = QStringLiteral("TolviPaintProbe");
 const QString kInterruptScript = QStringLiteral("TolviAutofill.interrupt();");
 const QString kEmbeddedLocation = QStringLiteral(":/scripts/resources/");
 
@@ -69,7 +70,7 @@ struct LibraryCache {
     bool detectorVersionSent = false;
     bool autofillVersionSent = false;
 
-    // What a frame that keeps no detector evaluates before a run's lines.
+    // What a detection evaluates in a frame before its lines.
     QString detectionLibraries() const { return detectorNotifierLibrary + detectorLibrary; }
 };
 
@@ -162,83 +163,6 @@ void appendField(std::string &summary, const DDSField &field)
     summary += "\n";
 }
 
-// A frame that gave no usable description is kept, skippable and without
-// forms, so that frame numbers stay places in the walk.
-QJsonObject silentFrameDocument()
-{
-    return {
-        {QStringLiteral("forms_count"), 0},
-        {QStringLiteral("forms"), QJsonArray()},
-        {QStringLiteral("is_skippable"), true},
-    };
-}
-
-// The writer writes a lone half of a surrogate pair (D800 to DFFF), which a
-// frame's answer may hold as an escape, as that escape again: the analyzer's
-// reader refuses it, and with it the whole document. It becomes the
-// replacement character, as the libraries' own texts get it when they are
-// converted. The writer writes every whole character as it is, so such an
-// escape is never half of a pair here.
-void replaceLoneSurrogates(QByteArray &text)
-{
-    for (int at = text.indexOf("\\ud"); at >= 0; at = text.indexOf("\\ud", at + 1)) {
-        const char half = at + 5 < text.size() ? text.at(at + 3) : '0';
-        if (!(half >= '8' && half <= '9') && !(half >= 'a' && half <= 'f'))
-            continue;
-        int backslashes = 0;
-        for (int before = at - 1; before >= 0 && text.at(before) == '\\'; --before)
-            ++backslashes;
-        if (backslashes % 2 == 0)
-            text.replace(at + 2, 4, "fffd");
-    }
-}
-
-// The members the program gives each frame; a frame's answer that names
-// them itself is written anew, with the program's.
-const QStringList &programFrameMembers()
-{
-    static const QStringList names{QStringLiteral("index"), QStringLiteral("url")};
-    return names;
-}
-
-void appendWrittenFrame(QString &document, QJsonObject frame, int index, const QString &url)
-{
-    frame.insert(QStringLiteral("index"), index);
-    frame.insert(QStringLiteral("url"), url);
-    QByteArray text = QJsonDocument(frame).toJson(QJsonDocument::Compact);
-    replaceLoneSurrogates(text);
-    document += QString::fromUtf8(text);
-}
-
-// One frame of the detection document; false when the frame gave no usable
-// description. The library's answer, plain JSON, is copied as it stands:
-// reading it and writing it again cost more than the rest of the assembly.
-bool appendFrame(QString &document, const DetectorNotifier *notifier, int index, const QString &url)
-{
-    if (!notifier || notifier->getAnswer() != DetectorNotifier::Answer::Succeeded)
-        return false;
-    const QString &answer = notifier->getDetectionJSON();
-    if (PlainJson::isPlainObject(answer, programFrameMembers())) {
-        document += QStringView(answer).left(answer.lastIndexOf(QLatin1Char('}')));
-        document += QStringLiteral(",\"index\":") + QString::number(index) + QStringLiteral(",\"url\":\"") + url
-                    + QStringLiteral("\"}");
-        return true;
-    }
-    const QJsonDocument parsed = QJsonDocument::fromJson(answer.toUtf8());
-    if (!parsed.isObject() || parsed.object().isEmpty())
-        return false;
-    appendWrittenFrame(document, parsed.object(), index, url);
-    return true;
-}
-
-// Whether the text takes more than `limit` bytes in UTF-8, as the analyzers
-// get it: converted only when it could (no code unit takes more than three
-// bytes).
-bool isLargerInUtf8(const QString &text, int limit)
-{
-    return qint64(text.size()) * 3 > limit && text.toUtf8().size() > limit;
-}
-
 } // namespace
 
 enum class FormsDetector::LoadResult {
@@ -274,6 +198,7 @@ FormsDetector::FormsDetector(QWebView *view, QObject *parent)
     loadLibraries();
     if (!m_view)
         return;
+    m_libraries = new FrameLibraries(m_view->page(), libraries().builtinsLibrary, this);
     connect(m_view->page(), &QWebPage::frameCreated, this, &FormsDetector::watchFrame);
     for (QWebFrame *frame : FrameWalk::frames(m_view->page()))
         watchFrame(frame);
@@ -388,7 +313,7 @@ void FormsDetector::interrupt(bool force)
         markEnded();
     // Every frame is told; page script may run from here on.
     m_autofillRunning = false;
-    evaluateInRunFrames(kInterruptScript);
+    runInRunFrames(kInterruptScript);
     if (endsHere && !force)
         emit sig_processEnded(UserInterruption);
 }
@@ -405,7 +330,7 @@ void FormsDetector::enableErrorReporting(bool enabled)
     }
     if (enabled)
         prepareErrorReporting();
-    evaluateInRunFrames(QStringLiteral("TolviAutofill.enableErrorReporting(")
+    runInRunFrames(QStringLiteral("TolviAutofill.enableErrorReporting(")
                         + (enabled ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(");\n"));
     if (!enabled)
         deleteNotifiers(m_reportingNotifiers);
@@ -434,7 +359,7 @@ void FormsDetector::endRun()
     m_autofillRunning = false;
     markEnded();
     if (autofillFrame)
-        autofillFrame->evaluateJavaScript(kInterruptScript);
+        runLines(autofillFrame, kInterruptScript);
 }
 
 void FormsDetector::endRun(DetectionStatus status)
@@ -461,46 +386,29 @@ void FormsDetector::markEnded()
 
 void FormsDetector::watchFrame(QWebFrame *frame)
 {
-    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this, frame] { prepareDocument(frame); });
     connect(frame, &QWebFrame::loadStarted, this, [this, frame] { frameLoadStarted(frame); });
 }
 
-// Before any script of the document: the libraries' built-ins are the
-// engine's own. Only they must come this early; the other libraries come
-// with a run or with error reporting, and every document pays for this. A
-// document whose first script is a library that begins with the built-ins
-// (the engine clears its window object for that script) takes them there,
-// with no page script before it.
-void FormsDetector::prepareDocument(QWebFrame *frame)
+bool FormsDetector::evaluateLibrary(QWebFrame *frame, const QString &library)
 {
-    const QString &library = libraries().builtinsLibrary;
-    if (!library.isEmpty() && frame != m_libraryFrame)
-        frame->evaluateJavaScript(library);
+    return m_libraries && m_libraries->evaluateLibrary(frame, library);
 }
 
-bool FormsDetector::resumesDetector(QWebFrame *frame)
+QVariant FormsDetector::runLines(QWebFrame *frame, const QString &lines)
 {
-    static const QString script = QStringLiteral(
-        "(function (B) {\n"
-        "    var detector = B && B.library === 'TolviBuiltins' ? B.kept('TolviDetector', '%1') : null;\n"
-        "    return !!detector && typeof detector.resume === 'function' && detector.resume() === true;\n"
-        "})(window.TolviBuiltins);").arg(ScriptLibraries::Detector);
-    const QVariant resumed = frame->evaluateJavaScript(script);
-    return resumed.type() == QVariant::Bool && resumed.toBool();
+    return m_libraries ? m_libraries->run(frame, lines) : QVariant();
 }
 
-void FormsDetector::evaluateLibraryScript(QWebFrame *frame, const QString &script)
+// Page script run from one library may remove the frame: the next one is
+// evaluated only where it is still there.
+bool FormsDetector::evaluateLibraries(QWebFrame *frame, const QStringList &texts)
 {
-    const QString &builtins = libraries().builtinsLibrary;
-    if (builtins.isEmpty() || !script.startsWith(builtins)) {
-        frame->evaluateJavaScript(script);
-        return;
+    const QPointer<QWebFrame> guarded(frame);
+    for (const QString &text : texts) {
+        if (!guarded || !evaluateLibrary(guarded, text))
+            return false;
     }
-    // Page script run from here may evaluate in another frame.
-    QWebFrame *const outer = m_libraryFrame;
-    m_libraryFrame = frame;
-    frame->evaluateJavaScript(script);
-    m_libraryFrame = outer;
+    return true;
 }
 
 // A document that goes away takes its forms with it: the run cannot fill
@@ -565,15 +473,18 @@ void FormsDetector::exposeNotifiers(QList<DetectorNotifier *> &notifiers)
 }
 
 // Detection judges what a member sees of a field from what the engine
-// paints, frame by frame.
-void FormsDetector::exposePaintProbes()
+// paints, frame by frame: through each document's channel, which no page
+// script reaches.
+void FormsDetector::assignPaintProbes()
 {
     const QList<QWebFrame *> frames = runFrames();
     for (QWebFrame *frame : frames) {
+        LibraryChannel *channel = m_libraries ? m_libraries->channelOf(frame) : nullptr;
+        if (!channel)
+            continue;
         auto *probe = new PaintProbe(frame, this);
         m_paintProbes.append(probe);
-        if (frame)
-            frame->addToJavaScriptWindowObject(kPaintProbeObject, probe);
+        channel->setPaintProbe(probe);
     }
 }
 
@@ -592,12 +503,12 @@ QList<QPointer<QWebFrame>> FormsDetector::guardedRunFrames() const
     return frames;
 }
 
-void FormsDetector::evaluateInRunFrames(const QString &script)
+void FormsDetector::runInRunFrames(const QString &lines)
 {
     const QList<QPointer<QWebFrame>> frames = guardedRunFrames();
     for (const QPointer<QWebFrame> &frame : frames) {
         if (frame)
-            frame->evaluateJavaScript(script);
+            runLines(frame, lines);
     }
 }
 
@@ -610,7 +521,7 @@ void FormsDetector::prepareErrorReporting()
     for (int index = 0; index < frames.size(); ++index) {
         if (!frames.at(index) || !m_autofillFrames.insert(uint(index)).second)
             continue;
-        evaluateLibraryScript(frames.at(index), cache.detectorNotifierLibrary + cache.autofillLibrary);
+        evaluateLibraries(frames.at(index), {cache.detectorNotifierLibrary, cache.autofillLibrary});
     }
 }
 
@@ -634,16 +545,13 @@ void FormsDetector::startDetection()
 
     m_phase = Phase::Detecting;
     m_looksOver = false;
-    exposePaintProbes();
+    assignPaintProbes();
     const quint64 runId = m_runId;
     for (int index = 0; index < m_frames.size(); ++index) {
         // Page script may remove frames, or a nested loop end the run.
         QWebFrame *frame = frameAt(uint(index));
-        const QString &frameLines = index == 0 ? firstLines : lines;
-        if (frame && resumesDetector(frame))
-            frame->evaluateJavaScript(frameLines);
-        else if (frame)
-            evaluateLibraryScript(frame, cache.detectionLibraries() + frameLines);
+        if (frame && evaluateLibraries(frame, {cache.detectorNotifierLibrary, cache.detectorLibrary}))
+            runLines(frame, index == 0 ? firstLines : lines);
         if (!isCurrent(runId, Phase::Detecting))
             return;
     }
@@ -687,34 +595,19 @@ void FormsDetector::collectDetection(quint64 runId)
 }
 
 // Empty when the main frame gave no description or the whole is too large.
-// Written as the JSON library writes an object (members by name, compact),
-// around the frames' own texts.
 QString FormsDetector::assembleDetectionDocument() const
 {
-    QString document = QStringLiteral("{\"base_unit_test_id\":0,\"create_unit_test\":false,\"frame_count\":")
-                       + QString::number(m_notifiers.size()) + QStringLiteral(",\"frames\":[");
+    QList<DetectionDocument::Frame> frames;
     for (int index = 0; index < m_notifiers.size(); ++index) {
         const DetectorNotifier *notifier = m_notifiers.at(index);
         if (notifier->getAnswer() == DetectorNotifier::Answer::TooLarge)
             return {};
         const QWebFrame *webFrame = frameAt(uint(index));
-        const QString address = webFrame ? FrameWalk::address(webFrame) : QString();
-        const QString url = QString::fromLatin1(address.toUtf8().toBase64());
-        if (index)
-            document += QLatin1Char(',');
-        if (appendFrame(document, notifier, index, url))
-            continue;
-        if (index == 0)
-            return {};
-        appendWrittenFrame(document, silentFrameDocument(), index, url);
+        const bool described = notifier->getAnswer() == DetectorNotifier::Answer::Succeeded;
+        frames.append({webFrame ? FrameWalk::address(webFrame) : QString(),
+                       described ? notifier->getDetectionJSON() : QString(), described});
     }
-    const QWebFrame *mainFrame = frameAt(0);
-    const QByteArray mainUrl = mainFrame ? FrameWalk::address(mainFrame).toUtf8() : QByteArray();
-    document += QStringLiteral("],\"main_url\":\"") + QString::fromLatin1(mainUrl.toBase64())
-                + QStringLiteral("\",\"unit_test_device\":\"desktop\",\"unit_test_id\":0}");
-    if (isLargerInUtf8(document, MaxDetectionBytes))
-        return {};
-    return document;
+    return DetectionDocument::assemble(frames, MaxDetectionBytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -964,11 +857,14 @@ bool FormsDetector::executeJavascript(bool withNotifierLibrary)
     }
     m_frameScripts.clear();
     m_autofillScript.clear();
+    const LibraryCache &cache = libraries();
+    m_autofillLibraries = withNotifierLibrary ? QStringList{cache.detectorNotifierLibrary, cache.autofillLibrary}
+                                              : QStringList{cache.autofillLibrary};
     for (auto entry = m_autofillRules.cbegin(); entry != m_autofillRules.cend(); ++entry) {
         const uint frameIndex = entry.key().first;
         if (!m_frameScripts.contains(frameIndex)) {
-            m_frameScripts.insert(frameIndex, buildAutofillScript(frameIndex, withNotifierLibrary));
-            m_autofillScript += m_frameScripts.value(frameIndex);
+            m_frameScripts.insert(frameIndex, buildAutofillLines(frameIndex));
+            m_autofillScript += m_autofillLibraries.join(QString()) + m_frameScripts.value(frameIndex);
         }
     }
     m_phase = Phase::Autofilling;
@@ -976,13 +872,10 @@ bool FormsDetector::executeJavascript(bool withNotifierLibrary)
     return true;
 }
 
-QString FormsDetector::buildAutofillScript(uint frameIndex, bool withNotifierLibrary)
+QString FormsDetector::buildAutofillLines(uint frameIndex)
 {
     LibraryCache &cache = libraries();
-    QString script;
-    if (withNotifierLibrary)
-        script += cache.detectorNotifierLibrary;
-    script += cache.autofillLibrary + QStringLiteral("TolviAutofill.debug = true;\n");
+    QString script = QStringLiteral("TolviAutofill.debug = true;\n");
     if (m_focusingDisabled)
         script += QStringLiteral("TolviAutofill.enableFocusing = false;\n");
     if (m_eventsGenerationDisabled)
@@ -1010,7 +903,7 @@ void FormsDetector::startNextAutofillFrame()
         return;
     }
     const uint frameIndex = m_frameScripts.firstKey();
-    const QString script = m_frameScripts.take(frameIndex);
+    const QString lines = m_frameScripts.take(frameIndex);
     QWebFrame *frame = frameAt(frameIndex);
     if (!frame || frameIndex >= uint(m_notifiers.size())) {
         qWarning() << "[" << Q_FUNC_INFO << "] Frame #" << frameIndex << " is gone !";
@@ -1023,10 +916,12 @@ void FormsDetector::startNextAutofillFrame()
     // Again: the frame may have loaded another document since detection.
     frame->addToJavaScriptWindowObject(kNotifierObject, m_notifiers.at(int(frameIndex)));
     const quint64 runId = m_runId;
-    evaluateLibraryScript(frame, script);
-    // The autofill says it started before the script returns. Where it did
-    // not (the page's own object answered to its name), nothing would be
-    // typed nor said until the watchdog: the member is told at once.
+    if (evaluateLibraries(frame, m_autofillLibraries) && isCurrent(runId, Phase::Autofilling))
+        runLines(frame, lines);
+    // The autofill says it started before its lines return. Where it did
+    // not (the document took no library: the page holds the name they are
+    // handed over under), nothing would be typed nor said until the
+    // watchdog: the member is told at once.
     if (!isCurrent(runId, Phase::Autofilling) || !m_autofillRunning || m_autofillFrame != frameIndex
         || m_notifiers.at(int(frameIndex))->isSimulationHeard())
         return;
@@ -1177,14 +1072,10 @@ void FormsDetector::loadLibraries()
             RemoteLog::instance()->send(source.errorType, source.errorNumber, QString::fromLatin1(source.message),
                                         kSourceFile, source.line);
     }
+    // Without them no library runs in any document: the runs end as when
+    // the libraries are missing.
     if (!loadLibrary(cache.builtinsLibrary, ScriptLibraries::Builtins, true))
         qWarning() << "[" << Q_FUNC_INFO << "] The built-ins library could not be loaded !";
-    // The built-ins that come first in a document stay: a refreshed notifier
-    // library whose own differ (newer members its libraries call), or no
-    // copy compiled in alone, and every document takes the whole notifier
-    // library, as the libraries expect.
-    if (cache.builtinsLibrary.isEmpty() || !cache.detectorNotifierLibrary.startsWith(cache.builtinsLibrary))
-        cache.builtinsLibrary = cache.detectorNotifierLibrary;
     cache.librariesLoaded = true;
 }
 

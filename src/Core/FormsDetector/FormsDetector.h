@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <set>
 #include <tuple>
@@ -15,6 +16,7 @@
 class DDSField;
 class DDSForm;
 class DetectorNotifier;
+class FrameLibraries;
 class PaintProbe;
 class QNetworkReply;
 class QTimer;
@@ -29,9 +31,11 @@ class QWebView;
 // which ends it silently):
 //  1. execute("") walks the page's frames (FrameWalk: main frame, then
 //     children depth first; the index of a frame is its place in the walk),
-//     gives each frame a DetectorNotifier as "TolviDetectorNotifier" and a
-//     PaintProbe as "TolviPaintProbe", and evaluates the detection script in
-//     it (the version request only in the main frame). Each frame's detector
+//     gives each frame a DetectorNotifier as "TolviDetectorNotifier" and its
+//     document's channel a PaintProbe, and evaluates the detection libraries
+//     and lines in it (the version request only in the main frame; a later
+//     run evaluates them again, and the document goes on with the libraries
+//     it keeps). Each frame's detector
 //     library describes the frame before the script returns, or, where the
 //     page is still to show its forms (a form shown once scrolled to,
 //     running animations), says it started and describes it within
@@ -54,7 +58,7 @@ class QWebView;
 //     all end the run with AutofillScriptGenerationFailed, and a frame with
 //     rules that is gone, that loads another document during the run (the
 //     main frame: whatever the phase), or whose autofill did not start (the
-//     page's own object answered to its name), with
+//     document took no library), with
 //     AutofillScriptExecutionFormNotFound.
 // execute(cache) starts at step 3 from an analysed document (a step's cached
 // rules); its autofill scripts bring the notifier library along. Frame
@@ -76,22 +80,21 @@ class QWebView;
 // However a run ends, the autofill of a frame that has not answered yet is
 // told to stop before the end is announced: nothing is typed afterwards.
 //
-// The built-ins library (ScriptLibraries::Builtins, which the notifier and
-// forms checker libraries begin with) is also evaluated in every frame of
-// the view as soon as a document's window object exists, before the page's
-// own scripts run, so that the libraries work with the engine's built-ins
-// whatever the page makes of them later (the whole notifier library, when a
-// refreshed one begins with other built-ins); not where the document's first
-// script is one of those libraries, evaluated through
-// evaluateLibraryScript(), which takes the built-ins along. The other
-// libraries reach a frame with a run (detection or autofill script) or with
-// error reporting.
+// The libraries reach a document only through FrameLibraries: the
+// built-ins (ScriptLibraries::Builtins) as soon as its window object exists,
+// before the page's own scripts run, so that the libraries work with the
+// engine's built-ins whatever the page makes of them later; the others with
+// a run (detection or autofill) or with error reporting, each handed the
+// registry of the libraries the document keeps, which no page script can
+// reach, and the program's lines run with those libraries by their names,
+// none of them a name of the page's window.
 //
 // The contest view also runs the forms checker library in the frames of the
 // walk after a load (a child frame whose document runs no script when the
 // view needs its forms): getFormsCheckerLibrary() through
-// evaluateLibraryScript(), then
-// "TolviFormsChecker.frameIndex = N;\nTolviFormsChecker.execute();", with its
+// evaluateLibrary(), then the lines
+// "TolviFormsChecker.frameIndex = N;\nTolviFormsChecker.execute();" through
+// runLines(), with its
 // "TolviFormsCheckerHost" exposed in that frame (evaluating it again replaces
 // the frame's earlier checker). The checker numbers forms as the detector
 // does; execute() answers the frame's forms, which the view declares, and
@@ -198,10 +201,17 @@ public:
     // (no rules there, or a run that ended before autofill) get it first.
     void enableErrorReporting(bool enabled);
 
-    // Evaluates in a frame of the view a script; one that begins with the
-    // built-ins library (the notifier and forms checker libraries do) takes
-    // them along where it is the document's first script.
-    void evaluateLibraryScript(QWebFrame *frame, const QString &script);
+    // Evaluates a library's text in a frame of the view, with the registry
+    // of the libraries its document keeps; false where the document has no
+    // built-ins (see FrameLibraries) or the page holds the name the
+    // registry is handed over under.
+    bool evaluateLibrary(QWebFrame *frame, const QString &library);
+    // Runs the program's own lines in the frame with the libraries its
+    // document keeps ("TolviDetector", "TolviAutofill", "TolviFormsChecker"):
+    // the value of their last statement.
+    QVariant runLines(QWebFrame *frame, const QString &lines);
+    // The libraries' channels of the view's documents; null without a view.
+    FrameLibraries *getFrameLibraries() const { return m_libraries; }
 
     // Reads and deciphers one library into target (left alone on failure):
     // the embedded copy, or the downloaded one in the local data directory
@@ -265,14 +275,11 @@ private:
 
     // Every frame of the view, for as long as it lives.
     void watchFrame(QWebFrame *frame);
-    void prepareDocument(QWebFrame *frame);
+    bool evaluateLibraries(QWebFrame *frame, const QStringList &texts);
     void frameLoadStarted(QWebFrame *frame);
     bool holdsRunForms(QWebFrame *frame) const;
 
     void startDetection();
-    // Whether the frame's document keeps the libraries of an earlier run,
-    // ready for this one: the run's lines are then all it needs.
-    static bool resumesDetector(QWebFrame *frame);
     bool awaitsLooks() const;
     void collectDetection(quint64 runId);
     QString assembleDetectionDocument() const;
@@ -283,7 +290,7 @@ private:
     void generateFormRules(uint frameIndex, const DDSForm &form);
     bool ruleOf(const DDSField &field, std::set<int> &textPurposes, Rule &rule) const;
     QString adminTestAddress() const;
-    QString buildAutofillScript(uint frameIndex, bool withNotifierLibrary);
+    QString buildAutofillLines(uint frameIndex);
     void startNextAutofillFrame();
     static bool isFillingRule(const QString &type, const QString &value);
     void prepareErrorReporting();
@@ -293,14 +300,12 @@ private:
     QList<QPointer<QWebFrame>> guardedRunFrames() const;
     // One notifier per frame of the run, index for index.
     void exposeNotifiers(QList<DetectorNotifier *> &notifiers);
-    void exposePaintProbes();
+    void assignPaintProbes();
     static void deleteNotifiers(QList<DetectorNotifier *> &notifiers);
-    void evaluateInRunFrames(const QString &script);
+    void runInRunFrames(const QString &lines);
 
     QPointer<QWebView> m_view;
-    // The frame evaluating a script that begins with the built-ins, while
-    // it does.
-    QWebFrame *m_libraryFrame = nullptr;
+    FrameLibraries *m_libraries = nullptr;
     DetectionMode m_detectionMode = Normal;
     bool m_builtinAnalyser = true;
     bool m_uniqueTextPurposePerForm = true;
@@ -327,7 +332,10 @@ private:
     QList<PaintProbe *> m_paintProbes;
     QTimer *m_lookTimer;
     bool m_looksOver = false;
+    // The autofill's lines of each frame still to fill, and the libraries
+    // each takes first.
     QMap<uint, QString> m_frameScripts;
+    QStringList m_autofillLibraries;
     uint m_autofillFrame = 0;
     // The frame's autofill was started and has neither answered nor been
     // told to stop.

@@ -1,10 +1,11 @@
 #ifndef PAINTPROBE_H
 #define PAINTPROBE_H
 
+#include "PaintJudgement.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
-#include <QRgb>
 
 #include <functional>
 #include <memory>
@@ -15,36 +16,29 @@ class QRect;
 class QWebElement;
 class QWebFrame;
 
-// The window object "TolviPaintProbe" of one frame during a detection run:
-// tells the visibility library whether what an element paints is what a
-// member sees at a rectangle of the frame's window. The engine renders that
-// rectangle twice, the page as it shows and the element alone; the element
-// shows where what it paints, told apart from what lies behind it, is what
-// the page shows. A picture laid over it, a filter or a mask that leaves
-// nothing of it, a text and a box in the colours of what is behind: each
-// leaves nothing of its own in the page's rendering.
+// The paint judgement of one frame during a detection run: whether what an
+// element paints is what a member sees at a rectangle of the frame's window.
+// The engine renders that rectangle twice, the page as it shows and the
+// element alone; the element shows where what it paints, told apart from
+// what lies behind it, is what the page shows. A picture laid over it, a
+// filter or a mask that leaves nothing of it, a text and a box in the
+// colours of what is behind: each leaves nothing of its own in the page's
+// rendering.
 //
-// The answer comes inside the page's call, as the library waits for it: the
-// probe only renders, it never waits, shows a box or loads a page. Elements
-// of another frame and rectangles out of the window are not rendered. Page
-// script may call deleteLater(): the request is ignored; the detector
-// deletes its probes when their run ends.
+// The libraries ask it through their channel (LibraryChannel), which no
+// page script reaches. The answer comes inside their call: the judgement
+// only renders, it never waits, shows a box or loads a page. It renders
+// nothing of another frame: an element of another frame, or a rectangle
+// that meets a child frame's (whose pixels are another document's,
+// perhaps of another site), is not judged.
 class PaintProbe : public QObject
 {
     Q_OBJECT
 
 public:
-    enum Verdict {
-        // Nothing a member could tell from what lies behind it.
-        Nothing = -1,
-        // It paints there, under something else.
-        Covered = 0,
-        Shows = 1
-    };
-    Q_ENUM(Verdict)
+    using Verdict = PaintJudgement::Verdict;
 
-    // What one run may have rendered in a frame, whatever the page asks: an
-    // answer beyond says Shows, as when nothing can be asked.
+    // What one run may render in a frame: asked beyond, it says Unknown.
     static constexpr int MaxAnswers = 5000;
 
     explicit PaintProbe(QWebFrame *frame, QObject *parent = nullptr);
@@ -54,21 +48,12 @@ public:
     // window), unless the rival (another element, or the element itself for
     // none) shows there just as well: a field laid over another may look
     // just like it.
-    Q_INVOKABLE int paints(const QWebElement &element, const QWebElement &rival, double left, double top,
+    int paints(const QWebElement &element, const QWebElement &rival, double left, double top,
                            double width, double height);
 
-    // The judgement on two renderings of the same area, the page's (opaque)
-    // and the element's alone (transparent where it paints nothing); inner
-    // is the rectangle asked about, in the images' coordinates, and what
-    // lies around it tells what is behind the element.
-    static Verdict judge(const QImage &page, const QImage &own, const QRect &inner);
-
-protected:
-    bool event(QEvent *event) override;
-
 private:
-    static bool isVeiled(const QImage &page, const QImage &own, const QRect &inner, QRgb back);
     static QImage canvas(QImage &buffer, const QSize &size);
+    bool meetsChildFrame(const QRect &area) const;
     QImage renderPage(const QRect &area);
     QImage renderElement(const QWebElement &element, const QRect &area);
     QImage renderSubtree(QWebElement element, const QRect &area);

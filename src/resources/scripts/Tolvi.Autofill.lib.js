@@ -52,36 +52,23 @@
         'lu': ['luxembourg', 'luxemburg', 'lux', 'lu']
     };
 
-    // The model and the notifier the document keeps, never objects the page
-    // put under their names.
-    var B = window.TolviBuiltins;
-    var ours = !!B && B.library === 'TolviBuiltins';
-    var model = ours ? B.kept('TolviPageModel', 'TolviPageModel') : null;
-    var notifier = ours ? B.kept('TolviNotifier', 'TolviNotifier') : null;
+    // The model and the notifier the document keeps.
+    var model = B.kept('TolviPageModel', 'TolviPageModel');
+    var notifier = B.kept('TolviNotifier', 'TolviNotifier');
 
-    // The instance before this one, never an object the page put under the
-    // name.
-    var previous = ours ? B.kept(TAG, NAME) : null;
+    // The instance before this one.
+    var previous = B.kept(TAG, NAME);
     if (previous)
         previous.stop();
 
-    // The program drives the newest instance by its name.
+    // The program's lines drive the newest instance by its name.
     function install(instance) {
         instance.library = NAME;
-        if (ours) {
-            B.keep(TAG, instance);
-            return;
-        }
-        try {
-            window[TAG] = instance;
-        } catch (error) {
-            // The program's lines reach the page's object, and the program
-            // hears of no start.
-        }
+        B.keep(TAG, instance);
     }
 
-    // The page was replaced since its detection (or an element of the page
-    // took the built-ins' name): none of its forms is known.
+    // The page was replaced since its detection: none of its forms is
+    // known.
     if (!model || !notifier) {
         var nothing = function () {};
         install({

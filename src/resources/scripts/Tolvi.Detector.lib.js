@@ -13,9 +13,6 @@
 (function (window, document) {
     'use strict';
 
-    var B = window.TolviBuiltins;
-    if (!B || B.library !== 'TolviBuiltins')
-        return;
     var model = B.kept('TolviPageModel', 'TolviPageModel');
     var notifier = B.kept('TolviNotifier', 'TolviNotifier');
     if (!model || !notifier)
@@ -25,13 +22,11 @@
     var MINIMUM_FIELDS = 2;
 
     // A document goes on with the detector it keeps on this model and this
-    // notifier (installed so that the page can neither replace it nor
-    // change its members), its options back to a new detector's: the engine
-    // runs the code it compiled for the runs before instead of compiling the
-    // detector anew each time. A run asks the kept detector to resume before
-    // it evaluates the libraries again: reading their text costs far more
-    // than running them, in every frame of every run. One kept by an earlier
-    // copy of the library, without resume(), is made anew.
+    // notifier (kept where the page can neither replace it nor change its
+    // members), its options back to a new detector's: the engine runs the
+    // code it compiled for the runs before instead of compiling the
+    // detector anew each time. One kept by an earlier copy of the library,
+    // without resume(), is made anew.
     var kept = B.kept('TolviDetector', NAME);
     if (kept && typeof kept.resume === 'function' && kept.resume())
         return;
@@ -1364,13 +1359,11 @@
             notifier.sendScriptVersion(NAME, VERSION);
         },
         // Whether the document still keeps the model and the notifier it was
-        // made with: then its options are a new detector's again and every
-        // library's window name is put back, as evaluating them would.
+        // made with: then its options are a new detector's again.
         resume: function () {
             if (B.kept('TolviPageModel', 'TolviPageModel') !== model
                 || B.kept('TolviNotifier', 'TolviNotifier') !== notifier || !model.resume())
                 return false;
-            B.keep('TolviNotifier', notifier);
             detector.debug = false;
             detector.minimumFieldsCountRequired = MINIMUM_FIELDS;
             B.keep('TolviDetector', detector);

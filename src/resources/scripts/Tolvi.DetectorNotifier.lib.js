@@ -7,9 +7,6 @@
 (function (window) {
     'use strict';
 
-    var B = window.TolviBuiltins;
-    if (!B || B.library !== 'TolviBuiltins')
-        return;
     // The detector keeps the notifier it was made with from run to run: a
     // document goes on with the one it keeps, which the page can neither
     // change nor replace.

@@ -12,17 +12,12 @@
     var HOST = 'TolviFormsCheckerHost';
     var SETTLE_DELAY = 250;
 
-    var B = window.TolviBuiltins;
-    if (!B || B.library !== 'TolviBuiltins')
-        return;
-    // The model the document keeps, never an object the page put under its
-    // name.
+    // The model the document keeps.
     var model = B.kept('TolviPageModel', 'TolviPageModel');
     if (!model)
         return;
 
-    // The instance before this one, never an object the page put under the
-    // name.
+    // The instance before this one.
     var NAME = 'TolviFormsChecker';
     var previous = B.kept(NAME, NAME);
     if (previous)
@@ -134,12 +129,4 @@
     };
 
     B.keep(NAME, checker);
-    // Where the page's own object answers to the name all the same (a
-    // declaration the engine let replace ours, a page that ran before the
-    // built-ins), the view's call reaches the page's: this checker starts
-    // now and declares through the host.
-    if (typeof TolviFormsChecker === 'undefined' || TolviFormsChecker !== checker) {
-        checker.execute();
-        declare(readForms());
-    }
 })(window, document);

@@ -3,21 +3,27 @@
  * replace and shadow built-ins (old script libraries add
  * Array.prototype.toJSON, stub JSON, redefine Map or Event, own $ and _).
  *
- * Taken once per document, by the first library evaluated in it: the
- * program evaluates this library alone as soon as a document's window
- * object exists, before any of the page's scripts ran, so that what is kept
- * here is the engine's own. The object cannot be replaced afterwards.
+ * The program evaluates this library alone in every document as soon as its
+ * window object exists, before any of the page's scripts ran, so that what
+ * is kept here is the engine's own. It finds there, under the window's name
+ * "TolviLibraryChannel", the program's channel to this document, and
+ * removes it at once: from then on the channel, the registry of the
+ * libraries (B below) and everything the libraries keep live only in this
+ * closure and the libraries', which no script of the page can reach, and
+ * the document's window holds no name of the program's.
  *
- * The libraries know the object by its member library, "TolviBuiltins": an
- * element of the page with that id is a window property of the same name,
- * and one that came first keeps the name.
- *
- * Also taken here, before the page's scripts: the window names of the
- * libraries (keep(), kept()).
- *
- * Every library that counts forms begins with this one, so it is read
- * again in documents that have the object already: there it stops at its
- * first lines, and the engine only checks the syntax of the rest.
+ * Through the channel, and only through it:
+ *  - arm: each of the other libraries is one call of "TolviBuiltins(...)"
+ *    (TolviLibraryOpening.js), which hands it the registry. The name is put
+ *    on the window just before the program evaluates the library's text,
+ *    and taken away in that one call, or right after the text: no script of
+ *    the page runs in between, and once taken it hands over nothing more.
+ *    A page that holds the name for good keeps the libraries out of its
+ *    document;
+ *  - run: the program's own lines ("TolviDetector.execute();" and the like)
+ *    run with the libraries the document keeps, under the names the lines
+ *    call them by, and their last value goes back to the program;
+ *  - paints: the libraries ask the program's paint judgement about a field.
  *
  * The few shapes the libraries hand the program are written by the
  * serialiser here, which reads only own members and no toJSON. Lists are
@@ -28,15 +34,12 @@
  * the guard that keeps from the page the scroll events of boxes the
  * libraries scrolled away and put back.
  */
-(function (window, define) {
+(function (window, channel, runLines, nativeEval) {
     'use strict';
 
-    var existing = window.TolviBuiltins;
-    if (!existing || existing.library !== 'TolviBuiltins')
-        define(window, window.document);
-})(window, function (window, document) {
-    'use strict';
-
+    if (!channel)
+        return;
+    var document = window.document;
     var LIBRARY = 'TolviBuiltins';
     var FunctionPrototype = Function.prototype;
     // uncurry(method)(object, a, b) runs method on object, through the bound
@@ -214,17 +217,12 @@
     window.addEventListener('mousemove', stopStillPointer, true);
 
     var defineProperty = Object.defineProperty;
+    var getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
 
-    // The libraries a document keeps (the page model, its visibility, the
+    // The libraries the document keeps (the page model, its visibility, the
     // notifier, the detector) and those the program drives by name (the
-    // autofill, the forms checker). The libraries find one another here,
-    // never through the window: a page may own a name. The program's own
-    // lines name them on the window, so each name is taken here, before
-    // any of the page's scripts, as a window property neither writable nor
-    // configurable whose value is ours: what the page assigns to it is
-    // dropped, and a definition or a declaration of its own fails.
-    var LIBRARY_NAMES = ['TolviPageModel', 'TolviPageVisibility', 'TolviNotifier', 'TolviDetector', 'TolviAutofill',
-                         'TolviFormsChecker'];
+    // autofill, the forms checker), each under its name: what a library
+    // keeps here only the libraries and the program's lines ever see.
     var keptLibraries = Object.create(null);
 
     function kept(name, library) {
@@ -232,43 +230,13 @@
         return value && value.library === library ? value : null;
     }
 
-    function reserve(name) {
-        try {
-            // An element of the page with that id is a window property the
-            // engine does not let a definition replace, only an assignment.
-            window[name] = undefined;
-        } catch (error) {
-            // The page defined the name itself (the built-ins came after its
-            // scripts); keep() tries again.
-        }
-        try {
-            defineProperty(window, name, {
-                get: function () { return keptLibraries[name]; },
-                set: function () {},
-                enumerable: false,
-                configurable: false
-            });
-        } catch (error) {
-            // As above.
-        }
-    }
-
-    // A later run goes on with the library kept here under that name (kept
-    // again: the autofill and the checker take the newest). Where the page
-    // took the window's name anyway (the engine lets a function declaration
-    // of the page replace any property of the window; a page that ran
-    // before the built-ins), ours is put back under it at each evaluation,
-    // just before the program's lines, when the engine allows; else the
-    // program's lines reach the page's object.
     function keep(name, value) {
         keptLibraries[name] = value;
-        if (window[name] === value)
-            return;
-        try {
-            window[name] = value;
-        } catch (error) {
-            // The page keeps the name.
-        }
+    }
+
+    // The program's lines name the libraries they use.
+    function keptUnder(name) {
+        return hasOwn(keptLibraries, name) ? keptLibraries[name] : undefined;
     }
 
     var builtins = {
@@ -307,6 +275,13 @@
         quietScroll: quietScroll,
         kept: kept,
         keep: keep,
+        // Whether what an element paints is what a member sees at a
+        // rectangle of the window (see PaintProbe): 1 it shows, 0 it is
+        // covered, -1 it paints nothing to tell, 2 not judged (left to the
+        // style checks).
+        paints: function (element, rival, left, top, width, height) {
+            return channel.paints(element, rival, left, top, width, height);
+        },
         textsIntact: textsIntact,
         serialize: serialize,
         add: add,
@@ -314,14 +289,96 @@
         sort: uncurry(Array.prototype.sort)
     };
 
-    try {
-        Object.defineProperty(window, 'TolviBuiltins', { value: Object.freeze(builtins) });
-    } catch (error) {
-        // A page that took the name first keeps it; this document's
-        // libraries then find nothing of theirs to run on, and their names
-        // stay the page's.
-        return;
+    Object.freeze(builtins);
+
+    // The hand-over under the window's name for the evaluation of one
+    // library's text; null when none is armed.
+    var HAND_OVER = 'TolviBuiltins';
+    var handOver = null;
+
+    function disarm() {
+        if (!handOver)
+            return;
+        if (offeredUnder() === handOver)
+            delete window[HAND_OVER];
+        if (offeredUnder() === handOver)
+            window[HAND_OVER] = undefined;
+        handOver = null;
     }
-    for (var r = 0; r < LIBRARY_NAMES.length; ++r)
-        reserve(LIBRARY_NAMES[r]);
-});
+
+    function offeredUnder() {
+        var property = getOwnPropertyDescriptor(window, HAND_OVER);
+        return property ? property.value : undefined;
+    }
+
+    // An element of the page with that id is a window property that only an
+    // assignment replaces; a name the page holds with a setter, or for
+    // good, is left to it.
+    function putUnderName(offered) {
+        var property = getOwnPropertyDescriptor(window, HAND_OVER);
+        try {
+            if (!property || property.configurable)
+                defineProperty(window, HAND_OVER, { value: offered, configurable: true });
+            else if (!hasOwn(property, 'get') && !hasOwn(property, 'set'))
+                window[HAND_OVER] = offered;
+        } catch (error) {
+            // The page holds the name for good.
+        }
+        return offeredUnder() === offered;
+    }
+
+    function arm() {
+        disarm();
+        var offered = function (library) {
+            if (offered !== handOver)
+                return;
+            disarm();
+            library(builtins);
+        };
+        handOver = offered;
+        if (putUnderName(offered))
+            return true;
+        handOver = null;
+        return false;
+    }
+
+    function run(lines) {
+        return runLines(nativeEval, keptUnder('TolviPageModel'), keptUnder('TolviPageVisibility'),
+                        keptUnder('TolviNotifier'), keptUnder('TolviDetector'), keptUnder('TolviAutofill'),
+                        keptUnder('TolviFormsChecker'), lines);
+    }
+
+    // Whatever the libraries throw stays here; the program always hears an
+    // answer, which the channel may no longer take (its document ended).
+    function answer(ask) {
+        var value;
+        try {
+            value = ask();
+        } catch (error) {
+            value = undefined;
+        }
+        try {
+            channel.answer(value);
+        } catch (error) {
+            // The program no longer waits for it.
+        }
+    }
+
+    channel.sig_arm.connect(function () {
+        answer(arm);
+    });
+    channel.sig_disarm.connect(disarm);
+    channel.sig_run.connect(function (lines) {
+        answer(function () { return run(lines); });
+    });
+})(window, (function (name) {
+    var channel = window[name];
+    delete window[name];
+    return channel;
+})('TolviLibraryChannel'), function (eval, TolviPageModel, TolviPageVisibility, TolviNotifier, TolviDetector,
+                                     TolviAutofill, TolviFormsChecker) {
+    // The program's own lines, with the libraries the document keeps by
+    // their names: evaluated here, they see these names and no name of the
+    // page can stand for them; their last value is the answer.
+    return eval(arguments[7]);
+}, window.eval);

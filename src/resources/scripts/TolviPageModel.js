@@ -9,20 +9,16 @@
  * Also here: the kind of a field, and calls of the program's window objects
  * that never throw into the page; whether a member could see a field is
  * asked of the visibility library (TolviPageVisibility.js) through here.
- * Everything the engine provides is taken from TolviBuiltins.
+ * Everything the engine provides is taken from the built-ins' registry, B.
  */
 (function (window, document) {
     'use strict';
 
-    var B = window.TolviBuiltins;
-    if (!B || B.library !== 'TolviBuiltins')
-        return;
-
     // Every run evaluates the libraries again, in every frame. A document
-    // goes on with the model it keeps (frozen, and installed so that the
-    // page can neither change nor replace it), so that the engine runs the
-    // code it compiled for the runs before instead of compiling the model
-    // anew each time.
+    // goes on with the model it keeps (frozen, and kept where the page can
+    // neither change nor replace it), so that the engine runs the code it
+    // compiled for the runs before instead of compiling the model anew each
+    // time.
     var LIBRARY = 'TolviPageModel';
     var kept = B.kept(LIBRARY, LIBRARY);
     if (kept) {
@@ -190,16 +186,10 @@
         }
     }
 
-    // A later run that evaluates no library again (the document keeps them
-    // all) puts their window names back as an evaluation would; false when
-    // the visibility library is missing, which only an evaluation brings.
+    // Whether the document keeps the whole model for a later run: the
+    // visibility library comes only with the notifier's evaluation.
     function resume() {
-        var library = visibility();
-        if (!library)
-            return false;
-        B.keep(LIBRARY, model);
-        B.keep('TolviPageVisibility', library);
-        return true;
+        return !!visibility();
     }
 
     var model = B.freeze({

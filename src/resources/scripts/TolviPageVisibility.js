@@ -2,7 +2,7 @@
  * Whether a member could see each field of a document, for the detector:
  * what shows of it once every box that clips it cut it, then what the
  * engine paints there, judged by the program from the page as the engine
- * renders it ("TolviPaintProbe", a window object of each frame during a
+ * renders it (the built-ins' paints(), which the program answers during a
  * detection run). Before it judges, the page is let to show its forms as it
  * does for a member: one that shows a form as it is scrolled to is
  * scrolled there, and what the page animates is waited for.
@@ -13,9 +13,6 @@
 (function (window) {
     'use strict';
 
-    var B = window.TolviBuiltins;
-    if (!B || B.library !== 'TolviBuiltins')
-        return;
     var LIBRARY = 'TolviPageVisibility';
     var model = B.kept('TolviPageModel', 'TolviPageModel');
     var visibility = B.kept(LIBRARY, LIBRARY);
@@ -506,6 +503,9 @@
     // It paints nothing there that a member could tell from what lies
     // behind it.
     var NOTHING = -1;
+    // Not judged (no run under way, no part in the window, the program
+    // cannot tell): what shows of it is left to the style checks.
+    var UNKNOWN = 2;
     // Where, from the top of the window, a part is brought to be asked
     // about: a quarter down (fields come in reading order: most of those
     // after it come in with it), then, where something covered it, the
@@ -515,12 +515,10 @@
     // How far a box drawn around a field may reach beyond it, each side.
     var FRAME_MARGIN = 12;
 
-    // The program's window object that judges paint, where there is one:
-    // without it (libraries run outside a detection run) nothing can be
-    // asked and what shows is seen.
+    // The program judges paint in this document only: another window's
+    // fields are left to the style checks.
     function paintHost(win) {
-        var host = win.TolviPaintProbe;
-        return host && typeof host.paints === 'function' ? host : null;
+        return win === window ? B : null;
     }
 
     // Asks the program, at what shows of an element, whether what the
@@ -531,9 +529,8 @@
     // meanwhile.
     function paintProbe(win) {
         var doc = win.document;
-        var builtins = win.TolviBuiltins;
-        var own = builtins && builtins.library === 'TolviBuiltins' && builtins.quietScroll ? builtins : null;
         var host = paintHost(win);
+        var own = host;
         var scrolled = [];
         var boxesMoved = false;
         // Where the window was, and is.
@@ -651,8 +648,8 @@
             try {
                 return +host.paints(part.node, rival, atX, atY, part.width, part.height);
             } catch (error) {
-                // The program cannot answer (any more): nothing is asked.
-                return SHOWS;
+                // The program cannot answer (any more).
+                return UNKNOWN;
             }
         }
 
@@ -662,16 +659,16 @@
             // crowded part lies where another field does.
             verdict: function (part, field, crowded) {
                 if (!host)
-                    return SHOWS;
+                    return UNKNOWN;
                 if (!viewport)
                     viewport = viewportOf(win);
                 // The engine paints only in a window that shows something.
                 if (viewport.width < 2 || viewport.height < 2)
-                    return SHOWS;
+                    return UNKNOWN;
                 var verdict = NOTHING;
                 for (var i = 0; i < PLACES.length; ++i) {
                     if (!placeOf(part, PLACES[i], i > 0))
-                        return i ? verdict : SHOWS;
+                        return i ? verdict : UNKNOWN;
                     verdict = ask(part, field, crowded);
                     if (verdict !== COVERED || part.fixed)
                         return verdict;
@@ -818,9 +815,15 @@
             return null;
         }
 
+        // What the program judged to show, or, where it could not judge,
+        // what the style checks found showing.
+        function shows(verdict) {
+            return verdict === SHOWS || verdict === UNKNOWN;
+        }
+
         function showsThrough(element, parts) {
             for (var i = 0; i < parts.length; ++i) {
-                if (probe.verdict(parts[i], element, true) === SHOWS)
+                if (shows(probe.verdict(parts[i], element, true)))
                     return true;
             }
             return false;
@@ -828,7 +831,7 @@
 
         function isSeen(element, own, crowded) {
             var verdict = own ? probe.verdict(own, element, crowded) : NOTHING;
-            if (verdict === SHOWS)
+            if (shows(verdict))
                 return true;
             // What stands for it is measured with the page as it lies.
             probe.putBack();

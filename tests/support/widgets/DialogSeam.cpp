@@ -18,6 +18,8 @@ DialogSeam::DialogSeam()
     });
     Dialogs::setInputHandler([this](const Dialogs::InputRequest &request) {
         m_inputRequests << request;
+        if (request.checkBox && m_checkBoxAnswer >= 0)
+            request.checkBox->setChecked(m_checkBoxAnswer == 1);
         return m_inputs.isEmpty() ? m_defaultInput : m_inputs.dequeue();
     });
 }

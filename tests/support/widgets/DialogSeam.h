@@ -31,7 +31,8 @@ public:
     void answerBoxes(const QList<QMessageBox::ButtonRole> &roles);
     // Used once the queue is empty; AcceptRole unless set.
     void setDefaultRole(QMessageBox::ButtonRole role);
-    // Ticks the check box of the next boxes that have one, before answering.
+    // Ticks the check box of the next boxes and input dialogs that have one,
+    // before answering.
     void setCheckBoxAnswer(bool checked);
     const QList<Dialogs::Box> &boxes() const;
     // Called as each box is asked, before it is answered: to look at the

@@ -68,13 +68,12 @@ QString FormPages::waitingCache(int delayAfterFocus)
 QString FormPages::pageObjectFor(const QString &name)
 {
     return QStringLiteral("var name = '%1';"
-                          "var ours = window[name];"
-                          "var theirs = {};"
-                          "Object.keys(ours).forEach(function (key) {"
-                          "  theirs[key] = typeof ours[key] !== 'function' ? ours[key] : function () {"
-                          "    taken.push(name + '.' + key);"
-                          "    return ours[key].apply(ours, arguments);"
-                          "  };"
+                          "var theirs = { library: name };"
+                          "['execute', 'describe', 'document', 'forms', 'locate', 'isField', 'fieldType', 'attribute',"
+                          " 'answersOf', 'visibilityChecker', 'shownBoxReader', 'whenSettled', 'checker', 'callHost',"
+                          " 'resume', 'log', 'error', 'detectionStarted', 'detectionEnded', 'simulationStarted',"
+                          " 'simulationEnded', 'newForm', 'addField', 'interrupt', 'stop'].forEach(function (key) {"
+                          "  theirs[key] = function () { taken.push(name + '.' + key); };"
                           "});")
         .arg(name);
 }

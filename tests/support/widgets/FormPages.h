@@ -35,10 +35,9 @@ public:
     // which wait that long after focusing it before typing: a run from them
     // stays in the autofill until the page or the test ends it.
     static QString waitingCache(int delayAfterFocus);
-    // Script that makes "theirs", the page's own object in place of the
-    // library under the window name: the same members, calling through to
-    // "ours" (the library as the name gave it), each call noted in
-    // window.taken.
+    // Script that makes "theirs", the page's own object under a library's
+    // name: every member a page could guess the library has, each call
+    // noted in window.taken.
     static QString pageObjectFor(const QString &name);
 };
 

@@ -32,12 +32,15 @@ constexpr int kRandomMax = 100000;
 // anything (one page of the corpus replaces them).
 const QString kFieldValue = QStringLiteral(
     "this.type === 'checkbox' || this.type === 'radio' ? (this.checked ? 'true' : 'false') : '' + this.value");
+// The field's place in the page model, asked of the libraries the frame's
+// document keeps, where no page script could reach them: the field is
+// marked while it is asked about.
+const QString kPlaceMark = QStringLiteral("data-tolvi-place");
 const QString kFieldPlace = QStringLiteral(
     "(function (element) {"
-    "  var model = window.TolviPageModel;"
-    "  var place = model ? model.locate(model.forms(element.ownerDocument), element) : null;"
+    "  var place = TolviPageModel ? TolviPageModel.locate(TolviPageModel.forms(document), element) : null;"
     "  return place ? place.form + ' ' + place.field : '';"
-    "})(this)");
+    "})(document.querySelector('[data-tolvi-place]'))");
 
 QString metaContent(QWebFrame *frame, const QString &name)
 {
@@ -86,7 +89,7 @@ QString bestPurpose(const DDS &dds, const FormsCorpus::Field &field)
     return QStringLiteral("(not detected)");
 }
 
-FormsCorpus::Field readField(QWebElement element, int frameIndex)
+FormsCorpus::Field readField(FormsDetector &detector, QWebElement element, int frameIndex)
 {
     FormsCorpus::Field field;
     field.frame = frameIndex;
@@ -96,7 +99,10 @@ FormsCorpus::Field readField(QWebElement element, int frameIndex)
     field.miss = element.attribute(QStringLiteral("data-miss"));
     field.left = element.hasAttribute(QStringLiteral("data-left"));
     field.value = element.evaluateJavaScript(kFieldValue).toString();
-    const QStringList place = element.evaluateJavaScript(kFieldPlace).toString().split(QLatin1Char(' '));
+    element.setAttribute(kPlaceMark, QStringLiteral("1"));
+    const QStringList place
+        = detector.runLines(element.webFrame(), kFieldPlace).toString().split(QLatin1Char(' '));
+    element.removeAttribute(kPlaceMark);
     if (place.size() == 2) {
         field.form = place.at(0).toInt();
         field.field = place.at(1).toInt();
@@ -165,7 +171,7 @@ FormsDetector::DetectionStatus FormsCorpus::fill(FormsDetector &detector)
     return ended.first().first().value<FormsDetector::DetectionStatus>();
 }
 
-FormsCorpus::Page FormsCorpus::read(QWebView &view, const FormsDetector &detector, const QString &name,
+FormsCorpus::Page FormsCorpus::read(QWebView &view, FormsDetector &detector, const QString &name,
                                     FormsDetector::DetectionStatus status)
 {
     Page page;
@@ -178,7 +184,7 @@ FormsCorpus::Page FormsCorpus::read(QWebView &view, const FormsDetector &detecto
     const QList<QWebFrame *> frames = FrameWalk::frames(view.page());
     for (int index = 0; index < frames.size(); ++index) {
         for (const QWebElement &element : frames.at(index)->findAllElements(QStringLiteral("[data-purpose]"))) {
-            Field field = readField(element, index);
+            Field field = readField(detector, element, index);
             field.purpose = bestPurpose(dds, field);
             page.fields.append(field);
         }

@@ -72,7 +72,7 @@ public:
     // which the detector never gives, when it did not end).
     static FormsDetector::DetectionStatus fill(FormsDetector &detector);
     // What the page expected and what the run that ended so got.
-    static Page read(QWebView &view, const FormsDetector &detector, const QString &name,
+    static Page read(QWebView &view, FormsDetector &detector, const QString &name,
                      FormsDetector::DetectionStatus status);
     // How the run differs from what its page states, one line each: a field
     // wrong though no miss is stated, a stated miss that is right now, a

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -29,7 +30,12 @@ bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::Show)
         return false;
     auto *dialog = qobject_cast<QDialog *>(watched);
-    if (!dialog || !dialog->isModal() || (m_boxes == Boxes::Left && qobject_cast<QMessageBox *>(dialog)))
+    if (!dialog)
+        return false;
+    const bool box = qobject_cast<QMessageBox *>(dialog);
+    // The boxes pages open block no window.
+    const bool pageBox = m_boxes == Boxes::Taken && (box || qobject_cast<QInputDialog *>(dialog));
+    if (!(dialog->isModal() || pageBox) || (m_boxes == Boxes::Left && box))
         return false;
     m_shown << QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(": ")
                    + dialog->windowTitle();

@@ -10,7 +10,8 @@ class QDialog;
 
 // Stands for the member in front of the program's own modal dialogs (not
 // its message boxes, which DialogSeam answers, unless told to take them too
-// where they are shown for real) while it lives: records each dialog shown,
+// where they are shown for real, with the boxes and questions of pages,
+// which block no window) while it lives: records each dialog shown,
 // as "ClassName: window title", then hands it to the handler from the
 // dialog's event loop. Without a handler the dialog is cancelled.
 //

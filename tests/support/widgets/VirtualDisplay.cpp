@@ -356,6 +356,25 @@ QImage VirtualDisplay::grab() const
         .copy();
 }
 
+QImage VirtualDisplay::grabFramed(quint32 window, int timeoutMs) const
+{
+    QImage screen;
+    QImage last;
+    QImage framed;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            const QRect bar = getTitleBar(window);
+            if (bar.isEmpty())
+                return false;
+            const QRect frame = bar | getGeometry(window);
+            screen = grab();
+            last = std::exchange(framed, screen.copy(frame));
+            return !screen.isNull() && framed == last;
+        },
+        timeoutMs);
+    return settled ? screen : QImage();
+}
+
 QPoint VirtualDisplay::getPlace(quint32 window) const
 {
     const Connection connection = openConnection(m_name);

@@ -79,6 +79,9 @@ public:
     bool sendKey(quint32 window, quint32 keysym, bool press, quint32 time) const;
     // What the screen shows.
     QImage grab() const;
+    // The same once the window manager framed the window and the window
+    // stands still on it (two looks in a row alike); null when it did not.
+    QImage grabFramed(quint32 window, int timeoutMs = TestWaits::EventMs) const;
 
 private:
     // Whether a client owns the selection: the tray, the window manager.
