@@ -16,7 +16,6 @@
 #include "ContestsTable.h"
 #include "Globals.h"
 #include "MainWindow.h"
-#include "TolviResources.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +116,6 @@ void setUpOnce()
     benchApplication();
     QCoreApplication::setOrganizationName(QStringLiteral("Dunmarel"));
     QCoreApplication::setApplicationName(QStringLiteral("TolviBench"));
-    TolviResources::init();
     fillProfile();
 }
 

@@ -269,8 +269,15 @@ QProcessEnvironment memberEnvironment(const QTemporaryDir &home)
 {
     QProcessEnvironment environment = stage().display.environment(QProcessEnvironment::systemEnvironment());
     // Whether the system is online is the platform's answer, as for the
-    // member.
+    // member, and the windows load the system's GL driver as the member's
+    // do: the start is timed with it.
     environment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    const QString glIntegration = QStringLiteral("QT_XCB_GL_INTEGRATION");
+    if (system.contains(glIntegration))
+        environment.insert(glIntegration, system.value(glIntegration));
+    else
+        environment.remove(glIntegration);
     environment.insert(QStringLiteral("HOME"), home.path());
     for (const char *location : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment.insert(QLatin1String(location), home.path() + QLatin1Char('/') + QLatin1String(location));

@@ -9,6 +9,7 @@
 // the load times, "cpu_a/b" that of the GUI thread's processor time.
 
 #include "AppWebView.h"
+#include "BenchApplication.h"
 #include "Connectivity.h"
 #include "FakeService.h"
 #include "Globals.h"
@@ -16,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -26,7 +26,6 @@
 
 #include <array>
 #include <chrono>
-#include <memory>
 
 #include <time.h>
 
@@ -59,20 +58,15 @@ void serveThePage(FakeService &site)
 FakeService &site(int view)
 {
     static QTemporaryDir root;
-    static int argc = 1;
-    static char name[] = "tolvi_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application;
+    static bool ready = false;
     static FakeService sites[Views];
-    if (application)
+    if (ready)
         return sites[view];
+    ready = true;
 
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, root.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_EXCLUDE_GENERIC_BEARER", "1");
-    application = std::make_unique<QApplication>(argc, argv);
+    benchApplication();
     // The views' log lines would drown the figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QCoreApplication::setOrganizationName(QStringLiteral("Dunmarel"));

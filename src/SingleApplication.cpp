@@ -1,6 +1,5 @@
 #include "SingleApplication.h"
 
-#include "KeyRepeatGuard.h"
 #include "SingleInstance.h"
 
 SingleApplication::SingleApplication(const QString &applicationId, int &argc, char **argv)
@@ -8,7 +7,6 @@ SingleApplication::SingleApplication(const QString &applicationId, int &argc, ch
     , m_instance(std::make_unique<SingleInstance>(applicationId))
 {
     connect(m_instance.get(), &SingleInstance::messageReceived, this, &SingleApplication::messageReceived);
-    new KeyRepeatGuard(this);
 }
 
 // The socket and the lock go while the application object still stands.

@@ -14,8 +14,8 @@ class SingleInstance;
 // this user, sendMessage() hands it a text and is true only once it
 // acknowledged the text, and the running instance emits messageReceived().
 // No activation window: the running instance raises its own windows. How
-// the instances find and talk to each other: SingleInstance. A key held
-// down answers no window that its press did not reach (KeyRepeatGuard).
+// the instances find and talk to each other: SingleInstance. What makes it
+// the program's own application besides: ApplicationSetup.
 class SingleApplication : public QApplication
 {
     Q_OBJECT

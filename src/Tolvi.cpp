@@ -1,5 +1,6 @@
 #include "Tolvi.h"
 
+#include "ApplicationSetup.h"
 #include "AutostartEntry.h"
 #include "Clock.h"
 #include "Dialogs.h"
@@ -14,7 +15,6 @@
 #include "SingleApplication.h"
 #include "Statistics.h"
 #include "ToolBox.h"
-#include "TolviResources.h"
 #include "UpdateDialogs.h"
 #include "Updater.h"
 #include "WebView.h"
@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkReply>
-#include <QResource>
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
@@ -55,18 +54,6 @@ const uint kMaxAutoConnexionFailures = 5;
 const char *const kFirewallNote =
     "\n\nNote : Si vous possèdez un logiciel pare-feu (firewall) ou un antivirus, il faut autoriser Tolvi à "
     "accèder à Internet.\nSi les options du proxy sont activées, vérifiez qu'elles sont correctes.";
-
-// A font compiled in uncompressed lies in the executable as the file it was,
-// for as long as the program runs: the font database reads it there rather
-// than a copy inflated from the resource at every start.
-int addApplicationFont(const QString &path)
-{
-    const QResource resource(path);
-    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
-        return QFontDatabase::addApplicationFont(path);
-    return QFontDatabase::addApplicationFontFromData(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), int(resource.size())));
-}
 
 std::unique_ptr<QDialog> makeWaitingBox()
 {
@@ -177,7 +164,7 @@ bool Tolvi::init()
     if (shuttingDown)
         return true;
 
-    registerFonts(Q_FUNC_INFO);
+    ApplicationSetup::registerFonts(Q_FUNC_INFO);
     createSystemTrayIcon();
 
     login = new Login(arguments);
@@ -208,17 +195,6 @@ void Tolvi::readSystemFontsAhead()
 {
     systemFontsReader.reset(QThread::create([] { QFontDatabase().families(); }));
     systemFontsReader->start();
-}
-
-void Tolvi::registerFonts(const char *function)
-{
-    for (const QString &name : TolviResources::getFontFiles()) {
-        const QString path = TolviResources::getFontPath(name);
-        if (addApplicationFont(path) < 0)
-            qWarning() << "[" << function << "] Unable to load " << path << " font.";
-        else
-            qDebug() << "[" << function << "] " << name << " font loaded.";
-    }
 }
 
 void Tolvi::startInChosenMode(const char *function)

@@ -101,7 +101,6 @@ private slots:
 
 private:
     void readSystemFontsAhead();
-    void registerFonts(const char *function);
     void startInChosenMode(const char *function);
     // Logs the remembered member in once the credential store gave the
     // password; ended runs after the login, when one was tried.

@@ -1,6 +1,9 @@
 #ifndef TOLVIIDENTITY_H
 #define TOLVIIDENTITY_H
 
+#include "Globals.h"
+
+#include <QCoreApplication>
 #include <QString>
 
 // The program's identity, set by the entry function before anything reads a
@@ -29,6 +32,16 @@ inline QString applicationId()
 inline QString singleInstanceId()
 {
     return applicationId();
+}
+
+// The key of the settings store and the version, on the application
+// (start-up step 3 of the entry function; the tests' application too).
+inline void set()
+{
+    QCoreApplication::setOrganizationName(Globals::organizationName);
+    QCoreApplication::setOrganizationDomain(organizationDomain());
+    QCoreApplication::setApplicationName(applicationName());
+    QCoreApplication::setApplicationVersion(Globals::appVersion);
 }
 
 } // namespace TolviIdentity

@@ -2,7 +2,6 @@
 
 #include "Globals.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QTimer>
 
@@ -35,10 +34,9 @@ enum : quintptr {
 
 TolviNativeEventFilter::~TolviNativeEventFilter() = default;
 
-void TolviNativeEventFilter::install(TolviNativeEventFilter *filter)
+void TolviNativeEventFilter::handOver(TolviNativeEventFilter *filter)
 {
     Globals::instance()->setPowerEventFilter(filter);
-    QCoreApplication::instance()->installNativeEventFilter(filter);
 }
 
 void TolviNativeEventFilter::uninstall(TolviNativeEventFilter *filter)

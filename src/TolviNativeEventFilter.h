@@ -31,9 +31,10 @@ public:
     TolviNativeEventFilter(const TolviNativeEventFilter &) = delete;
     TolviNativeEventFilter &operator=(const TolviNativeEventFilter &) = delete;
 
-    // Hands the filter to the program state and installs it on the
-    // application (start-up step 8 of the entry function).
-    static void install(TolviNativeEventFilter *filter);
+    // Hands the filter, which ApplicationSetup installed on the
+    // application, to the program state, made here unless it exists
+    // (start-up step 8 of the entry function).
+    static void handOver(TolviNativeEventFilter *filter);
     // Shutdown step 1 of the entry function: the program state forgets the
     // filter before it is deleted (which removes it from the application),
     // so that a resume still pending when its timer fires (local event loops

@@ -4,6 +4,7 @@
 // exception handler, and the shutdown in its fixed order.
 
 #include "AppWatcher.h"
+#include "ApplicationSetup.h"
 #include "Arguments.h"
 #include "Globals.h"
 #include "SingleApplication.h"
@@ -11,9 +12,7 @@
 #include "TolviException.h"
 #include "TolviIdentity.h"
 #include "TolviNativeEventFilter.h"
-#include "TolviResources.h"
 #include "Tolvi.h"
-#include "ToolkitTranslation.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -27,8 +26,6 @@ namespace {
 // How long a second start waits for the running instance to take its
 // command line.
 constexpr int kSecondStartTimeoutMs = 5000;
-
-const char kToolTipStyle[] = "QToolTip {color:#333333;background-color:#fffcc4;border:0}";
 
 } // namespace
 
@@ -50,10 +47,7 @@ int qMain(int argc, char *argv[])
             + QStringLiteral(" (") + Globals::osType + QStringLiteral(")");
 
     // 3. The key of the settings store.
-    QCoreApplication::setOrganizationName(Globals::organizationName);
-    QCoreApplication::setOrganizationDomain(TolviIdentity::organizationDomain());
-    QCoreApplication::setApplicationName(TolviIdentity::applicationName());
-    QCoreApplication::setApplicationVersion(Globals::appVersion);
+    TolviIdentity::set();
 
     // 4. The toolkit may take its own options out of argc and argv.
     SingleApplication application(TolviIdentity::singleInstanceId(), argc, argv);
@@ -85,22 +79,18 @@ int qMain(int argc, char *argv[])
 
     int exitCode = 0;
     {
+        // What the tests and benchmarks give their own application too.
+        ApplicationSetup setup(application);
+
         // 8. Creates the program state unless the watcher did.
-        auto *filter = new TolviNativeEventFilter;
-        TolviNativeEventFilter::install(filter);
+        TolviNativeEventFilter::handOver(setup.installNativeEventFilter());
 
         // The session's end (SIGTERM and the like) quits the event loop, so
         // the shutdown below still runs.
         TerminationSignals terminationSignals;
 
-        // 9.
-        application.setStyleSheet(QLatin1String(kToolTipStyle));
-
-        // 10. The toolkit's own buttons and dialogs in the desktop's language.
-        ToolkitTranslation::install(&application, QLocale::system());
-
-        // The pictures, fonts and style sheets compiled into the program.
-        TolviResources::init();
+        // 9., 10. and the resources.
+        setup.apply(QLocale::system());
 
         // 11. Built from the parsed command line, and destroyed at the end
         // of this block, after the termination line.
@@ -126,7 +116,7 @@ int qMain(int argc, char *argv[])
 
         // Shutdown 1: the program state forgets the filter first, so that a
         // resume still pending never reaches it.
-        TolviNativeEventFilter::uninstall(filter);
+        setup.uninstallNativeEventFilter();
 
         // 2. The last line on standard output.
         std::fputs("[qMain] Application terminated.\n", stdout);

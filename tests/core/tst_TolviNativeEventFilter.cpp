@@ -55,7 +55,7 @@ private slots:
     void queryRefusedThenResumes();
     void suspendWhileResumingChangesNothing();
     void shutdownWithResumePending();
-    void installHandsTheFilterOver();
+    void handOverToTheProgramState();
 };
 
 void TestTolviNativeEventFilter::init()
@@ -308,7 +308,7 @@ void TestTolviNativeEventFilter::shutdownWithResumePending()
 {
     auto *filter = new TolviNativeEventFilter;
     filter->setResumeDelay(50);
-    TolviNativeEventFilter::install(filter);
+    TolviNativeEventFilter::handOver(filter);
     filter->processSuspend();
     filter->processResume();
     QVERIFY(filter->isResumeScheduled());
@@ -320,11 +320,11 @@ void TestTolviNativeEventFilter::shutdownWithResumePending()
     QTRY_VERIFY(!Globals::instance()->isActivitySuspended());
 }
 
-void TestTolviNativeEventFilter::installHandsTheFilterOver()
+void TestTolviNativeEventFilter::handOverToTheProgramState()
 {
     auto *filter = new TolviNativeEventFilter;
     filter->setResumeDelay(0);
-    TolviNativeEventFilter::install(filter);
+    TolviNativeEventFilter::handOver(filter);
     filter->processSuspend();
     filter->processResume();
     // The program state resets the mark through the pointer it was given.

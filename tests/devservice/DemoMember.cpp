@@ -17,6 +17,27 @@ const QString kSendForm = QStringLiteral(
     "Cochez \"J'accepte le règlement\" puis cliquez sur \"Valider ma participation\"");
 const QString kFinish = QStringLiteral("Cliquez sur \"Terminer\", en haut à gauche");
 
+// Rules kept from an earlier analysis of a form, which the service hands
+// out instead of analysing it again.
+const QString kCachedRules = QStringLiteral("AutofillLibJSCache");
+
+// The balloon flight's rules were made before its organiser put the
+// civilité ahead of the names: the first field they name is no longer there,
+// and the program's own analysis takes over.
+const QString kStaleRules = QStringLiteral(
+    R"({"base_unit_test_id":0,"create_unit_test":false,"frame_count":1,"frames":[{"forms":[{"fields":[)"
+    R"({"associated_texts":[],"delay":0,"delay_after_focus":0,"delay_before_blurring":0,"delay_before_next_field":0,)"
+    R"("detections":{"FirstName":{"links":{},"score":10}},"has_multiple_values":false,"id":"","index":0,)"
+    R"("is_skippable":false,"name":"prenom","probable_associated_texts":[],"type":"TEXT","values":{}},)"
+    R"({"associated_texts":[],"delay":0,"delay_after_focus":0,"delay_before_blurring":0,"delay_before_next_field":0,)"
+    R"("detections":{"LastName":{"links":{},"score":10}},"has_multiple_values":false,"id":"","index":1,)"
+    R"("is_skippable":false,"name":"nom","probable_associated_texts":[],"type":"TEXT","values":{}},)"
+    R"({"associated_texts":[],"delay":0,"delay_after_focus":0,"delay_before_blurring":0,"delay_before_next_field":0,)"
+    R"("detections":{"Email":{"links":{},"score":10}},"has_multiple_values":false,"id":"","index":2,)"
+    R"("is_skippable":false,"name":"email","probable_associated_texts":[],"type":"TEXT","values":{}}],)"
+    R"("fields_count":3,"index":0,"is_skippable":false}],"forms_count":1,"index":0,"is_skippable":false,"url":""}],)"
+    R"("main_url":"","unit_test_device":"desktop","unit_test_id":0})");
+
 } // namespace
 
 const QList<DemoMember::Contest> &DemoMember::contests()
@@ -36,6 +57,10 @@ const QList<DemoMember::Contest> &DemoMember::contests()
         {103, QStringLiteral("Un vélo électrique"), QStringLiteral("velo"), QStringLiteral("Cycles du Rhône"), 203,
          QStringLiteral("Un vélo à assistance électrique"), 1200, 2,
          {{kDetection, kFillForm + QLatin1Char('\n') + kSendForm + QLatin1Char('\n') + kFinish, QString()}}},
+        {104, QStringLiteral("Un vol en montgolfière"), QStringLiteral("montgolfiere"),
+         QStringLiteral("Ballons du Beaujolais"), 204, QStringLiteral("Un vol en montgolfière pour deux"), 450, 2,
+         {{kCachedRules, kFillForm + QLatin1Char('\n') + kSendForm + QLatin1Char('\n') + kFinish, QString(),
+           kStaleRules}}},
     };
     return list;
 }
@@ -94,6 +119,8 @@ QJsonArray DemoMember::stepRows(const Contest &contest)
                         {"autofill_mode", step.autofillMode}};
         if (!step.program.isEmpty())
             row.insert(QStringLiteral("list"), step.program);
+        if (!step.cachedRules.isEmpty())
+            row.insert(QStringLiteral("autofill_lib_js_cache"), step.cachedRules);
         rows.append(row);
     }
     return rows;

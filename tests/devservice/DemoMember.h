@@ -24,6 +24,8 @@ public:
         QString description;
         // The keyboard program of a keyboard step.
         QString program;
+        // The rules of a step whose form was analysed before.
+        QString cachedRules = {};
     };
 
     struct Contest {

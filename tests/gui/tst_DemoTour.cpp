@@ -3,8 +3,10 @@
 // page (greeting and summary through the bridge, a command in a comment,
 // acknowledged), the contest list, and a contest played to the end on its
 // organiser's site (a typed step, then a form that the built-in analysis
-// fills); the statuses reach the service. The service's log says what crossed
-// the wire.
+// fills); the statuses reach the service. The real program, on an X server
+// with a window manager, fills an entry form on a member's triple click, by
+// its own analysis or from rules that no longer fit the form. The service's
+// log says what crossed the wire.
 
 #include "TolviGuiTest.h"
 
@@ -16,6 +18,7 @@
 #include "LogCapture.h"
 #include "Screenshots.h"
 #include "TolviFixture.h"
+#include "VirtualDisplay.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -38,6 +41,13 @@
 #define QVERIFY_REQUESTED(target, items)                                                                           \
     QVERIFY2(m_service->waitForRequest(target, items),                                                      \
              qPrintable(QStringLiteral("Not in the log: ") + (target) + QLatin1Char(' ')                           \
+                        + QStringList(items).join(QLatin1Char('&')) + QStringLiteral("\n") + m_service->log()))
+
+// The same for a request that the real program makes, which fails at once,
+// saying how, when the program ends first.
+#define QVERIFY_REQUESTED_ALIVE(target, items)                                                                     \
+    QVERIFY2(waitWhileAlive(target, items),                                                                        \
+             qPrintable(programState() + QStringLiteral(", not in the log: ") + (target) + QLatin1Char(' ')        \
                         + QStringList(items).join(QLatin1Char('&')) + QStringLiteral("\n") + m_service->log()))
 
 namespace {
@@ -88,6 +98,51 @@ bool click(QWebView *view, const QString &selector, int times = 1)
     return true;
 }
 
+// What the organisers' entry form (organisateur.css) shows on a screen, read
+// from its colours, as the member sees it in the real program: the band at
+// the page's top, the lower border of the box around the fields, and the
+// send button. Empty parts where the screen shows none.
+struct FormOnScreen {
+    QRect band;
+    int fieldsBottom = -1;
+    QRect button;
+
+    bool isComplete() const { return !band.isEmpty() && fieldsBottom > band.bottom() && button.top() > fieldsBottom; }
+    // The line of the rules' box, alone between the fields and the button.
+    QPoint rulesBox() const { return QPoint(button.left() + button.height(), (fieldsBottom + button.top()) / 2); }
+};
+
+FormOnScreen findForm(const QImage &screen)
+{
+    const QRgb accent = qRgb(0xc2, 0x57, 0x1a);
+    const QRgb border = qRgb(0xe3, 0xc9, 0xa8);
+    // The band spans the page; the button, in the same colour, is narrower.
+    const int wide = 400;
+    FormOnScreen form;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        int first = -1;
+        int last = -1;
+        int borders = 0;
+        for (int x = 0; x < screen.width(); ++x) {
+            const QRgb pixel = line[x] | 0xff000000;
+            borders += pixel == border;
+            if (pixel != accent)
+                continue;
+            first = first < 0 ? x : first;
+            last = x;
+        }
+        const QRect row(first, y, last - first + 1, 1);
+        if (first >= 0 && row.width() >= wide && (form.band.isEmpty() || form.band.bottom() == y - 1))
+            form.band |= row;
+        else if (first >= 0 && !form.band.isEmpty() && form.fieldsBottom > form.band.bottom())
+            form.button |= row;
+        else if (borders >= wide / 2 && !form.band.isEmpty() && form.button.isEmpty())
+            form.fieldsBottom = y;
+    }
+    return form;
+}
+
 } // namespace
 
 class TestDemoTour : public QObject
@@ -100,11 +155,16 @@ private slots:
 
     void realProgram_data();
     void realProgram();
+    void realProgramFillsAForm_data();
+    void realProgramFillsAForm();
     void tour();
     void sessionEndedOnTheService();
 
 private:
     static bool waitForPage(QWebView *view, const QString &path);
+    bool isProgramAlive() const;
+    QString programState() const;
+    bool waitWhileAlive(const QString &target, const QStringList &items);
     static void checkWhereNextIsSaid(ContestPage *page);
     void nextStep(ContestPage *page);
     void logIn();
@@ -156,6 +216,26 @@ bool TestDemoTour::waitForPage(QWebView *view, const QString &path)
         TestWaits::EventMs);
 }
 
+bool TestDemoTour::isProgramAlive() const
+{
+    return m_tolvi && m_tolvi->state() == QProcess::Running;
+}
+
+QString TestDemoTour::programState() const
+{
+    if (isProgramAlive())
+        return QStringLiteral("the program runs");
+    if (m_tolvi && m_tolvi->exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("the program crashed");
+    return QStringLiteral("the program ended with %1").arg(m_tolvi ? m_tolvi->exitCode() : -1);
+}
+
+bool TestDemoTour::waitWhileAlive(const QString &target, const QStringList &items)
+{
+    const auto requested = [&] { return m_service->indexOf(target, items) >= 0; };
+    return QTest::qWaitFor([&] { return requested() || !isProgramAlive(); }, TestWaits::EventMs) && requested();
+}
+
 // The real program, remembered credentials and all: it logs in at start and
 // shows the home page, or the contest asked for on its command line.
 void TestDemoTour::realProgram_data()
@@ -200,6 +280,80 @@ void TestDemoTour::realProgram()
     for (int i = 0; i < targets.size(); ++i)
         QVERIFY_REQUESTED(targets.at(i), items.at(i));
     QCOMPARE(m_tolvi->state(), QProcess::Running);
+}
+
+// The real program, on an X server of its own with a window manager, opens
+// a contest asked for on its command line; the member triple-clicks in the
+// organiser's form, which the program fills: by its own analysis, or from
+// rules made before the form changed, which no longer find its fields and
+// hand over to the analysis. The member ticks the rules' box and sends the
+// form, which reaches the organiser filled; the program lives on.
+void TestDemoTour::realProgramFillsAForm_data()
+{
+    QTest::addColumn<int>("contest");
+    QTest::addColumn<QString>("slug");
+    QTest::addColumn<QStringList>("endings");
+
+    const QString fieldNotFound = QStringLiteral("AutofillScriptExecutionFieldNotFound");
+    QTest::newRow("analysed") << 103 << "velo" << QStringList{"NoError"};
+    QTest::newRow("stale cached rules") << 104 << "montgolfiere" << QStringList{fieldNotFound, "NoError"};
+}
+
+void TestDemoTour::realProgramFillsAForm()
+{
+    QFETCH(int, contest);
+    QFETCH(QString, slug);
+    QFETCH(QStringList, endings);
+
+    VirtualDisplay display;
+    QVERIFY(display.start());
+    QVERIFY(display.startWindowManager());
+    m_fixture.remember(QStringLiteral("demo"), QStringLiteral("demo"));
+    TolviFixture::settings()->sync();
+    m_tolvi = std::make_unique<QProcess>();
+    QProcessEnvironment environment = display.environment(QProcessEnvironment::systemEnvironment());
+    environment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
+    m_tolvi->setProcessEnvironment(environment);
+    m_tolvi->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_tolvi->start(QStringLiteral(TOLVI_EXECUTABLE), {"-s", m_service->host(), "-c", QString::number(contest)});
+    QVERIFY(m_tolvi->waitForStarted());
+
+    const QString site = QLatin1Char('/') + slug + QLatin1Char('/');
+    QVERIFY_REQUESTED_ALIVE(QStringLiteral("organiser GET ") + site, QStringList());
+    FormOnScreen form;
+    const auto shown = [&] { return (form = findForm(display.grab())).isComplete() || !isProgramAlive(); };
+    QVERIFY2(QTest::qWaitFor(shown, TestWaits::EventMs) && isProgramAlive(),
+             qPrintable(programState() + QLatin1Char(' ')
+                        + Screenshots::save(display.grab(), QStringLiteral("xcb/real-program-") + slug)));
+    // Anywhere in the page: on its band, where a click changes nothing.
+    QVERIFY(display.clickAt(QPoint(form.band.left() + 20, form.band.center().y()), 1, 3));
+    const QStringList step{QStringLiteral("contest_id=%1").arg(contest), QStringLiteral("action_number=1"),
+                           QStringLiteral("type=end")};
+    const QString stats = QStringLiteral("GET /app_autofill_set_stats.php");
+    int previous = -1;
+    for (const QString &ending : endings) {
+        const QStringList ended = step + QStringList{QStringLiteral("status=") + ending};
+        QVERIFY_REQUESTED_ALIVE(stats, ended);
+        QVERIFY(m_service->indexOf(stats, ended) > previous);
+        previous = m_service->indexOf(stats, ended);
+    }
+    // Rules that no longer fit are told to the service, which makes them
+    // again.
+    const int unfit = m_service->indexOf(QStringLiteral("POST /app_contest_set_error.php"),
+                                         {QStringLiteral("cid=%1").arg(contest), QStringLiteral("cat_num=6")});
+    QCOMPARE(unfit >= 0, endings.size() > 1);
+    if (unfit >= 0)
+        QCOMPARE(m_service->requests().at(unfit).items.filter(QStringLiteral(": JSCacheInvalid")).size(), 1);
+
+    QVERIFY(display.clickAt(form.rulesBox(), 1));
+    QVERIFY(display.clickAt(form.button.center(), 1));
+    const QString posted = QStringLiteral("organiser POST ") + site + QStringLiteral("participation");
+    const QStringList sent{"civilite=mme", "prenom=Camille", "nom=Demo", "email=demo@127.0.0.1", "jour=17", "mois=5",
+                           "annee=1990", "code_postal=69001", "ville=Lyon", "reglement=1"};
+    QVERIFY_REQUESTED_ALIVE(posted, sent);
+    QCOMPARE(m_service->requests().at(m_service->indexOf(posted)).items, sent);
+    QVERIFY(!Screenshots::save(display.grab(), QStringLiteral("xcb/real-program-") + slug).isEmpty());
+    QVERIFY2(isProgramAlive(), qPrintable(programState()));
 }
 
 void TestDemoTour::logIn()
@@ -314,7 +468,7 @@ void TestDemoTour::tour()
     auto *app = window->findChild<AppWebView *>();
     QVERIFY(waitForPage(app, QStringLiteral("/index.php")));
     QTRY_COMPARE(evaluate(app, QStringLiteral("document.getElementById('resume').textContent")),
-                 QStringLiteral("Il vous reste 2 concours à jouer, pour 1\u00a0600\u00a0€ de cadeaux."));
+                 QStringLiteral("Il vous reste 3 concours à jouer, pour 2\u00a0050\u00a0€ de cadeaux."));
     QCOMPARE(evaluate(app, QStringLiteral("document.getElementById('membre').textContent")), QStringLiteral("demo"));
     QVERIFY_REQUESTED(QStringLiteral("GET /app_set_command_processed.php"),
                       (QStringList{"user_id=1001", "cmd_name=profil", "cmd_value=valided", kMaskedKey}));
@@ -371,7 +525,7 @@ void TestDemoTour::tour()
     QVERIFY(click(app, QStringLiteral("#accueil")));
     QVERIFY(waitForPage(app, QStringLiteral("/index.php")));
     QTRY_COMPARE(evaluate(app, QStringLiteral("document.getElementById('resume').textContent")),
-                 QStringLiteral("Il vous reste 1 concours à jouer, pour 1\u00a0200\u00a0€ de cadeaux."));
+                 QStringLiteral("Il vous reste 2 concours à jouer, pour 1\u00a0650\u00a0€ de cadeaux."));
     QVERIFY(!evaluate(app, QStringLiteral("document.documentElement.outerHTML")).contains(QStringLiteral("[+tolvi:")));
     const QString userData = QStringLiteral("GET /app_user_data.php");
     const int loads = m_service->requests().size();

@@ -496,7 +496,8 @@ int main(int argc, char *argv[])
     tolviTestIsolateNetwork();
     SingleApplication application(TolviIdentity::singleInstanceId(), argc, argv);
     tolviTestSetIdentity();
-    TolviResources::init();
+    ApplicationSetup setup(application);
+    tolviTestPrepareGui(setup);
     TestProgramEntry test(application);
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

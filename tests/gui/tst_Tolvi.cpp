@@ -218,7 +218,7 @@ void TestTolvi::newcomerAgainstTheDevelopmentService()
     // The member's data arrived, and the program waits in the tray.
     const Profile *profile = Globals::instance()->getAccount()->getProfile();
     QCOMPARE(profile->getFirstname(), QString("Camille"));
-    QCOMPARE(profile->getContests().size(), 3);
+    QCOMPARE(profile->getContests().size(), 4);
     QVERIFY(login->isHidden());
     QVERIFY(m_fixture.dialogs->boxes().isEmpty());
     QVERIFY(Login::hasRememberedCredentials());

@@ -18,6 +18,7 @@
 #include "AppWatcher.h"
 #include "Connectivity.h"
 #include "CredentialStore.h"
+#include "TolviIdentity.h"
 #include "DiskCache.h"
 #include "ContestWatcher.h"
 #include "Globals.h"
@@ -188,9 +189,7 @@ int main(int argc, char *argv[])
     // Outlives the application object, as in the program's entry function.
     AppWatcher watcher;
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Dunmarel"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("dunmarel.fr"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tolvi"));
+    TolviIdentity::set();
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 4)

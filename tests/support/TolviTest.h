@@ -5,6 +5,7 @@
 #include "FakeService.h"
 #include "TestSandbox.h"
 #include "TestWaits.h"
+#include "TolviIdentity.h"
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -28,9 +29,7 @@
 // default settings store finds the keys a test wrote.
 inline void tolviTestSetIdentity()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Dunmarel"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("dunmarel.fr"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tolvi"));
+    TolviIdentity::set();
 }
 
 // No test may reach an address outside the loopback range: the platform's

@@ -155,6 +155,8 @@ private:
     std::unique_ptr<QSignalSpy> m_started;
     std::unique_ptr<QSignalSpy> m_ended;
     qint64 m_now = 0;
+    // The program's own, which a case may replace.
+    const QString m_applicationStyleSheet = qApp->styleSheet();
 };
 
 void TestContestWebViewRuns::init()
@@ -181,7 +183,7 @@ void TestContestWebViewRuns::cleanup()
     m_started.reset();
     m_ended.reset();
     m_view.reset();
-    qApp->setStyleSheet(QString());
+    qApp->setStyleSheet(m_applicationStyleSheet);
     Clock::setNowProvider(nullptr);
     Clock::clearIntervals();
     m_sites.stop();

@@ -1,28 +1,25 @@
 #ifndef TOLVIGUITEST_H
 #define TOLVIGUITEST_H
 
-#include "KeyRepeatGuard.h"
+#include "ApplicationSetup.h"
 #include "TolviTest.h"
-#include "TolviResources.h"
 
 #include <QApplication>
-#include <QFontDatabase>
+#include <QLocale>
 
-// The program's resources, and its fonts as the application object
-// registers them: windows built alone then look (and measure their texts)
-// as they do in the program. The guard of held keys too, as the application
-// object installs it: they take keys as in the program.
-inline void tolviTestPrepareGui()
+// The application as the program's entry function sets it up, and the
+// program's fonts as its start registers them: windows built alone then
+// look, measure their texts and take keys as they do in the program.
+inline void tolviTestPrepareGui(ApplicationSetup &setup)
 {
-    TolviResources::init();
-    for (const QString &file : TolviResources::getFontFiles())
-        QFontDatabase::addApplicationFont(TolviResources::getFontPath(file));
-    new KeyRepeatGuard(QCoreApplication::instance());
+    setup.installNativeEventFilter();
+    setup.apply(QLocale::system());
+    ApplicationSetup::registerFonts(Q_FUNC_INFO);
 }
 
-// A test that needs widgets or web views (headless under "offscreen"), with
-// the program's resources available.
+// A test that needs widgets or web views (headless under "offscreen"), in
+// the program's application.
 #define TOLVI_TEST_GUI_MAIN(TestObject) \
-    TOLVI_TEST_MAIN_IMPL(QApplication, TestObject, tolviTestPrepareGui())
+    TOLVI_TEST_MAIN_IMPL(QApplication, TestObject, ApplicationSetup setup(app); tolviTestPrepareGui(setup))
 
 #endif // TOLVIGUITEST_H

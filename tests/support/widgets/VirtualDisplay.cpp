@@ -190,6 +190,9 @@ QProcessEnvironment VirtualDisplay::environment(QProcessEnvironment base) const
 {
     base.insert(QStringLiteral("DISPLAY"), m_name);
     base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // No GL driver for the windows, as with-xvfb: nothing here draws with
+    // GL, and leak detection would count what a software driver leaks.
+    base.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     base.remove(QStringLiteral("WAYLAND_DISPLAY"));
     // Without a session bus, the toolkit's accessibility bridge would have
     // D-Bus launch one for the display, which could outlive the test.
@@ -274,10 +277,12 @@ bool VirtualDisplay::click(quint32 window, const QPoint &point, int button) cons
                     QString::number(button)});
 }
 
-bool VirtualDisplay::clickAt(const QPoint &point, int button) const
+bool VirtualDisplay::clickAt(const QPoint &point, int button, int times) const
 {
+    // Well within a double click's time between the clicks.
     return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                    QStringLiteral("click"), QString::number(button)});
+                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(times),
+                    QStringLiteral("--delay"), QStringLiteral("60"), QString::number(button)});
 }
 
 bool VirtualDisplay::setKeyRepeat(int delayMs, int rate) const

@@ -43,7 +43,8 @@ public:
     // and the frame's extents on each window.
     bool startWindowManager(int timeoutMs = TestWaits::EventMs);
 
-    // base, pointed at this display, with the toolkit on its X11 platform.
+    // base, pointed at this display, with the toolkit on its X11 platform
+    // and without its GL integration.
     QProcessEnvironment environment(QProcessEnvironment base) const;
 
     // The visible windows whose class (WM_CLASS) is className, exactly.
@@ -60,8 +61,9 @@ public:
     // A press and release of a mouse button (1 left, 3 right) at a point of
     // the window.
     bool click(quint32 window, const QPoint &point, int button) const;
-    // The same at a point of the screen.
-    bool clickAt(const QPoint &point, int button) const;
+    // The same at a point of the screen, times times in a row (3: a
+    // triple click).
+    bool clickAt(const QPoint &point, int button, int times = 1) const;
     // The server's own auto-repeat of held keys (xset): its first repeat
     // after delayMs, then rate repeats a second; a rate of 0 turns it off.
     bool setKeyRepeat(int delayMs, int rate) const;
