@@ -141,6 +141,7 @@ void TestFormsCorpus::page()
     detector.disconnect(&view);
     QVERIFY(FormsCorpus::load(view, QUrl(m_service->baseUrl() + QStringLiteral("forms/%1/%2").arg(folder, name))));
     const FormsDetector::DetectionStatus status = FormsCorpus::fill(detector);
+    QVERIFY(FormsCorpus::settle(view));
     // A form the page builds after the load is declared once it settled.
     QTRY_COMPARE_WITH_TIMEOUT(checkedForms(view), describedForms(detector), TestWaits::EventMs);
     const FormsCorpus::Page page = FormsCorpus::read(view, detector, name, status);

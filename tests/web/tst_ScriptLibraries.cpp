@@ -64,7 +64,8 @@ QString rule(int delayAfterFocus)
 
 // A commune list after a postal code box, and the page's address service:
 // answer(event, ms, action) runs action ms after the whole code is typed and
-// that event came, then, a moment later, says the page settled.
+// that event came, then, a moment later, says the page settled unless it is
+// still busy with the list.
 const QString kCommunePage = QStringLiteral(
     "document.getElementById('entry').insertAdjacentHTML('beforeend',"
     "  '<label for=\"cp\">Code postal</label> <input id=\"cp\" name=\"cp\">"
@@ -82,7 +83,7 @@ const QString kCommunePage = QStringLiteral(
     "  document.getElementById('cp').addEventListener(type, function () {"
     "    if (this.value.length !== 5 || window.asked) return;"
     "    window.asked = true;"
-    "    setTimeout(function () { action(); setTimeout(function () { window.settled = true; }, 100); }, ms);"
+    "    setTimeout(function () { action(); setTimeout(function () { window.settled = !window.busy; }, 100); }, ms);"
     "  });"
     "}");
 
@@ -770,8 +771,9 @@ void TestScriptLibraries::lengthLimit()
 // change, is not waited for. A list that offered no answer at first gets
 // the member's code as it stands and is chosen by what its options read
 // ("fr": France, "0": Madame, not a prompt valued "0"). A list the page
-// empties after its choice, before the run ends, is chosen again once it
-// is filled anew, or named when the page empties it again.
+// empties after its choice, at once or while the run would be ending, is
+// chosen again once it is filled anew, or named when the page empties it
+// again: the run never ends done with it empty.
 void TestScriptLibraries::listFilledLater_data()
 {
     QTest::addColumn<QString>("options");
@@ -830,21 +832,31 @@ void TestScriptLibraries::listFilledLater_data()
            "});"
         << true << "0" << 0 << "MME" << QString() << "Zo";
     // The page asks its address service again once the member leaves the
-    // list (once, or each time).
+    // list (once, or each time), at once or while the run would be ending.
     const QString again = QStringLiteral(
         "answer('input', 250, function () { list().innerHTML = communes(['Lyon', 'Bron']); });"
         "list().addEventListener('blur', function () {"
         "  if (window.askedAgain && %1) return;"
-        "  window.askedAgain = true; window.settled = false;"
-        "  list().innerHTML = '<option value=\"\">Chargement\u2026</option>';"
+        "  window.askedAgain = true; window.settled = false; window.busy = true;"
         "  setTimeout(function () {"
-        "    list().innerHTML = communes(['Lyon', 'Bron']); setTimeout(function () { window.settled = true; }, 100);"
-        "  }, 100);"
+        "    list().innerHTML = '<option value=\"\">Chargement\u2026</option>';"
+        "    setTimeout(function () {"
+        "      list().innerHTML = communes(['Lyon', 'Bron']); window.busy = false;"
+        "      setTimeout(function () { window.settled = true; }, 100);"
+        "    }, 100);"
+        "  }, %2);"
         "});");
     QTest::newRow("emptied after its choice, filled again")
-        << QString() << again.arg(QStringLiteral("true")) << true << lyon << 0 << "Lyon" << QString() << "Zo";
+        << QString() << again.arg(QStringLiteral("true"), QStringLiteral("0")) << true << lyon << 0 << "Lyon"
+        << QString() << "Zo";
+    QTest::newRow("emptied half a second after its choice, filled again")
+        << QString() << again.arg(QStringLiteral("true"), QStringLiteral("500")) << true << lyon << 0 << "Lyon"
+        << QString() << "Zo";
     QTest::newRow("emptied after each choice")
-        << QString() << again.arg(QStringLiteral("false")) << true << lyon << 3 << QString()
+        << QString() << again.arg(QStringLiteral("false"), QStringLiteral("0")) << true << lyon << 3 << QString()
+        << "the page emptied the list after its choice" << "Zo";
+    QTest::newRow("emptied half a second after each choice")
+        << QString() << again.arg(QStringLiteral("false"), QStringLiteral("500")) << true << lyon << 3 << QString()
         << "the page emptied the list after its choice" << "Zo";
     QTest::newRow("filled without the answer")
         << QString() << "answer('change', 250, function () { list().innerHTML = communes(['Bron', 'Caluire']); });"

@@ -165,6 +165,19 @@ FormsDetector::DetectionStatus FormsCorpus::fill(FormsDetector &detector)
     return ended.first().first().value<FormsDetector::DetectionStatus>();
 }
 
+bool FormsCorpus::settle(QWebView &view)
+{
+    QWebFrame *frame = view.page()->mainFrame();
+    if (metaContent(frame, QStringLiteral("tolvi-settles")).isEmpty())
+        return true;
+    return QTest::qWaitFor(
+        [frame] {
+            return frame->evaluateJavaScript(QStringLiteral("document.documentElement.hasAttribute('data-settled')"))
+                .toBool();
+        },
+        TestWaits::EventMs);
+}
+
 FormsCorpus::Page FormsCorpus::read(QWebView &view, const FormsDetector &detector, const QString &name,
                                     FormsDetector::DetectionStatus status)
 {
