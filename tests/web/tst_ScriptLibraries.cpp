@@ -285,6 +285,22 @@ void TestScriptLibraries::detectorTexts_data()
     QTest::newRow("text far above the field")
         << "<form><p>Participez vite !</p><div style=\"height: 300px\"></div><input name=\"f\"></form>"
         << "f" << QStringList() << QStringList{"f"};
+    QTest::newRow("star with a tooltip in a cell of its own")
+        << "<form><table><tr><td>Rue</td><td><abbr title=\"obligatoire\">*</abbr></td>"
+           "<td><input name=\"r\"></td></tr></table></form>"
+        << "r" << QStringList() << QStringList{"r", "rue"};
+    QTest::newRow("star with a tooltip in a label")
+        << "<form><label for=\"v\">Ville <abbr title=\"obligatoire\">*</abbr></label><input id=\"v\" name=\"v\"></form>"
+        << "v" << QStringList{"ville *"} << QStringList{"v"};
+    QTest::newRow("icon titled beside a caption")
+        << "<form><p><span style=\"display: inline-block; width: 90px\">Ville</span>"
+           "<i style=\"display: inline-block; width: 16px; height: 16px\" title=\"obligatoire\"></i>"
+           " <input name=\"v\"></p></form>"
+        << "v" << QStringList() << QStringList{"v", "ville"};
+    QTest::newRow("drawing named by its own title")
+        << "<form><p><svg role=\"img\" aria-labelledby=\"t\" width=\"16\" height=\"16\"><title id=\"t\">Ville</title>"
+           "<rect width=\"16\" height=\"16\"/></svg> <input name=\"v\"></p></form>"
+        << "v" << QStringList() << QStringList{"v", "ville"};
     QTest::newRow("icon hidden from the reader")
         << "<form><p>Ville <i aria-hidden=\"true\" title=\"Pays\"></i> <input name=\"v\"></p></form>"
         << "v" << QStringList() << QStringList{"v", "ville"};

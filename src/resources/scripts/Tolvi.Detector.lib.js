@@ -84,7 +84,7 @@
     };
     // Elements that may be pictures with a name (pictureName() decides), so
     // that a document without any is not searched for them.
-    var PICTURES = 'img[alt], [aria-label], [title]';
+    var PICTURES = 'img[alt], svg, [aria-label], [aria-labelledby], [title]';
 
     // Set by each description: texts are read by the thousand.
     var direct = false;
@@ -168,24 +168,55 @@
         return !!text && (direct ? LETTER.test(text) : B.test(LETTER, text));
     }
 
-    // A caption drawn as a picture reads as the name it has for the reader:
-    // an image's alternative text; the aria-label or title of an <svg>
-    // without a title of its own (whose text is read as any other), of an
-    // element drawn as an image, or of any element that shows no words (an
-    // icon: an <i>, a <span> holding a drawing hidden from the reader);
-    // unless it is hidden from the reader itself. An element around a field
-    // is no picture: its title is a hint of the field's.
-    function pictureName(node) {
+    // A caption drawn as a picture reads as what the picture says: an
+    // image's alternative text, an image of text a member reads.
+    function imageText(node) {
+        return node.tagName === 'IMG' ? '' + (node.getAttribute('alt') || '') : '';
+    }
+
+    // An icon reads as the name it has for the reader: what its
+    // aria-labelledby points at, its aria-label, an <svg>'s own <title>,
+    // else its title; unless it is hidden from the reader itself. An icon
+    // shows no text of its own: an <svg>, an element drawn as an image
+    // (role "img", a glyph), or an element without text (an <i>, a <span>
+    // holding a drawing hidden from the reader). An element that shows text
+    // is no icon (a star in an <abbr> whose title says "obligatoire" reads
+    // as a star), nor is an element around a field: its title is a hint of
+    // the field's. A name is read only where no text a member reads stands
+    // beside it (below).
+    function iconName(node) {
         var tag = node.tagName;
-        if (tag === 'IMG')
-            return '' + (node.getAttribute('alt') || '');
+        var svg = tag === 'svg';
+        var labelledBy = node.getAttribute('aria-labelledby');
         var name = node.getAttribute('aria-label') || node.getAttribute('title');
-        if (!name || B.hasOwn(FIELD_TAGS, tag) || node.getAttribute('aria-hidden') === 'true')
+        if ((!name && !labelledBy && !svg) || B.hasOwn(FIELD_TAGS, tag) || node.getAttribute('aria-hidden') === 'true')
             return '';
-        var icon = tag === 'svg' ? !node.querySelector('title')
-                   : node.getAttribute('role') === 'img'
-                     || (!hasWords(node.textContent) && !node.querySelector(FIELD_SELECTOR));
-        return icon ? '' + name : '';
+        if (!svg && node.getAttribute('role') !== 'img'
+            && (hasText(node.textContent) || node.querySelector(FIELD_SELECTOR)))
+            return '';
+        return textOfIds(node.ownerDocument, labelledBy) || node.getAttribute('aria-label') || (svg && ownTitle(node))
+               || '' + (node.getAttribute('title') || '');
+    }
+
+    // The text of the elements a list of ids names ("aria-labelledby").
+    function textOfIds(doc, ids) {
+        var text = '';
+        var names = ids ? B.split('' + ids, /\s+/) : [];
+        for (var i = 0; i < names.length; ++i) {
+            var element = names[i] ? doc.getElementById(names[i]) : null;
+            if (element)
+                text += ' ' + element.textContent;
+        }
+        return hasWords(text) ? text : '';
+    }
+
+    // The text of an <svg>'s own <title>, or ''.
+    function ownTitle(svg) {
+        for (var node = svg.firstChild; node; node = node.nextSibling) {
+            if (node.nodeType === 1 && node.tagName === 'title')
+                return '' + node.textContent;
+        }
+        return '';
     }
 
     function hasPictures(doc) {
@@ -209,15 +240,20 @@
 
     // What a member reads in an element, without what its own controls
     // hold (option lists, buttons) nor what its pictures draw; in an
-    // element without words of its own, the text its theme draws.
+    // element without words of its own, the text its theme draws, else the
+    // names of its icons.
     function readableText(root) {
         var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, null, false);
         var text = '';
+        var names = '';
         var node = walker.nextNode();
         while (node) {
+            var shown = '';
             var name = '';
-            if (node.nodeType === 1 && (isSilent(node) || (pictures && (name = pictureName(node))))) {
-                text += ' ' + name;
+            if (node.nodeType === 1 && (isSilent(node)
+                                        || (pictures && ((shown = imageText(node)) || (name = iconName(node)))))) {
+                text += ' ' + shown;
+                names += ' ' + name;
                 node = pastSubtree(walker) ? walker.currentNode : null;
                 continue;
             }
@@ -227,7 +263,7 @@
         }
         if (!hasWords(text))
             text = generatedText(root, '::before') + ' ' + text + ' ' + generatedText(root, '::after');
-        return cleanText(text);
+        return cleanText(hasWords(text) ? text : names + ' ' + text);
     }
 
     // Moves the walker to the first node after the subtree of its current
@@ -393,7 +429,7 @@
                 var box = reader.entrySeen[i][j] && (within || holds(root, field)) ? reader.boxOf(field) : null;
                 if (box)
                     B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [],
-                                         nearest: {} });
+                                         nearest: {}, nearestNamed: {} });
             }
         }
         if (!this.fields.length)
@@ -522,10 +558,13 @@
             state.broken = state.broken || holdsFields(lineOf(element, this.root));
             return false;
         }
-        var name = pictures ? pictureName(element) : '';
-        if (name) {
-            this.take(state, element, name, elementBox(element));
-            return true;
+        if (pictures) {
+            var shown = imageText(element);
+            var name = shown ? '' : iconName(element);
+            if (shown || name) {
+                this.take(state, element, shown || name, elementBox(element), !shown);
+                return true;
+            }
         }
         if (!parts && !B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement && !hasText(element.textContent))
             this.takeDrawn(state, element);
@@ -598,10 +637,10 @@
     }
 
     // Adds a text laid out in the box to the phrase it goes on with, or
-    // starts a phrase with it. The label of a field seen is its caption
-    // wherever it stands, shown or not; any other text counts only where
-    // it shows.
-    Region.prototype.take = function (state, node, text, box) {
+    // starts a phrase with it: a text a member reads, or the name of an
+    // icon. The label of a field seen is its caption wherever it stands,
+    // shown or not; any other text counts only where it shows.
+    Region.prototype.take = function (state, node, text, box, named) {
         var label = state.field;
         if (box && !(label && this.fieldOf(label)))
             box = this.reader.shown(node.nodeType === 1 ? node : node.parentElement, box);
@@ -611,12 +650,15 @@
         var phrase = state.phrase;
         if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
             || !continues(phrase.last, box)) {
-            phrase = { node: node, block: block, label: label, text: '', box: box, last: box, band: null,
-                       relations: null, owners: [] };
+            phrase = { node: node, block: block, label: label, text: '', names: '', named: false, box: box, last: box,
+                       band: null, relations: null, owners: [] };
             B.add(this.phrases, phrase);
             state.phrase = phrase;
         }
-        phrase.text += ' ' + text;
+        if (named)
+            phrase.names += ' ' + text;
+        else
+            phrase.text += ' ' + text;
         phrase.box = union(phrase.box, box);
         phrase.last = box;
         state.broken = false;
@@ -678,13 +720,16 @@
     // stand at one distance, as boxes under one caption), and how far. A
     // phrase stands so only to a field it is one of the nearest phrases of,
     // that way: another phrase between them (a caption over a caption)
-    // parts them. Each field's nearest phrases are found first.
+    // parts them. Each field's nearest phrases are found first. A phrase
+    // that shows no words reads as the names of its icons: those never part
+    // a text a member reads from its field, nor are they parted from it.
     Region.prototype.relate = function () {
         var stands = { role: '', distance: 0 };
         var worded = [];
         for (var i = 0; i < this.phrases.length; ++i) {
             var phrase = this.phrases[i];
-            phrase.text = cleanText(phrase.text);
+            phrase.named = !hasWords(phrase.text) && hasWords(phrase.names);
+            phrase.text = cleanText(phrase.named ? phrase.names + ' ' + phrase.text : phrase.text);
             if (!hasLetters(phrase.text))
                 continue;
             phrase.relations = {};
@@ -693,8 +738,9 @@
             for (var j = 0; j < this.fields.length; ++j) {
                 var field = this.fields[j];
                 if (standing(phrase.box, phrase.band, field.box, stands)) {
-                    var least = field.nearest[stands.role];
-                    field.nearest[stands.role] = least === undefined ? stands.distance : min(least, stands.distance);
+                    var nearestOf = phrase.named ? field.nearestNamed : field.nearest;
+                    var least = nearestOf[stands.role];
+                    nearestOf[stands.role] = least === undefined ? stands.distance : min(least, stands.distance);
                 }
             }
         }
@@ -702,7 +748,7 @@
             for (var m = 0; m < this.fields.length; ++m) {
                 var near = this.fields[m];
                 if (standing(worded[k].box, worded[k].band, near.box, stands)
-                    && stands.distance <= near.nearest[stands.role] + LAYOUT_SLACK)
+                    && stands.distance <= (worded[k].named ? near.nearestNamed : near.nearest)[stands.role] + LAYOUT_SLACK)
                     nearest(worded[k].relations, stands.role, near, stands.distance);
             }
         }
@@ -834,14 +880,17 @@
     };
 
     // The nearest of the field's phrases in one of the roles (the first
-    // role at one distance), or null.
+    // role at one distance), or null. An icon's name never replaces a text
+    // a member reads (a title shows only under the pointer).
     function ownPhrase(field, roles) {
         var found = null;
         var rank = 0;
         for (var i = 0; i < field.own.length; ++i) {
             var own = field.own[i];
             var at = B.indexIn(roles, own.role);
-            var nearer = !found || own.distance < found.distance || (own.distance === found.distance && at < rank);
+            var nearer = !found || (found.phrase.named && !own.phrase.named)
+                         || (found.phrase.named === own.phrase.named
+                             && (own.distance < found.distance || (own.distance === found.distance && at < rank)));
             if (at >= 0 && nearer) {
                 found = own;
                 rank = at;
