@@ -301,6 +301,16 @@ void TestScriptLibraries::detectorTexts_data()
         << "<form><p><svg role=\"img\" aria-labelledby=\"t\" width=\"16\" height=\"16\"><title id=\"t\">Ville</title>"
            "<rect width=\"16\" height=\"16\"/></svg> <input name=\"v\"></p></form>"
         << "v" << QStringList() << QStringList{"v", "ville"};
+    QTest::newRow("caption the theme draws on the field's own box")
+        << "<style>.c::before { content: attr(data-label); display: block }</style>"
+           "<form><div class=\"c\" data-label=\"Ville\"><input name=\"v\"></div>"
+           "<div class=\"c\" data-label=\"Pays\"><input name=\"p\"></div></form>"
+        << "p" << QStringList() << QStringList{"p", "pays"};
+    QTest::newRow("caption the theme draws after the field's own box")
+        << "<style>.c::after { content: attr(data-label); display: block }</style>"
+           "<form><div class=\"c\" data-label=\"Ville\"><input name=\"v\"></div>"
+           "<div class=\"c\" data-label=\"Pays\"><input name=\"p\"></div></form>"
+        << "v" << QStringList() << QStringList{"v", "ville"};
     QTest::newRow("icon hidden from the reader")
         << "<form><p>Ville <i aria-hidden=\"true\" title=\"Pays\"></i> <input name=\"v\"></p></form>"
         << "v" << QStringList() << QStringList{"v", "ville"};

@@ -571,6 +571,89 @@
         return false;
     };
 
+    // Takes the text a theme draws on a field's own boxes: its parent, and
+    // each box around that one that holds nothing else (".champ::before {
+    // content: attr(data-label) }" on the box that holds the field).
+    Region.prototype.takeDrawnAround = function (state, field) {
+        for (var holder = field.element.parentElement; holder && holder !== this.root; holder = holder.parentElement) {
+            this.takeDrawnOn(state, holder, field);
+            var parent = holder.parentElement;
+            if (!parent || parent.childElementCount !== 1)
+                return;
+        }
+    };
+
+    // Takes the text a theme draws before and after an element that holds
+    // a field, each a phrase of its own, laid out in the room the element
+    // leaves before or after what it holds. The style of a drawing is asked
+    // only where the element leaves room for a line of caption before its
+    // first part (above it or left of it) or after its last (under it, or
+    // right of a box without a text of its own): the style costs far more
+    // than a box.
+    Region.prototype.takeDrawnOn = function (state, element, field) {
+        var box = elementBox(element);
+        if (!box)
+            return;
+        var first = partBox(element.firstElementChild, field);
+        var last = partBox(element.lastElementChild, field);
+        var before = first.top - box.top >= MIN_LINE || first.left - box.left >= MIN_LINE
+                     ? generatedText(element, '::before') : '';
+        var after = box.bottom - last.bottom >= MIN_LINE
+                    || (isBox(field.type) && box.right - last.right >= MIN_LINE && !hasText(element.textContent))
+                    ? generatedText(element, '::after') : '';
+        if (!hasWords(before) && !hasWords(after))
+            return;
+        var content = childrenBox(element) || field.box;
+        if (hasWords(before))
+            this.takeApart(state, element, before, roomBefore(box, content));
+        if (hasWords(after))
+            this.takeApart(state, element, after, roomAfter(box, content));
+    };
+
+    // Where a part of an element that holds the field is laid out: the
+    // field's box when it is the field or lays out nothing.
+    function partBox(part, field) {
+        return (part && part !== field.element && elementBox(part)) || field.box;
+    }
+
+    Region.prototype.takeApart = function (state, node, text, box) {
+        state.broken = true;
+        this.take(state, node, text, box);
+        state.broken = true;
+    };
+
+    // Where the element's children are laid out, or null.
+    function childrenBox(element) {
+        var found = null;
+        for (var child = element.firstElementChild; child; child = child.nextElementSibling) {
+            var box = elementBox(child);
+            if (box)
+                found = found ? union(found, box) : box;
+        }
+        return found;
+    }
+
+    // The room an element's box leaves before what it holds: a line above
+    // it, else the start of its line; over it when there is none (a text
+    // laid over its box).
+    function roomBefore(box, content) {
+        if (content.top - box.top >= MIN_LINE / 2)
+            return { left: box.left, top: box.top, right: box.right, bottom: content.top };
+        if (content.left - box.left >= 2)
+            return { left: box.left, top: content.top, right: content.left, bottom: content.bottom };
+        return content;
+    }
+
+    // The room an element's box leaves after what it holds: a line under
+    // it, else the end of its line.
+    function roomAfter(box, content) {
+        if (box.bottom - content.bottom >= MIN_LINE / 2)
+            return { left: box.left, top: content.bottom, right: box.right, bottom: box.bottom };
+        if (box.right - content.right >= 2)
+            return { left: content.right, top: content.top, right: box.right, bottom: content.bottom };
+        return content;
+    }
+
     // Takes the text a theme draws in an empty element near a field: its
     // box is measured first, as the style of its drawings costs far more.
     Region.prototype.takeDrawn = function (state, element) {
@@ -606,8 +689,10 @@
     // Moves past a field of the part: the next to come follows it.
     Region.prototype.pass = function (state, element) {
         var at = this.placeAfter(state.next, element);
-        if (at >= 0)
-            state.next = at + 1;
+        if (at < 0)
+            return;
+        state.next = at + 1;
+        this.takeDrawnAround(state, this.fields[at]);
     };
 
     // Whether the element holds the next field to come: the fields lie in
