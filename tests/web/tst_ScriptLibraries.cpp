@@ -311,6 +311,30 @@ void TestScriptLibraries::detectorTexts_data()
            "<form><div class=\"c\" data-label=\"Ville\"><input name=\"v\"></div>"
            "<div class=\"c\" data-label=\"Pays\"><input name=\"p\"></div></form>"
         << "v" << QStringList() << QStringList{"v", "ville"};
+    QTest::newRow("help between a caption and its box")
+        << "<form><div><div>T\u00e9l\u00e9phone mobile</div><div>Utilis\u00e9 seulement pour pr\u00e9venir les gagnants,"
+           " sans aucune prospection commerciale.</div><input name=\"t\"></div><div><input name=\"n\"></div></form>"
+        << "t" << QStringList() << QStringList{"t", "telephone mobile"};
+    QTest::newRow("format hint smaller and fainter than its caption")
+        << "<form><div><div>Date de naissance</div><div style=\"font-size: 11px; color: #999\">JJ/MM/AAAA</div>"
+           "<input name=\"d\"></div><div><input name=\"n\"></div></form>"
+        << "d" << QStringList() << QStringList{"d", "date de naissance"};
+    QTest::newRow("help under the field's own label")
+        << "<form><div><label for=\"a\">Adresse</label><div>Le 21, jour de la remise des prix</div>"
+           "<input id=\"a\" name=\"a\"></div><div><input name=\"n\"></div></form>"
+        << "a" << QStringList{"adresse"} << QStringList{"a"};
+    QTest::newRow("help alone over a box")
+        << "<form><div><p>Il ne sert \u00e0 aucune prospection commerciale et n'est transmis \u00e0 personne.</p>"
+           "<input name=\"h\"></div><div><input name=\"n\"></div></form>"
+        << "h" << QStringList() << QStringList{"h"};
+    QTest::newRow("question alone over a box")
+        << "<form><div><p>Combien de bulletins aurons-nous re\u00e7us \u00e0 la fin du jeu ?</p>"
+           "<input name=\"q\"></div><div><input name=\"n\"></div></form>"
+        << "q" << QStringList() << QStringList{"q", "combien de bulletins aurons-nous recus a la fin du jeu ?"};
+    QTest::newRow("heading over a caption")
+        << "<form><div><h3>Vos coordonn\u00e9es</h3><div>Pr\u00e9nom</div><input name=\"p\"></div>"
+           "<div><input name=\"n\"></div></form>"
+        << "p" << QStringList() << QStringList{"p", "prenom"};
     QTest::newRow("icon hidden from the reader")
         << "<form><p>Ville <i aria-hidden=\"true\" title=\"Pays\"></i> <input name=\"v\"></p></form>"
         << "v" << QStringList() << QStringList{"v", "ville"};

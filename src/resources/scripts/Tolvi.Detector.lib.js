@@ -53,6 +53,15 @@
     var MANY_PARTS = 8;
     // The least height of a line of text, in pixels.
     var MIN_LINE = 12;
+    // A help between a caption and its box has at least this many words, or
+    // twice the caption's; a help alone over a box is a sentence of at least
+    // twice as many. A faint text has less than this share of the contrast
+    // of another with the background.
+    var HELP_WORDS = 4;
+    var FAINT = 0.7;
+    // Blocks a heading is written in: a heading over a caption is no caption
+    // over a help.
+    var HEADING_TAGS = { H1: 1, H2: 1, H3: 1, H4: 1, H5: 1, H6: 1, LEGEND: 1, CAPTION: 1 };
     var MAX_ANSWER = 20;
     var NON_ASCII = /[^\u0000-\u007f]/;
     var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
@@ -429,7 +438,7 @@
                 var box = reader.entrySeen[i][j] && (within || holds(root, field)) ? reader.boxOf(field) : null;
                 if (box)
                     B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [],
-                                         nearest: {}, nearestNamed: {} });
+                                         nearest: {}, nearestNamed: {}, above: [] });
             }
         }
         if (!this.fields.length)
@@ -573,48 +582,47 @@
 
     // Takes the text a theme draws on a field's own boxes: its parent, and
     // each box around that one that holds nothing else (".champ::before {
-    // content: attr(data-label) }" on the box that holds the field).
+    // content: attr(data-label) }" on the box that holds the field). What
+    // is drawn before a box's first part or after its last is its first or
+    // last field's.
     Region.prototype.takeDrawnAround = function (state, field) {
-        for (var holder = field.element.parentElement; holder && holder !== this.root; holder = holder.parentElement) {
-            this.takeDrawnOn(state, holder, field);
-            var parent = holder.parentElement;
-            if (!parent || parent.childElementCount !== 1)
+        var part = field.element;
+        for (var holder = part.parentElement; holder && holder !== this.root; holder = holder.parentElement) {
+            var first = holder.firstElementChild === part;
+            var last = holder.lastElementChild === part;
+            if (!first && !last)
                 return;
+            this.takeDrawnOn(state, holder, field, first, last);
+            if (!first || !last)
+                return;
+            part = holder;
         }
     };
 
     // Takes the text a theme draws before and after an element that holds
     // a field, each a phrase of its own, laid out in the room the element
     // leaves before or after what it holds. The style of a drawing is asked
-    // only where the element leaves room for a line of caption before its
-    // first part (above it or left of it) or after its last (under it, or
-    // right of a box without a text of its own): the style costs far more
-    // than a box.
-    Region.prototype.takeDrawnOn = function (state, element, field) {
+    // only where the element leaves room for a line of caption before the
+    // field (above it or left of it) or after it (under it, or right of a
+    // box without a text of its own): the style costs far more than a box.
+    Region.prototype.takeDrawnOn = function (state, element, field, first, last) {
         var box = elementBox(element);
         if (!box)
             return;
-        var first = partBox(element.firstElementChild, field);
-        var last = partBox(element.lastElementChild, field);
-        var before = first.top - box.top >= MIN_LINE || first.left - box.left >= MIN_LINE
+        var own = field.box;
+        var before = first && (own.top - box.top >= MIN_LINE || own.left - box.left >= MIN_LINE)
                      ? generatedText(element, '::before') : '';
-        var after = box.bottom - last.bottom >= MIN_LINE
-                    || (isBox(field.type) && box.right - last.right >= MIN_LINE && !hasText(element.textContent))
+        var after = last && (box.bottom - own.bottom >= MIN_LINE
+                             || (isBox(field.type) && box.right - own.right >= MIN_LINE && !hasText(element.textContent)))
                     ? generatedText(element, '::after') : '';
         if (!hasWords(before) && !hasWords(after))
             return;
-        var content = childrenBox(element) || field.box;
+        var content = childrenBox(element) || own;
         if (hasWords(before))
             this.takeApart(state, element, before, roomBefore(box, content));
         if (hasWords(after))
             this.takeApart(state, element, after, roomAfter(box, content));
     };
-
-    // Where a part of an element that holds the field is laid out: the
-    // field's box when it is the field or lays out nothing.
-    function partBox(part, field) {
-        return (part && part !== field.element && elementBox(part)) || field.box;
-    }
 
     Region.prototype.takeApart = function (state, node, text, box) {
         state.broken = true;
@@ -735,8 +743,8 @@
         var phrase = state.phrase;
         if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
             || !continues(phrase.last, box)) {
-            phrase = { node: node, block: block, label: label, text: '', names: '', named: false, box: box, last: box,
-                       band: null, relations: null, owners: [] };
+            phrase = { node: node, block: block, label: label, text: '', names: '', named: false, help: false, box: box,
+                       last: box, band: null, relations: null, owners: [] };
             B.add(this.phrases, phrase);
             state.phrase = phrase;
         }
@@ -807,7 +815,8 @@
     // that way: another phrase between them (a caption over a caption)
     // parts them. Each field's nearest phrases are found first. A phrase
     // that shows no words reads as the names of its icons: those never part
-    // a text a member reads from its field, nor are they parted from it.
+    // a text a member reads from its field, nor are they parted from it. A
+    // help is nobody's.
     Region.prototype.relate = function () {
         var stands = { role: '', distance: 0 };
         var worded = [];
@@ -820,24 +829,202 @@
             phrase.relations = {};
             phrase.band = this.bandOf(phrase);
             B.add(worded, phrase);
+            var named = phrase.named;
             for (var j = 0; j < this.fields.length; ++j) {
                 var field = this.fields[j];
                 if (standing(phrase.box, phrase.band, field.box, stands)) {
-                    var nearestOf = phrase.named ? field.nearestNamed : field.nearest;
+                    var nearestOf = named ? field.nearestNamed : field.nearest;
                     var least = nearestOf[stands.role];
                     nearestOf[stands.role] = least === undefined ? stands.distance : min(least, stands.distance);
+                    if (!named && stands.role === 'above' && stands.distance <= READING_MARGIN)
+                        keepAbove(field.above, phrase, stands.distance);
                 }
             }
         }
+        this.findHelp();
         for (var k = 0; k < worded.length; ++k) {
+            var word = worded[k];
+            if (word.help) {
+                word.relations = null;
+                continue;
+            }
             for (var m = 0; m < this.fields.length; ++m) {
                 var near = this.fields[m];
-                if (standing(worded[k].box, worded[k].band, near.box, stands)
-                    && stands.distance <= (worded[k].named ? near.nearestNamed : near.nearest)[stands.role] + LAYOUT_SLACK)
-                    nearest(worded[k].relations, stands.role, near, stands.distance);
+                if (standing(word.box, word.band, near.box, stands)
+                    && stands.distance <= (word.named ? near.nearestNamed : near.nearest)[stands.role] + LAYOUT_SLACK)
+                    nearest(word.relations, stands.role, near, stands.distance);
             }
         }
     };
+
+    // Keeps the field's nearest phrases above it, nearest first: a caption
+    // over a help over the field are among them.
+    var KEPT_ABOVE = 3;
+
+    function keepAbove(above, phrase, distance) {
+        var at = above.length;
+        while (at > 0 && above[at - 1].distance > distance)
+            --at;
+        if (at >= KEPT_ABOVE)
+            return;
+        for (var i = above.length < KEPT_ABOVE ? above.length : KEPT_ABOVE - 1; i > at; --i)
+            above[i] = above[i - 1];
+        above[at] = { phrase: phrase, distance: distance };
+    }
+
+    // Help between a caption and its box is help, not the box's caption: a
+    // text nearest above a field, in the field's own group, under the
+    // caption that heads the group, set apart from it by its length, size,
+    // colour or role (a text the field says describes it, small print), or
+    // under the field's own label. A help alone over a box, in its group, is
+    // a sentence (a question or a text that leads to the box is a caption).
+    // Helps are kept out of every caption, and the caption over one is read
+    // as the nearest above its field.
+    Region.prototype.findHelp = function () {
+        var found = false;
+        for (var i = 0; i < this.fields.length; ++i) {
+            var above = this.fields[i].above;
+            var help = above.length ? above[0].phrase : null;
+            if (!help || help.label || help.help)
+                continue;
+            var caption = null;
+            for (var j = 1; j < above.length && !caption; ++j) {
+                if (above[j].phrase.box.bottom <= help.box.top + LAYOUT_SLACK)
+                    caption = above[j].phrase;
+            }
+            help.help = caption && this.inOwnGroup(i, caption.node) ? this.isHelpUnder(help, caption, i)
+                                                                      : this.isHelpAlone(help, i);
+            found = found || help.help;
+        }
+        for (var k = 0; found && k < this.fields.length; ++k) {
+            var field = this.fields[k];
+            var at = 0;
+            while (at < field.above.length && field.above[at].phrase.help)
+                ++at;
+            if (at)
+                field.nearest.above = at < field.above.length ? field.above[at].distance : undefined;
+        }
+    };
+
+    Region.prototype.isHelpUnder = function (help, caption, at) {
+        var field = this.fields[at];
+        if (B.hasOwn(HEADING_TAGS, caption.block.tagName) || caption.block.getAttribute('role') === 'heading')
+            return false;
+        return caption.label === field.element || describes(field.element, help.node) || isSmallPrint(help.node)
+               || wordCount(help.text) >= B.max(HELP_WORDS, 2 * wordCount(caption.text))
+               || this.isSetApart(help, caption);
+    };
+
+    Region.prototype.isHelpAlone = function (help, at) {
+        var apart = describes(this.fields[at].element, help.node) || isSmallPrint(help.node) || isSentence(help.text);
+        return apart && this.inOwnGroup(at, help.node);
+    };
+
+    function wordCount(text) {
+        return B.split(text, ' ').length;
+    }
+
+    // A sentence of help, not a question nor a text that leads to its box.
+    function isSentence(text) {
+        return wordCount(text) >= 2 * HELP_WORDS && !B.test(/[?:][\s*]*$/, text);
+    }
+
+    // Whether the field names what holds the node as its description.
+    function describes(field, node) {
+        var ids = model.attribute(field, 'aria-describedby');
+        var names = ids ? B.split(ids, /\s+/) : [];
+        for (var i = 0; i < names.length; ++i) {
+            var description = names[i] ? field.ownerDocument.getElementById(names[i]) : null;
+            if (description && holds(description, node))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the node is written in small print (<small>) within its line.
+    function isSmallPrint(node) {
+        for (var element = node.parentElement; element && B.hasOwn(INLINE_TAGS, element.tagName);
+             element = element.parentElement) {
+            if (element.tagName === 'SMALL')
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the smallest element that holds the node and the field holds
+    // no other field: the field's own group. Fields lie in document order,
+    // so one that holds another holds a neighbour.
+    Region.prototype.inOwnGroup = function (at, node) {
+        var element = this.fields[at].element;
+        var group = node.parentNode;
+        while (group && !holds(group, element))
+            group = group.parentNode;
+        var before = this.fields[at - 1];
+        var after = this.fields[at + 1];
+        return !!group && !(before && holds(group, before.element)) && !(after && holds(group, after.element));
+    };
+
+    // Whether a help is set apart from the caption over it by its look:
+    // smaller than the form's text where the caption is not, or fainter
+    // than the caption where the caption is not fainter than the form's
+    // text (a heading over a caption is larger and as dark).
+    Region.prototype.isSetApart = function (help, caption) {
+        var form = this.textLook();
+        var h = lookOf(help.node, form.background);
+        var c = lookOf(caption.node, form.background);
+        return (h.size < form.size - 0.5 && c.size >= form.size - 0.5)
+               || (h.contrast < FAINT * c.contrast && c.contrast >= FAINT * form.contrast);
+    };
+
+    // The size and contrast of the part's own text, and the colour behind
+    // it: read once.
+    Region.prototype.textLook = function () {
+        if (!this.look) {
+            var background = [1, 1, 1];
+            for (var element = this.root; element; element = element.parentElement) {
+                var colour = colourOf(styleOf(element).backgroundColor);
+                if (colour) {
+                    background = colour;
+                    break;
+                }
+            }
+            this.look = lookOf(this.root, background);
+            this.look.background = background;
+        }
+        return this.look;
+    };
+
+    function styleOf(element) {
+        var view = element.ownerDocument.defaultView;
+        return view === window ? B.getComputedStyle(element) : view.getComputedStyle(element);
+    }
+
+    function lookOf(node, background) {
+        var style = styleOf(node.nodeType === 1 ? node : node.parentElement);
+        var colour = colourOf(style.color) || [0, 0, 0];
+        return { size: B.parseFloat(style.fontSize) || 0, contrast: contrast(colour, background) };
+    }
+
+    // A computed colour ("rgb(34, 34, 34)") as its three channels from 0 to
+    // 1, or null when it lets everything through.
+    function colourOf(text) {
+        var parts = B.split(B.replace('' + (text || ''), /[^\d.,]/g, ''), ',');
+        if (parts.length < 3 || (parts.length > 3 && !B.parseFloat(parts[3])))
+            return null;
+        return [B.parseFloat(parts[0]) / 255, B.parseFloat(parts[1]) / 255, B.parseFloat(parts[2]) / 255];
+    }
+
+    // The contrast of two colours, as their relative luminances (of a gamma
+    // near enough to tell a grey from a black) give it.
+    function contrast(a, b) {
+        var first = luminance(a) + 0.05;
+        var second = luminance(b) + 0.05;
+        return first > second ? first / second : second / first;
+    }
+
+    function luminance(colour) {
+        return 0.2126 * colour[0] * colour[0] + 0.7152 * colour[1] * colour[1] + 0.0722 * colour[2] * colour[2];
+    }
 
     function nearest(relations, role, field, distance) {
         var found = relations[role];
