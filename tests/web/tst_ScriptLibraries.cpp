@@ -335,6 +335,10 @@ void TestScriptLibraries::detectorTexts_data()
         << "<form><div><h3>Vos coordonn\u00e9es</h3><div>Pr\u00e9nom</div><input name=\"p\"></div>"
            "<div><input name=\"n\"></div></form>"
         << "p" << QStringList() << QStringList{"p", "prenom"};
+    QTest::newRow("small print inside a label")
+        << "<form><label for=\"m\">Portable <small>Aucune prospection commerciale.</small></label>"
+           "<input id=\"m\" name=\"m\"></form>"
+        << "m" << QStringList{"portable"} << QStringList{"m"};
     QTest::newRow("icon hidden from the reader")
         << "<form><p>Ville <i aria-hidden=\"true\" title=\"Pays\"></i> <input name=\"v\"></p></form>"
         << "v" << QStringList() << QStringList{"v", "ville"};

@@ -248,12 +248,14 @@
     }
 
     // What a member reads in an element, without what its own controls
-    // hold (option lists, buttons) nor what its pictures draw; in an
-    // element without words of its own, the text its theme draws, else the
+    // hold (option lists, buttons) nor what its pictures draw, nor its small
+    // print (a side note, help inside a label); in an element without words
+    // of its own, its small print, else the text its theme draws, else the
     // names of its icons.
     function readableText(root) {
         var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, null, false);
         var text = '';
+        var aside = '';
         var names = '';
         var node = walker.nextNode();
         while (node) {
@@ -266,10 +268,14 @@
                 node = pastSubtree(walker) ? walker.currentNode : null;
                 continue;
             }
-            if (node.nodeType === 3)
+            if (node.nodeType === 3 && isSmallPrint(node))
+                aside += ' ' + node.nodeValue;
+            else if (node.nodeType === 3)
                 text += ' ' + node.nodeValue;
             node = walker.nextNode();
         }
+        if (!hasWords(text))
+            text = aside + ' ' + text;
         if (!hasWords(text))
             text = generatedText(root, '::before') + ' ' + text + ' ' + generatedText(root, '::after');
         return cleanText(hasWords(text) ? text : names + ' ' + text);
@@ -730,9 +736,9 @@
     }
 
     // Adds a text laid out in the box to the phrase it goes on with, or
-    // starts a phrase with it: a text a member reads, or the name of an
-    // icon. The label of a field seen is its caption wherever it stands,
-    // shown or not; any other text counts only where it shows.
+    // starts a phrase with it: a text a member reads, small print, or the
+    // name of an icon. The label of a field seen is its caption wherever it
+    // stands, shown or not; any other text counts only where it shows.
     Region.prototype.take = function (state, node, text, box, named) {
         var label = state.field;
         if (box && !(label && this.fieldOf(label)))
@@ -743,13 +749,15 @@
         var phrase = state.phrase;
         if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
             || !continues(phrase.last, box)) {
-            phrase = { node: node, block: block, label: label, text: '', names: '', named: false, help: false, box: box,
-                       last: box, band: null, relations: null, owners: [] };
+            phrase = { node: node, block: block, label: label, text: '', aside: '', names: '', named: false, help: false,
+                       box: box, last: box, band: null, relations: null, owners: [] };
             B.add(this.phrases, phrase);
             state.phrase = phrase;
         }
         if (named)
             phrase.names += ' ' + text;
+        else if (node.nodeType === 3 && isSmallPrint(node))
+            phrase.aside += ' ' + text;
         else
             phrase.text += ' ' + text;
         phrase.box = union(phrase.box, box);
@@ -815,15 +823,17 @@
     // that way: another phrase between them (a caption over a caption)
     // parts them. Each field's nearest phrases are found first. A phrase
     // that shows no words reads as the names of its icons: those never part
-    // a text a member reads from its field, nor are they parted from it. A
-    // help is nobody's.
+    // a text a member reads from its field, nor are they parted from it. Its
+    // small print counts only where it shows no other words. A help is
+    // nobody's.
     Region.prototype.relate = function () {
         var stands = { role: '', distance: 0 };
         var worded = [];
         for (var i = 0; i < this.phrases.length; ++i) {
             var phrase = this.phrases[i];
-            phrase.named = !hasWords(phrase.text) && hasWords(phrase.names);
-            phrase.text = cleanText(phrase.named ? phrase.names + ' ' + phrase.text : phrase.text);
+            var shown = hasWords(phrase.text) ? phrase.text : phrase.aside + ' ' + phrase.text;
+            phrase.named = !hasWords(shown) && hasWords(phrase.names);
+            phrase.text = cleanText(phrase.named ? phrase.names + ' ' + shown : shown);
             if (!hasLetters(phrase.text))
                 continue;
             phrase.relations = {};
@@ -873,13 +883,15 @@
     }
 
     // Help between a caption and its box is help, not the box's caption: a
-    // text nearest above a field, in the field's own group, under the
-    // caption that heads the group, set apart from it by its length, size,
-    // colour or role (a text the field says describes it, small print), or
-    // under the field's own label. A help alone over a box, in its group, is
-    // a sentence (a question or a text that leads to the box is a caption).
-    // Helps are kept out of every caption, and the caption over one is read
-    // as the nearest above its field.
+    // text nearest above a field, under the caption that heads it (nothing
+    // parts them from the field: a row of captions over a row of helps over
+    // a row of boxes reads so too), set apart from the caption by its
+    // length, size, colour or role (a text the field says describes it,
+    // small print), or under the field's own label. A help alone over a
+    // box, in the field's own group, is a sentence (a question or a text
+    // that leads to the box is a caption). Helps are kept out of every
+    // caption, and the caption over one is read as the nearest above its
+    // field.
     Region.prototype.findHelp = function () {
         var found = false;
         for (var i = 0; i < this.fields.length; ++i) {
@@ -892,8 +904,8 @@
                 if (above[j].phrase.box.bottom <= help.box.top + LAYOUT_SLACK)
                     caption = above[j].phrase;
             }
-            help.help = caption && this.inOwnGroup(i, caption.node) ? this.isHelpUnder(help, caption, i)
-                                                                      : this.isHelpAlone(help, i);
+            help.help = caption && this.isUnparted(i, caption, help) ? this.isHelpUnder(help, caption, i)
+                                                                       : this.isHelpAlone(help, i);
             found = found || help.help;
         }
         for (var k = 0; found && k < this.fields.length; ++k) {
@@ -951,6 +963,22 @@
         return false;
     }
 
+    // Whether a caption over a help over a field read together: no other
+    // field stands between the caption and the field in the field's column,
+    // nor on the help's line (whose text it would be).
+    Region.prototype.isUnparted = function (at, caption, help) {
+        var own = this.fields[at].box;
+        for (var i = 0; i < this.fields.length; ++i) {
+            var other = this.fields[i].box;
+            if (i === at)
+                continue;
+            if (sameLine(other, help.box) || (sameColumn(other, own) && other.top >= caption.box.bottom - LAYOUT_SLACK
+                                              && other.bottom <= own.top + LAYOUT_SLACK))
+                return false;
+        }
+        return true;
+    };
+
     // Whether the smallest element that holds the node and the field holds
     // no other field: the field's own group. Fields lie in document order,
     // so one that holds another holds a neighbour.
@@ -970,27 +998,16 @@
     // text (a heading over a caption is larger and as dark).
     Region.prototype.isSetApart = function (help, caption) {
         var form = this.textLook();
-        var h = lookOf(help.node, form.background);
-        var c = lookOf(caption.node, form.background);
+        var h = lookOf(help.node);
+        var c = lookOf(caption.node);
         return (h.size < form.size - 0.5 && c.size >= form.size - 0.5)
                || (h.contrast < FAINT * c.contrast && c.contrast >= FAINT * form.contrast);
     };
 
-    // The size and contrast of the part's own text, and the colour behind
-    // it: read once.
+    // The size and contrast of the part's own text: read once.
     Region.prototype.textLook = function () {
-        if (!this.look) {
-            var background = [1, 1, 1];
-            for (var element = this.root; element; element = element.parentElement) {
-                var colour = colourOf(styleOf(element).backgroundColor);
-                if (colour) {
-                    background = colour;
-                    break;
-                }
-            }
-            this.look = lookOf(this.root, background);
-            this.look.background = background;
-        }
+        if (!this.look)
+            this.look = lookOf(this.root);
         return this.look;
     };
 
@@ -999,10 +1016,16 @@
         return view === window ? B.getComputedStyle(element) : view.getComputedStyle(element);
     }
 
-    function lookOf(node, background) {
-        var style = styleOf(node.nodeType === 1 ? node : node.parentElement);
+    // The size of a text and its contrast with the colour behind it (a
+    // page's white, where nothing is painted behind).
+    function lookOf(node) {
+        var element = node.nodeType === 1 ? node : node.parentElement;
+        var style = styleOf(element);
+        var background = null;
+        for (var behind = element; behind && !background; behind = behind.parentElement)
+            background = colourOf(styleOf(behind).backgroundColor);
         var colour = colourOf(style.color) || [0, 0, 0];
-        return { size: B.parseFloat(style.fontSize) || 0, contrast: contrast(colour, background) };
+        return { size: B.parseFloat(style.fontSize) || 0, contrast: contrast(colour, background || [1, 1, 1]) };
     }
 
     // A computed colour ("rgb(34, 34, 34)") as its three channels from 0 to
