@@ -625,9 +625,9 @@
             return;
         var content = childrenBox(element) || own;
         if (hasWords(before))
-            this.takeApart(state, element, before, roomBefore(box, content));
+            this.takeApart(state, element, before, roomAround(box, content, false));
         if (hasWords(after))
-            this.takeApart(state, element, after, roomAfter(box, content));
+            this.takeApart(state, element, after, roomAround(box, content, true));
     };
 
     Region.prototype.takeApart = function (state, node, text, box) {
@@ -647,25 +647,22 @@
         return found;
     }
 
-    // The room an element's box leaves before what it holds: a line above
-    // it, else the start of its line; over it when there is none (a text
-    // laid over its box).
-    function roomBefore(box, content) {
-        if (content.top - box.top >= MIN_LINE / 2)
-            return { left: box.left, top: box.top, right: box.right, bottom: content.top };
-        if (content.left - box.left >= 2)
-            return { left: box.left, top: content.top, right: content.left, bottom: content.bottom };
-        return content;
-    }
-
-    // The room an element's box leaves after what it holds: a line under
-    // it, else the end of its line.
-    function roomAfter(box, content) {
-        if (box.bottom - content.bottom >= MIN_LINE / 2)
-            return { left: box.left, top: content.bottom, right: box.right, bottom: box.bottom };
-        if (box.right - content.right >= 2)
-            return { left: content.right, top: content.top, right: box.right, bottom: content.bottom };
-        return content;
+    // The room an element's box leaves before what it holds (a line above
+    // it, else the start of its line) or after it (a line under it, else
+    // the end of its line); what it holds where there is none (a text laid
+    // over its box).
+    function roomAround(box, content, after) {
+        var room = { left: box.left, top: content.top, right: box.right, bottom: content.bottom };
+        if ((after ? box.bottom - content.bottom : content.top - box.top) >= MIN_LINE / 2) {
+            room.top = after ? content.bottom : box.top;
+            room.bottom = after ? box.bottom : content.top;
+        } else if ((after ? box.right - content.right : content.left - box.left) >= 2) {
+            room.left = after ? content.right : box.left;
+            room.right = after ? box.right : content.left;
+        } else {
+            room = content;
+        }
+        return room;
     }
 
     // Takes the text a theme draws in an empty element near a field: its

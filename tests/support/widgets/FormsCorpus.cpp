@@ -156,15 +156,6 @@ bool FormsCorpus::load(QWebView &view, const QUrl &url)
            && statedFields(view) == stated;
 }
 
-FormsDetector::DetectionStatus FormsCorpus::fill(FormsDetector &detector)
-{
-    QSignalSpy ended(&detector, &FormsDetector::sig_processEnded);
-    detector.execute(QString());
-    if (ended.isEmpty() && !ended.wait(TestWaits::EventMs))
-        return FormsDetector::ScriptsCrashed;
-    return ended.first().first().value<FormsDetector::DetectionStatus>();
-}
-
 bool FormsCorpus::settle(QWebView &view)
 {
     QWebFrame *frame = view.page()->mainFrame();
@@ -176,6 +167,15 @@ bool FormsCorpus::settle(QWebView &view)
                 .toBool();
         },
         TestWaits::EventMs);
+}
+
+FormsDetector::DetectionStatus FormsCorpus::fill(FormsDetector &detector)
+{
+    QSignalSpy ended(&detector, &FormsDetector::sig_processEnded);
+    detector.execute(QString());
+    if (ended.isEmpty() && !ended.wait(TestWaits::EventMs))
+        return FormsDetector::ScriptsCrashed;
+    return ended.first().first().value<FormsDetector::DetectionStatus>();
 }
 
 FormsCorpus::Page FormsCorpus::read(QWebView &view, const FormsDetector &detector, const QString &name,

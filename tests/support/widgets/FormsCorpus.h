@@ -70,11 +70,11 @@ public:
     // Loads the page into the view (its detector watches the view from
     // before the load) and waits for its fields.
     static bool load(QWebView &view, const QUrl &url);
+    // Waits until a page that states it goes on after the run is done.
+    static bool settle(QWebView &view);
     // One whole run on the loaded page, with its status (ScriptsCrashed,
     // which the detector never gives, when it did not end).
     static FormsDetector::DetectionStatus fill(FormsDetector &detector);
-    // Waits until a page that states it goes on after the run is done.
-    static bool settle(QWebView &view);
     // What the page expected and what the run that ended so got.
     static Page read(QWebView &view, const FormsDetector &detector, const QString &name,
                      FormsDetector::DetectionStatus status);
