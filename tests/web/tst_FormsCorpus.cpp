@@ -8,9 +8,11 @@
 //
 // The shapes: fields a member cannot see take no purpose and stay empty
 // while the visible one of the same caption is filled; each field reads the
-// caption a member reads beside it, whatever the order and the layout; no
-// value goes into a field that takes fewer characters; a list is chosen by
-// its answers, hidden behind the page's widget or filled by the page later.
+// caption a member reads beside it, whatever the order and the layout, and
+// never the help between a caption and its box; no value goes into a field
+// that takes fewer characters; a list is chosen by its answers, hidden
+// behind the page's widget or filled by the page later, and chosen again
+// when the page empties it after its choice.
 //
 // Each page is loaded in the contest view, whose forms checker counts the
 // forms of every frame at the load: it counts those the detection
@@ -141,6 +143,7 @@ void TestFormsCorpus::page()
     detector.disconnect(&view);
     QVERIFY(FormsCorpus::load(view, QUrl(m_service->baseUrl() + QStringLiteral("forms/%1/%2").arg(folder, name))));
     const FormsDetector::DetectionStatus status = FormsCorpus::fill(detector);
+    QVERIFY(FormsCorpus::settle(view));
     // A form the page builds after the load is declared once it settled.
     QTRY_COMPARE_WITH_TIMEOUT(checkedForms(view), describedForms(detector), TestWaits::EventMs);
     const FormsCorpus::Page page = FormsCorpus::read(view, detector, name, status);

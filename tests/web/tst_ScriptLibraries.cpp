@@ -103,7 +103,8 @@ QString rule(int delayAfterFocus)
 
 // A commune list after a postal code box, and the page's address service:
 // answer(event, ms, action) runs action ms after the whole code is typed and
-// that event came, then, a moment later, says the page settled.
+// that event came, then, a moment later, says the page settled unless it is
+// still busy with the list.
 const QString kCommunePage = QStringLiteral(
     "document.getElementById('entry').insertAdjacentHTML('beforeend',"
     "  '<label for=\"cp\">Code postal</label> <input id=\"cp\" name=\"cp\">"
@@ -121,7 +122,7 @@ const QString kCommunePage = QStringLiteral(
     "  document.getElementById('cp').addEventListener(type, function () {"
     "    if (this.value.length !== 5 || window.asked) return;"
     "    window.asked = true;"
-    "    setTimeout(function () { action(); setTimeout(function () { window.settled = true; }, 100); }, ms);"
+    "    setTimeout(function () { action(); setTimeout(function () { window.settled = !window.busy; }, 100); }, ms);"
     "  });"
     "}");
 
@@ -334,6 +335,60 @@ void TestScriptLibraries::detectorTexts_data()
     QTest::newRow("text far above the field")
         << "<form><p>Participez vite !</p><div style=\"height: 300px\"></div><input name=\"f\"></form>"
         << "f" << QStringList() << QStringList{"f"};
+    QTest::newRow("star with a tooltip in a cell of its own")
+        << "<form><table><tr><td>Rue</td><td><abbr title=\"obligatoire\">*</abbr></td>"
+           "<td><input name=\"r\"></td></tr></table></form>"
+        << "r" << QStringList() << QStringList{"r", "rue"};
+    QTest::newRow("star with a tooltip in a label")
+        << "<form><label for=\"v\">Ville <abbr title=\"obligatoire\">*</abbr></label><input id=\"v\" name=\"v\"></form>"
+        << "v" << QStringList{"ville *"} << QStringList{"v"};
+    QTest::newRow("icon titled beside a caption")
+        << "<form><p><span style=\"display: inline-block; width: 90px\">Ville</span>"
+           "<i style=\"display: inline-block; width: 16px; height: 16px\" title=\"obligatoire\"></i>"
+           " <input name=\"v\"></p></form>"
+        << "v" << QStringList() << QStringList{"v", "ville"};
+    QTest::newRow("drawing named by its own title")
+        << "<form><p><svg role=\"img\" aria-labelledby=\"t\" width=\"16\" height=\"16\"><title id=\"t\">Ville</title>"
+           "<rect width=\"16\" height=\"16\"/></svg> <input name=\"v\"></p></form>"
+        << "v" << QStringList() << QStringList{"v", "ville"};
+    QTest::newRow("caption the theme draws on the field's own box")
+        << "<style>.c::before { content: attr(data-label); display: block }</style>"
+           "<form><div class=\"c\" data-label=\"Ville\"><input name=\"v\"></div>"
+           "<div class=\"c\" data-label=\"Pays\"><input name=\"p\"></div></form>"
+        << "p" << QStringList() << QStringList{"p", "pays"};
+    QTest::newRow("caption the theme draws after the field's own box")
+        << "<style>.c::after { content: attr(data-label); display: block }</style>"
+           "<form><div class=\"c\" data-label=\"Ville\"><input name=\"v\"></div>"
+           "<div class=\"c\" data-label=\"Pays\"><input name=\"p\"></div></form>"
+        << "v" << QStringList() << QStringList{"v", "ville"};
+    QTest::newRow("help between a caption and its box")
+        << "<form><div><div>T\u00e9l\u00e9phone mobile</div><div>Utilis\u00e9 seulement pour pr\u00e9venir les gagnants,"
+           " sans aucune prospection commerciale.</div><input name=\"t\"></div><div><input name=\"n\"></div></form>"
+        << "t" << QStringList() << QStringList{"t", "telephone mobile"};
+    QTest::newRow("format hint smaller and fainter than its caption")
+        << "<form><div><div>Date de naissance</div><div style=\"font-size: 11px; color: #999\">JJ/MM/AAAA</div>"
+           "<input name=\"d\"></div><div><input name=\"n\"></div></form>"
+        << "d" << QStringList() << QStringList{"d", "date de naissance"};
+    QTest::newRow("help under the field's own label")
+        << "<form><div><label for=\"a\">Adresse</label><div>Le 21, jour de la remise des prix</div>"
+           "<input id=\"a\" name=\"a\"></div><div><input name=\"n\"></div></form>"
+        << "a" << QStringList{"adresse"} << QStringList{"a"};
+    QTest::newRow("help alone over a box")
+        << "<form><div><p>Il ne sert \u00e0 aucune prospection commerciale et n'est transmis \u00e0 personne.</p>"
+           "<input name=\"h\"></div><div><input name=\"n\"></div></form>"
+        << "h" << QStringList() << QStringList{"h"};
+    QTest::newRow("question alone over a box")
+        << "<form><div><p>Combien de bulletins aurons-nous re\u00e7us \u00e0 la fin du jeu ?</p>"
+           "<input name=\"q\"></div><div><input name=\"n\"></div></form>"
+        << "q" << QStringList() << QStringList{"q", "combien de bulletins aurons-nous recus a la fin du jeu ?"};
+    QTest::newRow("heading over a caption")
+        << "<form><div><h3>Vos coordonn\u00e9es</h3><div>Pr\u00e9nom</div><input name=\"p\"></div>"
+           "<div><input name=\"n\"></div></form>"
+        << "p" << QStringList() << QStringList{"p", "prenom"};
+    QTest::newRow("small print inside a label")
+        << "<form><label for=\"m\">Portable <small>Aucune prospection commerciale.</small></label>"
+           "<input id=\"m\" name=\"m\"></form>"
+        << "m" << QStringList{"portable"} << QStringList{"m"};
     QTest::newRow("icon hidden from the reader")
         << "<form><p>Ville <i aria-hidden=\"true\" title=\"Pays\"></i> <input name=\"v\"></p></form>"
         << "v" << QStringList() << QStringList{"v", "ville"};
@@ -861,8 +916,9 @@ void TestScriptLibraries::lengthLimit()
 // change, is not waited for. A list that offered no answer at first gets
 // the member's code as it stands and is chosen by what its options read
 // ("fr": France, "0": Madame, not a prompt valued "0"). A list the page
-// empties after its choice, before the run ends, is chosen again once it
-// is filled anew, or named when the page empties it again.
+// empties after its choice, at once or while the run would be ending, is
+// chosen again once it is filled anew, or named when the page empties it
+// again: the run never ends done with it empty.
 void TestScriptLibraries::listFilledLater_data()
 {
     QTest::addColumn<QString>("options");
@@ -921,21 +977,31 @@ void TestScriptLibraries::listFilledLater_data()
            "});"
         << true << "0" << 0 << "MME" << QString() << "Zo";
     // The page asks its address service again once the member leaves the
-    // list (once, or each time).
+    // list (once, or each time), at once or while the run would be ending.
     const QString again = QStringLiteral(
         "answer('input', 250, function () { list().innerHTML = communes(['Lyon', 'Bron']); });"
         "list().addEventListener('blur', function () {"
         "  if (window.askedAgain && %1) return;"
-        "  window.askedAgain = true; window.settled = false;"
-        "  list().innerHTML = '<option value=\"\">Chargement\u2026</option>';"
+        "  window.askedAgain = true; window.settled = false; window.busy = true;"
         "  setTimeout(function () {"
-        "    list().innerHTML = communes(['Lyon', 'Bron']); setTimeout(function () { window.settled = true; }, 100);"
-        "  }, 100);"
+        "    list().innerHTML = '<option value=\"\">Chargement\u2026</option>';"
+        "    setTimeout(function () {"
+        "      list().innerHTML = communes(['Lyon', 'Bron']); window.busy = false;"
+        "      setTimeout(function () { window.settled = true; }, 100);"
+        "    }, 100);"
+        "  }, %2);"
         "});");
     QTest::newRow("emptied after its choice, filled again")
-        << QString() << again.arg(QStringLiteral("true")) << true << lyon << 0 << "Lyon" << QString() << "Zo";
+        << QString() << again.arg(QStringLiteral("true"), QStringLiteral("0")) << true << lyon << 0 << "Lyon"
+        << QString() << "Zo";
+    QTest::newRow("emptied half a second after its choice, filled again")
+        << QString() << again.arg(QStringLiteral("true"), QStringLiteral("500")) << true << lyon << 0 << "Lyon"
+        << QString() << "Zo";
     QTest::newRow("emptied after each choice")
-        << QString() << again.arg(QStringLiteral("false")) << true << lyon << 3 << QString()
+        << QString() << again.arg(QStringLiteral("false"), QStringLiteral("0")) << true << lyon << 3 << QString()
+        << "the page emptied the list after its choice" << "Zo";
+    QTest::newRow("emptied half a second after each choice")
+        << QString() << again.arg(QStringLiteral("false"), QStringLiteral("500")) << true << lyon << 3 << QString()
         << "the page emptied the list after its choice" << "Zo";
     QTest::newRow("filled without the answer")
         << QString() << "answer('change', 250, function () { list().innerHTML = communes(['Bron', 'Caluire']); });"

@@ -23,6 +23,12 @@
     // seconds at most, and looks at it again and again meanwhile.
     var LIST_WAIT = 3000;
     var LIST_LOOK = 25;
+    // The page may go on with a list after its choice (it asks its address
+    // service again, empties the list to "Chargement…" and fills it anew,
+    // the choice gone): the run ends only once every list chosen has kept
+    // its choice this long, as a member who fills the rest of the form sees
+    // the list change under the choice.
+    var LIST_SETTLE = 1000;
     // What a run needs besides its pauses (typing, the page's handlers).
     var RUN_MARGIN = 1000;
     // A list that offered no answer when its rule was made gets the
@@ -95,6 +101,8 @@
     // looked at again before the end.
     var chosen = [];
     var rechecking = false;
+    // When the last list was chosen.
+    var lastChoice = 0;
     var reporting = false;
     var frameIndex = 0;
     // When the run's own time limit strikes.
@@ -303,13 +311,15 @@
         return step.type !== 'useless' && step.type !== 'undetermined';
     }
 
-    // The lists whose choice the page undid since (it asked its address
-    // service again and filled the list anew).
+    // The lists whose choice the page undid since: emptied (a list whose
+    // only options are prompts holds no choice), filled anew, or replaced
+    // by a new list, which nobody chose.
     function lostChoices() {
         var lost = [];
         for (var i = 0; i < chosen.length; ++i) {
             var step = chosen[i];
-            if (step.chosen !== null && '' + current(step).value !== step.chosen)
+            var list = current(step);
+            if (step.chosen !== null && (list !== step.element || '' + list.value !== step.chosen))
                 B.add(lost, step);
         }
         return lost;
@@ -318,9 +328,14 @@
     // Every field that could be filled is; those that could not are named.
     // A list the page emptied after its choice is chosen again, once, as
     // the page fills it again; one still not holding its choice then is
-    // named too.
+    // named too. The run looks at the lists until the last choice has
+    // settled, and no longer than its own time allows.
     function conclude() {
         var lost = lostChoices();
+        if (!lost.length && B.now() < lastChoice + LIST_SETTLE && B.now() < deadline - RUN_MARGIN) {
+            later(conclude, LIST_LOOK);
+            return;
+        }
         if (lost.length && !rechecking) {
             rechecking = true;
             run(lost, 0);
@@ -470,6 +485,8 @@
 
     function remember(step, failure) {
         step.chosen = failure ? null : '' + step.element.value;
+        if (!failure)
+            lastChoice = B.now();
         if (B.indexIn(chosen, step) < 0)
             B.add(chosen, step);
     }
@@ -559,6 +576,7 @@
             skipped = [];
             chosen = [];
             rechecking = false;
+            lastChoice = 0;
             changedBefore = false;
             notifier.simulationStarted();
             if (invalidRule) {

@@ -48,6 +48,15 @@
     var MANY_PARTS = 8;
     // The least height of a line of text, in pixels.
     var MIN_LINE = 12;
+    // A help between a caption and its box has at least this many words, or
+    // twice the caption's; a help alone over a box is a sentence of at least
+    // twice as many. A faint text has less than this share of the contrast
+    // of another with the background.
+    var HELP_WORDS = 4;
+    var FAINT = 0.7;
+    // Blocks a heading is written in: a heading over a caption is no caption
+    // over a help.
+    var HEADING_TAGS = { H1: 1, H2: 1, H3: 1, H4: 1, H5: 1, H6: 1, LEGEND: 1, CAPTION: 1 };
     var MAX_ANSWER = 20;
     var NON_ASCII = /[^\u0000-\u007f]/;
     var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
@@ -79,7 +88,7 @@
     };
     // Elements that may be pictures with a name (pictureName() decides), so
     // that a document without any is not searched for them.
-    var PICTURES = 'img[alt], [aria-label], [title]';
+    var PICTURES = 'img[alt], svg, [aria-label], [aria-labelledby], [title]';
 
     // Set by each description: texts are read by the thousand.
     var direct = false;
@@ -163,24 +172,55 @@
         return !!text && (direct ? LETTER.test(text) : B.test(LETTER, text));
     }
 
-    // A caption drawn as a picture reads as the name it has for the reader:
-    // an image's alternative text; the aria-label or title of an <svg>
-    // without a title of its own (whose text is read as any other), of an
-    // element drawn as an image, or of any element that shows no words (an
-    // icon: an <i>, a <span> holding a drawing hidden from the reader);
-    // unless it is hidden from the reader itself. An element around a field
-    // is no picture: its title is a hint of the field's.
-    function pictureName(node) {
+    // A caption drawn as a picture reads as what the picture says: an
+    // image's alternative text, an image of text a member reads.
+    function imageText(node) {
+        return node.tagName === 'IMG' ? '' + (node.getAttribute('alt') || '') : '';
+    }
+
+    // An icon reads as the name it has for the reader: what its
+    // aria-labelledby points at, its aria-label, an <svg>'s own <title>,
+    // else its title; unless it is hidden from the reader itself. An icon
+    // shows no text of its own: an <svg>, an element drawn as an image
+    // (role "img", a glyph), or an element without text (an <i>, a <span>
+    // holding a drawing hidden from the reader). An element that shows text
+    // is no icon (a star in an <abbr> whose title says "obligatoire" reads
+    // as a star), nor is an element around a field: its title is a hint of
+    // the field's. A name is read only where no text a member reads stands
+    // beside it (below).
+    function iconName(node) {
         var tag = node.tagName;
-        if (tag === 'IMG')
-            return '' + (node.getAttribute('alt') || '');
+        var svg = tag === 'svg';
+        var labelledBy = node.getAttribute('aria-labelledby');
         var name = node.getAttribute('aria-label') || node.getAttribute('title');
-        if (!name || B.hasOwn(FIELD_TAGS, tag) || node.getAttribute('aria-hidden') === 'true')
+        if ((!name && !labelledBy && !svg) || B.hasOwn(FIELD_TAGS, tag) || node.getAttribute('aria-hidden') === 'true')
             return '';
-        var icon = tag === 'svg' ? !node.querySelector('title')
-                   : node.getAttribute('role') === 'img'
-                     || (!hasWords(node.textContent) && !node.querySelector(FIELD_SELECTOR));
-        return icon ? '' + name : '';
+        if (!svg && node.getAttribute('role') !== 'img'
+            && (hasText(node.textContent) || node.querySelector(FIELD_SELECTOR)))
+            return '';
+        return textOfIds(node.ownerDocument, labelledBy) || node.getAttribute('aria-label') || (svg && ownTitle(node))
+               || '' + (node.getAttribute('title') || '');
+    }
+
+    // The text of the elements a list of ids names ("aria-labelledby").
+    function textOfIds(doc, ids) {
+        var text = '';
+        var names = ids ? B.split('' + ids, /\s+/) : [];
+        for (var i = 0; i < names.length; ++i) {
+            var element = names[i] ? doc.getElementById(names[i]) : null;
+            if (element)
+                text += ' ' + element.textContent;
+        }
+        return hasWords(text) ? text : '';
+    }
+
+    // The text of an <svg>'s own <title>, or ''.
+    function ownTitle(svg) {
+        for (var node = svg.firstChild; node; node = node.nextSibling) {
+            if (node.nodeType === 1 && node.tagName === 'title')
+                return '' + node.textContent;
+        }
+        return '';
     }
 
     function hasPictures(doc) {
@@ -203,26 +243,37 @@
     }
 
     // What a member reads in an element, without what its own controls
-    // hold (option lists, buttons) nor what its pictures draw; in an
-    // element without words of its own, the text its theme draws.
+    // hold (option lists, buttons) nor what its pictures draw, nor its small
+    // print (a side note, help inside a label); in an element without words
+    // of its own, its small print, else the text its theme draws, else the
+    // names of its icons.
     function readableText(root) {
         var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, null, false);
         var text = '';
+        var aside = '';
+        var names = '';
         var node = walker.nextNode();
         while (node) {
+            var shown = '';
             var name = '';
-            if (node.nodeType === 1 && (isSilent(node) || (pictures && (name = pictureName(node))))) {
-                text += ' ' + name;
+            if (node.nodeType === 1 && (isSilent(node)
+                                        || (pictures && ((shown = imageText(node)) || (name = iconName(node)))))) {
+                text += ' ' + shown;
+                names += ' ' + name;
                 node = pastSubtree(walker) ? walker.currentNode : null;
                 continue;
             }
-            if (node.nodeType === 3)
+            if (node.nodeType === 3 && isSmallPrint(node))
+                aside += ' ' + node.nodeValue;
+            else if (node.nodeType === 3)
                 text += ' ' + node.nodeValue;
             node = walker.nextNode();
         }
         if (!hasWords(text))
+            text = aside + ' ' + text;
+        if (!hasWords(text))
             text = generatedText(root, '::before') + ' ' + text + ' ' + generatedText(root, '::after');
-        return cleanText(text);
+        return cleanText(hasWords(text) ? text : names + ' ' + text);
     }
 
     // Moves the walker to the first node after the subtree of its current
@@ -388,7 +439,7 @@
                 var box = reader.entrySeen[i][j] && (within || holds(root, field)) ? reader.boxOf(field) : null;
                 if (box)
                     B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [],
-                                         nearest: {} });
+                                         nearest: {}, nearestNamed: {}, above: [] });
             }
         }
         if (!this.fields.length)
@@ -517,15 +568,97 @@
             state.broken = state.broken || holdsFields(lineOf(element, this.root));
             return false;
         }
-        var name = pictures ? pictureName(element) : '';
-        if (name) {
-            this.take(state, element, name, elementBox(element));
-            return true;
+        if (pictures) {
+            var shown = imageText(element);
+            var name = shown ? '' : iconName(element);
+            if (shown || name) {
+                this.take(state, element, shown || name, elementBox(element), !shown);
+                return true;
+            }
         }
         if (!parts && !B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement && !hasText(element.textContent))
             this.takeDrawn(state, element);
         return false;
     };
+
+    // Takes the text a theme draws on a field's own boxes: its parent, and
+    // each box around that one that holds nothing else (".champ::before {
+    // content: attr(data-label) }" on the box that holds the field). What
+    // is drawn before a box's first part or after its last is its first or
+    // last field's.
+    Region.prototype.takeDrawnAround = function (state, field) {
+        var part = field.element;
+        for (var holder = part.parentElement; holder && holder !== this.root; holder = holder.parentElement) {
+            var first = holder.firstElementChild === part;
+            var last = holder.lastElementChild === part;
+            if (!first && !last)
+                return;
+            this.takeDrawnOn(state, holder, field, first, last);
+            if (!first || !last)
+                return;
+            part = holder;
+        }
+    };
+
+    // Takes the text a theme draws before and after an element that holds
+    // a field, each a phrase of its own, laid out in the room the element
+    // leaves before or after what it holds. The style of a drawing is asked
+    // only where the element leaves room for a line of caption before the
+    // field (above it or left of it) or after it (under it, or right of a
+    // box without a text of its own): the style costs far more than a box.
+    Region.prototype.takeDrawnOn = function (state, element, field, first, last) {
+        var box = elementBox(element);
+        if (!box)
+            return;
+        var own = field.box;
+        var before = first && (own.top - box.top >= MIN_LINE || own.left - box.left >= MIN_LINE)
+                     ? generatedText(element, '::before') : '';
+        var after = last && (box.bottom - own.bottom >= MIN_LINE
+                             || (isBox(field.type) && box.right - own.right >= MIN_LINE && !hasText(element.textContent)))
+                    ? generatedText(element, '::after') : '';
+        if (!hasWords(before) && !hasWords(after))
+            return;
+        var content = childrenBox(element) || own;
+        if (hasWords(before))
+            this.takeApart(state, element, before, roomAround(box, content, false));
+        if (hasWords(after))
+            this.takeApart(state, element, after, roomAround(box, content, true));
+    };
+
+    Region.prototype.takeApart = function (state, node, text, box) {
+        state.broken = true;
+        this.take(state, node, text, box);
+        state.broken = true;
+    };
+
+    // Where the element's children are laid out, or null.
+    function childrenBox(element) {
+        var found = null;
+        for (var child = element.firstElementChild; child; child = child.nextElementSibling) {
+            var box = elementBox(child);
+            if (box)
+                found = found ? union(found, box) : box;
+        }
+        return found;
+    }
+
+    // The room an element's box leaves before what it holds (a line above
+    // it, else the start of its line) or after it (a line under it, else
+    // the end of its line); what it holds where there is none (a text laid
+    // over its box).
+    function roomAround(box, content, after) {
+        var room = { left: box.left, top: content.top, right: box.right, bottom: content.bottom };
+        if ((after ? box.bottom - content.bottom : content.top - box.top) >= MIN_LINE / 2) {
+            room.top = after ? content.bottom : box.top;
+            room.bottom = after ? box.bottom : content.top;
+        } else if ((after ? box.right - content.right : content.left - box.left) >= 2) {
+            room.left = after ? content.right : box.left;
+            room.right = after ? box.right : content.left;
+        } else {
+            room = content;
+        }
+        return room;
+    }
 
     // Takes the text a theme draws in an empty element near a field: its
     // box is measured first, as the style of its drawings costs far more.
@@ -562,8 +695,10 @@
     // Moves past a field of the part: the next to come follows it.
     Region.prototype.pass = function (state, element) {
         var at = this.placeAfter(state.next, element);
-        if (at >= 0)
-            state.next = at + 1;
+        if (at < 0)
+            return;
+        state.next = at + 1;
+        this.takeDrawnAround(state, this.fields[at]);
     };
 
     // Whether the element holds the next field to come: the fields lie in
@@ -593,10 +728,10 @@
     }
 
     // Adds a text laid out in the box to the phrase it goes on with, or
-    // starts a phrase with it. The label of a field seen is its caption
-    // wherever it stands, shown or not; any other text counts only where
-    // it shows.
-    Region.prototype.take = function (state, node, text, box) {
+    // starts a phrase with it: a text a member reads, small print, or the
+    // name of an icon. The label of a field seen is its caption wherever it
+    // stands, shown or not; any other text counts only where it shows.
+    Region.prototype.take = function (state, node, text, box, named) {
         var label = state.field;
         if (box && !(label && this.fieldOf(label)))
             box = this.reader.shown(node.nodeType === 1 ? node : node.parentElement, box);
@@ -606,12 +741,17 @@
         var phrase = state.phrase;
         if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
             || !continues(phrase.last, box)) {
-            phrase = { node: node, block: block, label: label, text: '', box: box, last: box, band: null,
-                       relations: null, owners: [] };
+            phrase = { node: node, block: block, label: label, text: '', aside: '', names: '', named: false, help: false,
+                       box: box, last: box, band: null, relations: null, owners: [] };
             B.add(this.phrases, phrase);
             state.phrase = phrase;
         }
-        phrase.text += ' ' + text;
+        if (named)
+            phrase.names += ' ' + text;
+        else if (node.nodeType === 3 && isSmallPrint(node))
+            phrase.aside += ' ' + text;
+        else
+            phrase.text += ' ' + text;
         phrase.box = union(phrase.box, box);
         phrase.last = box;
         state.broken = false;
@@ -673,35 +813,233 @@
     // stand at one distance, as boxes under one caption), and how far. A
     // phrase stands so only to a field it is one of the nearest phrases of,
     // that way: another phrase between them (a caption over a caption)
-    // parts them. Each field's nearest phrases are found first.
+    // parts them. Each field's nearest phrases are found first. A phrase
+    // that shows no words reads as the names of its icons: those never part
+    // a text a member reads from its field, nor are they parted from it. Its
+    // small print counts only where it shows no other words. A help is
+    // nobody's.
     Region.prototype.relate = function () {
         var stands = { role: '', distance: 0 };
         var worded = [];
         for (var i = 0; i < this.phrases.length; ++i) {
             var phrase = this.phrases[i];
-            phrase.text = cleanText(phrase.text);
+            var shown = hasWords(phrase.text) ? phrase.text : phrase.aside + ' ' + phrase.text;
+            phrase.named = !hasWords(shown) && hasWords(phrase.names);
+            phrase.text = cleanText(phrase.named ? phrase.names + ' ' + shown : shown);
             if (!hasLetters(phrase.text))
                 continue;
             phrase.relations = {};
             phrase.band = this.bandOf(phrase);
             B.add(worded, phrase);
+            var named = phrase.named;
             for (var j = 0; j < this.fields.length; ++j) {
                 var field = this.fields[j];
                 if (standing(phrase.box, phrase.band, field.box, stands)) {
-                    var least = field.nearest[stands.role];
-                    field.nearest[stands.role] = least === undefined ? stands.distance : min(least, stands.distance);
+                    var nearestOf = named ? field.nearestNamed : field.nearest;
+                    var least = nearestOf[stands.role];
+                    nearestOf[stands.role] = least === undefined ? stands.distance : min(least, stands.distance);
+                    if (!named && stands.role === 'above' && stands.distance <= READING_MARGIN)
+                        keepAbove(field.above, phrase, stands.distance);
                 }
             }
         }
+        this.findHelp();
         for (var k = 0; k < worded.length; ++k) {
+            var word = worded[k];
+            if (word.help) {
+                word.relations = null;
+                continue;
+            }
             for (var m = 0; m < this.fields.length; ++m) {
                 var near = this.fields[m];
-                if (standing(worded[k].box, worded[k].band, near.box, stands)
-                    && stands.distance <= near.nearest[stands.role] + LAYOUT_SLACK)
-                    nearest(worded[k].relations, stands.role, near, stands.distance);
+                if (standing(word.box, word.band, near.box, stands)
+                    && stands.distance <= (word.named ? near.nearestNamed : near.nearest)[stands.role] + LAYOUT_SLACK)
+                    nearest(word.relations, stands.role, near, stands.distance);
             }
         }
     };
+
+    // Keeps the field's nearest phrases above it, nearest first: a caption
+    // over a help over the field are among them.
+    var KEPT_ABOVE = 3;
+
+    function keepAbove(above, phrase, distance) {
+        var at = above.length;
+        while (at > 0 && above[at - 1].distance > distance)
+            --at;
+        if (at >= KEPT_ABOVE)
+            return;
+        for (var i = above.length < KEPT_ABOVE ? above.length : KEPT_ABOVE - 1; i > at; --i)
+            above[i] = above[i - 1];
+        above[at] = { phrase: phrase, distance: distance };
+    }
+
+    // Help between a caption and its box is help, not the box's caption: a
+    // text nearest above a field, under the caption that heads it (nothing
+    // parts them from the field: a row of captions over a row of helps over
+    // a row of boxes reads so too), set apart from the caption by its
+    // length, size, colour or role (a text the field says describes it,
+    // small print), or under the field's own label. A help alone over a
+    // box, in the field's own group, is a sentence (a question or a text
+    // that leads to the box is a caption). Helps are kept out of every
+    // caption, and the caption over one is read as the nearest above its
+    // field.
+    Region.prototype.findHelp = function () {
+        var found = false;
+        for (var i = 0; i < this.fields.length; ++i) {
+            var above = this.fields[i].above;
+            var help = above.length ? above[0].phrase : null;
+            if (!help || help.label || help.help)
+                continue;
+            var caption = null;
+            for (var j = 1; j < above.length && !caption; ++j) {
+                if (above[j].phrase.box.bottom <= help.box.top + LAYOUT_SLACK)
+                    caption = above[j].phrase;
+            }
+            help.help = caption && this.isUnparted(i, caption, help) ? this.isHelpUnder(help, caption, i)
+                                                                       : this.isHelpAlone(help, i);
+            found = found || help.help;
+        }
+        for (var k = 0; found && k < this.fields.length; ++k) {
+            var field = this.fields[k];
+            var at = 0;
+            while (at < field.above.length && field.above[at].phrase.help)
+                ++at;
+            if (at)
+                field.nearest.above = at < field.above.length ? field.above[at].distance : undefined;
+        }
+    };
+
+    Region.prototype.isHelpUnder = function (help, caption, at) {
+        var field = this.fields[at];
+        if (B.hasOwn(HEADING_TAGS, caption.block.tagName) || caption.block.getAttribute('role') === 'heading')
+            return false;
+        return caption.label === field.element || describes(field.element, help.node) || isSmallPrint(help.node)
+               || wordCount(help.text) >= B.max(HELP_WORDS, 2 * wordCount(caption.text))
+               || this.isSetApart(help, caption);
+    };
+
+    Region.prototype.isHelpAlone = function (help, at) {
+        var apart = describes(this.fields[at].element, help.node) || isSmallPrint(help.node) || isSentence(help.text);
+        return apart && this.inOwnGroup(at, help.node);
+    };
+
+    function wordCount(text) {
+        return B.split(text, ' ').length;
+    }
+
+    // A sentence of help, not a question nor a text that leads to its box.
+    function isSentence(text) {
+        return wordCount(text) >= 2 * HELP_WORDS && !B.test(/[?:][\s*]*$/, text);
+    }
+
+    // Whether the field names what holds the node as its description.
+    function describes(field, node) {
+        var ids = model.attribute(field, 'aria-describedby');
+        var names = ids ? B.split(ids, /\s+/) : [];
+        for (var i = 0; i < names.length; ++i) {
+            var description = names[i] ? field.ownerDocument.getElementById(names[i]) : null;
+            if (description && holds(description, node))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the node is written in small print (<small>) within its line.
+    function isSmallPrint(node) {
+        for (var element = node.parentElement; element && B.hasOwn(INLINE_TAGS, element.tagName);
+             element = element.parentElement) {
+            if (element.tagName === 'SMALL')
+                return true;
+        }
+        return false;
+    }
+
+    // Whether a caption over a help over a field read together: no other
+    // field stands between the caption and the field in the field's column,
+    // nor on the help's line (whose text it would be).
+    Region.prototype.isUnparted = function (at, caption, help) {
+        var own = this.fields[at].box;
+        for (var i = 0; i < this.fields.length; ++i) {
+            var other = this.fields[i].box;
+            if (i === at)
+                continue;
+            if (sameLine(other, help.box) || (sameColumn(other, own) && other.top >= caption.box.bottom - LAYOUT_SLACK
+                                              && other.bottom <= own.top + LAYOUT_SLACK))
+                return false;
+        }
+        return true;
+    };
+
+    // Whether the smallest element that holds the node and the field holds
+    // no other field: the field's own group. Fields lie in document order,
+    // so one that holds another holds a neighbour.
+    Region.prototype.inOwnGroup = function (at, node) {
+        var element = this.fields[at].element;
+        var group = node.parentNode;
+        while (group && !holds(group, element))
+            group = group.parentNode;
+        var before = this.fields[at - 1];
+        var after = this.fields[at + 1];
+        return !!group && !(before && holds(group, before.element)) && !(after && holds(group, after.element));
+    };
+
+    // Whether a help is set apart from the caption over it by its look:
+    // smaller than the form's text where the caption is not, or fainter
+    // than the caption where the caption is not fainter than the form's
+    // text (a heading over a caption is larger and as dark).
+    Region.prototype.isSetApart = function (help, caption) {
+        var form = this.textLook();
+        var h = lookOf(help.node);
+        var c = lookOf(caption.node);
+        return (h.size < form.size - 0.5 && c.size >= form.size - 0.5)
+               || (h.contrast < FAINT * c.contrast && c.contrast >= FAINT * form.contrast);
+    };
+
+    // The size and contrast of the part's own text: read once.
+    Region.prototype.textLook = function () {
+        if (!this.look)
+            this.look = lookOf(this.root);
+        return this.look;
+    };
+
+    function styleOf(element) {
+        var view = element.ownerDocument.defaultView;
+        return view === window ? B.getComputedStyle(element) : view.getComputedStyle(element);
+    }
+
+    // The size of a text and its contrast with the colour behind it (a
+    // page's white, where nothing is painted behind).
+    function lookOf(node) {
+        var element = node.nodeType === 1 ? node : node.parentElement;
+        var style = styleOf(element);
+        var background = null;
+        for (var behind = element; behind && !background; behind = behind.parentElement)
+            background = colourOf(styleOf(behind).backgroundColor);
+        var colour = colourOf(style.color) || [0, 0, 0];
+        return { size: B.parseFloat(style.fontSize) || 0, contrast: contrast(colour, background || [1, 1, 1]) };
+    }
+
+    // A computed colour ("rgb(34, 34, 34)") as its three channels from 0 to
+    // 1, or null when it lets everything through.
+    function colourOf(text) {
+        var parts = B.split(B.replace('' + (text || ''), /[^\d.,]/g, ''), ',');
+        if (parts.length < 3 || (parts.length > 3 && !B.parseFloat(parts[3])))
+            return null;
+        return [B.parseFloat(parts[0]) / 255, B.parseFloat(parts[1]) / 255, B.parseFloat(parts[2]) / 255];
+    }
+
+    // The contrast of two colours, as their relative luminances (of a gamma
+    // near enough to tell a grey from a black) give it.
+    function contrast(a, b) {
+        var first = luminance(a) + 0.05;
+        var second = luminance(b) + 0.05;
+        return first > second ? first / second : second / first;
+    }
+
+    function luminance(colour) {
+        return 0.2126 * colour[0] * colour[0] + 0.7152 * colour[1] * colour[1] + 0.0722 * colour[2] * colour[2];
+    }
 
     function nearest(relations, role, field, distance) {
         var found = relations[role];
@@ -829,14 +1167,17 @@
     };
 
     // The nearest of the field's phrases in one of the roles (the first
-    // role at one distance), or null.
+    // role at one distance), or null. An icon's name never replaces a text
+    // a member reads (a title shows only under the pointer).
     function ownPhrase(field, roles) {
         var found = null;
         var rank = 0;
         for (var i = 0; i < field.own.length; ++i) {
             var own = field.own[i];
             var at = B.indexIn(roles, own.role);
-            var nearer = !found || own.distance < found.distance || (own.distance === found.distance && at < rank);
+            var nearer = !found || (found.phrase.named && !own.phrase.named)
+                         || (found.phrase.named === own.phrase.named
+                             && (own.distance < found.distance || (own.distance === found.distance && at < rank)));
             if (at >= 0 && nearer) {
                 found = own;
                 rank = at;

@@ -15,13 +15,15 @@
 void FormPages::serve(FakeService &service, const QString &otherOrigin, const QString &folder, const QString &prefix)
 {
     const QDir directory(QStringLiteral(TOLVI_TEST_DATA_DIR "/forms/") + folder);
-    for (const QString &name : directory.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+    for (const QString &name : directory.entryList({QStringLiteral("*.html"), QStringLiteral("*.js")}, QDir::Files)) {
         QFile file(directory.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         QByteArray page = file.readAll();
         page.replace("{{OTHER_ORIGIN}}", otherOrigin.toUtf8());
-        service.setReply(prefix + name, FakeService::Reply::text(page));
+        const bool script = name.endsWith(QLatin1String(".js"));
+        service.setReply(prefix + name, FakeService::Reply::text(page, 200, script ? "text/javascript; charset=utf-8"
+                                                                                   : "text/html; charset=utf-8"));
     }
 }
 

@@ -21,6 +21,7 @@ public:
 
     // "{{OTHER_ORIGIN}}" in a page becomes otherOrigin ("http://127.0.0.1:PORT/").
     // Another folder of tests/data/forms/ may be served under another prefix.
+    // The scripts of the folder ("*.js") are served beside its pages.
     static void serve(FakeService &service, const QString &otherOrigin = QString(),
                       const QString &folder = QStringLiteral("pages"), const QString &prefix = QStringLiteral("/forms/"));
     // Loads the address and waits until the page and its frames finished.

@@ -162,6 +162,19 @@ bool FormsCorpus::load(QWebView &view, const QUrl &url)
            && statedFields(view) == stated;
 }
 
+bool FormsCorpus::settle(QWebView &view)
+{
+    QWebFrame *frame = view.page()->mainFrame();
+    if (metaContent(frame, QStringLiteral("tolvi-settles")).isEmpty())
+        return true;
+    return QTest::qWaitFor(
+        [frame] {
+            return frame->evaluateJavaScript(QStringLiteral("document.documentElement.hasAttribute('data-settled')"))
+                .toBool();
+        },
+        TestWaits::EventMs);
+}
+
 FormsDetector::DetectionStatus FormsCorpus::fill(FormsDetector &detector)
 {
     QSignalSpy ended(&detector, &FormsDetector::sig_processEnded);

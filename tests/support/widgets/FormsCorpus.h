@@ -25,8 +25,10 @@ class QWebView;
 // cannot get right; data-left on a field the autofill leaves to the member
 // and names. In its head, "tolvi-status" names the run's end and
 // "tolvi-fields" counts the fields stated, frames included (a form built
-// after the load is waited for). Pages whose name ends with ".frame.html"
-// are frames of another page.
+// after the load is waited for); "tolvi-settles" says that the page goes on
+// changing its fields after the run may have ended (a list it empties and
+// fills anew), and puts data-settled on its root element once it is done.
+// Pages whose name ends with ".frame.html" are frames of another page.
 class FormsCorpus
 {
 public:
@@ -68,6 +70,8 @@ public:
     // Loads the page into the view (its detector watches the view from
     // before the load) and waits for its fields.
     static bool load(QWebView &view, const QUrl &url);
+    // Waits until a page that states it goes on after the run is done.
+    static bool settle(QWebView &view);
     // One whole run on the loaded page, with its status (ScriptsCrashed,
     // which the detector never gives, when it did not end).
     static FormsDetector::DetectionStatus fill(FormsDetector &detector);
