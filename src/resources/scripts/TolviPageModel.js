@@ -158,7 +158,7 @@
     }
 
     function whenSettled(win, done) {
-        var library = visibility();
+        var library = B.kept('TolviSettleWait', 'TolviSettleWait');
         if (library)
             library.whenSettled(win, done);
         else
