@@ -120,6 +120,7 @@ private slots:
     void init();
     void cleanup();
 
+    void completedRun_data();
     void completedRun();
     void detectionUnderStyleSheets_data();
     void detectionUnderStyleSheets();
@@ -217,10 +218,30 @@ QList<FakeService::Request> TestContestWebViewRuns::statsOf(const QString &type)
 }
 
 // The real libraries fill the page's form: statistics at both ends with the
-// run's length, the page filled, the input back.
+// run's length, the page filled, the input back. Also on a page whose
+// security policy forbids its scripts eval (and inline scripts: its hooks
+// never run), which the program's lines do not need.
+void TestContestWebViewRuns::completedRun_data()
+{
+    QTest::addColumn<QByteArray>("policy");
+    QTest::addColumn<QStringList>("hooks");
+
+    QTest::newRow("page's own scripts") << QByteArray() << QStringList{"started"};
+    QTest::newRow("no eval, no inline script") << QByteArray("script-src 'self'") << QStringList();
+}
+
 void TestContestWebViewRuns::completedRun()
 {
+    QFETCH(QByteArray, policy);
+    QFETCH(QStringList, hooks);
+
+    if (!policy.isEmpty()) {
+        FakeService::Reply page = FakeService::Reply::text(kHookedPage);
+        page.headers.append(qMakePair(QByteArray("Content-Security-Policy"), policy));
+        m_sites.otherSite().setReply(QStringLiteral("/hooked.html"), page);
+    }
     QVERIFY(open(DataContestStep::OfflineDetection));
+    QCOMPARE(m_view->getFormsCount(), 1u);
     DeliveredReports reports(m_sites.service());
     DialogSeam dialogs;
     bool blockedWhenStarted = false;
@@ -237,7 +258,7 @@ void TestContestWebViewRuns::completedRun()
     QVERIFY(!m_view->isInputBlocked());
     QCOMPARE(m_view->getAutofillJSStatus(), ContestWebView::Completed);
     QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("Zo\u00e9"));
-    QCOMPARE(hooks(), QStringList{"started"});
+    QCOMPARE(this->hooks(), hooks);
 
     QTRY_COMPARE(stats(m_sites.service()).size(), 2);
     const FakeService::Request start = statsOf(QStringLiteral("start")).value(0);

@@ -128,13 +128,13 @@ void TestFormsDetectorLibraries::embeddedCopies()
         {ScriptLibraries::Detector, QStringLiteral("B.keep('TolviDetector', detector);")},
         {ScriptLibraries::Autofill, QStringLiteral("install(api);")},
         {ScriptLibraries::FormsChecker, QStringLiteral("B.keep(NAME, checker);")},
-        {ScriptLibraries::Builtins, QStringLiteral("channel.sig_run.connect(")},
+        {ScriptLibraries::Builtins, QStringLiteral("channel.sig_armLines.connect(")},
     };
     for (const auto &library : libraries) {
         const QString text = embedded(library.first);
         QVERIFY2(text.contains(library.second), qPrintable(library.first));
         const QString end = text.trimmed().section(QLatin1Char('}'), -1);
-        QVERIFY2(end == QStringLiteral(");") || end == QStringLiteral(", window.eval);"),
+        QVERIFY2(end == QStringLiteral(");") || end == QStringLiteral(")('TolviLibraryChannel'));"),
                  qPrintable(library.first + QStringLiteral(" ends with ") + end));
     }
     QVERIFY2(embedded(ScriptLibraries::FormsChecker).contains(QStringLiteral("var LIBRARY = 'TolviPageModel';")),

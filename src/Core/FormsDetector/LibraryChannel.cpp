@@ -29,25 +29,37 @@ template <typename Emit> QVariant LibraryChannel::ask(Emit emitter)
     return answered ? answer : QVariant();
 }
 
-bool LibraryChannel::evaluateLibrary(const QString &text)
+template <typename Emit> QVariant LibraryChannel::evaluateArmed(Emit armer, const QString &text, bool &armed)
 {
+    armed = false;
     if (!m_frame)
-        return false;
-    const QVariant armed = ask([this] { emit sig_arm(); });
-    if (armed.type() != QVariant::Bool || !armed.toBool())
-        return false;
+        return {};
+    const QVariant answer = ask(armer);
+    if (answer.type() != QVariant::Bool || !answer.toBool())
+        return {};
+    armed = true;
     const QPointer<LibraryChannel> self(this);
-    m_frame->evaluateJavaScript(text);
+    const QVariant value = m_frame->evaluateJavaScript(text);
     // The text may not have made its call (a text of another kind, a
     // syntax error): the name goes all the same.
     if (self)
         emit sig_disarm();
-    return true;
+    return value;
+}
+
+bool LibraryChannel::evaluateLibrary(const QString &text)
+{
+    bool armed = false;
+    evaluateArmed([this] { emit sig_arm(); }, text, armed);
+    return armed;
 }
 
 QVariant LibraryChannel::run(const QString &lines)
 {
-    return ask([this, &lines] { emit sig_run(lines); });
+    static const QString opening = QStringLiteral("with (this.TolviBuiltins()) {\n");
+    static const QString closing = QStringLiteral("\n}");
+    bool armed = false;
+    return evaluateArmed([this] { emit sig_armLines(); }, opening + lines + closing, armed);
 }
 
 void LibraryChannel::answer(const QVariant &value)

@@ -23,7 +23,9 @@ class QWebFrame;
 //    when the text did not make it); nothing of the page runs in between;
 //  - the program's own lines run with the libraries the document keeps, by
 //    the names the lines call them ("TolviDetector", "TolviAutofill",
-//    "TolviFormsChecker"), none of them a name of the window;
+//    "TolviFormsChecker"), none of them a name of the window: the lines are
+//    evaluated as they stand, inside a scope the same hand-over gives them
+//    (no eval, which a page's security policy may forbid);
 //  - the libraries ask whether what a field paints is what a member sees.
 //
 // A page's call of deleteLater() cannot reach it; it is ignored all the
@@ -56,8 +58,8 @@ public:
 
 signals:
     void sig_arm();
+    void sig_armLines();
     void sig_disarm();
-    void sig_run(const QString &lines);
 
 protected:
     bool event(QEvent *event) override;
@@ -65,6 +67,9 @@ protected:
 private:
     // The answer the built-ins give to what was just emitted.
     template <typename Emit> QVariant ask(Emit emitter);
+    // The text evaluated in the frame with the hand-over the emitter armed;
+    // invalid when the document did not take it.
+    template <typename Emit> QVariant evaluateArmed(Emit armer, const QString &text, bool &armed);
 
     QPointer<QWebFrame> m_frame;
     QPointer<PaintProbe> m_probe;

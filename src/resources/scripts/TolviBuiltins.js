@@ -20,9 +20,11 @@
  *    the page runs in between, and once taken it hands over nothing more.
  *    A page that holds the name for good keeps the libraries out of its
  *    document;
- *  - run: the program's own lines ("TolviDetector.execute();" and the like)
- *    run with the libraries the document keeps, under the names the lines
- *    call them by, and their last value goes back to the program;
+ *  - arm for lines: the program's own lines ("TolviDetector.execute();" and
+ *    the like) are evaluated inside "with (this.TolviBuiltins()) {...}",
+ *    the one call handing them the libraries the document keeps under the
+ *    names the lines call them by; their last value is the evaluation's.
+ *    No eval: a page whose security policy forbids it still runs them;
  *  - paints: the libraries ask the program's paint judgement about a field.
  *
  * The few shapes the libraries hand the program are written by the
@@ -34,7 +36,7 @@
  * the guard that keeps from the page the scroll events of boxes the
  * libraries scrolled away and put back.
  */
-(function (window, channel, runLines, nativeEval) {
+(function (window, channel) {
     'use strict';
 
     if (!channel)
@@ -327,13 +329,13 @@
         return offeredUnder() === offered;
     }
 
-    function arm() {
+    function arm(offering) {
         disarm();
         var offered = function (library) {
             if (offered !== handOver)
-                return;
+                return undefined;
             disarm();
-            library(builtins);
+            return offering(library);
         };
         handOver = offered;
         if (putUnderName(offered))
@@ -342,10 +344,21 @@
         return false;
     }
 
-    function run(lines) {
-        return runLines(nativeEval, keptUnder('TolviPageModel'), keptUnder('TolviPageVisibility'),
-                        keptUnder('TolviNotifier'), keptUnder('TolviDetector'), keptUnder('TolviAutofill'),
-                        keptUnder('TolviFormsChecker'), lines);
+    function handToLibrary(library) {
+        if (typeof library === 'function')
+            library(builtins);
+    }
+
+    var LINES_NAMES = ['TolviPageModel', 'TolviPageVisibility', 'TolviNotifier', 'TolviDetector',
+                       'TolviAutofill', 'TolviFormsChecker'];
+
+    // Every name the lines use stands here, undefined where the document
+    // keeps no such library, so that no name of the page's stands for one.
+    function linesScope() {
+        var scope = builtins.createDictionary();
+        for (var at = 0; at < LINES_NAMES.length; ++at)
+            defineProperty(scope, LINES_NAMES[at], { value: keptUnder(LINES_NAMES[at]), enumerable: true });
+        return scope;
     }
 
     // Whatever the libraries throw stays here; the program always hears an
@@ -365,20 +378,14 @@
     }
 
     channel.sig_arm.connect(function () {
-        answer(arm);
+        answer(function () { return arm(handToLibrary); });
+    });
+    channel.sig_armLines.connect(function () {
+        answer(function () { return arm(linesScope); });
     });
     channel.sig_disarm.connect(disarm);
-    channel.sig_run.connect(function (lines) {
-        answer(function () { return run(lines); });
-    });
 })(window, (function (name) {
     var channel = window[name];
     delete window[name];
     return channel;
-})('TolviLibraryChannel'), function (eval, TolviPageModel, TolviPageVisibility, TolviNotifier, TolviDetector,
-                                     TolviAutofill, TolviFormsChecker) {
-    // The program's own lines, with the libraries the document keeps by
-    // their names: evaluated here, they see these names and no name of the
-    // page can stand for them; their last value is the answer.
-    return eval(arguments[7]);
-}, window.eval);
+})('TolviLibraryChannel'));
