@@ -19,50 +19,55 @@
         return;
     }
 
-    function call(method, args) {
-        return model.callHost('TolviDetectorNotifier', method, args);
-    }
-
-    function text(value) {
-        return '' + value;
-    }
-
-    var notifier = {
-        library: NAME,
-        detectionStarted: function () {
-            call('detectionStarted', []);
-        },
-        detectionEnded: function (success, json) {
-            call('detectionEnded', [!!success, text(json)]);
-        },
-        simulationStarted: function () {
-            call('simulationStarted', []);
-        },
-        simulationEnded: function (code, message) {
-            call('simulationEnded', [code >>> 0, text(message)]);
-        },
-        report: function (frameIndex, formIndex, fieldIndex) {
-            call('report', [frameIndex >>> 0, formIndex >>> 0, fieldIndex >>> 0]);
-        },
-        // Messages name places, counts and the texts of a page, never what a
-        // member typed. They go whole: the program hides the member's secrets
-        // in them before it cuts them, which the page cannot do.
-        log: function (tag, message, report) {
-            call('log', [text(tag), text(message), !!report]);
-        },
-        error: function (tag, what, error) {
-            var detail = error && error.message ? ': ' + error.message : '';
-            this.log(tag, what + detail, true);
-        },
-        sendScriptVersion: function (name, version) {
-            call('sendScriptVersion', [text(name), version[0], version[1], version[2]]);
-        },
-        getContestID: function () {
-            return call('getContestID', []) >>> 0;
-        },
-        getActionNumber: function () {
-            return call('getActionNumber', []) >>> 0;
+    // What follows is made only where the document keeps none: a document
+    // that keeps one evaluates the text again at every run, and the engine
+    // then sets up nothing of it.
+    (function () {
+        function call(method, args) {
+            return model.callHost('TolviDetectorNotifier', method, args);
         }
-    };
-    B.keep(NAME, B.freeze(notifier));
+
+        function text(value) {
+            return '' + value;
+        }
+
+        var notifier = {
+            library: NAME,
+            detectionStarted: function () {
+                call('detectionStarted', []);
+            },
+            detectionEnded: function (success, json) {
+                call('detectionEnded', [!!success, text(json)]);
+            },
+            simulationStarted: function () {
+                call('simulationStarted', []);
+            },
+            simulationEnded: function (code, message) {
+                call('simulationEnded', [code >>> 0, text(message)]);
+            },
+            report: function (frameIndex, formIndex, fieldIndex) {
+                call('report', [frameIndex >>> 0, formIndex >>> 0, fieldIndex >>> 0]);
+            },
+            // Messages name places, counts and the texts of a page, never what a
+            // member typed. They go whole: the program hides the member's secrets
+            // in them before it cuts them, which the page cannot do.
+            log: function (tag, message, report) {
+                call('log', [text(tag), text(message), !!report]);
+            },
+            error: function (tag, what, error) {
+                var detail = error && error.message ? ': ' + error.message : '';
+                this.log(tag, what + detail, true);
+            },
+            sendScriptVersion: function (name, version) {
+                call('sendScriptVersion', [text(name), version[0], version[1], version[2]]);
+            },
+            getContestID: function () {
+                return call('getContestID', []) >>> 0;
+            },
+            getActionNumber: function () {
+                return call('getActionNumber', []) >>> 0;
+            }
+        };
+        B.keep(NAME, B.freeze(notifier));
+    })();
 })(window);

@@ -21,1415 +21,1420 @@
     if (!model || (kept && kept.model === model))
         return;
 
-    var MAX_TEXT = 200;
-    var MAX_TEXTS = 10;
-    // Pixels by which one box must stand beyond another to be laid out
-    // before or after it, and nearer than another to be nearer.
-    var LAYOUT_SLACK = 3;
-    // How far, in pixels, a field may be indented under its caption.
-    var INDENT = 40;
-    // How far, in pixels, above or under a field a text may stand to be read
-    // as its own.
-    var READING_MARGIN = 100;
-    // How many elements a block holds for its box to be measured before
-    // what it holds is read.
-    var MANY_PARTS = 8;
-    // The least height of a line of text, in pixels.
-    var MIN_LINE = 12;
-    // A help between a caption and its box has at least this many words, or
-    // twice the caption's; a help alone over a box is a sentence of at least
-    // twice as many. A faint text has less than this share of the contrast
-    // of another with the background.
-    var HELP_WORDS = 4;
-    var FAINT = 0.7;
-    // Blocks a heading is written in: a heading over a caption is no caption
-    // over a help.
-    var HEADING_TAGS = { H1: 1, H2: 1, H3: 1, H4: 1, H5: 1, H6: 1, LEGEND: 1, CAPTION: 1 };
-    var NON_ASCII = /[^\u0000-\u007f]/;
-    var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
-    var LETTER = /[A-Za-z\u00c0-\u024f]/;
-    var SHOW_ELEMENT = 1;
-    var SHOW_TEXT = 4;
-    var LIGATURES = { '\u0153': 'oe', '\u00e6': 'ae', '\u2019': "'", '\u2018': "'", '\u00b4': "'" };
-    // Text under these is not something a member reads as a question.
-    var SILENT_TAGS = {
-        SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, SELECT: 1, OPTION: 1, OPTGROUP: 1,
-        TEXTAREA: 1, BUTTON: 1, DATALIST: 1
-    };
-    // Elements that run within a line of text: a caption written with them
-    // reads as one.
-    var INLINE_TAGS = {
-        A: 1, ABBR: 1, B: 1, BDI: 1, BDO: 1, BIG: 1, CITE: 1, CODE: 1, DEL: 1, DFN: 1, EM: 1, FONT: 1, I: 1,
-        INS: 1, KBD: 1, LABEL: 1, MARK: 1, NOBR: 1, Q: 1, S: 1, SAMP: 1, SMALL: 1, SPAN: 1, STRIKE: 1,
-        STRONG: 1, SUB: 1, SUP: 1, TIME: 1, TT: 1, U: 1, VAR: 1
-    };
-    var FIELD_SELECTOR = 'input, select, textarea, button';
-    var FIELD_TAGS = { INPUT: 1, SELECT: 1, TEXTAREA: 1, BUTTON: 1 };
-    // Elements that hold nothing, not even a text the theme draws.
-    var VOID_TAGS = {
-        AREA: 1, BASE: 1, BR: 1, COL: 1, EMBED: 1, HR: 1, IMG: 1, INPUT: 1, LINK: 1, META: 1, PARAM: 1, SOURCE: 1,
-        TRACK: 1, WBR: 1
-    };
-    // Elements that may be pictures with a name (pictureName() decides), so
-    // that a document without any is not searched for them.
-    var PICTURES = 'img[alt], svg, [aria-label], [aria-labelledby], [title]';
-
-    // Set by each description: texts are read by the thousand.
-    var direct = false;
-    // Whether the document has pictures that may be named: only then are
-    // elements looked at for a name.
-    var pictures = false;
-
-    function cleanText(text) {
-        if (!text)
-            return '';
-        if (direct)
-            return ('' + text).replace(/\s+/g, ' ').trim().slice(0, MAX_TEXT);
-        return B.slice(B.trim(B.replace('' + text, /\s+/g, ' ')), 0, MAX_TEXT);
-    }
-
-    function hasText(text) {
-        return !!text && (direct ? /\S/.test(text) : B.test(/\S/, text));
-    }
-
-    function ligature(character) {
-        return LIGATURES[character];
-    }
-
-    // As the dictionaries are written.
-    function words(text) {
-        var clean = cleanText(text);
-        var folded = direct ? clean.toLowerCase() : B.toLowerCase(clean);
-        if (!folded || !(direct ? NON_ASCII.test(folded) : B.test(NON_ASCII, folded)))
-            return folded;
-        if (B.normalize)
-            folded = B.replace(B.normalize(folded, 'NFD'), /[\u0300-\u036f]/g, '');
-        return B.replace(folded, /[\u0153\u00e6\u2019\u2018\u00b4]/g, ligature);
-    }
-
-    // The words of a name or an id: split at case changes (a lower-case
-    // letter before an upper-case one, the last of several upper-case
-    // letters before a lower-case one: "IDNumber"), beside digits and at the
-    // separators that names use ("ctl00$Main$txtPrenom": "ctl 00 main txt
-    // prenom"). A name without such a place goes through unchanged.
-    var WORD_BREAKS = /[a-z\u00df-\u00ff](?=[A-Z\u00c0-\u00de])|[A-Z\u00c0-\u00de](?=[A-Z\u00c0-\u00de][a-z\u00df-\u00ff])|[^\W\d_](?=\d)|\d(?=[^\W\d_])/g;
-    var NAME_SEPARATORS = /[\-_.$\[\]\s]+/g;
-
-    function nameWords(name) {
-        var text = '' + (name || '');
-        text = direct ? text.replace(WORD_BREAKS, '$& ').replace(NAME_SEPARATORS, ' ')
-                      : B.replace(B.replace(text, WORD_BREAKS, '$& '), NAME_SEPARATORS, ' ');
-        return words(text);
-    }
-
-    function TextList() {
-        this.items = [];
-        // Whether a label or an ARIA caption is among the texts.
-        this.captioned = false;
-    }
-    TextList.prototype.add = function (text) {
-        var clean = words(text);
-        if (clean && this.items.length < MAX_TEXTS && B.indexIn(this.items, clean) < 0)
-            B.add(this.items, clean);
-    };
-    // A name as written, followed by its words when they differ: one text,
-    // so that the words of a name count once.
-    TextList.prototype.addName = function (name, split) {
-        var written = words(name);
-        this.add(written === split ? written : written + ' ' + split);
-    };
-    TextList.prototype.has = function (text) {
-        return B.indexIn(this.items, words(text)) >= 0;
-    };
-
-    function isSilent(element) {
-        return B.hasOwn(SILENT_TAGS, element.tagName);
-    }
-
-    // Letters or digits: a caption, where a lone mark ("*", "/") is none.
-    function hasWords(text) {
-        return !!text && (direct ? WORD.test(text) : B.test(WORD, text));
-    }
-
-    // Figures alone (a prefix "+33", a number "1.") name nothing.
-    function hasLetters(text) {
-        return !!text && (direct ? LETTER.test(text) : B.test(LETTER, text));
-    }
-
-    // A caption drawn as a picture reads as what the picture says: an
-    // image's alternative text, an image of text a member reads.
-    function imageText(node) {
-        return node.tagName === 'IMG' ? '' + (node.getAttribute('alt') || '') : '';
-    }
-
-    // An icon reads as the name it has for the reader: what its
-    // aria-labelledby points at, its aria-label, an <svg>'s own <title>,
-    // else its title; unless it is hidden from the reader itself. An icon
-    // shows no text of its own: an <svg>, an element drawn as an image
-    // (role "img", a glyph), or an element without text (an <i>, a <span>
-    // holding a drawing hidden from the reader). An element that shows text
-    // is no icon (a star in an <abbr> whose title says "obligatoire" reads
-    // as a star), nor is an element around a field: its title is a hint of
-    // the field's. A name is read only where no text a member reads stands
-    // beside it (below).
-    function iconName(node) {
-        var tag = node.tagName;
-        var svg = tag === 'svg';
-        var labelledBy = node.getAttribute('aria-labelledby');
-        var name = node.getAttribute('aria-label') || node.getAttribute('title');
-        if ((!name && !labelledBy && !svg) || B.hasOwn(FIELD_TAGS, tag) || node.getAttribute('aria-hidden') === 'true')
-            return '';
-        if (!svg && node.getAttribute('role') !== 'img'
-            && (hasText(node.textContent) || node.querySelector(FIELD_SELECTOR)))
-            return '';
-        return textOfIds(node.ownerDocument, labelledBy) || node.getAttribute('aria-label') || (svg && ownTitle(node))
-               || '' + (node.getAttribute('title') || '');
-    }
-
-    // The text of the elements a list of ids names ("aria-labelledby").
-    function textOfIds(doc, ids) {
-        var text = '';
-        var names = ids ? B.split('' + ids, /\s+/) : [];
-        for (var i = 0; i < names.length; ++i) {
-            var element = names[i] ? doc.getElementById(names[i]) : null;
-            if (element)
-                text += ' ' + element.textContent;
-        }
-        return hasWords(text) ? text : '';
-    }
-
-    // The text of an <svg>'s own <title>, or ''.
-    function ownTitle(svg) {
-        for (var node = svg.firstChild; node; node = node.nextSibling) {
-            if (node.nodeType === 1 && node.tagName === 'title')
-                return '' + node.textContent;
-        }
-        return '';
-    }
-
-    function hasPictures(doc) {
-        return !!doc.querySelector(PICTURES);
-    }
-
-    // The text a theme draws before or after an element's own
-    // ("label::before { content: attr(data-label) }"), as the engine gives
-    // it: a string written alone, or quoted with its quotes escaped; a
-    // counter or an address is no text.
-    function generatedText(element, pseudo) {
-        var view = element.ownerDocument.defaultView;
-        var style = view === window ? B.getComputedStyle(element, pseudo) : view.getComputedStyle(element, pseudo);
-        if (!style || style.display === 'none' || style.visibility !== 'visible')
-            return '';
-        var content = '' + (style.content || '');
-        if (B.test(/^['"]/, content))
-            return B.replace(B.slice(content, 1, -1), /\\(.)/g, '$1');
-        return B.test(/^(none|normal|[a-z-]+\(.*\))$/, content) ? '' : content;
-    }
-
-    // What a member reads in an element, without what its own controls
-    // hold (option lists, buttons) nor what its pictures draw, nor its small
-    // print (a side note, help inside a label); in an element without words
-    // of its own, its small print, else the text its theme draws, else the
-    // names of its icons.
-    function readableText(root) {
-        var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, null, false);
-        var text = '';
-        var aside = '';
-        var names = '';
-        var node = walker.nextNode();
-        while (node) {
-            var shown = '';
-            var name = '';
-            if (node.nodeType === 1 && (isSilent(node)
-                                        || (pictures && ((shown = imageText(node)) || (name = iconName(node)))))) {
-                text += ' ' + shown;
-                names += ' ' + name;
-                node = pastSubtree(walker) ? walker.currentNode : null;
-                continue;
-            }
-            if (node.nodeType === 3 && isSmallPrint(node))
-                aside += ' ' + node.nodeValue;
-            else if (node.nodeType === 3)
-                text += ' ' + node.nodeValue;
-            node = walker.nextNode();
-        }
-        if (!hasWords(text))
-            text = aside + ' ' + text;
-        if (!hasWords(text))
-            text = generatedText(root, '::before') + ' ' + text + ' ' + generatedText(root, '::after');
-        return cleanText(hasWords(text) ? text : names + ' ' + text);
-    }
-
-    // Moves the walker to the first node after the subtree of its current
-    // one; false when there is none.
-    function pastSubtree(walker) {
-        while (!walker.nextSibling()) {
-            if (!walker.parentNode())
-                return false;
-        }
-        return true;
-    }
-
-    function isBox(type) {
-        return type === 'RADIO' || type === 'CHECKBOX';
-    }
-
-    function isTyped(type) {
-        return type === 'TEXT' || type === 'SELECT';
-    }
-
-    // The element whose text reads on one line with the node's: its
-    // nearest ancestor that does not run within a line of text, within the
-    // scope.
-    function lineOf(node, scope) {
-        var element = node.parentElement;
-        while (element && element !== scope && B.hasOwn(INLINE_TAGS, element.tagName))
-            element = element.parentElement;
-        return element || scope;
-    }
-
-    // Whether a node holds another or is it. Climbing from the node costs
-    // the engine far less than contains() or a comparison of positions.
-    function holds(ancestor, node) {
-        for (; node; node = node.parentNode) {
-            if (node === ancestor)
-                return true;
-        }
-        return false;
-    }
-
-    // The smallest element that holds all the nodes (the first itself when
-    // it holds the others).
-    function commonContainer(nodes) {
-        var chain = [];
-        for (var node = nodes[0]; node; node = node.parentNode)
-            B.add(chain, node);
-        var at = 0;
-        for (var i = 1; i < nodes.length; ++i) {
-            var found = -1;
-            for (var other = nodes[i]; other && found < 0; other = other.parentNode)
-                found = B.indexIn(chain, other);
-            if (found < 0)
-                return null;
-            at = B.max(at, found);
-        }
-        return chain[at];
-    }
-
-    // Boxes are plain { left, top, right, bottom } in the window's
-    // coordinates.
-    function boxOf(rect) {
-        return { left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom };
-    }
-
-    function min(a, b) {
-        return a < b ? a : b;
-    }
-
-    function union(a, b) {
-        return {
-            left: min(a.left, b.left), top: min(a.top, b.top),
-            right: B.max(a.right, b.right), bottom: B.max(a.bottom, b.bottom)
+    // What follows is made only where the document keeps none: a document
+    // that keeps one evaluates the text again at every run, and the engine
+    // then sets up nothing of it.
+    (function () {
+        var MAX_TEXT = 200;
+        var MAX_TEXTS = 10;
+        // Pixels by which one box must stand beyond another to be laid out
+        // before or after it, and nearer than another to be nearer.
+        var LAYOUT_SLACK = 3;
+        // How far, in pixels, a field may be indented under its caption.
+        var INDENT = 40;
+        // How far, in pixels, above or under a field a text may stand to be read
+        // as its own.
+        var READING_MARGIN = 100;
+        // How many elements a block holds for its box to be measured before
+        // what it holds is read.
+        var MANY_PARTS = 8;
+        // The least height of a line of text, in pixels.
+        var MIN_LINE = 12;
+        // A help between a caption and its box has at least this many words, or
+        // twice the caption's; a help alone over a box is a sentence of at least
+        // twice as many. A faint text has less than this share of the contrast
+        // of another with the background.
+        var HELP_WORDS = 4;
+        var FAINT = 0.7;
+        // Blocks a heading is written in: a heading over a caption is no caption
+        // over a help.
+        var HEADING_TAGS = { H1: 1, H2: 1, H3: 1, H4: 1, H5: 1, H6: 1, LEGEND: 1, CAPTION: 1 };
+        var NON_ASCII = /[^\u0000-\u007f]/;
+        var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
+        var LETTER = /[A-Za-z\u00c0-\u024f]/;
+        var SHOW_ELEMENT = 1;
+        var SHOW_TEXT = 4;
+        var LIGATURES = { '\u0153': 'oe', '\u00e6': 'ae', '\u2019': "'", '\u2018': "'", '\u00b4': "'" };
+        // Text under these is not something a member reads as a question.
+        var SILENT_TAGS = {
+            SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, SELECT: 1, OPTION: 1, OPTGROUP: 1,
+            TEXTAREA: 1, BUTTON: 1, DATALIST: 1
         };
-    }
+        // Elements that run within a line of text: a caption written with them
+        // reads as one.
+        var INLINE_TAGS = {
+            A: 1, ABBR: 1, B: 1, BDI: 1, BDO: 1, BIG: 1, CITE: 1, CODE: 1, DEL: 1, DFN: 1, EM: 1, FONT: 1, I: 1,
+            INS: 1, KBD: 1, LABEL: 1, MARK: 1, NOBR: 1, Q: 1, S: 1, SAMP: 1, SMALL: 1, SPAN: 1, STRIKE: 1,
+            STRONG: 1, SUB: 1, SUP: 1, TIME: 1, TT: 1, U: 1, VAR: 1
+        };
+        var FIELD_SELECTOR = 'input, select, textarea, button';
+        var FIELD_TAGS = { INPUT: 1, SELECT: 1, TEXTAREA: 1, BUTTON: 1 };
+        // Elements that hold nothing, not even a text the theme draws.
+        var VOID_TAGS = {
+            AREA: 1, BASE: 1, BR: 1, COL: 1, EMBED: 1, HR: 1, IMG: 1, INPUT: 1, LINK: 1, META: 1, PARAM: 1, SOURCE: 1,
+            TRACK: 1, WBR: 1
+        };
+        // Elements that may be pictures with a name (pictureName() decides), so
+        // that a document without any is not searched for them.
+        var PICTURES = 'img[alt], svg, [aria-label], [aria-labelledby], [title]';
 
-    // Whether two boxes share a column, or a line.
-    function sameColumn(a, b) {
-        return a.left < b.right - 1 && b.left < a.right - 1;
-    }
+        // Set by each description: texts are read by the thousand.
+        var direct = false;
+        // Whether the document has pictures that may be named: only then are
+        // elements looked at for a name.
+        var pictures = false;
 
-    function sameLine(a, b) {
-        return a.top < b.bottom - 1 && b.top < a.bottom - 1;
-    }
-
-    // Whether a text laid out after another on its line, or at the start of
-    // the line after, goes on with it: a gap wider than a line's height
-    // parts two captions on one line (a row of captions over a row of
-    // boxes).
-    function continues(a, b) {
-        var height = B.max(a.bottom - a.top, MIN_LINE);
-        if (sameLine(a, b))
-            return b.left - a.right <= height;
-        return b.top >= a.top + height / 2 && b.top <= a.bottom + height / 2;
-    }
-
-    // Finds items of a list asked about mostly in its order (fields as they
-    // are described, texts as they are read): each search starts where the
-    // last one ended.
-    function Finder(list) {
-        this.list = list;
-        this.last = 0;
-    }
-
-    Finder.prototype.find = function (item) {
-        var count = this.list.length;
-        for (var step = 0; step < count; ++step) {
-            var at = (this.last + step) % count;
-            if (this.list[at] === item) {
-                this.last = at;
-                return at;
-            }
+        function cleanText(text) {
+            if (!text)
+                return '';
+            if (direct)
+                return ('' + text).replace(/\s+/g, ' ').trim().slice(0, MAX_TEXT);
+            return B.slice(B.trim(B.replace('' + text, /\s+/g, ' ')), 0, MAX_TEXT);
         }
-        return -1;
-    };
 
-    // The field a label without "for" and without a field inside belongs
-    // to: the only field of the smallest container they share ("floating"
-    // labels written after their field), or null.
-    function freeLabelOwner(label) {
-        for (var node = label.parentElement; node; node = node.parentElement) {
-            var candidates = node.querySelectorAll(FIELD_SELECTOR);
-            var owner = null;
-            var count = 0;
-            for (var i = 0; i < candidates.length && count < 2; ++i) {
-                if (model.isField(candidates[i])) {
-                    owner = candidates[i];
-                    ++count;
+        function hasText(text) {
+            return !!text && (direct ? /\S/.test(text) : B.test(/\S/, text));
+        }
+
+        function ligature(character) {
+            return LIGATURES[character];
+        }
+
+        // As the dictionaries are written.
+        function words(text) {
+            var clean = cleanText(text);
+            var folded = direct ? clean.toLowerCase() : B.toLowerCase(clean);
+            if (!folded || !(direct ? NON_ASCII.test(folded) : B.test(NON_ASCII, folded)))
+                return folded;
+            if (B.normalize)
+                folded = B.replace(B.normalize(folded, 'NFD'), /[\u0300-\u036f]/g, '');
+            return B.replace(folded, /[\u0153\u00e6\u2019\u2018\u00b4]/g, ligature);
+        }
+
+        // The words of a name or an id: split at case changes (a lower-case
+        // letter before an upper-case one, the last of several upper-case
+        // letters before a lower-case one: "IDNumber"), beside digits and at the
+        // separators that names use ("ctl00$Main$txtPrenom": "ctl 00 main txt
+        // prenom"). A name without such a place goes through unchanged.
+        var WORD_BREAKS = /[a-z\u00df-\u00ff](?=[A-Z\u00c0-\u00de])|[A-Z\u00c0-\u00de](?=[A-Z\u00c0-\u00de][a-z\u00df-\u00ff])|[^\W\d_](?=\d)|\d(?=[^\W\d_])/g;
+        var NAME_SEPARATORS = /[\-_.$\[\]\s]+/g;
+
+        function nameWords(name) {
+            var text = '' + (name || '');
+            text = direct ? text.replace(WORD_BREAKS, '$& ').replace(NAME_SEPARATORS, ' ')
+                          : B.replace(B.replace(text, WORD_BREAKS, '$& '), NAME_SEPARATORS, ' ');
+            return words(text);
+        }
+
+        function TextList() {
+            this.items = [];
+            // Whether a label or an ARIA caption is among the texts.
+            this.captioned = false;
+        }
+        TextList.prototype.add = function (text) {
+            var clean = words(text);
+            if (clean && this.items.length < MAX_TEXTS && B.indexIn(this.items, clean) < 0)
+                B.add(this.items, clean);
+        };
+        // A name as written, followed by its words when they differ: one text,
+        // so that the words of a name count once.
+        TextList.prototype.addName = function (name, split) {
+            var written = words(name);
+            this.add(written === split ? written : written + ' ' + split);
+        };
+        TextList.prototype.has = function (text) {
+            return B.indexIn(this.items, words(text)) >= 0;
+        };
+
+        function isSilent(element) {
+            return B.hasOwn(SILENT_TAGS, element.tagName);
+        }
+
+        // Letters or digits: a caption, where a lone mark ("*", "/") is none.
+        function hasWords(text) {
+            return !!text && (direct ? WORD.test(text) : B.test(WORD, text));
+        }
+
+        // Figures alone (a prefix "+33", a number "1.") name nothing.
+        function hasLetters(text) {
+            return !!text && (direct ? LETTER.test(text) : B.test(LETTER, text));
+        }
+
+        // A caption drawn as a picture reads as what the picture says: an
+        // image's alternative text, an image of text a member reads.
+        function imageText(node) {
+            return node.tagName === 'IMG' ? '' + (node.getAttribute('alt') || '') : '';
+        }
+
+        // An icon reads as the name it has for the reader: what its
+        // aria-labelledby points at, its aria-label, an <svg>'s own <title>,
+        // else its title; unless it is hidden from the reader itself. An icon
+        // shows no text of its own: an <svg>, an element drawn as an image
+        // (role "img", a glyph), or an element without text (an <i>, a <span>
+        // holding a drawing hidden from the reader). An element that shows text
+        // is no icon (a star in an <abbr> whose title says "obligatoire" reads
+        // as a star), nor is an element around a field: its title is a hint of
+        // the field's. A name is read only where no text a member reads stands
+        // beside it (below).
+        function iconName(node) {
+            var tag = node.tagName;
+            var svg = tag === 'svg';
+            var labelledBy = node.getAttribute('aria-labelledby');
+            var name = node.getAttribute('aria-label') || node.getAttribute('title');
+            if ((!name && !labelledBy && !svg) || B.hasOwn(FIELD_TAGS, tag) || node.getAttribute('aria-hidden') === 'true')
+                return '';
+            if (!svg && node.getAttribute('role') !== 'img'
+                && (hasText(node.textContent) || node.querySelector(FIELD_SELECTOR)))
+                return '';
+            return textOfIds(node.ownerDocument, labelledBy) || node.getAttribute('aria-label') || (svg && ownTitle(node))
+                   || '' + (node.getAttribute('title') || '');
+        }
+
+        // The text of the elements a list of ids names ("aria-labelledby").
+        function textOfIds(doc, ids) {
+            var text = '';
+            var names = ids ? B.split('' + ids, /\s+/) : [];
+            for (var i = 0; i < names.length; ++i) {
+                var element = names[i] ? doc.getElementById(names[i]) : null;
+                if (element)
+                    text += ' ' + element.textContent;
+            }
+            return hasWords(text) ? text : '';
+        }
+
+        // The text of an <svg>'s own <title>, or ''.
+        function ownTitle(svg) {
+            for (var node = svg.firstChild; node; node = node.nextSibling) {
+                if (node.nodeType === 1 && node.tagName === 'title')
+                    return '' + node.textContent;
+            }
+            return '';
+        }
+
+        function hasPictures(doc) {
+            return !!doc.querySelector(PICTURES);
+        }
+
+        // The text a theme draws before or after an element's own
+        // ("label::before { content: attr(data-label) }"), as the engine gives
+        // it: a string written alone, or quoted with its quotes escaped; a
+        // counter or an address is no text.
+        function generatedText(element, pseudo) {
+            var view = element.ownerDocument.defaultView;
+            var style = view === window ? B.getComputedStyle(element, pseudo) : view.getComputedStyle(element, pseudo);
+            if (!style || style.display === 'none' || style.visibility !== 'visible')
+                return '';
+            var content = '' + (style.content || '');
+            if (B.test(/^['"]/, content))
+                return B.replace(B.slice(content, 1, -1), /\\(.)/g, '$1');
+            return B.test(/^(none|normal|[a-z-]+\(.*\))$/, content) ? '' : content;
+        }
+
+        // What a member reads in an element, without what its own controls
+        // hold (option lists, buttons) nor what its pictures draw, nor its small
+        // print (a side note, help inside a label); in an element without words
+        // of its own, its small print, else the text its theme draws, else the
+        // names of its icons.
+        function readableText(root) {
+            var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, null, false);
+            var text = '';
+            var aside = '';
+            var names = '';
+            var node = walker.nextNode();
+            while (node) {
+                var shown = '';
+                var name = '';
+                if (node.nodeType === 1 && (isSilent(node)
+                                            || (pictures && ((shown = imageText(node)) || (name = iconName(node)))))) {
+                    text += ' ' + shown;
+                    names += ' ' + name;
+                    node = pastSubtree(walker) ? walker.currentNode : null;
+                    continue;
+                }
+                if (node.nodeType === 3 && isSmallPrint(node))
+                    aside += ' ' + node.nodeValue;
+                else if (node.nodeType === 3)
+                    text += ' ' + node.nodeValue;
+                node = walker.nextNode();
+            }
+            if (!hasWords(text))
+                text = aside + ' ' + text;
+            if (!hasWords(text))
+                text = generatedText(root, '::before') + ' ' + text + ' ' + generatedText(root, '::after');
+            return cleanText(hasWords(text) ? text : names + ' ' + text);
+        }
+
+        // Moves the walker to the first node after the subtree of its current
+        // one; false when there is none.
+        function pastSubtree(walker) {
+            while (!walker.nextSibling()) {
+                if (!walker.parentNode())
+                    return false;
+            }
+            return true;
+        }
+
+        function isBox(type) {
+            return type === 'RADIO' || type === 'CHECKBOX';
+        }
+
+        function isTyped(type) {
+            return type === 'TEXT' || type === 'SELECT';
+        }
+
+        // The element whose text reads on one line with the node's: its
+        // nearest ancestor that does not run within a line of text, within the
+        // scope.
+        function lineOf(node, scope) {
+            var element = node.parentElement;
+            while (element && element !== scope && B.hasOwn(INLINE_TAGS, element.tagName))
+                element = element.parentElement;
+            return element || scope;
+        }
+
+        // Whether a node holds another or is it. Climbing from the node costs
+        // the engine far less than contains() or a comparison of positions.
+        function holds(ancestor, node) {
+            for (; node; node = node.parentNode) {
+                if (node === ancestor)
+                    return true;
+            }
+            return false;
+        }
+
+        // The smallest element that holds all the nodes (the first itself when
+        // it holds the others).
+        function commonContainer(nodes) {
+            var chain = [];
+            for (var node = nodes[0]; node; node = node.parentNode)
+                B.add(chain, node);
+            var at = 0;
+            for (var i = 1; i < nodes.length; ++i) {
+                var found = -1;
+                for (var other = nodes[i]; other && found < 0; other = other.parentNode)
+                    found = B.indexIn(chain, other);
+                if (found < 0)
+                    return null;
+                at = B.max(at, found);
+            }
+            return chain[at];
+        }
+
+        // Boxes are plain { left, top, right, bottom } in the window's
+        // coordinates.
+        function boxOf(rect) {
+            return { left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom };
+        }
+
+        function min(a, b) {
+            return a < b ? a : b;
+        }
+
+        function union(a, b) {
+            return {
+                left: min(a.left, b.left), top: min(a.top, b.top),
+                right: B.max(a.right, b.right), bottom: B.max(a.bottom, b.bottom)
+            };
+        }
+
+        // Whether two boxes share a column, or a line.
+        function sameColumn(a, b) {
+            return a.left < b.right - 1 && b.left < a.right - 1;
+        }
+
+        function sameLine(a, b) {
+            return a.top < b.bottom - 1 && b.top < a.bottom - 1;
+        }
+
+        // Whether a text laid out after another on its line, or at the start of
+        // the line after, goes on with it: a gap wider than a line's height
+        // parts two captions on one line (a row of captions over a row of
+        // boxes).
+        function continues(a, b) {
+            var height = B.max(a.bottom - a.top, MIN_LINE);
+            if (sameLine(a, b))
+                return b.left - a.right <= height;
+            return b.top >= a.top + height / 2 && b.top <= a.bottom + height / 2;
+        }
+
+        // Finds items of a list asked about mostly in its order (fields as they
+        // are described, texts as they are read): each search starts where the
+        // last one ended.
+        function Finder(list) {
+            this.list = list;
+            this.last = 0;
+        }
+
+        Finder.prototype.find = function (item) {
+            var count = this.list.length;
+            for (var step = 0; step < count; ++step) {
+                var at = (this.last + step) % count;
+                if (this.list[at] === item) {
+                    this.last = at;
+                    return at;
                 }
             }
-            if (count)
-                return count === 1 ? owner : null;
-        }
-        return null;
-    }
+            return -1;
+        };
 
-    // Where a phrase stands to a field. Those before it: over it (drawn on
-    // its box), left of it on its line, above it in its column; those after
-    // it: right of it on its line, under it in its column.
-    var ROLES = ['over', 'left', 'above', 'right', 'under'];
-    var BEFORE_ROLES = 3;
-
-    // What a member reads around the fields of one part of a document (a
-    // form, or the fields outside any form): the phrases laid out there, each
-    // the caption or the help of the field it stands nearest to, whatever
-    // the order the document writes them in. A field's caption is the
-    // nearest phrase left of it on its line, else above it in its column,
-    // never across another field.
-    function Region(reader, root) {
-        this.reader = reader;
-        this.root = root;
-        this.fields = [];
-        this.phrases = [];
-        this.habits = [];
-        // A form is in the part or not; fields outside any form, one by one.
-        var entries = reader.entries;
-        for (var i = 0; i < entries.length; ++i) {
-            var entry = entries[i];
-            var within = entry.element === root || (!!entry.element && holds(root, entry.element));
-            if (entry.element && !within)
-                continue;
-            for (var j = 0; j < entry.fields.length; ++j) {
-                var field = entry.fields[j];
-                var box = reader.entrySeen[i][j] && (within || holds(root, field)) ? reader.boxOf(field) : null;
-                if (box)
-                    B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [],
-                                         nearest: {}, nearestNamed: {}, above: [] });
+        // The field a label without "for" and without a field inside belongs
+        // to: the only field of the smallest container they share ("floating"
+        // labels written after their field), or null.
+        function freeLabelOwner(label) {
+            for (var node = label.parentElement; node; node = node.parentElement) {
+                var candidates = node.querySelectorAll(FIELD_SELECTOR);
+                var owner = null;
+                var count = 0;
+                for (var i = 0; i < candidates.length && count < 2; ++i) {
+                    if (model.isField(candidates[i])) {
+                        owner = candidates[i];
+                        ++count;
+                    }
+                }
+                if (count)
+                    return count === 1 ? owner : null;
             }
+            return null;
         }
-        if (!this.fields.length)
-            return;
-        this.fields = inDocumentOrder(this.fields, reader.finder);
-        this.bands = bandsOf(this.fields);
-        this.gather();
-        this.relate();
-        for (var k = 0; k < this.phrases.length; ++k)
-            this.place(this.phrases[k]);
-    }
 
-    Region.prototype.fieldOf = function (element) {
-        for (var i = 0; i < this.fields.length; ++i) {
-            if (this.fields[i].element === element)
-                return this.fields[i];
-        }
-        return null;
-    };
+        // Where a phrase stands to a field. Those before it: over it (drawn on
+        // its box), left of it on its line, above it in its column; those after
+        // it: right of it on its line, under it in its column.
+        var ROLES = ['over', 'left', 'above', 'right', 'under'];
+        var BEFORE_ROLES = 3;
 
-    // The fields in document order (those outside any form come last in
-    // the page model).
-    function inDocumentOrder(fields, finder) {
-        var sorted = [];
-        var places = [];
-        for (var i = 0; i < fields.length; ++i) {
-            var place = finder.find(fields[i].element);
-            var at = sorted.length;
-            while (at > 0 && places[at - 1] > place) {
-                sorted[at] = sorted[at - 1];
-                places[at] = places[at - 1];
-                --at;
-            }
-            sorted[at] = fields[i];
-            places[at] = place;
-        }
-        return sorted;
-    }
-
-    // The heights of the page where texts may be the fields' own: around
-    // each field, as far up and down as a caption or a help stands, joined
-    // where they meet.
-    function bandsOf(fields) {
-        var bands = [];
-        for (var i = 0; i < fields.length; ++i) {
-            var band = { top: fields[i].box.top - READING_MARGIN, bottom: fields[i].box.bottom + READING_MARGIN };
-            for (var j = 0; j < bands.length; ++j) {
-                if (band.top <= bands[j].bottom && bands[j].top <= band.bottom) {
-                    band = { top: min(band.top, bands[j].top), bottom: B.max(band.bottom, bands[j].bottom) };
-                    bands[j] = bands[bands.length - 1];
-                    bands.length = bands.length - 1;
-                    j = -1;
+        // What a member reads around the fields of one part of a document (a
+        // form, or the fields outside any form): the phrases laid out there, each
+        // the caption or the help of the field it stands nearest to, whatever
+        // the order the document writes them in. A field's caption is the
+        // nearest phrase left of it on its line, else above it in its column,
+        // never across another field.
+        function Region(reader, root) {
+            this.reader = reader;
+            this.root = root;
+            this.fields = [];
+            this.phrases = [];
+            this.habits = [];
+            // A form is in the part or not; fields outside any form, one by one.
+            var entries = reader.entries;
+            for (var i = 0; i < entries.length; ++i) {
+                var entry = entries[i];
+                var within = entry.element === root || (!!entry.element && holds(root, entry.element));
+                if (entry.element && !within)
+                    continue;
+                for (var j = 0; j < entry.fields.length; ++j) {
+                    var field = entry.fields[j];
+                    var box = reader.entrySeen[i][j] && (within || holds(root, field)) ? reader.boxOf(field) : null;
+                    if (box)
+                        B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [],
+                                             nearest: {}, nearestNamed: {}, above: [] });
                 }
             }
-            B.add(bands, band);
+            if (!this.fields.length)
+                return;
+            this.fields = inDocumentOrder(this.fields, reader.finder);
+            this.bands = bandsOf(this.fields);
+            this.gather();
+            this.relate();
+            for (var k = 0; k < this.phrases.length; ++k)
+                this.place(this.phrases[k]);
         }
-        return bands;
-    }
 
-    // Where an element lies from the fields, up and down: NEAR one of them,
-    // AWAY from all (nothing in it is read), or BELOW all (the rules of the
-    // game under the form).
-    var NEAR = 0;
-    var AWAY = 1;
-    var BELOW = 2;
+        Region.prototype.fieldOf = function (element) {
+            for (var i = 0; i < this.fields.length; ++i) {
+                if (this.fields[i].element === element)
+                    return this.fields[i];
+            }
+            return null;
+        };
 
-    Region.prototype.distanceOf = function (rect) {
-        if (rect.right <= rect.left && rect.bottom <= rect.top)
-            return NEAR;
-        var below = true;
-        for (var i = 0; i < this.bands.length; ++i) {
-            if (rect.bottom >= this.bands[i].top && rect.top <= this.bands[i].bottom)
+        // The fields in document order (those outside any form come last in
+        // the page model).
+        function inDocumentOrder(fields, finder) {
+            var sorted = [];
+            var places = [];
+            for (var i = 0; i < fields.length; ++i) {
+                var place = finder.find(fields[i].element);
+                var at = sorted.length;
+                while (at > 0 && places[at - 1] > place) {
+                    sorted[at] = sorted[at - 1];
+                    places[at] = places[at - 1];
+                    --at;
+                }
+                sorted[at] = fields[i];
+                places[at] = place;
+            }
+            return sorted;
+        }
+
+        // The heights of the page where texts may be the fields' own: around
+        // each field, as far up and down as a caption or a help stands, joined
+        // where they meet.
+        function bandsOf(fields) {
+            var bands = [];
+            for (var i = 0; i < fields.length; ++i) {
+                var band = { top: fields[i].box.top - READING_MARGIN, bottom: fields[i].box.bottom + READING_MARGIN };
+                for (var j = 0; j < bands.length; ++j) {
+                    if (band.top <= bands[j].bottom && bands[j].top <= band.bottom) {
+                        band = { top: min(band.top, bands[j].top), bottom: B.max(band.bottom, bands[j].bottom) };
+                        bands[j] = bands[bands.length - 1];
+                        bands.length = bands.length - 1;
+                        j = -1;
+                    }
+                }
+                B.add(bands, band);
+            }
+            return bands;
+        }
+
+        // Where an element lies from the fields, up and down: NEAR one of them,
+        // AWAY from all (nothing in it is read), or BELOW all (the rules of the
+        // game under the form).
+        var NEAR = 0;
+        var AWAY = 1;
+        var BELOW = 2;
+
+        Region.prototype.distanceOf = function (rect) {
+            if (rect.right <= rect.left && rect.bottom <= rect.top)
                 return NEAR;
-            below = below && rect.top > this.bands[i].bottom;
-        }
-        return below ? BELOW : AWAY;
-    };
+            var below = true;
+            for (var i = 0; i < this.bands.length; ++i) {
+                if (rect.bottom >= this.bands[i].top && rect.top <= this.bands[i].bottom)
+                    return NEAR;
+                below = below && rect.top > this.bands[i].bottom;
+            }
+            return below ? BELOW : AWAY;
+        };
 
-    // The texts, pictures and generated texts of the part, as phrases: what
-    // follows on within one block of text, up to a field. Blocks that hold
-    // none of its fields are left unread where they lie away from them, and
-    // the reading ends at the first block under them all after the last.
-    Region.prototype.gather = function () {
-        var doc = this.root.ownerDocument;
-        var walker = doc.createTreeWalker(this.root, SHOW_ELEMENT | SHOW_TEXT, null, false);
-        var range = doc.createRange();
-        // The next field to come in the document; the label being read, its
-        // field, and the first node after the label.
-        var state = { phrase: null, broken: true, next: 0, done: false, label: null, field: null, end: null };
-        var node = walker.nextNode();
-        while (node && !state.done) {
-            var skip = false;
-            if (node === state.end)
-                state.label = state.field = state.end = null;
-            if (node.nodeType === 3) {
-                var box = hasText(node.nodeValue) ? rangeBox(range, node) : null;
-                if (box && this.isNear(state, box))
-                    this.take(state, node, node.nodeValue, box);
+        // The texts, pictures and generated texts of the part, as phrases: what
+        // follows on within one block of text, up to a field. Blocks that hold
+        // none of its fields are left unread where they lie away from them, and
+        // the reading ends at the first block under them all after the last.
+        Region.prototype.gather = function () {
+            var doc = this.root.ownerDocument;
+            var walker = doc.createTreeWalker(this.root, SHOW_ELEMENT | SHOW_TEXT, null, false);
+            var range = doc.createRange();
+            // The next field to come in the document; the label being read, its
+            // field, and the first node after the label.
+            var state = { phrase: null, broken: true, next: 0, done: false, label: null, field: null, end: null };
+            var node = walker.nextNode();
+            while (node && !state.done) {
+                var skip = false;
+                if (node === state.end)
+                    state.label = state.field = state.end = null;
+                if (node.nodeType === 3) {
+                    var box = hasText(node.nodeValue) ? rangeBox(range, node) : null;
+                    if (box && this.isNear(state, box))
+                        this.take(state, node, node.nodeValue, box);
+                } else {
+                    skip = this.takeElement(state, node);
+                }
+                node = skip ? (pastSubtree(walker) ? walker.currentNode : null) : walker.nextNode();
+            }
+            range.detach();
+        };
+
+        // Takes what an element shows by itself; true when its content is not
+        // to be read (a field, a control, a picture).
+        Region.prototype.takeElement = function (state, element) {
+            var tag = element.tagName;
+            if (B.hasOwn(FIELD_TAGS, tag) || isSilent(element)) {
+                state.broken = state.broken || tag !== 'INPUT' || model.isField(element);
+                this.pass(state, element);
+                return true;
+            }
+            var parts = element.childElementCount;
+            // A block of many parts (the paragraphs of the rules) that holds
+            // none of the fields is measured whole before its texts are.
+            if (parts >= MANY_PARTS && !B.hasOwn(INLINE_TAGS, tag) && !this.holdsNext(state, element)
+                && !this.isNear(state, element.getBoundingClientRect()))
+                return true;
+            if (tag === 'LABEL' && !state.label)
+                this.enterLabel(state, element);
+            // Captions written one to a line between fields.
+            if (tag === 'BR') {
+                state.broken = state.broken || holdsFields(lineOf(element, this.root));
+                return false;
+            }
+            if (pictures) {
+                var shown = imageText(element);
+                var name = shown ? '' : iconName(element);
+                if (shown || name) {
+                    this.take(state, element, shown || name, elementBox(element), !shown);
+                    return true;
+                }
+            }
+            if (!parts && !B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement && !hasText(element.textContent))
+                this.takeDrawn(state, element);
+            return false;
+        };
+
+        // Takes the text a theme draws on a field's own boxes: its parent, and
+        // each box around that one that holds nothing else (".champ::before {
+        // content: attr(data-label) }" on the box that holds the field). What
+        // is drawn before a box's first part or after its last is its first or
+        // last field's.
+        Region.prototype.takeDrawnAround = function (state, field) {
+            var part = field.element;
+            for (var holder = part.parentElement; holder && holder !== this.root; holder = holder.parentElement) {
+                var first = holder.firstElementChild === part;
+                var last = holder.lastElementChild === part;
+                if (!first && !last)
+                    return;
+                this.takeDrawnOn(state, holder, field, first, last);
+                if (!first || !last)
+                    return;
+                part = holder;
+            }
+        };
+
+        // Takes the text a theme draws before and after an element that holds
+        // a field, each a phrase of its own, laid out in the room the element
+        // leaves before or after what it holds. The style of a drawing is asked
+        // only where the element leaves room for a line of caption before the
+        // field (above it or left of it) or after it (under it, or right of a
+        // box without a text of its own): the style costs far more than a box.
+        Region.prototype.takeDrawnOn = function (state, element, field, first, last) {
+            var box = elementBox(element);
+            if (!box)
+                return;
+            var own = field.box;
+            var before = first && (own.top - box.top >= MIN_LINE || own.left - box.left >= MIN_LINE)
+                         ? generatedText(element, '::before') : '';
+            var after = last && (box.bottom - own.bottom >= MIN_LINE
+                                 || (isBox(field.type) && box.right - own.right >= MIN_LINE && !hasText(element.textContent)))
+                        ? generatedText(element, '::after') : '';
+            if (!hasWords(before) && !hasWords(after))
+                return;
+            var content = childrenBox(element) || own;
+            if (hasWords(before))
+                this.takeApart(state, element, before, roomAround(box, content, false));
+            if (hasWords(after))
+                this.takeApart(state, element, after, roomAround(box, content, true));
+        };
+
+        Region.prototype.takeApart = function (state, node, text, box) {
+            state.broken = true;
+            this.take(state, node, text, box);
+            state.broken = true;
+        };
+
+        // Where the element's children are laid out, or null.
+        function childrenBox(element) {
+            var found = null;
+            for (var child = element.firstElementChild; child; child = child.nextElementSibling) {
+                var box = elementBox(child);
+                if (box)
+                    found = found ? union(found, box) : box;
+            }
+            return found;
+        }
+
+        // The room an element's box leaves before what it holds (a line above
+        // it, else the start of its line) or after it (a line under it, else
+        // the end of its line); what it holds where there is none (a text laid
+        // over its box).
+        function roomAround(box, content, after) {
+            var room = { left: box.left, top: content.top, right: box.right, bottom: content.bottom };
+            if ((after ? box.bottom - content.bottom : content.top - box.top) >= MIN_LINE / 2) {
+                room.top = after ? content.bottom : box.top;
+                room.bottom = after ? box.bottom : content.top;
+            } else if ((after ? box.right - content.right : content.left - box.left) >= 2) {
+                room.left = after ? content.right : box.left;
+                room.right = after ? box.right : content.left;
             } else {
-                skip = this.takeElement(state, node);
+                room = content;
             }
-            node = skip ? (pastSubtree(walker) ? walker.currentNode : null) : walker.nextNode();
+            return room;
         }
-        range.detach();
-    };
 
-    // Takes what an element shows by itself; true when its content is not
-    // to be read (a field, a control, a picture).
-    Region.prototype.takeElement = function (state, element) {
-        var tag = element.tagName;
-        if (B.hasOwn(FIELD_TAGS, tag) || isSilent(element)) {
-            state.broken = state.broken || tag !== 'INPUT' || model.isField(element);
-            this.pass(state, element);
-            return true;
-        }
-        var parts = element.childElementCount;
-        // A block of many parts (the paragraphs of the rules) that holds
-        // none of the fields is measured whole before its texts are.
-        if (parts >= MANY_PARTS && !B.hasOwn(INLINE_TAGS, tag) && !this.holdsNext(state, element)
-            && !this.isNear(state, element.getBoundingClientRect()))
-            return true;
-        if (tag === 'LABEL' && !state.label)
-            this.enterLabel(state, element);
-        // Captions written one to a line between fields.
-        if (tag === 'BR') {
-            state.broken = state.broken || holdsFields(lineOf(element, this.root));
+        // Takes the text a theme draws in an empty element near a field: its
+        // box is measured first, as the style of its drawings costs far more.
+        Region.prototype.takeDrawn = function (state, element) {
+            var box = elementBox(element);
+            if (!box || !this.isNear(state, box))
+                return;
+            var drawn = generatedText(element, '::before') + ' ' + generatedText(element, '::after');
+            if (hasWords(drawn))
+                this.take(state, element, drawn, box);
+        };
+
+        // Whether what lies in the box is near a field: the reading ends at the
+        // first thing under them all once the last field is passed.
+        Region.prototype.isNear = function (state, rect) {
+            var distance = this.distanceOf(rect);
+            state.done = distance === BELOW && state.next >= this.fields.length;
+            return distance === NEAR;
+        };
+
+        // Reads what follows as a field's label, up to the first node after the
+        // label, when the label names a field.
+        Region.prototype.enterLabel = function (state, label) {
+            var field = this.reader.labelledBy(label);
+            if (!field)
+                return;
+            var walker = label.ownerDocument.createTreeWalker(this.root, SHOW_ELEMENT | SHOW_TEXT, null, false);
+            walker.currentNode = label;
+            state.label = label;
+            state.field = field;
+            state.end = pastSubtree(walker) ? walker.currentNode : null;
+        };
+
+        // Moves past a field of the part: the next to come follows it.
+        Region.prototype.pass = function (state, element) {
+            var at = this.placeAfter(state.next, element);
+            if (at < 0)
+                return;
+            state.next = at + 1;
+            this.takeDrawnAround(state, this.fields[at]);
+        };
+
+        // Whether the element holds the next field to come: the fields lie in
+        // document order, so one that holds none of the next holds none after
+        // it either.
+        Region.prototype.holdsNext = function (state, element) {
+            var next = this.fields[state.next];
+            return !!next && holds(element, next.element);
+        };
+
+        // Where a field of the part is, from a place on, or -1.
+        Region.prototype.placeAfter = function (from, element) {
+            for (var i = from; i < this.fields.length; ++i) {
+                if (this.fields[i].element === element)
+                    return i;
+            }
+            return -1;
+        };
+
+        function holdsFields(element) {
+            var candidates = element.querySelectorAll(FIELD_SELECTOR);
+            for (var i = 0; i < candidates.length; ++i) {
+                if (model.isField(candidates[i]))
+                    return true;
+            }
             return false;
         }
-        if (pictures) {
-            var shown = imageText(element);
-            var name = shown ? '' : iconName(element);
-            if (shown || name) {
-                this.take(state, element, shown || name, elementBox(element), !shown);
-                return true;
+
+        // Adds a text laid out in the box to the phrase it goes on with, or
+        // starts a phrase with it: a text a member reads, small print, or the
+        // name of an icon. The label of a field seen is its caption wherever it
+        // stands, shown or not; any other text counts only where it shows.
+        Region.prototype.take = function (state, node, text, box, named) {
+            var label = state.field;
+            if (box && !(label && this.fieldOf(label)))
+                box = this.reader.shown(node.nodeType === 1 ? node : node.parentElement, box);
+            if (!box)
+                return;
+            var block = lineOf(node, this.root);
+            var phrase = state.phrase;
+            if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
+                || !continues(phrase.last, box)) {
+                phrase = { node: node, block: block, label: label, text: '', aside: '', names: '', named: false, help: false,
+                           box: box, last: box, band: null, relations: null, owners: [] };
+                B.add(this.phrases, phrase);
+                state.phrase = phrase;
+            }
+            if (named)
+                phrase.names += ' ' + text;
+            else if (node.nodeType === 3 && isSmallPrint(node))
+                phrase.aside += ' ' + text;
+            else
+                phrase.text += ' ' + text;
+            phrase.box = union(phrase.box, box);
+            phrase.last = box;
+            state.broken = false;
+        };
+
+        function rangeBox(range, node) {
+            range.selectNodeContents(node);
+            var rect = range.getBoundingClientRect();
+            return rect.width || rect.height ? boxOf(rect) : null;
+        }
+
+        function elementBox(element) {
+            var rect = element.getBoundingClientRect();
+            return rect.width || rect.height ? boxOf(rect) : null;
+        }
+
+        // How far down a phrase reads as one line with a field: a cell with
+        // nothing else in it spans its whole row (a caption cell over two rows,
+        // its text centred, is left of both fields).
+        Region.prototype.bandOf = function (phrase) {
+            var cell = phrase.block;
+            if ((cell.tagName !== 'TD' && cell.tagName !== 'TH') || holdsFields(cell))
+                return phrase.box;
+            var rect = cell.getBoundingClientRect();
+            return { left: phrase.box.left, right: phrase.box.right, top: min(rect.top, phrase.box.top),
+                     bottom: B.max(rect.bottom, phrase.box.bottom) };
+        };
+
+        // Where a phrase (its box, and how far down it reads as one line) stands
+        // to a field's box: false when nowhere, else its role and how far it is,
+        // written into "stands" (phrases meet fields by the thousand).
+        function standing(box, band, f, stands) {
+            if (sameColumn(box, f) && sameLine(box, f))
+                return either('over', 0, '', 0, stands);
+            if (sameLine(band, f))
+                return either('left', f.left - box.right, 'right', box.left - f.right, stands);
+            return standsInColumn(box, f) && either('above', f.top - box.bottom, 'under', box.top - f.bottom, stands);
+        }
+
+        // The role of a phrase a gap before a field, or else a gap after it.
+        function either(before, gapBefore, after, gapAfter, stands) {
+            var isBefore = gapBefore >= -LAYOUT_SLACK;
+            if (!isBefore && gapAfter < -LAYOUT_SLACK)
+                return false;
+            stands.role = isBefore ? before : after;
+            stands.distance = B.max(0, isBefore ? gapBefore : gapAfter);
+            return true;
+        }
+
+        // Whether a phrase stands in a field's column: across it, or ending
+        // just before it (a field indented under its caption, as a definition
+        // under its term).
+        function standsInColumn(box, f) {
+            return box.left < f.right - 1 && box.right > f.left - INDENT;
+        }
+
+        // Where each worded phrase stands to the fields nearest it, one list
+        // per role: the fields it is nearest to that way (several when they
+        // stand at one distance, as boxes under one caption), and how far. A
+        // phrase stands so only to a field it is one of the nearest phrases of,
+        // that way: another phrase between them (a caption over a caption)
+        // parts them. Each field's nearest phrases are found first. A phrase
+        // that shows no words reads as the names of its icons: those never part
+        // a text a member reads from its field, nor are they parted from it. Its
+        // small print counts only where it shows no other words. A help is
+        // nobody's.
+        Region.prototype.relate = function () {
+            var stands = { role: '', distance: 0 };
+            var worded = [];
+            for (var i = 0; i < this.phrases.length; ++i) {
+                var phrase = this.phrases[i];
+                var shown = hasWords(phrase.text) ? phrase.text : phrase.aside + ' ' + phrase.text;
+                phrase.named = !hasWords(shown) && hasWords(phrase.names);
+                phrase.text = cleanText(phrase.named ? phrase.names + ' ' + shown : shown);
+                if (!hasLetters(phrase.text))
+                    continue;
+                phrase.relations = {};
+                phrase.band = this.bandOf(phrase);
+                B.add(worded, phrase);
+                var named = phrase.named;
+                for (var j = 0; j < this.fields.length; ++j) {
+                    var field = this.fields[j];
+                    if (standing(phrase.box, phrase.band, field.box, stands)) {
+                        var nearestOf = named ? field.nearestNamed : field.nearest;
+                        var least = nearestOf[stands.role];
+                        nearestOf[stands.role] = least === undefined ? stands.distance : min(least, stands.distance);
+                        if (!named && stands.role === 'above' && stands.distance <= READING_MARGIN)
+                            keepAbove(field.above, phrase, stands.distance);
+                    }
+                }
+            }
+            this.findHelp();
+            for (var k = 0; k < worded.length; ++k) {
+                var word = worded[k];
+                if (word.help) {
+                    word.relations = null;
+                    continue;
+                }
+                for (var m = 0; m < this.fields.length; ++m) {
+                    var near = this.fields[m];
+                    if (standing(word.box, word.band, near.box, stands)
+                        && stands.distance <= (word.named ? near.nearestNamed : near.nearest)[stands.role] + LAYOUT_SLACK)
+                        nearest(word.relations, stands.role, near, stands.distance);
+                }
+            }
+        };
+
+        // Keeps the field's nearest phrases above it, nearest first: a caption
+        // over a help over the field are among them.
+        var KEPT_ABOVE = 3;
+
+        function keepAbove(above, phrase, distance) {
+            var at = above.length;
+            while (at > 0 && above[at - 1].distance > distance)
+                --at;
+            if (at >= KEPT_ABOVE)
+                return;
+            for (var i = above.length < KEPT_ABOVE ? above.length : KEPT_ABOVE - 1; i > at; --i)
+                above[i] = above[i - 1];
+            above[at] = { phrase: phrase, distance: distance };
+        }
+
+        // Help between a caption and its box is help, not the box's caption: a
+        // text nearest above a field, under the caption that heads it (nothing
+        // parts them from the field: a row of captions over a row of helps over
+        // a row of boxes reads so too), set apart from the caption by its
+        // length, size, colour or role (a text the field says describes it,
+        // small print), or under the field's own label. A help alone over a
+        // box, in the field's own group, is a sentence (a question or a text
+        // that leads to the box is a caption). Helps are kept out of every
+        // caption, and the caption over one is read as the nearest above its
+        // field.
+        Region.prototype.findHelp = function () {
+            var found = false;
+            for (var i = 0; i < this.fields.length; ++i) {
+                var above = this.fields[i].above;
+                var help = above.length ? above[0].phrase : null;
+                if (!help || help.label || help.help)
+                    continue;
+                var caption = null;
+                for (var j = 1; j < above.length && !caption; ++j) {
+                    if (above[j].phrase.box.bottom <= help.box.top + LAYOUT_SLACK)
+                        caption = above[j].phrase;
+                }
+                help.help = caption && this.isUnparted(i, caption, help) ? this.isHelpUnder(help, caption, i)
+                                                                           : this.isHelpAlone(help, i);
+                found = found || help.help;
+            }
+            for (var k = 0; found && k < this.fields.length; ++k) {
+                var field = this.fields[k];
+                var at = 0;
+                while (at < field.above.length && field.above[at].phrase.help)
+                    ++at;
+                if (at)
+                    field.nearest.above = at < field.above.length ? field.above[at].distance : undefined;
+            }
+        };
+
+        Region.prototype.isHelpUnder = function (help, caption, at) {
+            var field = this.fields[at];
+            if (B.hasOwn(HEADING_TAGS, caption.block.tagName) || caption.block.getAttribute('role') === 'heading')
+                return false;
+            return caption.label === field.element || describes(field.element, help.node) || isSmallPrint(help.node)
+                   || wordCount(help.text) >= B.max(HELP_WORDS, 2 * wordCount(caption.text))
+                   || this.isSetApart(help, caption);
+        };
+
+        Region.prototype.isHelpAlone = function (help, at) {
+            var apart = describes(this.fields[at].element, help.node) || isSmallPrint(help.node) || isSentence(help.text);
+            return apart && this.inOwnGroup(at, help.node);
+        };
+
+        function wordCount(text) {
+            return B.split(text, ' ').length;
+        }
+
+        // A sentence of help, not a question nor a text that leads to its box.
+        function isSentence(text) {
+            return wordCount(text) >= 2 * HELP_WORDS && !B.test(/[?:][\s*]*$/, text);
+        }
+
+        // Whether the field names what holds the node as its description.
+        function describes(field, node) {
+            var ids = model.attribute(field, 'aria-describedby');
+            var names = ids ? B.split(ids, /\s+/) : [];
+            for (var i = 0; i < names.length; ++i) {
+                var description = names[i] ? field.ownerDocument.getElementById(names[i]) : null;
+                if (description && holds(description, node))
+                    return true;
+            }
+            return false;
+        }
+
+        // Whether the node is written in small print (<small>) within its line.
+        function isSmallPrint(node) {
+            for (var element = node.parentElement; element && B.hasOwn(INLINE_TAGS, element.tagName);
+                 element = element.parentElement) {
+                if (element.tagName === 'SMALL')
+                    return true;
+            }
+            return false;
+        }
+
+        // Whether a caption over a help over a field read together: no other
+        // field stands between the caption and the field in the field's column,
+        // nor on the help's line (whose text it would be).
+        Region.prototype.isUnparted = function (at, caption, help) {
+            var own = this.fields[at].box;
+            for (var i = 0; i < this.fields.length; ++i) {
+                var other = this.fields[i].box;
+                if (i === at)
+                    continue;
+                if (sameLine(other, help.box) || (sameColumn(other, own) && other.top >= caption.box.bottom - LAYOUT_SLACK
+                                                  && other.bottom <= own.top + LAYOUT_SLACK))
+                    return false;
+            }
+            return true;
+        };
+
+        // Whether the smallest element that holds the node and the field holds
+        // no other field: the field's own group. Fields lie in document order,
+        // so one that holds another holds a neighbour.
+        Region.prototype.inOwnGroup = function (at, node) {
+            var element = this.fields[at].element;
+            var group = node.parentNode;
+            while (group && !holds(group, element))
+                group = group.parentNode;
+            var before = this.fields[at - 1];
+            var after = this.fields[at + 1];
+            return !!group && !(before && holds(group, before.element)) && !(after && holds(group, after.element));
+        };
+
+        // Whether a help is set apart from the caption over it by its look:
+        // smaller than the form's text where the caption is not, or fainter
+        // than the caption where the caption is not fainter than the form's
+        // text (a heading over a caption is larger and as dark).
+        Region.prototype.isSetApart = function (help, caption) {
+            var form = this.textLook();
+            var h = lookOf(help.node);
+            var c = lookOf(caption.node);
+            return (h.size < form.size - 0.5 && c.size >= form.size - 0.5)
+                   || (h.contrast < FAINT * c.contrast && c.contrast >= FAINT * form.contrast);
+        };
+
+        // The size and contrast of the part's own text: read once.
+        Region.prototype.textLook = function () {
+            if (!this.look)
+                this.look = lookOf(this.root);
+            return this.look;
+        };
+
+        function styleOf(element) {
+            var view = element.ownerDocument.defaultView;
+            return view === window ? B.getComputedStyle(element) : view.getComputedStyle(element);
+        }
+
+        // The size of a text and its contrast with the colour behind it (a
+        // page's white, where nothing is painted behind).
+        function lookOf(node) {
+            var element = node.nodeType === 1 ? node : node.parentElement;
+            var style = styleOf(element);
+            var background = null;
+            for (var behind = element; behind && !background; behind = behind.parentElement)
+                background = colourOf(styleOf(behind).backgroundColor);
+            var colour = colourOf(style.color) || [0, 0, 0];
+            return { size: B.parseFloat(style.fontSize) || 0, contrast: contrast(colour, background || [1, 1, 1]) };
+        }
+
+        // A computed colour ("rgb(34, 34, 34)") as its three channels from 0 to
+        // 1, or null when it lets everything through.
+        function colourOf(text) {
+            var parts = B.split(B.replace('' + (text || ''), /[^\d.,]/g, ''), ',');
+            if (parts.length < 3 || (parts.length > 3 && !B.parseFloat(parts[3])))
+                return null;
+            return [B.parseFloat(parts[0]) / 255, B.parseFloat(parts[1]) / 255, B.parseFloat(parts[2]) / 255];
+        }
+
+        // The contrast of two colours, as their relative luminances (of a gamma
+        // near enough to tell a grey from a black) give it.
+        function contrast(a, b) {
+            var first = luminance(a) + 0.05;
+            var second = luminance(b) + 0.05;
+            return first > second ? first / second : second / first;
+        }
+
+        function luminance(colour) {
+            return 0.2126 * colour[0] * colour[0] + 0.7152 * colour[1] * colour[1] + 0.0722 * colour[2] * colour[2];
+        }
+
+        function nearest(relations, role, field, distance) {
+            var found = relations[role];
+            if (!found || distance < found.distance - LAYOUT_SLACK) {
+                relations[role] = { fields: [field], distance: distance };
+                return;
+            }
+            if (distance <= found.distance + LAYOUT_SLACK) {
+                B.add(found.fields, field);
+                found.distance = min(found.distance, distance);
             }
         }
-        if (!parts && !B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement && !hasText(element.textContent))
-            this.takeDrawn(state, element);
-        return false;
-    };
 
-    // Takes the text a theme draws on a field's own boxes: its parent, and
-    // each box around that one that holds nothing else (".champ::before {
-    // content: attr(data-label) }" on the box that holds the field). What
-    // is drawn before a box's first part or after its last is its first or
-    // last field's.
-    Region.prototype.takeDrawnAround = function (state, field) {
-        var part = field.element;
-        for (var holder = part.parentElement; holder && holder !== this.root; holder = holder.parentElement) {
-            var first = holder.firstElementChild === part;
-            var last = holder.lastElementChild === part;
-            if (!first && !last)
+        // Gives the phrase to the fields it is the caption or the help of. A
+        // label is its field's wherever it stands. Another phrase is the field's
+        // it shares the smallest block with (a caption cell and its field's cell
+        // in one row), else the nearest field's; between a field before it and
+        // one after it at the same distance (on one line, at any distance), a
+        // box's when it stands right of the box, else as the container's fields
+        // have theirs: after them or before them.
+        Region.prototype.place = function (phrase) {
+            var relations = phrase.relations;
+            if (!relations)
                 return;
-            this.takeDrawnOn(state, holder, field, first, last);
-            if (!first || !last)
+            if (phrase.label) {
+                var own = this.fieldOf(phrase.label);
+                var stands = { role: '', distance: 0 };
+                if (own && standing(phrase.box, phrase.band, own.box, stands))
+                    this.give(phrase, [own], stands.role, stands.distance);
                 return;
-            part = holder;
+            }
+            var candidates = [];
+            var deepest = 0;
+            for (var i = 0; i < ROLES.length; ++i) {
+                var found = relations[ROLES[i]];
+                if (!found)
+                    continue;
+                var depth = depthOf(commonContainer([phrase.node, found.fields[0].element]));
+                deepest = B.max(deepest, depth);
+                B.add(candidates, { role: ROLES[i], found: found, at: i, depth: depth });
+            }
+            var best = null;
+            var after = null;
+            var left = null;
+            for (var j = 0; j < candidates.length; ++j) {
+                var candidate = candidates[j];
+                if (candidate.depth < deepest)
+                    continue;
+                if (!best || candidate.found.distance < best.found.distance - LAYOUT_SLACK)
+                    best = candidate;
+                if (candidate.at >= BEFORE_ROLES && (!after || candidate.found.distance < after.found.distance))
+                    after = candidate;
+                if (candidate.role === 'left')
+                    left = candidate;
+            }
+            if (!best)
+                return;
+            if (best.at < BEFORE_ROLES && after && after.found.distance <= best.found.distance + LAYOUT_SLACK
+                && this.followsField(after, best))
+                best = after;
+            // Between two boxes on a line the gaps say nothing: a form in two
+            // columns sets its second caption nearer the first box.
+            else if (best.role === 'right' && left && !this.followsField(best, left))
+                best = left;
+            this.give(phrase, best.found.fields, best.role, best.found.distance);
+        };
+
+        function depthOf(node) {
+            var depth = 0;
+            for (; node; node = node.parentNode)
+                ++depth;
+            return depth;
         }
-    };
 
-    // Takes the text a theme draws before and after an element that holds
-    // a field, each a phrase of its own, laid out in the room the element
-    // leaves before or after what it holds. The style of a drawing is asked
-    // only where the element leaves room for a line of caption before the
-    // field (above it or left of it) or after it (under it, or right of a
-    // box without a text of its own): the style costs far more than a box.
-    Region.prototype.takeDrawnOn = function (state, element, field, first, last) {
-        var box = elementBox(element);
-        if (!box)
-            return;
-        var own = field.box;
-        var before = first && (own.top - box.top >= MIN_LINE || own.left - box.left >= MIN_LINE)
-                     ? generatedText(element, '::before') : '';
-        var after = last && (box.bottom - own.bottom >= MIN_LINE
-                             || (isBox(field.type) && box.right - own.right >= MIN_LINE && !hasText(element.textContent)))
-                    ? generatedText(element, '::after') : '';
-        if (!hasWords(before) && !hasWords(after))
-            return;
-        var content = childrenBox(element) || own;
-        if (hasWords(before))
-            this.takeApart(state, element, before, roomAround(box, content, false));
-        if (hasWords(after))
-            this.takeApart(state, element, after, roomAround(box, content, true));
-    };
+        Region.prototype.give = function (phrase, fields, role, distance) {
+            phrase.owners = fields;
+            for (var i = 0; i < fields.length; ++i)
+                B.add(fields[i].own, { phrase: phrase, role: role, distance: distance });
+        };
 
-    Region.prototype.takeApart = function (state, node, text, box) {
-        state.broken = true;
-        this.take(state, node, text, box);
-        state.broken = true;
-    };
-
-    // Where the element's children are laid out, or null.
-    function childrenBox(element) {
-        var found = null;
-        for (var child = element.firstElementChild; child; child = child.nextElementSibling) {
-            var box = elementBox(child);
-            if (box)
-                found = found ? union(found, box) : box;
-        }
-        return found;
-    }
-
-    // The room an element's box leaves before what it holds (a line above
-    // it, else the start of its line) or after it (a line under it, else
-    // the end of its line); what it holds where there is none (a text laid
-    // over its box).
-    function roomAround(box, content, after) {
-        var room = { left: box.left, top: content.top, right: box.right, bottom: content.bottom };
-        if ((after ? box.bottom - content.bottom : content.top - box.top) >= MIN_LINE / 2) {
-            room.top = after ? content.bottom : box.top;
-            room.bottom = after ? box.bottom : content.top;
-        } else if ((after ? box.right - content.right : content.left - box.left) >= 2) {
-            room.left = after ? content.right : box.left;
-            room.right = after ? box.right : content.left;
-        } else {
-            room = content;
-        }
-        return room;
-    }
-
-    // Takes the text a theme draws in an empty element near a field: its
-    // box is measured first, as the style of its drawings costs far more.
-    Region.prototype.takeDrawn = function (state, element) {
-        var box = elementBox(element);
-        if (!box || !this.isNear(state, box))
-            return;
-        var drawn = generatedText(element, '::before') + ' ' + generatedText(element, '::after');
-        if (hasWords(drawn))
-            this.take(state, element, drawn, box);
-    };
-
-    // Whether what lies in the box is near a field: the reading ends at the
-    // first thing under them all once the last field is passed.
-    Region.prototype.isNear = function (state, rect) {
-        var distance = this.distanceOf(rect);
-        state.done = distance === BELOW && state.next >= this.fields.length;
-        return distance === NEAR;
-    };
-
-    // Reads what follows as a field's label, up to the first node after the
-    // label, when the label names a field.
-    Region.prototype.enterLabel = function (state, label) {
-        var field = this.reader.labelledBy(label);
-        if (!field)
-            return;
-        var walker = label.ownerDocument.createTreeWalker(this.root, SHOW_ELEMENT | SHOW_TEXT, null, false);
-        walker.currentNode = label;
-        state.label = label;
-        state.field = field;
-        state.end = pastSubtree(walker) ? walker.currentNode : null;
-    };
-
-    // Moves past a field of the part: the next to come follows it.
-    Region.prototype.pass = function (state, element) {
-        var at = this.placeAfter(state.next, element);
-        if (at < 0)
-            return;
-        state.next = at + 1;
-        this.takeDrawnAround(state, this.fields[at]);
-    };
-
-    // Whether the element holds the next field to come: the fields lie in
-    // document order, so one that holds none of the next holds none after
-    // it either.
-    Region.prototype.holdsNext = function (state, element) {
-        var next = this.fields[state.next];
-        return !!next && holds(element, next.element);
-    };
-
-    // Where a field of the part is, from a place on, or -1.
-    Region.prototype.placeAfter = function (from, element) {
-        for (var i = from; i < this.fields.length; ++i) {
-            if (this.fields[i].element === element)
-                return i;
-        }
-        return -1;
-    };
-
-    function holdsFields(element) {
-        var candidates = element.querySelectorAll(FIELD_SELECTOR);
-        for (var i = 0; i < candidates.length; ++i) {
-            if (model.isField(candidates[i]))
+        // Whether a phrase at one distance from a field before it and one after
+        // it is the first one's.
+        Region.prototype.followsField = function (after, before) {
+            var previous = after.found.fields[0];
+            if (after.role === 'right' && isBox(previous.type))
                 return true;
-        }
-        return false;
-    }
+            var container = commonContainer([previous.element, before.found.fields[0].element]);
+            return !!container && this.captionsFollow(container);
+        };
 
-    // Adds a text laid out in the box to the phrase it goes on with, or
-    // starts a phrase with it: a text a member reads, small print, or the
-    // name of an icon. The label of a field seen is its caption wherever it
-    // stands, shown or not; any other text counts only where it shows.
-    Region.prototype.take = function (state, node, text, box, named) {
-        var label = state.field;
-        if (box && !(label && this.fieldOf(label)))
-            box = this.reader.shown(node.nodeType === 1 ? node : node.parentElement, box);
-        if (!box)
-            return;
-        var block = lineOf(node, this.root);
-        var phrase = state.phrase;
-        if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
-            || !continues(phrase.last, box)) {
-            phrase = { node: node, block: block, label: label, text: '', aside: '', names: '', named: false, help: false,
-                       box: box, last: box, band: null, relations: null, owners: [] };
-            B.add(this.phrases, phrase);
-            state.phrase = phrase;
-        }
-        if (named)
-            phrase.names += ' ' + text;
-        else if (node.nodeType === 3 && isSmallPrint(node))
-            phrase.aside += ' ' + text;
-        else
-            phrase.text += ' ' + text;
-        phrase.box = union(phrase.box, box);
-        phrase.last = box;
-        state.broken = false;
-    };
-
-    function rangeBox(range, node) {
-        range.selectNodeContents(node);
-        var rect = range.getBoundingClientRect();
-        return rect.width || rect.height ? boxOf(rect) : null;
-    }
-
-    function elementBox(element) {
-        var rect = element.getBoundingClientRect();
-        return rect.width || rect.height ? boxOf(rect) : null;
-    }
-
-    // How far down a phrase reads as one line with a field: a cell with
-    // nothing else in it spans its whole row (a caption cell over two rows,
-    // its text centred, is left of both fields).
-    Region.prototype.bandOf = function (phrase) {
-        var cell = phrase.block;
-        if ((cell.tagName !== 'TD' && cell.tagName !== 'TH') || holdsFields(cell))
-            return phrase.box;
-        var rect = cell.getBoundingClientRect();
-        return { left: phrase.box.left, right: phrase.box.right, top: min(rect.top, phrase.box.top),
-                 bottom: B.max(rect.bottom, phrase.box.bottom) };
-    };
-
-    // Where a phrase (its box, and how far down it reads as one line) stands
-    // to a field's box: false when nowhere, else its role and how far it is,
-    // written into "stands" (phrases meet fields by the thousand).
-    function standing(box, band, f, stands) {
-        if (sameColumn(box, f) && sameLine(box, f))
-            return either('over', 0, '', 0, stands);
-        if (sameLine(band, f))
-            return either('left', f.left - box.right, 'right', box.left - f.right, stands);
-        return standsInColumn(box, f) && either('above', f.top - box.bottom, 'under', box.top - f.bottom, stands);
-    }
-
-    // The role of a phrase a gap before a field, or else a gap after it.
-    function either(before, gapBefore, after, gapAfter, stands) {
-        var isBefore = gapBefore >= -LAYOUT_SLACK;
-        if (!isBefore && gapAfter < -LAYOUT_SLACK)
-            return false;
-        stands.role = isBefore ? before : after;
-        stands.distance = B.max(0, isBefore ? gapBefore : gapAfter);
-        return true;
-    }
-
-    // Whether a phrase stands in a field's column: across it, or ending
-    // just before it (a field indented under its caption, as a definition
-    // under its term).
-    function standsInColumn(box, f) {
-        return box.left < f.right - 1 && box.right > f.left - INDENT;
-    }
-
-    // Where each worded phrase stands to the fields nearest it, one list
-    // per role: the fields it is nearest to that way (several when they
-    // stand at one distance, as boxes under one caption), and how far. A
-    // phrase stands so only to a field it is one of the nearest phrases of,
-    // that way: another phrase between them (a caption over a caption)
-    // parts them. Each field's nearest phrases are found first. A phrase
-    // that shows no words reads as the names of its icons: those never part
-    // a text a member reads from its field, nor are they parted from it. Its
-    // small print counts only where it shows no other words. A help is
-    // nobody's.
-    Region.prototype.relate = function () {
-        var stands = { role: '', distance: 0 };
-        var worded = [];
-        for (var i = 0; i < this.phrases.length; ++i) {
-            var phrase = this.phrases[i];
-            var shown = hasWords(phrase.text) ? phrase.text : phrase.aside + ' ' + phrase.text;
-            phrase.named = !hasWords(shown) && hasWords(phrase.names);
-            phrase.text = cleanText(phrase.named ? phrase.names + ' ' + shown : shown);
-            if (!hasLetters(phrase.text))
-                continue;
-            phrase.relations = {};
-            phrase.band = this.bandOf(phrase);
-            B.add(worded, phrase);
-            var named = phrase.named;
+        // Whether the container's fields are each followed by their caption
+        // rather than preceded by it: a phrase after its last field, none
+        // before its first.
+        Region.prototype.captionsFollow = function (container) {
+            for (var i = 0; i < this.habits.length; ++i) {
+                if (this.habits[i][0] === container)
+                    return this.habits[i][1];
+            }
+            var first = null;
+            var last = null;
             for (var j = 0; j < this.fields.length; ++j) {
                 var field = this.fields[j];
-                if (standing(phrase.box, phrase.band, field.box, stands)) {
-                    var nearestOf = named ? field.nearestNamed : field.nearest;
-                    var least = nearestOf[stands.role];
-                    nearestOf[stands.role] = least === undefined ? stands.distance : min(least, stands.distance);
-                    if (!named && stands.role === 'above' && stands.distance <= READING_MARGIN)
-                        keepAbove(field.above, phrase, stands.distance);
+                if (field.type !== 'SUBMIT' && holds(container, field.element)) {
+                    first = first || field;
+                    last = field;
                 }
             }
-        }
-        this.findHelp();
-        for (var k = 0; k < worded.length; ++k) {
-            var word = worded[k];
-            if (word.help) {
-                word.relations = null;
-                continue;
-            }
-            for (var m = 0; m < this.fields.length; ++m) {
-                var near = this.fields[m];
-                if (standing(word.box, word.band, near.box, stands)
-                    && stands.distance <= (word.named ? near.nearestNamed : near.nearest)[stands.role] + LAYOUT_SLACK)
-                    nearest(word.relations, stands.role, near, stands.distance);
-            }
-        }
-    };
-
-    // Keeps the field's nearest phrases above it, nearest first: a caption
-    // over a help over the field are among them.
-    var KEPT_ABOVE = 3;
-
-    function keepAbove(above, phrase, distance) {
-        var at = above.length;
-        while (at > 0 && above[at - 1].distance > distance)
-            --at;
-        if (at >= KEPT_ABOVE)
-            return;
-        for (var i = above.length < KEPT_ABOVE ? above.length : KEPT_ABOVE - 1; i > at; --i)
-            above[i] = above[i - 1];
-        above[at] = { phrase: phrase, distance: distance };
-    }
-
-    // Help between a caption and its box is help, not the box's caption: a
-    // text nearest above a field, under the caption that heads it (nothing
-    // parts them from the field: a row of captions over a row of helps over
-    // a row of boxes reads so too), set apart from the caption by its
-    // length, size, colour or role (a text the field says describes it,
-    // small print), or under the field's own label. A help alone over a
-    // box, in the field's own group, is a sentence (a question or a text
-    // that leads to the box is a caption). Helps are kept out of every
-    // caption, and the caption over one is read as the nearest above its
-    // field.
-    Region.prototype.findHelp = function () {
-        var found = false;
-        for (var i = 0; i < this.fields.length; ++i) {
-            var above = this.fields[i].above;
-            var help = above.length ? above[0].phrase : null;
-            if (!help || help.label || help.help)
-                continue;
-            var caption = null;
-            for (var j = 1; j < above.length && !caption; ++j) {
-                if (above[j].phrase.box.bottom <= help.box.top + LAYOUT_SLACK)
-                    caption = above[j].phrase;
-            }
-            help.help = caption && this.isUnparted(i, caption, help) ? this.isHelpUnder(help, caption, i)
-                                                                       : this.isHelpAlone(help, i);
-            found = found || help.help;
-        }
-        for (var k = 0; found && k < this.fields.length; ++k) {
-            var field = this.fields[k];
-            var at = 0;
-            while (at < field.above.length && field.above[at].phrase.help)
-                ++at;
-            if (at)
-                field.nearest.above = at < field.above.length ? field.above[at].distance : undefined;
-        }
-    };
-
-    Region.prototype.isHelpUnder = function (help, caption, at) {
-        var field = this.fields[at];
-        if (B.hasOwn(HEADING_TAGS, caption.block.tagName) || caption.block.getAttribute('role') === 'heading')
-            return false;
-        return caption.label === field.element || describes(field.element, help.node) || isSmallPrint(help.node)
-               || wordCount(help.text) >= B.max(HELP_WORDS, 2 * wordCount(caption.text))
-               || this.isSetApart(help, caption);
-    };
-
-    Region.prototype.isHelpAlone = function (help, at) {
-        var apart = describes(this.fields[at].element, help.node) || isSmallPrint(help.node) || isSentence(help.text);
-        return apart && this.inOwnGroup(at, help.node);
-    };
-
-    function wordCount(text) {
-        return B.split(text, ' ').length;
-    }
-
-    // A sentence of help, not a question nor a text that leads to its box.
-    function isSentence(text) {
-        return wordCount(text) >= 2 * HELP_WORDS && !B.test(/[?:][\s*]*$/, text);
-    }
-
-    // Whether the field names what holds the node as its description.
-    function describes(field, node) {
-        var ids = model.attribute(field, 'aria-describedby');
-        var names = ids ? B.split(ids, /\s+/) : [];
-        for (var i = 0; i < names.length; ++i) {
-            var description = names[i] ? field.ownerDocument.getElementById(names[i]) : null;
-            if (description && holds(description, node))
-                return true;
-        }
-        return false;
-    }
-
-    // Whether the node is written in small print (<small>) within its line.
-    function isSmallPrint(node) {
-        for (var element = node.parentElement; element && B.hasOwn(INLINE_TAGS, element.tagName);
-             element = element.parentElement) {
-            if (element.tagName === 'SMALL')
-                return true;
-        }
-        return false;
-    }
-
-    // Whether a caption over a help over a field read together: no other
-    // field stands between the caption and the field in the field's column,
-    // nor on the help's line (whose text it would be).
-    Region.prototype.isUnparted = function (at, caption, help) {
-        var own = this.fields[at].box;
-        for (var i = 0; i < this.fields.length; ++i) {
-            var other = this.fields[i].box;
-            if (i === at)
-                continue;
-            if (sameLine(other, help.box) || (sameColumn(other, own) && other.top >= caption.box.bottom - LAYOUT_SLACK
-                                              && other.bottom <= own.top + LAYOUT_SLACK))
-                return false;
-        }
-        return true;
-    };
-
-    // Whether the smallest element that holds the node and the field holds
-    // no other field: the field's own group. Fields lie in document order,
-    // so one that holds another holds a neighbour.
-    Region.prototype.inOwnGroup = function (at, node) {
-        var element = this.fields[at].element;
-        var group = node.parentNode;
-        while (group && !holds(group, element))
-            group = group.parentNode;
-        var before = this.fields[at - 1];
-        var after = this.fields[at + 1];
-        return !!group && !(before && holds(group, before.element)) && !(after && holds(group, after.element));
-    };
-
-    // Whether a help is set apart from the caption over it by its look:
-    // smaller than the form's text where the caption is not, or fainter
-    // than the caption where the caption is not fainter than the form's
-    // text (a heading over a caption is larger and as dark).
-    Region.prototype.isSetApart = function (help, caption) {
-        var form = this.textLook();
-        var h = lookOf(help.node);
-        var c = lookOf(caption.node);
-        return (h.size < form.size - 0.5 && c.size >= form.size - 0.5)
-               || (h.contrast < FAINT * c.contrast && c.contrast >= FAINT * form.contrast);
-    };
-
-    // The size and contrast of the part's own text: read once.
-    Region.prototype.textLook = function () {
-        if (!this.look)
-            this.look = lookOf(this.root);
-        return this.look;
-    };
-
-    function styleOf(element) {
-        var view = element.ownerDocument.defaultView;
-        return view === window ? B.getComputedStyle(element) : view.getComputedStyle(element);
-    }
-
-    // The size of a text and its contrast with the colour behind it (a
-    // page's white, where nothing is painted behind).
-    function lookOf(node) {
-        var element = node.nodeType === 1 ? node : node.parentElement;
-        var style = styleOf(element);
-        var background = null;
-        for (var behind = element; behind && !background; behind = behind.parentElement)
-            background = colourOf(styleOf(behind).backgroundColor);
-        var colour = colourOf(style.color) || [0, 0, 0];
-        return { size: B.parseFloat(style.fontSize) || 0, contrast: contrast(colour, background || [1, 1, 1]) };
-    }
-
-    // A computed colour ("rgb(34, 34, 34)") as its three channels from 0 to
-    // 1, or null when it lets everything through.
-    function colourOf(text) {
-        var parts = B.split(B.replace('' + (text || ''), /[^\d.,]/g, ''), ',');
-        if (parts.length < 3 || (parts.length > 3 && !B.parseFloat(parts[3])))
-            return null;
-        return [B.parseFloat(parts[0]) / 255, B.parseFloat(parts[1]) / 255, B.parseFloat(parts[2]) / 255];
-    }
-
-    // The contrast of two colours, as their relative luminances (of a gamma
-    // near enough to tell a grey from a black) give it.
-    function contrast(a, b) {
-        var first = luminance(a) + 0.05;
-        var second = luminance(b) + 0.05;
-        return first > second ? first / second : second / first;
-    }
-
-    function luminance(colour) {
-        return 0.2126 * colour[0] * colour[0] + 0.7152 * colour[1] * colour[1] + 0.0722 * colour[2] * colour[2];
-    }
-
-    function nearest(relations, role, field, distance) {
-        var found = relations[role];
-        if (!found || distance < found.distance - LAYOUT_SLACK) {
-            relations[role] = { fields: [field], distance: distance };
-            return;
-        }
-        if (distance <= found.distance + LAYOUT_SLACK) {
-            B.add(found.fields, field);
-            found.distance = min(found.distance, distance);
-        }
-    }
-
-    // Gives the phrase to the fields it is the caption or the help of. A
-    // label is its field's wherever it stands. Another phrase is the field's
-    // it shares the smallest block with (a caption cell and its field's cell
-    // in one row), else the nearest field's; between a field before it and
-    // one after it at the same distance (on one line, at any distance), a
-    // box's when it stands right of the box, else as the container's fields
-    // have theirs: after them or before them.
-    Region.prototype.place = function (phrase) {
-        var relations = phrase.relations;
-        if (!relations)
-            return;
-        if (phrase.label) {
-            var own = this.fieldOf(phrase.label);
-            var stands = { role: '', distance: 0 };
-            if (own && standing(phrase.box, phrase.band, own.box, stands))
-                this.give(phrase, [own], stands.role, stands.distance);
-            return;
-        }
-        var candidates = [];
-        var deepest = 0;
-        for (var i = 0; i < ROLES.length; ++i) {
-            var found = relations[ROLES[i]];
-            if (!found)
-                continue;
-            var depth = depthOf(commonContainer([phrase.node, found.fields[0].element]));
-            deepest = B.max(deepest, depth);
-            B.add(candidates, { role: ROLES[i], found: found, at: i, depth: depth });
-        }
-        var best = null;
-        var after = null;
-        var left = null;
-        for (var j = 0; j < candidates.length; ++j) {
-            var candidate = candidates[j];
-            if (candidate.depth < deepest)
-                continue;
-            if (!best || candidate.found.distance < best.found.distance - LAYOUT_SLACK)
-                best = candidate;
-            if (candidate.at >= BEFORE_ROLES && (!after || candidate.found.distance < after.found.distance))
-                after = candidate;
-            if (candidate.role === 'left')
-                left = candidate;
-        }
-        if (!best)
-            return;
-        if (best.at < BEFORE_ROLES && after && after.found.distance <= best.found.distance + LAYOUT_SLACK
-            && this.followsField(after, best))
-            best = after;
-        // Between two boxes on a line the gaps say nothing: a form in two
-        // columns sets its second caption nearer the first box.
-        else if (best.role === 'right' && left && !this.followsField(best, left))
-            best = left;
-        this.give(phrase, best.found.fields, best.role, best.found.distance);
-    };
-
-    function depthOf(node) {
-        var depth = 0;
-        for (; node; node = node.parentNode)
-            ++depth;
-        return depth;
-    }
-
-    Region.prototype.give = function (phrase, fields, role, distance) {
-        phrase.owners = fields;
-        for (var i = 0; i < fields.length; ++i)
-            B.add(fields[i].own, { phrase: phrase, role: role, distance: distance });
-    };
-
-    // Whether a phrase at one distance from a field before it and one after
-    // it is the first one's.
-    Region.prototype.followsField = function (after, before) {
-        var previous = after.found.fields[0];
-        if (after.role === 'right' && isBox(previous.type))
-            return true;
-        var container = commonContainer([previous.element, before.found.fields[0].element]);
-        return !!container && this.captionsFollow(container);
-    };
-
-    // Whether the container's fields are each followed by their caption
-    // rather than preceded by it: a phrase after its last field, none
-    // before its first.
-    Region.prototype.captionsFollow = function (container) {
-        for (var i = 0; i < this.habits.length; ++i) {
-            if (this.habits[i][0] === container)
-                return this.habits[i][1];
-        }
-        var first = null;
-        var last = null;
-        for (var j = 0; j < this.fields.length; ++j) {
-            var field = this.fields[j];
-            if (field.type !== 'SUBMIT' && holds(container, field.element)) {
-                first = first || field;
-                last = field;
-            }
-        }
-        var before = false;
-        var after = false;
-        for (var k = 0; first && k < this.phrases.length; ++k) {
-            var phrase = this.phrases[k];
-            if (!phrase.relations || !holds(container, phrase.node))
-                continue;
-            for (var r = 0; r < ROLES.length; ++r) {
-                var found = phrase.relations[ROLES[r]];
-                if (found && B.indexIn(found.fields, r < BEFORE_ROLES ? first : last) >= 0) {
-                    before = before || r < BEFORE_ROLES;
-                    after = after || r >= BEFORE_ROLES;
+            var before = false;
+            var after = false;
+            for (var k = 0; first && k < this.phrases.length; ++k) {
+                var phrase = this.phrases[k];
+                if (!phrase.relations || !holds(container, phrase.node))
+                    continue;
+                for (var r = 0; r < ROLES.length; ++r) {
+                    var found = phrase.relations[ROLES[r]];
+                    if (found && B.indexIn(found.fields, r < BEFORE_ROLES ? first : last) >= 0) {
+                        before = before || r < BEFORE_ROLES;
+                        after = after || r >= BEFORE_ROLES;
+                    }
                 }
             }
-        }
-        var follow = after && !before;
-        B.add(this.habits, [container, follow]);
-        return follow;
-    };
-
-    // The nearest of the field's phrases in one of the roles (the first
-    // role at one distance), or null. An icon's name never replaces a text
-    // a member reads (a title shows only under the pointer).
-    function ownPhrase(field, roles) {
-        var found = null;
-        var rank = 0;
-        for (var i = 0; i < field.own.length; ++i) {
-            var own = field.own[i];
-            var at = B.indexIn(roles, own.role);
-            var nearer = !found || (found.phrase.named && !own.phrase.named)
-                         || (found.phrase.named === own.phrase.named
-                             && (own.distance < found.distance || (own.distance === found.distance && at < rank)));
-            if (at >= 0 && nearer) {
-                found = own;
-                rank = at;
-            }
-        }
-        return found ? found.phrase : null;
-    }
-
-    // The field laid out nearest left of the field on its line, or null.
-    Region.prototype.leftOnLine = function (field) {
-        var found = null;
-        for (var i = 0; i < this.fields.length; ++i) {
-            var other = this.fields[i];
-            if (other !== field && sameLine(other.box, field.box) && other.box.right <= field.box.left + LAYOUT_SLACK
-                && (!found || other.box.right > found.box.right))
-                found = other;
-        }
-        return found;
-    };
-
-    // Whether another field on the field's line has a caption of its own in
-    // the row of its caption above: the field is in a grid whose column
-    // heads are its captions (what stands left of the row is its head, not
-    // each field's).
-    Region.prototype.isInGrid = function (field, above) {
-        for (var i = 0; i < this.fields.length; ++i) {
-            var other = this.fields[i];
-            if (other === field || !sameLine(other.box, field.box) || B.indexIn(above.owners, other) >= 0)
-                continue;
-            var head = ownPhrase(other, ['above']);
-            if (head && head !== above && sameLine(head.box, above.box))
-                return true;
-        }
-        return false;
-    };
-
-    // The phrase a field reads as its caption where it stands, or null: its
-    // label when that stands nearest. Boxes on one line under one caption
-    // leave it to the first of them.
-    Region.prototype.captionOf = function (field) {
-        var above = ownPhrase(field, ['above']);
-        if (above && this.isInGrid(field, above))
-            return above;
-        var left = ownPhrase(field, ['over', 'left']);
-        if (left)
-            return left;
-        var beside = this.leftOnLine(field);
-        return above && !(beside && B.indexIn(above.owners, beside) >= 0) ? above : null;
-    };
-
-    // The phrase after the field that is its own (a box's text, a caption
-    // under its field), or null.
-    Region.prototype.trailingOf = function (field) {
-        return ownPhrase(field, ['right', 'under']);
-    };
-
-    // The field just left of this one on its line with nothing worded
-    // between them, or null.
-    Region.prototype.besideOf = function (field) {
-        var beside = this.leftOnLine(field);
-        if (!beside)
-            return null;
-        for (var i = 0; i < this.phrases.length; ++i) {
-            var box = this.phrases[i].box;
-            if (this.phrases[i].relations && sameLine(box, field.box) && box.left >= beside.box.right - LAYOUT_SLACK
-                && box.right <= field.box.left + LAYOUT_SLACK)
-                return null;
-        }
-        return beside;
-    };
-
-    // Reads the captions of a document's fields, part by part, once each:
-    // the fields in document order, whether each is seen, and its labels.
-    function Reader(doc, entries, seen) {
-        this.doc = doc;
-        this.entries = entries;
-        this.entrySeen = seen;
-        this.fields = [];
-        this.seen = [];
-        this.labels = [];
-        this.regions = [];
-        var ids = B.createDictionary();
-        var elements = doc.querySelectorAll(FIELD_SELECTOR);
-        for (var i = 0; i < elements.length; ++i) {
-            if (!model.isField(elements[i]))
-                continue;
-            var id = '' + (elements[i].id || '');
-            if (id)
-                ids[id] = (ids[id] || 0) + 1;
-            B.add(this.fields, elements[i]);
-            B.add(this.seen, false);
-            B.add(this.labels, []);
-        }
-        this.finder = new Finder(this.fields);
-        for (var j = 0; j < entries.length; ++j) {
-            for (var k = 0; k < entries[j].fields.length; ++k) {
-                var at = this.finder.find(entries[j].fields[k]);
-                if (at >= 0)
-                    this.seen[at] = seen[j][k];
-            }
-        }
-        this.readLabels(doc, ids);
-        this.shownBox = model.shownBoxReader(doc.defaultView);
-        this.shownElement = null;
-        this.shownPart = null;
-    }
-
-    // Gives each label to the field it names: its control, the field it
-    // holds, or the only field of the smallest container they share. A
-    // label "for" an id that several fields carry (a form written twice,
-    // once for each size of screen) names the first of them a member sees.
-    Reader.prototype.readLabels = function (doc, ids) {
-        this.labelElements = [];
-        this.labelOwners = [];
-        var labels = doc.getElementsByTagName('label');
-        for (var i = 0; i < labels.length; ++i) {
-            var label = labels[i];
-            var twins = label.htmlFor && ids[label.htmlFor] > 1;
-            var owner = twins ? this.shownTwin(label.htmlFor) : label.control;
-            if (!owner && !twins && !label.htmlFor)
-                owner = freeLabelOwner(label);
-            var at = owner ? this.finder.find(owner) : -1;
-            if (at < 0)
-                continue;
-            B.add(this.labels[at], label);
-            B.add(this.labelElements, label);
-            B.add(this.labelOwners, owner);
-        }
-        this.labelFinder = new Finder(this.labelElements);
-    };
-
-    Reader.prototype.shownTwin = function (id) {
-        var first = null;
-        for (var i = 0; i < this.fields.length; ++i) {
-            if (this.fields[i].id === id) {
-                if (this.seen[i])
-                    return this.fields[i];
-                first = first || this.fields[i];
-            }
-        }
-        return first;
-    };
-
-    // The field's labels, in document order.
-    Reader.prototype.labelsOf = function (element) {
-        var at = this.finder.find(element);
-        return at < 0 ? [] : this.labels[at];
-    };
-
-    // The field a label names, or null.
-    Reader.prototype.labelledBy = function (label) {
-        var at = this.labelFinder.find(label);
-        return at < 0 ? null : this.labelOwners[at];
-    };
-
-    // What shows of a box an element lays out, or null: texts that a box
-    // cuts away (a step of a form slid out of its frame) or that are hidden
-    // are not read. Texts come in document order: the last element asked
-    // about is kept.
-    Reader.prototype.shown = function (element, box) {
-        if (element !== this.shownElement) {
-            this.shownElement = element;
-            this.shownPart = this.shownBox(element);
-        }
-        var part = this.shownPart;
-        if (!part)
-            return null;
-        var cut = {
-            left: B.max(box.left, part.left), top: B.max(box.top, part.top),
-            right: min(box.right, part.right), bottom: min(box.bottom, part.bottom)
+            var follow = after && !before;
+            B.add(this.habits, [container, follow]);
+            return follow;
         };
-        return cut.right > cut.left && cut.bottom > cut.top ? cut : null;
-    };
 
-    // Where a field a member sees is laid out; a box or a list shown
-    // through its label where the page hides it, its label's.
-    Reader.prototype.boxOf = function (element) {
-        var box = elementBox(element);
-        var labels = box && box.right - box.left >= 2 ? [] : this.labelsOf(element);
-        for (var i = 0; !box && i < labels.length; ++i)
-            box = elementBox(labels[i]);
-        return box;
-    };
-
-    // The part of the document a form's fields are read in: the form and
-    // its fields (a form an old page closed early holds none of them), or
-    // what holds the fields outside any form.
-    Reader.prototype.regionOf = function (entry) {
-        // The fields come in document order: what holds the first and the
-        // last holds those between.
-        var fields = entry.fields;
-        var nodes = fields.length ? [fields[0], fields[fields.length - 1]] : [];
-        if (entry.element)
-            B.add(nodes, entry.element);
-        var root = nodes.length ? commonContainer(nodes) : null;
-        if (!root || root.nodeType !== 1)
-            root = this.doc.body || this.doc.documentElement;
-        for (var j = 0; j < this.regions.length; ++j) {
-            if (this.regions[j].root === root)
-                return this.regions[j];
+        // The nearest of the field's phrases in one of the roles (the first
+        // role at one distance), or null. An icon's name never replaces a text
+        // a member reads (a title shows only under the pointer).
+        function ownPhrase(field, roles) {
+            var found = null;
+            var rank = 0;
+            for (var i = 0; i < field.own.length; ++i) {
+                var own = field.own[i];
+                var at = B.indexIn(roles, own.role);
+                var nearer = !found || (found.phrase.named && !own.phrase.named)
+                             || (found.phrase.named === own.phrase.named
+                                 && (own.distance < found.distance || (own.distance === found.distance && at < rank)));
+                if (at >= 0 && nearer) {
+                    found = own;
+                    rank = at;
+                }
+            }
+            return found ? found.phrase : null;
         }
-        var region = new Region(this, root);
-        B.add(this.regions, region);
-        return region;
-    };
 
-    // The field's caption, whether its own or the one it reads where it
-    // stands: a text.
-    Reader.prototype.captionText = function (element, region) {
-        var labels = this.labelsOf(element);
-        if (labels.length)
-            return readableText(labels[0]);
-        var own = cleanText(element.getAttribute('aria-label'));
-        if (own)
-            return own;
-        var field = region.fieldOf(element);
-        return field ? this.textBefore(field, region) || this.sharedCaption(field, region) : '';
-    };
+        // The field laid out nearest left of the field on its line, or null.
+        Region.prototype.leftOnLine = function (field) {
+            var found = null;
+            for (var i = 0; i < this.fields.length; ++i) {
+                var other = this.fields[i];
+                if (other !== field && sameLine(other.box, field.box) && other.box.right <= field.box.left + LAYOUT_SLACK
+                    && (!found || other.box.right > found.box.right))
+                    found = other;
+            }
+            return found;
+        };
 
-    // The caption the field reads before it, unless it is its label.
-    Reader.prototype.textBefore = function (field, region) {
-        var caption = region.captionOf(field);
-        return caption && !caption.label ? caption.text : '';
-    };
+        // Whether another field on the field's line has a caption of its own in
+        // the row of its caption above: the field is in a grid whose column
+        // heads are its captions (what stands left of the row is its head, not
+        // each field's).
+        Region.prototype.isInGrid = function (field, above) {
+            for (var i = 0; i < this.fields.length; ++i) {
+                var other = this.fields[i];
+                if (other === field || !sameLine(other.box, field.box) || B.indexIn(above.owners, other) >= 0)
+                    continue;
+                var head = ownPhrase(other, ['above']);
+                if (head && head !== above && sameLine(head.box, above.box))
+                    return true;
+            }
+            return false;
+        };
 
-    // The caption a field without one of its own (a text box or a list)
-    // reads where it stands: the phrase after it that is its own, or the
-    // caption it shares with the field just left of it on its line, read
-    // with the field's own hint as one caption (the box "mm" under "Date de
-    // naissance" asks for the month of birth).
-    Reader.prototype.positional = function (field, region) {
-        var after = region.trailingOf(field);
-        if (after && !after.label)
-            return after.text;
-        var shared = this.sharedCaption(field, region);
-        var hint = field.element.getAttribute('placeholder');
-        return shared && hasWords(hint) ? shared + ' ' + hint : shared;
-    };
+        // The phrase a field reads as its caption where it stands, or null: its
+        // label when that stands nearest. Boxes on one line under one caption
+        // leave it to the first of them.
+        Region.prototype.captionOf = function (field) {
+            var above = ownPhrase(field, ['above']);
+            if (above && this.isInGrid(field, above))
+                return above;
+            var left = ownPhrase(field, ['over', 'left']);
+            if (left)
+                return left;
+            var beside = this.leftOnLine(field);
+            return above && !(beside && B.indexIn(above.owners, beside) >= 0) ? above : null;
+        };
 
-    // The caption of the field just left of this one on its line, where
-    // both take a text or a choice and nothing is written between them
-    // ("Code postal / Ville", "jj / mm / aaaa").
-    Reader.prototype.sharedCaption = function (field, region) {
-        var beside = region.besideOf(field);
-        if (!beside || !isTyped(beside.type) || !isTyped(field.type))
-            return '';
-        return this.captionText(beside.element, region);
-    };
+        // The phrase after the field that is its own (a box's text, a caption
+        // under its field), or null.
+        Region.prototype.trailingOf = function (field) {
+            return ownPhrase(field, ['right', 'under']);
+        };
 
-    // Before each description: how texts are read, and whether the
-    // document has pictures to look at.
-    function prepare(doc) {
-        direct = B.textsIntact();
-        pictures = hasPictures(doc);
-    }
+        // The field just left of this one on its line with nothing worded
+        // between them, or null.
+        Region.prototype.besideOf = function (field) {
+            var beside = this.leftOnLine(field);
+            if (!beside)
+                return null;
+            for (var i = 0; i < this.phrases.length; ++i) {
+                var box = this.phrases[i].box;
+                if (this.phrases[i].relations && sameLine(box, field.box) && box.left >= beside.box.right - LAYOUT_SLACK
+                    && box.right <= field.box.left + LAYOUT_SLACK)
+                    return null;
+            }
+            return beside;
+        };
 
-    B.keep(LIBRARY, B.freeze({
-        library: LIBRARY,
-        model: model,
-        MAX_TEXT: MAX_TEXT,
-        prepare: prepare,
-        Reader: Reader,
-        TextList: TextList,
-        cleanText: cleanText,
-        readableText: readableText,
-        nameWords: nameWords,
-        hasWords: hasWords,
-        isBox: isBox,
-        isTyped: isTyped
-    }));
+        // Reads the captions of a document's fields, part by part, once each:
+        // the fields in document order, whether each is seen, and its labels.
+        function Reader(doc, entries, seen) {
+            this.doc = doc;
+            this.entries = entries;
+            this.entrySeen = seen;
+            this.fields = [];
+            this.seen = [];
+            this.labels = [];
+            this.regions = [];
+            var ids = B.createDictionary();
+            var elements = doc.querySelectorAll(FIELD_SELECTOR);
+            for (var i = 0; i < elements.length; ++i) {
+                if (!model.isField(elements[i]))
+                    continue;
+                var id = '' + (elements[i].id || '');
+                if (id)
+                    ids[id] = (ids[id] || 0) + 1;
+                B.add(this.fields, elements[i]);
+                B.add(this.seen, false);
+                B.add(this.labels, []);
+            }
+            this.finder = new Finder(this.fields);
+            for (var j = 0; j < entries.length; ++j) {
+                for (var k = 0; k < entries[j].fields.length; ++k) {
+                    var at = this.finder.find(entries[j].fields[k]);
+                    if (at >= 0)
+                        this.seen[at] = seen[j][k];
+                }
+            }
+            this.readLabels(doc, ids);
+            this.shownBox = model.shownBoxReader(doc.defaultView);
+            this.shownElement = null;
+            this.shownPart = null;
+        }
+
+        // Gives each label to the field it names: its control, the field it
+        // holds, or the only field of the smallest container they share. A
+        // label "for" an id that several fields carry (a form written twice,
+        // once for each size of screen) names the first of them a member sees.
+        Reader.prototype.readLabels = function (doc, ids) {
+            this.labelElements = [];
+            this.labelOwners = [];
+            var labels = doc.getElementsByTagName('label');
+            for (var i = 0; i < labels.length; ++i) {
+                var label = labels[i];
+                var twins = label.htmlFor && ids[label.htmlFor] > 1;
+                var owner = twins ? this.shownTwin(label.htmlFor) : label.control;
+                if (!owner && !twins && !label.htmlFor)
+                    owner = freeLabelOwner(label);
+                var at = owner ? this.finder.find(owner) : -1;
+                if (at < 0)
+                    continue;
+                B.add(this.labels[at], label);
+                B.add(this.labelElements, label);
+                B.add(this.labelOwners, owner);
+            }
+            this.labelFinder = new Finder(this.labelElements);
+        };
+
+        Reader.prototype.shownTwin = function (id) {
+            var first = null;
+            for (var i = 0; i < this.fields.length; ++i) {
+                if (this.fields[i].id === id) {
+                    if (this.seen[i])
+                        return this.fields[i];
+                    first = first || this.fields[i];
+                }
+            }
+            return first;
+        };
+
+        // The field's labels, in document order.
+        Reader.prototype.labelsOf = function (element) {
+            var at = this.finder.find(element);
+            return at < 0 ? [] : this.labels[at];
+        };
+
+        // The field a label names, or null.
+        Reader.prototype.labelledBy = function (label) {
+            var at = this.labelFinder.find(label);
+            return at < 0 ? null : this.labelOwners[at];
+        };
+
+        // What shows of a box an element lays out, or null: texts that a box
+        // cuts away (a step of a form slid out of its frame) or that are hidden
+        // are not read. Texts come in document order: the last element asked
+        // about is kept.
+        Reader.prototype.shown = function (element, box) {
+            if (element !== this.shownElement) {
+                this.shownElement = element;
+                this.shownPart = this.shownBox(element);
+            }
+            var part = this.shownPart;
+            if (!part)
+                return null;
+            var cut = {
+                left: B.max(box.left, part.left), top: B.max(box.top, part.top),
+                right: min(box.right, part.right), bottom: min(box.bottom, part.bottom)
+            };
+            return cut.right > cut.left && cut.bottom > cut.top ? cut : null;
+        };
+
+        // Where a field a member sees is laid out; a box or a list shown
+        // through its label where the page hides it, its label's.
+        Reader.prototype.boxOf = function (element) {
+            var box = elementBox(element);
+            var labels = box && box.right - box.left >= 2 ? [] : this.labelsOf(element);
+            for (var i = 0; !box && i < labels.length; ++i)
+                box = elementBox(labels[i]);
+            return box;
+        };
+
+        // The part of the document a form's fields are read in: the form and
+        // its fields (a form an old page closed early holds none of them), or
+        // what holds the fields outside any form.
+        Reader.prototype.regionOf = function (entry) {
+            // The fields come in document order: what holds the first and the
+            // last holds those between.
+            var fields = entry.fields;
+            var nodes = fields.length ? [fields[0], fields[fields.length - 1]] : [];
+            if (entry.element)
+                B.add(nodes, entry.element);
+            var root = nodes.length ? commonContainer(nodes) : null;
+            if (!root || root.nodeType !== 1)
+                root = this.doc.body || this.doc.documentElement;
+            for (var j = 0; j < this.regions.length; ++j) {
+                if (this.regions[j].root === root)
+                    return this.regions[j];
+            }
+            var region = new Region(this, root);
+            B.add(this.regions, region);
+            return region;
+        };
+
+        // The field's caption, whether its own or the one it reads where it
+        // stands: a text.
+        Reader.prototype.captionText = function (element, region) {
+            var labels = this.labelsOf(element);
+            if (labels.length)
+                return readableText(labels[0]);
+            var own = cleanText(element.getAttribute('aria-label'));
+            if (own)
+                return own;
+            var field = region.fieldOf(element);
+            return field ? this.textBefore(field, region) || this.sharedCaption(field, region) : '';
+        };
+
+        // The caption the field reads before it, unless it is its label.
+        Reader.prototype.textBefore = function (field, region) {
+            var caption = region.captionOf(field);
+            return caption && !caption.label ? caption.text : '';
+        };
+
+        // The caption a field without one of its own (a text box or a list)
+        // reads where it stands: the phrase after it that is its own, or the
+        // caption it shares with the field just left of it on its line, read
+        // with the field's own hint as one caption (the box "mm" under "Date de
+        // naissance" asks for the month of birth).
+        Reader.prototype.positional = function (field, region) {
+            var after = region.trailingOf(field);
+            if (after && !after.label)
+                return after.text;
+            var shared = this.sharedCaption(field, region);
+            var hint = field.element.getAttribute('placeholder');
+            return shared && hasWords(hint) ? shared + ' ' + hint : shared;
+        };
+
+        // The caption of the field just left of this one on its line, where
+        // both take a text or a choice and nothing is written between them
+        // ("Code postal / Ville", "jj / mm / aaaa").
+        Reader.prototype.sharedCaption = function (field, region) {
+            var beside = region.besideOf(field);
+            if (!beside || !isTyped(beside.type) || !isTyped(field.type))
+                return '';
+            return this.captionText(beside.element, region);
+        };
+
+        // Before each description: how texts are read, and whether the
+        // document has pictures to look at.
+        function prepare(doc) {
+            direct = B.textsIntact();
+            pictures = hasPictures(doc);
+        }
+
+        B.keep(LIBRARY, B.freeze({
+            library: LIBRARY,
+            model: model,
+            MAX_TEXT: MAX_TEXT,
+            prepare: prepare,
+            Reader: Reader,
+            TextList: TextList,
+            cleanText: cleanText,
+            readableText: readableText,
+            nameWords: nameWords,
+            hasWords: hasWords,
+            isBox: isBox,
+            isTyped: isTyped
+        }));
+    })();
 })(window, document);
