@@ -171,7 +171,7 @@ public:
     // JsonCpp.
     size_t describe()
     {
-        static const QString script = QStringLiteral("JSON.stringify(TolviDetector.describe(document))");
+        static const QString script = QStringLiteral("return JSON.stringify(TolviDetector.describe(document));");
         Json::CharReaderBuilder builder;
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         size_t fields = 0;

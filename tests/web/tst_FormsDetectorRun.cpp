@@ -746,7 +746,7 @@ void TestFormsDetectorRun::laterRunsGoOnWithTheKeptLibraries()
                                       "window.keptAgain = current().map(function (library, at) {"
                                       " return library === before[at]; }).join(' ');"))));
     QCOMPARE(evaluate(0, QStringLiteral("window.keptAgain")).toString(), kept);
-    QVERIFY(m_detector->runLines(frame, QStringLiteral("TolviDetector.model === TolviPageModel")).toBool());
+    QVERIFY(m_detector->runLines(frame, QStringLiteral("return TolviDetector.model === TolviPageModel;")).toBool());
 }
 
 void TestFormsDetectorRun::autofillScript()

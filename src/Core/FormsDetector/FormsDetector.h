@@ -93,7 +93,7 @@ class QWebView;
 // walk after a load (a child frame whose document runs no script when the
 // view needs its forms): getFormsCheckerLibrary() through
 // evaluateLibrary(), then the lines
-// "TolviFormsChecker.frameIndex = N;\nTolviFormsChecker.execute();" through
+// "TolviFormsChecker.frameIndex = N;\nreturn TolviFormsChecker.execute();" through
 // runLines(), with its
 // "TolviFormsCheckerHost" exposed in that frame (evaluating it again replaces
 // the frame's earlier checker). The checker numbers forms as the detector
@@ -207,8 +207,8 @@ public:
     // registry is handed over under.
     bool evaluateLibrary(QWebFrame *frame, const QString &library);
     // Runs the program's own lines in the frame with the libraries its
-    // document keeps ("TolviDetector", "TolviAutofill", "TolviFormsChecker"):
-    // the value of their last statement.
+    // document keeps ("TolviDetector", "TolviAutofill", "TolviFormsChecker"),
+    // as the body of a strict function: what they return.
     QVariant runLines(QWebFrame *frame, const QString &lines);
     // The libraries' channels of the view's documents; null without a view.
     FrameLibraries *getFrameLibraries() const { return m_libraries; }
