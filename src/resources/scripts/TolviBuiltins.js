@@ -43,9 +43,9 @@
  *    members they may lack (options, registries, what goes to the program,
  *    what the program's lines drive), have no prototype:
  *    B.createDictionary(), or B.record({...}) for one written as a literal
- *    (a copy: for objects made once, not by the thousand). A literal is
- *    fine only where it names every member the object will ever have and
- *    only those are read;
+ *    (for objects made once, not by the thousand). A literal is fine only
+ *    where it names every member the object will ever have and only those
+ *    are read;
  *  - constructors' prototypes have none either (Reader.prototype =
  *    B.createDictionary()), or the members "this.x = ..." sets in them ask
  *    Object.prototype;
@@ -100,6 +100,7 @@
     var defineProperty = Object.defineProperty;
     var getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
     var getPrototypeOf = Object.getPrototypeOf;
+    var setPrototypeOf = Object.setPrototypeOf;
     var isArray = Array.isArray;
     var isFinite = window.isFinite;
     var replace = uncurry(StringPrototype.replace);
@@ -178,17 +179,12 @@
         return create(null);
     }
 
-    // The members a literal names, on an object without prototype. A copy:
-    // for objects made once (a library's members, options), not by the
-    // thousand. The engine's lists of names are written through
-    // Array.prototype as it makes them: the names are walked instead.
+    // An object written as a literal, its prototype taken away: what it
+    // does not own is then undefined. For objects made once (a library's
+    // members, options), not by the thousand: each such object is laid out
+    // apart by the engine.
     function record(members) {
-        var made = create(null);
-        for (var name in members) {
-            if (hasOwn(members, name))
-                made[name] = members[name];
-        }
-        return made;
+        return setPrototypeOf(members, null);
     }
 
     // A list without prototype, which the engine still takes for a list
@@ -205,7 +201,7 @@
     })();
     var LIST_PROTOTYPE = List.prototype;
     defineProperty(LIST_PROTOTYPE, 'constructor', record({ value: undefined }));
-    Object.setPrototypeOf(LIST_PROTOTYPE, null);
+    setPrototypeOf(LIST_PROTOTYPE, null);
 
     function list() {
         var made = new List();
@@ -501,7 +497,7 @@
         var property = getOwnPropertyDescriptor(window, HAND_OVER);
         try {
             if (!property || property.configurable)
-                define(window, HAND_OVER, record({ value: offered, configurable: true }));
+                define(window, HAND_OVER, { value: offered, configurable: true });
             else if (!hasOwn(property, 'get') && !hasOwn(property, 'set'))
                 window[HAND_OVER] = offered;
         } catch (error) {
