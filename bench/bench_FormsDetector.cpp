@@ -28,6 +28,7 @@
 
 #include "BenchApplication.h"
 #include "DDS.h"
+#include "DetectionCounts.h"
 #include "FakeService.h"
 #include "FormsCorpus.h"
 #include "FormsDetector.h"
@@ -49,7 +50,6 @@
 
 #include <json/json.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -106,24 +106,6 @@ QByteArray page(int firstForm, int forms, const QString &frames)
     for (int form = firstForm; form < firstForm + forms; ++form)
         html += entryForm(form);
     return (html + frames + QStringLiteral("</body></html>\n")).toUtf8();
-}
-
-// The fields of a detection or analysis document, read into a DDS.
-size_t fieldsOf(const QString &document)
-{
-    DDS dds(0);
-    dds.fromJSON(document.toStdString());
-    size_t fields = 0;
-    for (const DDSFrame &frame : dds.getFrames()) {
-        for (const DDSForm &form : frame.getForms())
-            fields += form.getFields().size();
-    }
-    return fields;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The page and the program state, made once for the whole run.

@@ -35,7 +35,8 @@ class QWebView;
 //     document's channel a PaintProbe, and evaluates the detection libraries
 //     and lines in it (the version request only in the main frame; a later
 //     run evaluates them again, and the document goes on with the libraries
-//     it keeps). Each frame's detector
+//     it keeps); a child frame that holds no field gets none, and says
+//     nothing. Each frame's detector
 //     library describes the frame before the script returns, or, where the
 //     page is still to show its forms (a form shown once scrolled to,
 //     running animations), says it started and describes it within
@@ -279,6 +280,7 @@ private:
     void frameLoadStarted(QWebFrame *frame);
     bool holdsRunForms(QWebFrame *frame) const;
 
+    static bool holdsField(QWebFrame *frame);
     void startDetection();
     bool awaitsLooks() const;
     void collectDetection(quint64 runId);
