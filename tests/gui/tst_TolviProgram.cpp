@@ -49,6 +49,7 @@ private slots:
     void runLeavesTheCurrentDirectoryAlone();
     void quitWhileAPageLoopsOnBoxes();
     void trayOpensAndQuits();
+    void autoConnexionWithoutATray();
 
 private:
     void runTolvi(const QStringList &options,
@@ -361,21 +362,37 @@ void TestTolviProgram::quitWhileAPageLoopsOnBoxes()
     const auto asked = [this, &shown](int boxes) {
         return QTest::qWaitFor([&] { return m_service.getRequests(shown).size() >= boxes; }, TestWaits::EventMs);
     };
-    const auto boxOnScreen = [&display](const QString &name) {
-        QList<quint32> windows;
-        if (!QTest::qWaitFor([&] { return (windows = display.findWindows(QStringLiteral("Tolvi"))).size() == 1; },
-                             TestWaits::EventMs))
-            return false;
-        const QImage screen = display.grabFramed(windows.first());
-        return !screen.isNull() && !Screenshots::save(screen, QStringLiteral("xcb/") + name).isEmpty();
+    // Without a tray the main window shows too: the box is the one window
+    // smaller than it, on the screen; 0 when none is.
+    const auto boxOnScreen = [&display](const QString &name) -> quint32 {
+        QList<quint32> boxes;
+        const auto oneBox = [&] {
+            boxes.clear();
+            for (quint32 window : display.findWindows(QStringLiteral("Tolvi"))) {
+                if (display.getGeometry(window).height() < 600)
+                    boxes << window;
+            }
+            return boxes.size() == 1;
+        };
+        if (!QTest::qWaitFor(oneBox, TestWaits::EventMs))
+            return 0;
+        const QImage screen = display.grabFramed(boxes.first());
+        return !screen.isNull() && !Screenshots::save(screen, QStringLiteral("xcb/") + name).isEmpty() ? boxes.first() : 0;
     };
     const QStringList looks{QStringLiteral("program-page-alert"), QStringLiteral("program-page-confirm-offer"),
                             QStringLiteral("program-page-prompt-offer"), QStringLiteral("program-page-alert-offer")};
-    for (int box = 0; box < looks.size(); ++box) {
-        if (box > 0)
+    quint32 box = 0;
+    for (int step = 0; step < looks.size(); ++step) {
+        // The member answers the box where it is: a click on its title bar
+        // first (the main window, shown at the login, may have kept the
+        // keyboard), then the Return key.
+        if (step > 0) {
+            QVERIFY(display.clickAt(display.getTitleBar(box).center(), 1));
             QVERIFY(display.keyDown(QStringLiteral("Return")) && display.keyUp(QStringLiteral("Return")));
-        QVERIFY2(asked(box + 1), qPrintable(m_output));
-        QVERIFY(boxOnScreen(looks.at(box)));
+        }
+        QVERIFY2(asked(step + 1), qPrintable(m_output));
+        box = boxOnScreen(looks.at(step));
+        QVERIFY(box);
     }
 
     m_tolvi->terminate();
@@ -454,6 +471,28 @@ void TestTolviProgram::trayOpensAndQuits()
     QCOMPARE(m_tolvi->exitCode(), 0);
     QVERIFY(m_output.contains("[qMain] Application terminated."));
     QVERIFY(TestFiles::read(cookieFile).contains("session=kept"));
+}
+
+// On an X server with no tray (the test's own), the remembered member's
+// automatic login leaves no icon to open the program by: the main window
+// shows (the login window is smaller).
+void TestTolviProgram::autoConnexionWithoutATray()
+{
+    VirtualDisplay display;
+    QVERIFY(display.start());
+    rememberMemberWithCookie();
+    runTolvi({"-x"}, display.environment(QProcessEnvironment::systemEnvironment()));
+
+    const auto mainWindowShown = [&] {
+        for (quint32 window : display.findWindows(QStringLiteral("Tolvi"))) {
+            if (display.getGeometry(window).height() >= 600)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(mainWindowShown, TestWaits::EventMs), qPrintable(m_output));
+    QVERIFY(servedPaths().contains(LoginPage));
+    QVERIFY(!Screenshots::save(display.grab(), QStringLiteral("xcb/logged-in-without-tray")).isEmpty());
 }
 
 TOLVI_TEST_GUI_MAIN(TestTolviProgram)
