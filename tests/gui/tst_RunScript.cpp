@@ -101,7 +101,6 @@ public:
     KeptAsItIs(const KeptAsItIs &) = delete;
     KeptAsItIs &operator=(const KeptAsItIs &) = delete;
 
-    bool isKept() const { return m_kept; }
     void release()
     {
         if (m_kept)
