@@ -138,9 +138,13 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// The member pressing a button or a key (held, it repeats the same gesture).
+// The member pressing a button or a key (held, it repeats the same gesture),
+// as the window system delivers it: what the program types or clicks itself
+// (the keyboard autofill) is no gesture of the member's.
 bool startsGesture(const QEvent *event)
 {
+    if (!event->spontaneous())
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
