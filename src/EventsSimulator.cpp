@@ -66,6 +66,7 @@ bool EventsSimulator::setActions(const ActionsList &actions, uint contestID, uin
     m_actionNumber = actionNumber;
     m_interruptRequested = false;
     m_endedByBox = false;
+    m_handOver = HandOver::Delivered;
     m_running = true;
     return true;
 }
@@ -159,6 +160,10 @@ void EventsSimulator::run()
             break;
         }
     }
+    // The end comes after the last key, and after the member's answer to a
+    // box it brought.
+    if (!awaitDelivery())
+        success = false;
     const bool stopped = m_stopping;
     // Idle before the end is told, so that whoever handles the end may start
     // the next run at once.
@@ -233,13 +238,26 @@ void EventsSimulator::typeRandom(const RandomAction &action)
 }
 
 // The key goes over to the GUI thread, which delivers it once no box of the
-// page waits; the run waits for that, or for a stop.
+// page waits, while the run makes its pause: the next key waits for that
+// delivery.
 bool EventsSimulator::post(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text)
 {
+    if (!awaitDelivery())
+        return false;
     const auto event = std::make_shared<QKeyEvent>(type, key, modifiers, text, false, 1);
-    std::unique_lock<std::mutex> lock(m_sleepMutex);
-    m_handOver = HandOver::Pending;
+    {
+        const std::lock_guard<std::mutex> lock(m_sleepMutex);
+        m_handOver = HandOver::Pending;
+    }
     QMetaObject::invokeMethod(this, [this, event] { takeKey(event); }, Qt::QueuedConnection);
+    return true;
+}
+
+// Until the last key handed over reached the view (a box it made the page
+// show answered), or a stop; whether it did.
+bool EventsSimulator::awaitDelivery()
+{
+    std::unique_lock<std::mutex> lock(m_sleepMutex);
     m_wake.wait(lock, [this] { return m_handOver != HandOver::Pending || m_stopping; });
     return m_handOver == HandOver::Delivered && !m_stopping;
 }

@@ -22,9 +22,9 @@ class StringAction;
 class WebPage;
 
 // Types a keyboard program into a view, from a thread of its own: it hands
-// each key over to the GUI thread, waits until the view has taken it, and
-// sleeps between keys, so that the GUI thread delivers them to the page and
-// repaints between keystrokes.
+// each key over to the GUI thread and sleeps between keys, so that the GUI
+// thread delivers them to the page and repaints between keystrokes; a key
+// goes over once the view has taken the one before.
 //
 // Nothing is typed under a box of the view's page: a key that the page
 // answers with a box comes back once the member has answered it, and while
@@ -98,9 +98,10 @@ private:
     void typeText(const StringAction &action);
     void pressKey(const KeyAction &action);
     void typeRandom(const RandomAction &action);
-    // On the simulator's thread: false when the key was not delivered and
-    // the run goes no further.
+    // On the simulator's thread: false when the key before was not
+    // delivered and the run goes no further.
     bool post(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text);
+    bool awaitDelivery();
     void pause(int milliseconds);
     void sleepFor(int milliseconds);
     void join();

@@ -525,8 +525,6 @@ void TestTolviProgram::keptBoxesLeaveTheProgramAlive()
         QVERIFY2(secondStart({"-c", "43"}), qPrintable(m_output));
         QVERIFY2(loaded(43), qPrintable(m_output));
     }
-    QVERIFY2(waitForOutput(QStringLiteral("it waits until the program's end")), qPrintable(m_output));
-
     QVERIFY2(secondStart({"-c", "44"}), qPrintable(m_output));
     QVERIFY2(loaded(44), qPrintable(m_output));
     QTest::qWait(QuietMs);
@@ -536,6 +534,8 @@ void TestTolviProgram::keptBoxesLeaveTheProgramAlive()
     QCOMPARE(m_tolvi->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_tolvi->exitCode(), 0);
     QVERIFY(waitForOutput(kTerminated));
+    QVERIFY(m_output.contains(QStringLiteral("A page's script the program stopped goes on asking for boxes: it waits "
+                                             "until the program's end.")));
 }
 
 // The real program types a contest step's program into a form that refuses
