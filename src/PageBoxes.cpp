@@ -323,19 +323,14 @@ bool PageBoxes::endWait(const QDialog *dialog)
 
 void PageBoxes::stop(const QWebElement &document)
 {
-    forgetGoneDocuments();
-    m_stoppedDocuments << document;
+    remember(m_stoppedDocuments, document);
     qDebug() << "[" << Q_FUNC_INFO << "] The member stopped the page's boxes.";
 }
 
 void PageBoxes::end()
 {
-    forgetGoneDocuments();
-    for (QWebFrame *frame : FrameWalk::frames(m_page)) {
-        const QWebElement document = documentOf(frame);
-        if (!document.isNull() && !m_endedDocuments.contains(document))
-            m_endedDocuments << document;
-    }
+    for (QWebFrame *frame : FrameWalk::frames(m_page))
+        remember(m_endedDocuments, documentOf(frame));
     // Nothing of the page's script runs now unless beneath a box. The window
     // object of a frame's first, empty document lives on in the document that
     // follows it: the box functions of a page that runs nothing stay.
@@ -347,9 +342,7 @@ void PageBoxes::end()
 
 void PageBoxes::endScript(QWebFrame *frame)
 {
-    const QWebElement document = documentOf(frame);
-    if (!document.isNull() && !m_endedDocuments.contains(document))
-        m_endedDocuments << document;
+    remember(m_endedDocuments, documentOf(frame));
     m_page->evaluateOwnScript(frame, kEndScript);
 }
 
@@ -371,16 +364,15 @@ void PageBoxes::markEndedScriptRunning()
 
 // The documents kept are those shown: a document's element keeps all of it
 // alive.
-void PageBoxes::forgetGoneDocuments()
+void PageBoxes::remember(QList<QWebElement> &documents, const QWebElement &document)
 {
     QList<QWebElement> shown;
     for (QWebFrame *frame : FrameWalk::frames(m_page))
         shown << documentOf(frame);
-    const auto gone = [&shown](const QWebElement &document) { return !shown.contains(document); };
-    m_stoppedDocuments.erase(std::remove_if(m_stoppedDocuments.begin(), m_stoppedDocuments.end(), gone),
-                             m_stoppedDocuments.end());
-    m_endedDocuments.erase(std::remove_if(m_endedDocuments.begin(), m_endedDocuments.end(), gone),
-                           m_endedDocuments.end());
+    const auto gone = [&shown](const QWebElement &kept) { return !shown.contains(kept); };
+    documents.erase(std::remove_if(documents.begin(), documents.end(), gone), documents.end());
+    if (!document.isNull() && !documents.contains(document))
+        documents << document;
 }
 
 // From now on every call of the page's script waits there: nothing of the

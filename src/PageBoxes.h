@@ -117,7 +117,8 @@ private:
     // Until the program turns again, the calls come from a script that a
     // wait the program ended returned to.
     void markEndedScriptRunning();
-    void forgetGoneDocuments();
+    // Adds the document to the list, which keeps only the documents shown.
+    void remember(QList<QWebElement> &documents, const QWebElement &document);
     void park();
     void blockInput(QWidget *view);
     void unblockInput();
