@@ -255,12 +255,12 @@ void TestTolviSession::loginSweepsTheCacheOnce()
     QVERIFY(CachedPages::store(*earlier, keyed));
     QVERIFY(CachedPages::store(*earlier, linking, "<a href=\"app.php?auth_key=key-1001\">"));
     QVERIFY(CachedPages::store(*earlier, plain));
-    TolviFixture::settings()->setCacheSweepRule(DiskCache::KeyNameSweep);
+    TolviFixture::settings()->setCacheSweep(DiskCache::KeyNameSweep, DiskCache::getJudgement());
     m_fixture.remember();
 
     create(QStringLiteral("-x"))->init();
     QTRY_VERIFY(!m_fixture.service->getRequests(TolviFixture::HomePage).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::WholeEntrySweep),
+    QTRY_COMPARE_WITH_TIMEOUT(TolviFixture::settings()->getCacheSweepRule(DiskCache::getJudgement()), int(DiskCache::WholeEntrySweep),
                               TestWaits::EventMs);
     DiskCache *cache = Connectivity::instance()->getDiskCache();
     QVERIFY(!cache->metaData(keyed).isValid());
@@ -283,7 +283,7 @@ void TestTolviSession::logoutCutsTheSweep()
     DiskCache *cache = Connectivity::instance()->getDiskCache();
     QTRY_VERIFY_WITH_TIMEOUT(!cache->isSweeping(), TestWaits::EventMs);
     QSignalSpy swept(cache, &DiskCache::sig_swept);
-    TolviFixture::settings()->setCacheSweepRule(DiskCache::KeyNameSweep);
+    TolviFixture::settings()->setCacheSweep(DiskCache::KeyNameSweep, DiskCache::getJudgement());
 
     Connectivity::instance()->sweepCacheOnce();
     QVERIFY(cache->isSweeping());
@@ -291,7 +291,7 @@ void TestTolviSession::logoutCutsTheSweep()
     QVERIFY(!cache->isSweeping());
     QCoreApplication::processEvents();
     QVERIFY(swept.isEmpty());
-    QCOMPARE(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::KeyNameSweep));
+    QCOMPARE(TolviFixture::settings()->getCacheSweepRule(DiskCache::getJudgement()), int(DiskCache::KeyNameSweep));
 }
 
 void TestTolviSession::statisticsCanBeOff()
