@@ -46,6 +46,8 @@ private slots:
     void oneAddressLoadedTwice();
     void heldBodyEndsWithItsLoad_data();
     void heldBodyEndsWithItsLoad();
+    void loginDuringALargeLoad_data();
+    void loginDuringALargeLoad();
     void pagesLeftOnDiskGoOncePerRule_data();
     void pagesLeftOnDiskGoOncePerRule();
     void sweepReadsOnlyFiledEntries();
@@ -689,6 +691,51 @@ void TestNetworkAccessManager::heldBodyEndsWithItsLoad()
     QTRY_VERIFY2(cacheFilesOpen().isEmpty(), qPrintable(cacheFilesOpen().join(QLatin1Char(' '))));
     QVERIFY(QDir(folder + QStringLiteral("prepared")).entryList(QDir::Files).isEmpty());
     service->releaseHeld();
+    Globals::instance()->getAccount()->clear();
+}
+
+void TestNetworkAccessManager::loginDuringALargeLoad_data()
+{
+    QTest::addColumn<bool>("chunked");
+
+    // The toolkit's cache holds a text of a stated length up to 3 MiB in
+    // memory, any other in a file.
+    QTest::newRow("its length stated") << false;
+    QTest::newRow("its length unsaid") << true;
+}
+
+// The member logs in while a body comes, past the memory a body is held in:
+// the key it carried before the login, already in the cache's entry for the
+// page, is found when the body is whole, and nothing of the page is kept.
+void TestNetworkAccessManager::loginDuringALargeLoad()
+{
+    QFETCH(bool, chunked);
+
+    const auto service = startServiceForClient();
+    QVERIFY(service);
+    const int size = 1500 * 1000;
+    QByteArray body(size, 'a');
+    const QByteArray link = "<a href=\"app.php?auth_key=" + kMemberKey.toLatin1() + "\">suite</a>";
+    body.replace(100 * 1000, link.size(), link);
+    service->setReply(QStringLiteral("/large.php"), FakeService::Reply::repeated(body, size, chunked)
+                                                        .heldAfterBytes(1200 * 1000)
+                                                        .withHeader("Cache-Control", "max-age=3600"));
+    const QUrl address(service->baseUrl() + QStringLiteral("large.php"));
+    QNetworkRequest request(address);
+    request.setRawHeader("Accept-Encoding", "identity");
+    const std::unique_ptr<QNetworkReply> reply(Connectivity::instance()->getNetworkAccessManager()->get(request));
+    QByteArray received;
+    connect(reply.get(), &QNetworkReply::readyRead, this, [&] { received += reply->readAll(); });
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 1200 * 1000; }, TestWaits::EventMs));
+
+    logInWithKeyring();
+    service->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, TestWaits::EventMs));
+    received += reply->readAll();
+    QVERIFY(received == body);
+    QVERIFY(!Connectivity::instance()->getDiskCache()->metaData(address).isValid());
+    QVERIFY(cacheFilesHolding({kMemberKey.toLatin1()}).isEmpty());
+    QVERIFY(cacheFilesOpen().isEmpty());
     Globals::instance()->getAccount()->clear();
 }
 

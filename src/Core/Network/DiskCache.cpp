@@ -1,7 +1,7 @@
 #include "DiskCache.h"
 
-#include "CacheJudgement.h"
 #include "CacheEntryFile.h"
+#include "CacheJudgement.h"
 #include "CacheSweep.h"
 #include "Globals.h"
 #include "HeldBody.h"
@@ -174,7 +174,11 @@ void DiskCache::store(HeldBody *body)
 {
     const QStringList secrets = Globals::getKnownSecrets();
     const QNetworkCacheMetaData &metaData = body->getMetaData();
-    if (holdsSecret(metaData, secrets) || body->finish(secrets) != HeldBody::Kept) {
+    const HeldBody::Verdict verdict = holdsSecret(metaData, secrets) ? HeldBody::HoldsSecret : body->finish(secrets);
+    // A body its load gave up leaves the page as it was on disk.
+    if (verdict == HeldBody::GivenUp)
+        return;
+    if (verdict != HeldBody::Kept) {
         refuse(metaData.url());
         return;
     }
@@ -194,8 +198,9 @@ void DiskCache::forget(HeldBody *body)
 // entry, as the toolkit's own cache leaves it, and its body without one.
 void DiskCache::dropEntry(QIODevice *entry, const QUrl &url)
 {
-    const QPointer<QIODevice> dropped(entry);
-    while (dropped && QNetworkDiskCache::remove(url)) {
+    for (const QPointer<QIODevice> dropped(entry); dropped;) {
+        if (!QNetworkDiskCache::remove(url))
+            return;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "HeldBody.h"
 
-
 #include <QMetaMethod>
 
 namespace {
