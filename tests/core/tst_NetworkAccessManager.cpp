@@ -130,6 +130,19 @@ QStringList cacheFilesOpen()
     return open;
 }
 
+// A line of an organiser's page, repeated to make a large body.
+const QByteArray kPageLine = "<p>Gagnez un week-end \xc3\xa0 Lyon, tentez votre chance.</p>\n";
+
+// A request for a body that the service holds back partway: it asks for
+// the body as it is, else the server's library compresses it and holds
+// back the part before the pause too.
+QNetworkRequest requestAsItIs(const QUrl &address)
+{
+    QNetworkRequest request(address);
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
 // Without the byte-order mark the toolkit writes first.
 QByteArray encoded(const char *codec, const QString &text)
 {
@@ -601,9 +614,8 @@ void TestNetworkAccessManager::oneAddressLoadedTwice()
     logInWithKeyring();
     const auto service = startServiceForClient();
     QVERIFY(service);
-    const QByteArray piece = "<p>Gagnez un week-end \xc3\xa0 Lyon, tentez votre chance.</p>\n";
     const qint64 size = 3 * 1000 * 1000;
-    service->setReply(QStringLiteral("/slow.php"), FakeService::Reply::repeated(piece, size, true)
+    service->setReply(QStringLiteral("/slow.php"), FakeService::Reply::repeated(kPageLine, size, true)
                                                        .heldAfterBytes(200 * 1000)
                                                        .withHeader("Cache-Control", "max-age=3600"));
     const QUrl address(service->baseUrl() + QStringLiteral("slow.php"));
@@ -612,11 +624,8 @@ void TestNetworkAccessManager::oneAddressLoadedTwice()
     std::unique_ptr<QNetworkReply> loads[2];
     QByteArray received[2];
     for (int load = 0; load < 2; ++load) {
-        QNetworkRequest request(address);
+        QNetworkRequest request = requestAsItIs(address);
         request.setOriginatingObject(&frames[load]);
-        // Else the server's library compresses the body and holds back the
-        // part before the pause.
-        request.setRawHeader("Accept-Encoding", "identity");
         loads[load].reset(manager->get(request));
         QNetworkReply *reply = loads[load].get();
         QByteArray *into = &received[load];
@@ -631,7 +640,7 @@ void TestNetworkAccessManager::oneAddressLoadedTwice()
     QCOMPARE(loads[0]->error(), QNetworkReply::NoError);
     QByteArray page;
     for (page.reserve(int(size)); page.size() < size;)
-        page += piece;
+        page += kPageLine;
     page.truncate(int(size));
     QCOMPARE(received[0].size(), page.size());
     QVERIFY(received[0] == page);
@@ -667,12 +676,10 @@ void TestNetworkAccessManager::heldBodyEndsWithItsLoad()
     logInWithKeyring();
     const auto service = startServiceForClient();
     QVERIFY(service);
-    const QByteArray piece = "<p>Gagnez un week-end \xc3\xa0 Lyon, tentez votre chance.</p>\n";
-    service->setReply(QStringLiteral("/slow.php"), FakeService::Reply::repeated(piece, 5 * 1000 * 1000, chunked)
+    service->setReply(QStringLiteral("/slow.php"), FakeService::Reply::repeated(kPageLine, 5 * 1000 * 1000, chunked)
                                                        .heldAfterBytes(3 * 1000 * 1000)
                                                        .withHeader("Cache-Control", "max-age=3600"));
-    QNetworkRequest request(QUrl(service->baseUrl() + QStringLiteral("slow.php")));
-    request.setRawHeader("Accept-Encoding", "identity");
+    const QNetworkRequest request = requestAsItIs(QUrl(service->baseUrl() + QStringLiteral("slow.php")));
     std::unique_ptr<QNetworkReply> reply(Connectivity::instance()->getNetworkAccessManager()->get(request));
     qint64 received = 0;
     connect(reply.get(), &QNetworkReply::readyRead, this, [&] { received += reply->readAll().size(); });
@@ -721,9 +728,8 @@ void TestNetworkAccessManager::loginDuringALargeLoad()
                                                         .heldAfterBytes(1200 * 1000)
                                                         .withHeader("Cache-Control", "max-age=3600"));
     const QUrl address(service->baseUrl() + QStringLiteral("large.php"));
-    QNetworkRequest request(address);
-    request.setRawHeader("Accept-Encoding", "identity");
-    const std::unique_ptr<QNetworkReply> reply(Connectivity::instance()->getNetworkAccessManager()->get(request));
+    const std::unique_ptr<QNetworkReply> reply(
+        Connectivity::instance()->getNetworkAccessManager()->get(requestAsItIs(address)));
     QByteArray received;
     connect(reply.get(), &QNetworkReply::readyRead, this, [&] { received += reply->readAll(); });
     QVERIFY(QTest::qWaitFor([&] { return received.size() >= 1200 * 1000; }, TestWaits::EventMs));
