@@ -17,6 +17,7 @@
 #include "LogCapture.h"
 #include "Profile.h"
 #include "PurposeReplacements.h"
+#include "Screenshots.h"
 #include "ServiceFixture.h"
 #include "TolviGuiTest.h"
 #include "WebFixture.h"
@@ -413,7 +414,10 @@ void TestContestWebViewRuns::filteredBoxUnderStyleSheets()
     QVERIFY(openContest(*view, contest(7, m_sites.otherSite().baseUrl() + QStringLiteral("filtered.html")),
                         step(7, 2, DataContestStep::OfflineDetection)));
     if (!judged) {
-        QVERIFY(!band.grab().isNull());
+        const QString name = QStringLiteral("filtered-box-sheets-%1%2")
+                                 .arg(onParent ? QStringLiteral("-parent") : QString(),
+                                      onApplication ? QStringLiteral("-application") : QString());
+        QVERIFY(!Screenshots::grab(&band, name).isEmpty());
         return;
     }
 
