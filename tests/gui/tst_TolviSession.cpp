@@ -279,6 +279,9 @@ void TestTolviSession::loginSweepsTheCacheOnce()
     QVERIFY(CachedPages::store(*earlier, wide, QTextCodec::codecForName("UTF-16LE")->fromUnicode(link),
                                {{"Content-Type", "text/html; charset=utf-16le"}}));
     QVERIFY(CachedPages::store(*earlier, plain));
+    // The sweep that the fixture's start began would remember its own rule.
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->isSweeping(), TestWaits::EventMs);
     TolviFixture::settings()->setCacheSweep(remembered, judgement);
     m_fixture.remember();
 
@@ -286,7 +289,6 @@ void TestTolviSession::loginSweepsTheCacheOnce()
     QTRY_VERIFY(!m_fixture.service->getRequests(TolviFixture::HomePage).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(TolviFixture::settings()->getCacheSweepRule(DiskCache::getJudgement()),
                               int(DiskCache::WholeEntrySweep), TestWaits::EventMs);
-    DiskCache *cache = Connectivity::instance()->getDiskCache();
     for (const QUrl &swept : {keyed, linking, wide})
         QVERIFY2(!cache->metaData(swept).isValid(), qPrintable(swept.toString()));
     QVERIFY(cache->metaData(plain).isValid());

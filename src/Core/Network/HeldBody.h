@@ -29,9 +29,11 @@
 // It belongs to the load that writes into it, which may end three ways: the
 // load commits it (DiskCache::insert), gives it up by its address
 // (DiskCache::remove, which cannot tell two loads of one address apart: it
-// gives up both, and frees neither), or is gone without a word (a reply
-// aborted with its length stated, or deleted): the reply that watched the
-// body's end no longer does, and the body says so (sig_writerGone).
+// gives up both, and frees neither), or goes without a word: a reply
+// aborted with its length stated tells the cache nothing, and once deleted
+// (by the engine, with its view) it no longer watches the body's end; the
+// body says so then (sig_writerGone). A body still held when the cache goes
+// (the program quitting) goes first, its entry with it.
 class HeldBody : public QIODevice
 {
     Q_OBJECT
