@@ -879,7 +879,8 @@ void TestNetworkAccessManager::sweepReadsOnlyFiledEntries()
     QVERIFY(QFile::exists(writing));
     logInWithKeyring();
     Connectivity::instance()->sweepCacheOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(DiskCache::getJudgement()), int(DiskCache::WholeEntrySweep), TestWaits::EventMs);
+    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(DiskCache::getJudgement()), int(DiskCache::WholeEntrySweep),
+                              TestWaits::EventMs);
     QVERIFY(!cache->metaData(keyed).isValid());
     QVERIFY(QFile::exists(writing));
     QVERIFY(!QFile::exists(misfiled));
@@ -906,7 +907,8 @@ void TestNetworkAccessManager::sweepLetsTheEventLoopRun()
     QMetaObject::invokeMethod(
         &receiver, [&] { keptWhenHandled = cache->metaData(linking).isValid(); }, Qt::QueuedConnection);
     Connectivity::instance()->sweepCacheOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(DiskCache::getJudgement()), int(DiskCache::WholeEntrySweep), TestWaits::EventMs);
+    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(DiskCache::getJudgement()), int(DiskCache::WholeEntrySweep),
+                              TestWaits::EventMs);
     QVERIFY(keptWhenHandled);
     QVERIFY(!cache->metaData(linking).isValid());
     Globals::instance()->getAccount()->clear();
