@@ -85,16 +85,16 @@ void BM_SecretMaskUnreadableReply(benchmark::State &state)
 }
 BENCHMARK(BM_SecretMaskUnreadableReply)->Arg(2)->Arg(62)->Arg(103)->Unit(benchmark::kMillisecond);
 
-// A page of 300 KiB as an organiser writes it, as the disk cache reads it
-// for the member's secrets before it keeps it.
-QByteArray organiserPage()
+// A page of the size asked for, in KiB, as an organiser writes it, as the
+// disk cache reads it for the member's secrets before it keeps it.
+QByteArray organiserPage(int kib)
 {
     static const char *const words[] = {"Gagnez", "un", "week-end", "&agrave;", "Lyon", "pour", "deux", "personnes",
                                         "tentez", "votre", "chance", "avant", "le", "31/12", "r&egrave;glement",
                                         "jeu", "concours", "gratuit", "sans", "obligation", "d'achat", "lot"};
     QByteArray html = "<!DOCTYPE html><html lang=\"fr\"><body>";
     quint32 state = 7;
-    for (int block = 0; html.size() < 300 * 1024; ++block) {
+    for (int block = 0; html.size() < kib * 1024; ++block) {
         html += "<div class=\"lot-" + QByteArray::number(block) + "\"><p>";
         for (int word = 0; word < 40; ++word) {
             state = state * 1664525u + 1013904223u;
@@ -107,14 +107,19 @@ QByteArray organiserPage()
     return html + "</body></html>";
 }
 
+// The member's secrets (the first argument) in a page of 300 KiB or 1 MiB
+// (the second).
 void BM_SecretMaskHoldsPage(benchmark::State &state)
 {
     const QStringList secrets = memberSecrets(int(state.range(0)));
-    const QByteArray page = organiserPage();
+    const QByteArray page = organiserPage(int(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(SecretMask::holdsKnownSecret(page, secrets));
     state.SetBytesProcessed(state.iterations() * page.size());
 }
-BENCHMARK(BM_SecretMaskHoldsPage)->Arg(2)->Arg(62)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecretMaskHoldsPage)
+    ->ArgsProduct({{2, 62}, {300, 1024}})
+    ->ArgNames({"secrets", "kib"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ApplicationSetup.h"
 
 #include "KeyRepeatGuard.h"
+#include "PageStyle.h"
 #include "ToolTipStyle.h"
 #include "TolviNativeEventFilter.h"
 #include "TolviResources.h"
@@ -56,8 +57,10 @@ void ApplicationSetup::uninstallNativeEventFilter()
 
 void ApplicationSetup::apply(const QLocale &locale)
 {
-    // 9. The tooltips' look.
+    // 9. The tooltips' look, and the style of the pages' controls, made
+    // before anything can put a style sheet on the application.
     ToolTipStyle::install(m_application);
+    m_pageStyle = std::make_unique<PageStyle>(m_application);
 
     // 10. The toolkit's own buttons and dialogs in the desktop's language.
     ToolkitTranslation::install(&m_application, locale);

@@ -3,13 +3,15 @@
 
 #include <memory>
 
+class PageStyle;
 class QApplication;
 class QLocale;
 class TolviNativeEventFilter;
 
 // What makes an application object the program's own, in the order the
 // entry function gives it: the filter of the system's power broadcasts on
-// its native events (start-up step 8), the tooltips' look (9), the
+// its native events (start-up step 8), the tooltips' look and the style of
+// the pages' controls (9), the
 // toolkit's own texts in the desktop's language (10), the compiled-in
 // pictures, fonts and style sheets, and the guard of held keys; then, once
 // the program state has checked the network, its fonts. The tests and the
@@ -47,6 +49,7 @@ public:
 private:
     QApplication &m_application;
     std::unique_ptr<TolviNativeEventFilter> m_filter;
+    std::unique_ptr<PageStyle> m_pageStyle;
 };
 
 #endif // APPLICATIONSETUP_H

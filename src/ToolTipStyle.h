@@ -8,10 +8,10 @@ class QApplication;
 // The program's tooltips: dark grey on pale yellow, without a frame. The
 // rest is the desktop's style, untouched.
 //
-// A style rather than a style sheet on the application: under one, every
-// widget's style is a style sheet's, which the web engine asks to draw a
-// page's text boxes onto images (an element under a CSS filter, a page
-// rendered to a picture) with no widget to read, and the program dies.
+// A style rather than a style sheet on the application, which would put a
+// style sheet's style between every widget and the desktop's. That the
+// engine never draws a page's controls with a style sheet's style, whatever
+// sheets the application and the windows carry, is PageStyle's doing.
 class ToolTipStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "LoadErrorPage.h"
 #include "NetworkAccessManager.h"
 #include "PageBoxes.h"
+#include "PageStyle.h"
 #include "ScriptText.h"
 #include "SecretMask.h"
 #include "ToolBox.h"
@@ -76,6 +77,9 @@ WebPage::WebPage(OriginPolicy policy, QObject *parent)
     // first document says nothing.
     if (m_policy != OriginPolicy::Nowhere)
         mainFrame()->evaluateJavaScript(QString());
+    // Before anything shows the page: its controls' style is the engine's
+    // from the first one laid out.
+    PageStyle::give(*this);
 }
 
 WebPage::~WebPage()

@@ -295,14 +295,17 @@ bool LocalSettings::isShowIgnoreNotification() const
     return value(QLatin1String(KeyShowIgnoreNotification), true).toBool();
 }
 
-void LocalSettings::setCacheSweepRule(int rule)
+void LocalSettings::setCacheSweep(int rule, const QString &judgement)
 {
     setValue(QLatin1String(KeyCacheSweepRule), rule);
+    setValue(QLatin1String(KeyCacheSweepJudgement), judgement);
 }
 
 // Earlier versions remembered their sweep, by the key's name, as a flag.
-int LocalSettings::getCacheSweepRule() const
+int LocalSettings::getCacheSweepRule(const QString &judgement) const
 {
+    if (value(QLatin1String(KeyCacheSweepJudgement)).toString() != judgement)
+        return 0;
     const QVariant stored = value(QLatin1String(KeyCacheSweepRule));
     bool isNumber = false;
     const int rule = stored.toInt(&isNumber);

@@ -23,6 +23,7 @@ public:
     static constexpr const char KeyLastPlayMode[] = "UserConfig/LastPlayMode";
     static constexpr const char KeyShowIgnoreNotification[] = "UserConfig/ShowIgnoreNotification";
     static constexpr const char KeyCacheSweepRule[] = "Cache/KeyedPagesSwept";
+    static constexpr const char KeyCacheSweepJudgement[] = "Cache/KeyedPagesSweptJudgement";
     // Written by the proxy settings; listed here so that no dump shows it.
     static constexpr const char KeyProxyPassword[] = "Proxy/ProxyAuthPassword";
 
@@ -95,9 +96,13 @@ public:
 
     // The rule of the last sweep of the web cache that left no page holding
     // a secret (only earlier versions wrote such pages), as DiskCache numbers
-    // them; 0 before any.
-    void setCacheSweepRule(int rule);
-    int getCacheSweepRule() const;
+    // them, and the judgement of what the cache refuses that it swept by
+    // (DiskCache::getJudgement).
+    void setCacheSweep(int rule, const QString &judgement);
+    // That rule, where the sweep was by this judgement; 0 before any, or
+    // where it was by another (an earlier version's, which may have kept
+    // what this one refuses).
+    int getCacheSweepRule(const QString &judgement) const;
 
     void varDump() const;
 

@@ -8,24 +8,28 @@
 #include <memory>
 #include <vector>
 
-class QTextCodec;
+class QTextDecoder;
 class SecretMatcher;
 
 // The reading of a body (a page, a script, a reply) for the member's known
-// secrets, in every way the engine may decode it: as UTF-8 and as a Western
-// page's single bytes, in the charset its type states or, failing that, the
-// one its start declares (an HTML meta element, an XML declaration), and as
-// UTF-16 of either byte order where its type or its byte-order mark says so
-// or where it holds a NUL byte (no text of an encoding that extends ASCII
-// does, while the engine reads an XML reply in UTF-16 without a mark, and a
-// page's script may have any reply read as UTF-16). The body may come in
-// pieces of any size: a secret written across two of them is found all the
-// same, and what is held meanwhile does not grow with the body.
+// secrets, in every encoding the engine may decode it from, whatever the
+// body says of its own: which declaration the engine obeys (the headers', a
+// meta element's far down or after a false one in a comment, a byte-order
+// mark's, the page's for its scripts) is not predicted. Each secret is
+// looked for as its bytes in UTF-8, UTF-16 and UTF-32 of either order and
+// in every set of one byte a character that the engine reads, all at once
+// in one reading of the bytes, as well as in its written forms (escaped,
+// percent-encoded, HTML references: SecretMatcher), whose ASCII the
+// encodings that extend ASCII write as it is. Written forms in UTF-16 or
+// UTF-32 hold the NUL byte of each of their ASCII characters: once a body
+// holds one, it is also decoded in those four, from a little before it.
+// The body may come in pieces of any size: a secret written across two of
+// them is found all the same, and what is held meanwhile does not grow with
+// the body.
 class SecretBodyScan
 {
 public:
-    // The type as the body's headers state it ("text/html; charset=utf-16").
-    SecretBodyScan(const QStringList &secrets, const QByteArray &contentType);
+    explicit SecretBodyScan(const QStringList &secrets);
     ~SecretBodyScan();
 
     SecretBodyScan(const SecretBodyScan &) = delete;
@@ -40,35 +44,25 @@ public:
     // have begun in: none of the bytes before them is part of it.
     int getReachBytes() const;
 
-    // The charset a type states, lower-cased ("text/html; charset=\"UTF-16\""
-    // gives "utf-16"); empty where it states none.
-    static QByteArray charsetOf(const QByteArray &contentType);
-
 private:
-    struct Reading;
+    struct Decoding;
 
-    void addReading(QTextCodec *codec, bool readsAscii);
-    void addStated(QTextCodec *codec);
-    void startUtf16();
-    void readKept(Reading &reading, int width);
-    void readHead(const QByteArray &bytes);
-    bool opensWithUtf16Mark(const QByteArray &bytes) const;
-    // The bytes read as ASCII once, for every reading that reads them so.
-    bool readShared(const QByteArray &bytes, const std::vector<Reading *> &sharing);
-    bool readThrough(Reading &reading, const QByteArray &bytes);
-    bool scan(const QString &text) const;
-    QString lastCharacters(const QString &before, const QString &text) const;
+    bool readBytes(const QByteArray &bytes);
+    void startDecodings();
+    bool readDecoded(Decoding &decoding, const QByteArray &bytes) const;
+    bool scan(const SecretMatcher &matcher, QString &carry, const QString &text) const;
     void keepTail(const QByteArray &bytes);
 
-    std::shared_ptr<const SecretMatcher> m_matcher;
-    std::vector<Reading> m_readings;
-    // The most characters one reading of a secret takes, and a little more.
+    // Every form in every encoding, on the bytes as they came.
+    std::shared_ptr<const SecretMatcher> m_bytes;
+    // The written forms, on a text decoded.
+    std::shared_ptr<const SecretMatcher> m_text;
+    // The most units one reading of a secret takes, and one more.
     int m_reach = 0;
-    bool m_utf16 = false;
-    // Whether the charset the document may declare was looked for.
-    bool m_headRead = false;
-    // The last bytes read (the first, while the declaration may come), for
-    // the readings that join late.
+    // The last of the bytes as they came, that a secret may begin in.
+    QString m_carry;
+    std::vector<Decoding> m_decodings;
+    // The last bytes read, for the decodings that begin late.
     QByteArray m_tail;
     qint64 m_read = 0;
     bool m_found = false;

@@ -495,14 +495,15 @@ QStringList matchedByValue(const QStringList &secrets)
 }
 
 // The matchers of the lists of secrets last in use, the latest first: every
-// line of the log is masked with the member's, and a login or a registration
-// masks its report with the password just typed. Shared by every thread;
-// never destroyed, since a worker may still write a line while the process
-// ends.
-constexpr int KeptMatchers = 4;
+// line of the log is masked with the member's, every body the disk cache
+// takes is read for them, and a login or a registration masks its report
+// with the password just typed. Shared by every thread; never destroyed,
+// since a worker may still write a line while the process ends.
+constexpr int KeptMatchers = 8;
 
 struct KeptMatcher {
     QStringList secrets;
+    SecretMatcher::Reading reading;
     std::shared_ptr<const SecretMatcher> matcher;
 };
 
@@ -622,27 +623,28 @@ bool SecretMask::holdsKnownSecret(const QString &text, const QStringList &secret
     return matcherFor(secrets)->isFoundIn(text);
 }
 
-bool SecretMask::holdsKnownSecret(const QByteArray &bytes, const QStringList &secrets, const QByteArray &contentType)
+bool SecretMask::holdsKnownSecret(const QByteArray &bytes, const QStringList &secrets)
 {
-    return SecretBodyScan(secrets, contentType).read(bytes);
+    return SecretBodyScan(secrets).read(bytes);
 }
 
-std::shared_ptr<const SecretMatcher> SecretMask::matcherFor(const QStringList &secrets)
+std::shared_ptr<const SecretMatcher> SecretMask::matcherFor(const QStringList &secrets,
+                                                            SecretMatcher::Reading reading)
 {
     static QMutex *const lock = new QMutex;
     static auto *const kept = new QList<KeptMatcher>;
     QMutexLocker locker(lock);
     for (int i = 0; i < kept->size(); ++i) {
-        if (kept->at(i).secrets == secrets) {
+        if (kept->at(i).secrets == secrets && kept->at(i).reading == reading) {
             kept->move(i, 0);
             return kept->first().matcher;
         }
     }
     // Compiled without the lock: the other threads' lines do not wait.
     locker.unlock();
-    auto matcher = std::make_shared<const SecretMatcher>(matchedByValue(secrets));
+    auto matcher = std::make_shared<const SecretMatcher>(matchedByValue(secrets), reading);
     locker.relock();
-    kept->prepend({secrets, matcher});
+    kept->prepend({secrets, reading, matcher});
     while (kept->size() > KeptMatchers)
         kept->removeLast();
     return matcher;

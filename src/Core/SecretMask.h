@@ -1,6 +1,8 @@
 #ifndef SECRETMASK_H
 #define SECRETMASK_H
 
+#include "SecretMatcher.h"
+
 #include <QByteArray>
 #include <QPair>
 #include <QString>
@@ -10,7 +12,6 @@
 #include <memory>
 
 class QUrl;
-class SecretMatcher;
 
 // Hides the member's secrets in anything that leaves the process as text: the
 // message log, "debug.log" and the error reports sent to the service. The
@@ -100,15 +101,16 @@ public:
     // forms that maskKnownSecrets hides.
     static bool holdsKnownSecret(const QString &text, const QStringList &secrets);
 
-    // The same for a body as a page or a reply sent it, its type as its
-    // headers state it ("text/html; charset=utf-16"): read in every way the
-    // engine may decode it (SecretBodyScan).
-    static bool holdsKnownSecret(const QByteArray &bytes, const QStringList &secrets,
-                                 const QByteArray &contentType = QByteArray());
+    // The same for a body as a page or a reply sent it, whatever it says of
+    // its encoding: read in every way the engine may decode it
+    // (SecretBodyScan).
+    static bool holdsKnownSecret(const QByteArray &bytes, const QStringList &secrets);
 
-    // The one finder of the secrets that are looked for by value, shared by
-    // every thread and kept for the lists of secrets last in use.
-    static std::shared_ptr<const SecretMatcher> matcherFor(const QStringList &secrets);
+    // The one finder of the secrets that are looked for by value, in a text
+    // or in bytes, shared by every thread and kept for the lists of secrets
+    // last in use.
+    static std::shared_ptr<const SecretMatcher>
+    matcherFor(const QStringList &secrets, SecretMatcher::Reading reading = SecretMatcher::Reading::Text);
 };
 
 #endif // SECRETMASK_H

@@ -1,5 +1,6 @@
 #include "SecretMatcher.h"
 
+#include "EngineCharsets.h"
 #include "HtmlEntities.h"
 
 #include <QHash>
@@ -172,6 +173,36 @@ QVector<WrittenForm> writtenForms(const QString &plain, bool anyCase)
     return forms;
 }
 
+// A character's bytes in each encoding the engine may decode it from, each
+// byte read as the character of its number: UTF-8, UTF-16 and UTF-32 of
+// either order (a character beyond the first plane as its pair), and every
+// byte that a set of one byte a character reads as it.
+QVector<WrittenForm> encodedForms(const QString &plain)
+{
+    const auto asText = [](const QByteArray &bytes) { return QString::fromLatin1(bytes.constData(), bytes.size()); };
+    QByteArray utf16LittleEndian;
+    QByteArray utf16BigEndian;
+    for (const QChar unit : plain) {
+        const ushort value = unit.unicode();
+        utf16LittleEndian += char(value & 0xff);
+        utf16LittleEndian += char(value >> 8);
+        utf16BigEndian += char(value >> 8);
+        utf16BigEndian += char(value & 0xff);
+    }
+    const uint codePoint = plain.toUcs4().value(0);
+    QByteArray utf32BigEndian;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        utf32BigEndian += char((codePoint >> shift) & 0xff);
+    QByteArray utf32LittleEndian(utf32BigEndian);
+    std::reverse(utf32LittleEndian.begin(), utf32LittleEndian.end());
+    QVector<WrittenForm> forms;
+    for (const QByteArray &bytes : {plain.toUtf8(), utf16LittleEndian, utf16BigEndian, utf32LittleEndian, utf32BigEndian})
+        forms.append({asText(bytes), true});
+    for (const char byte : EngineCharsets::bytesOf(codePoint))
+        forms.append({asText(QByteArray(1, byte)), true});
+    return forms;
+}
+
 bool isHexadecimal(const QString &text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar character) {
@@ -292,7 +323,7 @@ struct SecretMatcher::Automaton {
         }
     };
 
-    explicit Automaton(const QStringList &secrets);
+    Automaton(const QStringList &secrets, Reading reading);
 
     int next(int state, ushort unit) const;
     int child(int state, ushort unit) const;
@@ -331,13 +362,13 @@ private:
     using FormIds = QHash<QPair<QString, bool>, int>;
 
     // Returns the length of the longest form, an HTML reference's included.
-    int addCharacterForms(int character, const QString &plain, bool anyCase, FormIds &ids,
+    int addCharacterForms(int character, const QString &plain, bool anyCase, Reading reading, FormIds &ids,
                           QVector<QVector<int>> &charactersOfForms, QVector<Openers> &singleUnits);
     void buildTrie();
     void linkFailures(const Trie &trie);
 };
 
-SecretMatcher::Automaton::Automaton(const QStringList &secrets)
+SecretMatcher::Automaton::Automaton(const QStringList &secrets, Reading reading)
 {
     QHash<QPair<QString, bool>, int> characterIds;
     FormIds formIds;
@@ -357,7 +388,8 @@ SecretMatcher::Automaton::Automaton(const QStringList &secrets)
                 found = characterIds.insert(key, characterIds.size());
                 secretsOpened.append(QVector<int>());
                 longestForm.append(
-                    addCharacterForms(found.value(), key.first, anyCase, formIds, charactersOfForms, singleUnits));
+                    addCharacterForms(found.value(), key.first, anyCase, reading, formIds, charactersOfForms,
+                                      singleUnits));
             }
             ids.append(found.value());
             ascii = ascii && plain.at(0).unicode() < 0x80;
@@ -390,17 +422,24 @@ SecretMatcher::Automaton::Automaton(const QStringList &secrets)
     buildTrie();
 }
 
-int SecretMatcher::Automaton::addCharacterForms(int character, const QString &plain, bool anyCase, FormIds &ids,
-                                                QVector<QVector<int>> &charactersOfForms, QVector<Openers> &singleUnits)
+int SecretMatcher::Automaton::addCharacterForms(int character, const QString &plain, bool anyCase, Reading reading,
+                                                FormIds &ids, QVector<QVector<int>> &charactersOfForms,
+                                                QVector<Openers> &singleUnits)
 {
     int longest = ReferenceReach;
     Openers &opening = *openers.emplace(openers.end());
     opening.add('&');
     Openers &single = *singleUnits.insert(singleUnits.end(), Openers());
     // A key's letters are the key in either case, encoded as well.
-    QVector<WrittenForm> written = writtenForms(plain, anyCase);
+    QStringList cases{plain};
     if (anyCase && plain.toUpper() != plain)
-        written += writtenForms(plain.toUpper(), anyCase);
+        cases << plain.toUpper();
+    QVector<WrittenForm> written;
+    for (const QString &inCase : cases) {
+        written += writtenForms(inCase, anyCase);
+        if (reading == Reading::Bytes)
+            written += encodedForms(inCase);
+    }
     for (const WrittenForm &form : qAsConst(written)) {
         longest = std::max(longest, int(form.text.size()));
         for (const QChar first : {form.text.at(0), form.caseSensitive ? form.text.at(0) : form.text.at(0).toUpper()}) {
@@ -755,9 +794,9 @@ Spans withoutCuts(const Spans &spans, const Spans &cuts)
 
 } // namespace
 
-SecretMatcher::SecretMatcher(const QStringList &secrets)
+SecretMatcher::SecretMatcher(const QStringList &secrets, Reading reading)
     : m_secrets(secrets),
-      m_automaton(new Automaton(secrets))
+      m_automaton(new Automaton(secrets, reading))
 {
 }
 

@@ -16,7 +16,8 @@
 // address quoted in another), form-encoded (a blank as "+"), escaped in a
 // quoted text (as JSON, the toolkit's debug stream and PHP write them, \x of
 // a byte or of a code point, also quoted again) or as an HTML character
-// reference (named, or numbered as a browser reads it).
+// reference (named, or numbered as a browser reads it); in bytes, also as
+// its bytes in every encoding the engine decodes (Reading::Bytes).
 //
 // Every form of every character of every secret is compiled once, into one
 // automaton that reads the text in a single pass: the cost of a search
@@ -28,7 +29,19 @@ public:
     // Places of a text, as [start, end), sorted.
     using Spans = QVector<QPair<int, int>>;
 
-    explicit SecretMatcher(const QStringList &secrets);
+    enum class Reading {
+        // The text as written (a line, a decoded page).
+        Text,
+        // Bytes as they came, each read as the character of its number
+        // (Latin-1): each character of a secret is also found as its bytes
+        // in every encoding the web engine decodes (UTF-8, UTF-16 and UTF-32
+        // of either byte order, the sets of one byte a character:
+        // EngineCharsets), besides its written forms, whose ASCII reads the
+        // same in every encoding that extends ASCII.
+        Bytes,
+    };
+
+    explicit SecretMatcher(const QStringList &secrets, Reading reading = Reading::Text);
     ~SecretMatcher();
 
     SecretMatcher(const SecretMatcher &) = delete;

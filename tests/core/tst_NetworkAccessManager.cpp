@@ -43,6 +43,11 @@ private slots:
     void largeBodies_data();
     void largeBodies();
     void loggedOutMembersKeyStaysOffDisk();
+    void oneAddressLoadedTwice();
+    void heldBodyEndsWithItsLoad_data();
+    void heldBodyEndsWithItsLoad();
+    void loginDuringALargeLoad_data();
+    void loginDuringALargeLoad();
     void pagesLeftOnDiskGoOncePerRule_data();
     void pagesLeftOnDiskGoOncePerRule();
     void sweepReadsOnlyFiledEntries();
@@ -68,6 +73,10 @@ void logInWithKeyring()
     account->getProfile()->getKeyrings().insert(
         4, DataKeyring(QJsonObject{{"id", "2"}, {"manager_id", "4"}, {"profile_id", "2"}, {"login", "m"},
                                    {"password", "2024"}}));
+    for (const auto &other : {qMakePair(5, QString::fromUtf8("cœur-5€")), qMakePair(6, QString::fromUtf8("пароль-7"))})
+        account->getProfile()->getKeyrings().insert(
+            uint(other.first), DataKeyring(QJsonObject{{"id", other.first}, {"manager_id", other.first},
+                                                        {"profile_id", "2"}, {"login", "m"}, {"password", other.second}}));
 }
 
 // What the engine receives for a document it asks for, read whole once
@@ -105,12 +114,45 @@ QStringList cacheFilesHolding(const QList<QByteArray> &texts)
     return holding;
 }
 
+// The files of the disk cache's folder that the process holds open: the
+// toolkit writes an entry it prepares into a file that has no name there
+// yet, where the system allows it.
+QStringList cacheFilesOpen()
+{
+    const QString folder = Connectivity::instance()->getDiskCache()->cacheDirectory();
+    QStringList open;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &descriptor : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(descriptor));
+        if (target.startsWith(folder))
+            open.append(target);
+    }
+    return open;
+}
+
+// A line of an organiser's page, repeated to make a large body.
+const QByteArray kPageLine = "<p>Gagnez un week-end \xc3\xa0 Lyon, tentez votre chance.</p>\n";
+
+// A request for a body that the service holds back partway: it asks for
+// the body as it is, else the server's library compresses it and holds
+// back the part before the pause too.
+QNetworkRequest requestAsItIs(const QUrl &address)
+{
+    QNetworkRequest request(address);
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
 // Without the byte-order mark the toolkit writes first.
+QByteArray encoded(const char *codec, const QString &text)
+{
+    const std::unique_ptr<QTextEncoder> encoder(QTextCodec::codecForName(codec)->makeEncoder(QTextCodec::IgnoreHeader));
+    return encoder->fromUnicode(text);
+}
+
 QByteArray utf16(const QString &text, bool bigEndian)
 {
-    const std::unique_ptr<QTextEncoder> encoder(
-        QTextCodec::codecForName(bigEndian ? "UTF-16BE" : "UTF-16LE")->makeEncoder(QTextCodec::IgnoreHeader));
-    return encoder->fromUnicode(text);
+    return encoded(bigEndian ? "UTF-16BE" : "UTF-16LE", text);
 }
 
 // Pages without a secret that a sweep reads through, left by an earlier
@@ -405,10 +447,58 @@ void TestNetworkAccessManager::textIsReadAsTheEngineReadsIt_data()
     QTest::newRow("UTF-16 page without a secret")
         << QByteArray("text/html; charset=utf-16") << QByteArray("\xff\xfe") + utf16(plain, false) << QByteArray()
         << true;
+
+    // Whatever declaration the engine obeys, each beside the same page
+    // without its secret, kept whole.
+    const QString latin9 = QString::fromUtf8("cœur-5€");
+    const QString cyrillic = QString::fromUtf8("пароль-7");
+    const QString pageWith = QStringLiteral("%1</head><body><form><input type=\"password\" value=\"%2\"></form>"
+                                            "</body></html>");
+    struct Declaration {
+        const char *name;
+        QByteArray contentType;
+        const char *codec;
+        QString head;
+        QString password;
+    };
+    const QString longStyle =
+        QStringLiteral("<style>") + QStringLiteral(".lot { margin: 0 auto; }\n").repeated(60) + QStringLiteral("</style>");
+    const QList<Declaration> declarations{
+        {"a meta charset past the first 1,024 bytes", "text/html", "ISO-8859-15",
+         QStringLiteral("<html><head>") + longStyle + QStringLiteral("<meta charset=\"iso-8859-15\">"), latin9},
+        {"a charset in a script's attribute before the meta", "text/html", "KOI8-R",
+         QStringLiteral("<html><head><script charset=\"utf-8\" src=\"a.js\"></script><meta charset=\"koi8-r\">"),
+         cyrillic},
+        {"a charset in a comment before the meta", "text/html", "KOI8-R",
+         QStringLiteral("<html><head><!-- charset=utf-8 --><meta charset=\"koi8-r\">"), cyrillic},
+        {"a charset the engine refuses in the headers", "text/html; charset=utf-7", "KOI8-R",
+         QStringLiteral("<html><head><meta charset=\"koi8-r\">"), cyrillic},
+    };
+    for (const Declaration &declaration : declarations) {
+        QTest::addRow("%s", declaration.name)
+            << declaration.contentType << encoded(declaration.codec, pageWith.arg(declaration.head, declaration.password))
+            << encoded(declaration.codec, declaration.password) << false;
+        QTest::addRow("%s, without a secret", declaration.name)
+            << declaration.contentType << encoded(declaration.codec, pageWith.arg(declaration.head, QString()))
+            << QByteArray() << true;
+    }
+    const QByteArray utf32Mark("\xff\xfe\0\0", 4);
+    QTest::newRow("UTF-32 by its byte-order mark")
+        << QByteArray("text/html") << utf32Mark + encoded("UTF-32LE", box) << encoded("UTF-32LE", QStringLiteral("pa55w0rd"))
+        << false;
+    QTest::newRow("UTF-32 by its byte-order mark, without a secret")
+        << QByteArray("text/html") << utf32Mark + encoded("UTF-32LE", plain) << QByteArray() << true;
+    const QString script = QStringLiteral("var motDePasse = \"%1\";\n");
+    QTest::newRow("a script in its page's Latin-9")
+        << QByteArray("application/javascript") << encoded("ISO-8859-15", script.arg(latin9))
+        << encoded("ISO-8859-15", latin9) << false;
+    QTest::newRow("a script in its page's Latin-9, without a secret")
+        << QByteArray("application/javascript") << encoded("ISO-8859-15", script.arg(QString())) << QByteArray()
+        << true;
 }
 
-// A body is judged as the engine decodes it: in the charset it states, or
-// its byte-order mark's, as well as UTF-8 and Western.
+// A body is judged in every encoding the engine may decode it from,
+// whatever it declares; one the cache keeps, it keeps whole.
 void TestNetworkAccessManager::textIsReadAsTheEngineReadsIt()
 {
     QFETCH(QByteArray, contentType);
@@ -424,7 +514,12 @@ void TestNetworkAccessManager::textIsReadAsTheEngineReadsIt()
 
     const QUrl address(service->baseUrl() + QStringLiteral("page.php?x=1"));
     QCOMPARE(fetchDocument(address), body);
-    QCOMPARE(Connectivity::instance()->getDiskCache()->metaData(address).isValid(), cached);
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QCOMPARE(cache->metaData(address).isValid(), cached);
+    if (cached) {
+        const std::unique_ptr<QIODevice> kept(cache->data(address));
+        QVERIFY(kept && kept->readAll() == body);
+    }
     if (!secret.isEmpty())
         QVERIFY(cacheFilesHolding({secret}).isEmpty());
     Globals::instance()->getAccount()->clear();
@@ -487,6 +582,7 @@ void TestNetworkAccessManager::largeBodies()
     QVERIFY(cacheFilesHolding({kMemberKey.toLatin1()}).isEmpty());
     const QDir prepared(cache->cacheDirectory() + QStringLiteral("prepared"));
     QVERIFY2(prepared.entryList(QDir::Files).isEmpty(), qPrintable(prepared.entryList(QDir::Files).join(' ')));
+    QVERIFY2(cacheFilesOpen().isEmpty(), qPrintable(cacheFilesOpen().join(QLatin1Char(' '))));
     Globals::instance()->getAccount()->clear();
 }
 
@@ -508,29 +604,182 @@ void TestNetworkAccessManager::loggedOutMembersKeyStaysOffDisk()
     QVERIFY(cacheFilesHolding({kMemberKey.toLatin1()}).isEmpty());
 }
 
+// Two loads of one address at once (two frames, a frame and a window, a
+// page and its reload), its length unsaid: the engine gives one of them up
+// while both are under way, and the toolkit then asks the cache to give up
+// what it was writing for that address. The other load goes on writing
+// into its own body, and its page arrives whole.
+void TestNetworkAccessManager::oneAddressLoadedTwice()
+{
+    logInWithKeyring();
+    const auto service = startServiceForClient();
+    QVERIFY(service);
+    const qint64 size = 3 * 1000 * 1000;
+    service->setReply(QStringLiteral("/slow.php"), FakeService::Reply::repeated(kPageLine, size, true)
+                                                       .heldAfterBytes(200 * 1000)
+                                                       .withHeader("Cache-Control", "max-age=3600"));
+    const QUrl address(service->baseUrl() + QStringLiteral("slow.php"));
+    QNetworkAccessManager *manager = Connectivity::instance()->getNetworkAccessManager();
+    QObject frames[2];
+    std::unique_ptr<QNetworkReply> loads[2];
+    QByteArray received[2];
+    for (int load = 0; load < 2; ++load) {
+        QNetworkRequest request = requestAsItIs(address);
+        request.setOriginatingObject(&frames[load]);
+        loads[load].reset(manager->get(request));
+        QNetworkReply *reply = loads[load].get();
+        QByteArray *into = &received[load];
+        connect(reply, &QNetworkReply::readyRead, reply, [reply, into] { *into += reply->readAll(); });
+        QVERIFY(QTest::qWaitFor([into] { return !into->isEmpty(); }, TestWaits::EventMs));
+    }
+
+    loads[1]->abort();
+    service->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return loads[0]->isFinished(); }, TestWaits::EventMs));
+    received[0] += loads[0]->readAll();
+    QCOMPARE(loads[0]->error(), QNetworkReply::NoError);
+    QByteArray page;
+    for (page.reserve(int(size)); page.size() < size;)
+        page += kPageLine;
+    page.truncate(int(size));
+    QCOMPARE(received[0].size(), page.size());
+    QVERIFY(received[0] == page);
+    // Whatever the cache kept of the address is the page.
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    if (cache->metaData(address).isValid()) {
+        const std::unique_ptr<QIODevice> kept(cache->data(address));
+        QVERIFY(kept && kept->readAll() == page);
+    }
+    Globals::instance()->getAccount()->clear();
+}
+
+void TestNetworkAccessManager::heldBodyEndsWithItsLoad_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<QString>("end");
+
+    QTest::newRow("aborted, its length stated") << false << "abort";
+    QTest::newRow("aborted, its length unsaid") << true << "abort";
+    QTest::newRow("deleted under way") << true << "delete";
+    QTest::newRow("the program quits") << false << "quit";
+}
+
+// A load past the memory a body is held in, which ends without its body
+// committed: aborted (a reply whose length was stated tells the cache
+// nothing then), deleted (a view closed), or with the program. Nothing of
+// its body stays, in memory or in the cache's folder.
+void TestNetworkAccessManager::heldBodyEndsWithItsLoad()
+{
+    QFETCH(bool, chunked);
+    QFETCH(QString, end);
+
+    logInWithKeyring();
+    const auto service = startServiceForClient();
+    QVERIFY(service);
+    service->setReply(QStringLiteral("/slow.php"), FakeService::Reply::repeated(kPageLine, 5 * 1000 * 1000, chunked)
+                                                       .heldAfterBytes(3 * 1000 * 1000)
+                                                       .withHeader("Cache-Control", "max-age=3600"));
+    const QNetworkRequest request = requestAsItIs(QUrl(service->baseUrl() + QStringLiteral("slow.php")));
+    std::unique_ptr<QNetworkReply> reply(Connectivity::instance()->getNetworkAccessManager()->get(request));
+    qint64 received = 0;
+    connect(reply.get(), &QNetworkReply::readyRead, this, [&] { received += reply->readAll().size(); });
+    QVERIFY(QTest::qWaitFor([&] { return received >= 3 * 1000 * 1000; }, TestWaits::EventMs));
+    const QString folder = Connectivity::instance()->getDiskCache()->cacheDirectory();
+    QCOMPARE(cacheFilesOpen().size(), 1);
+
+    if (end == QLatin1String("abort"))
+        reply->abort();
+    // The access manager takes its replies with it.
+    if (end == QLatin1String("quit")) {
+        reply.release();
+        Connectivity::destroy();
+    }
+    reply.reset();
+    QTRY_VERIFY2(cacheFilesOpen().isEmpty(), qPrintable(cacheFilesOpen().join(QLatin1Char(' '))));
+    QVERIFY(QDir(folder + QStringLiteral("prepared")).entryList(QDir::Files).isEmpty());
+    service->releaseHeld();
+    Globals::instance()->getAccount()->clear();
+}
+
+void TestNetworkAccessManager::loginDuringALargeLoad_data()
+{
+    QTest::addColumn<bool>("chunked");
+
+    // The toolkit's cache holds a text of a stated length up to 3 MiB in
+    // memory, any other in a file.
+    QTest::newRow("its length stated") << false;
+    QTest::newRow("its length unsaid") << true;
+}
+
+// The member logs in while a body comes, past the memory a body is held in:
+// the key it carried before the login, already in the cache's entry for the
+// page, is found when the body is whole, and nothing of the page is kept.
+void TestNetworkAccessManager::loginDuringALargeLoad()
+{
+    QFETCH(bool, chunked);
+
+    const auto service = startServiceForClient();
+    QVERIFY(service);
+    const int size = 1500 * 1000;
+    QByteArray body(size, 'a');
+    const QByteArray link = "<a href=\"app.php?auth_key=" + kMemberKey.toLatin1() + "\">suite</a>";
+    body.replace(100 * 1000, link.size(), link);
+    service->setReply(QStringLiteral("/large.php"), FakeService::Reply::repeated(body, size, chunked)
+                                                        .heldAfterBytes(1200 * 1000)
+                                                        .withHeader("Cache-Control", "max-age=3600"));
+    const QUrl address(service->baseUrl() + QStringLiteral("large.php"));
+    const std::unique_ptr<QNetworkReply> reply(
+        Connectivity::instance()->getNetworkAccessManager()->get(requestAsItIs(address)));
+    QByteArray received;
+    connect(reply.get(), &QNetworkReply::readyRead, this, [&] { received += reply->readAll(); });
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 1200 * 1000; }, TestWaits::EventMs));
+
+    logInWithKeyring();
+    service->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, TestWaits::EventMs));
+    received += reply->readAll();
+    QVERIFY(received == body);
+    QVERIFY(!Connectivity::instance()->getDiskCache()->metaData(address).isValid());
+    QVERIFY(cacheFilesHolding({kMemberKey.toLatin1()}).isEmpty());
+    QVERIFY(cacheFilesOpen().isEmpty());
+    Globals::instance()->getAccount()->clear();
+}
+
 // What an earlier version left on disk with a secret goes once for each
-// rule: by the key's name at the first start of this version, by the
-// member's secrets, in the address, the headers and the body, at their first
-// login; the other pages stay. This version writes no such page, so a start
-// after both opens no entry of the cache: a keyed page put there afterwards,
-// only to show whether a start looked, stays.
+// rule and judgement: by the key's name at the first start of a version
+// whose judgement of what the cache refuses is another than the last
+// sweep's (the previous version's own whole sweep kept the member's key in
+// a UTF-16 body), by the member's secrets, in the address, the headers and
+// the body, at their first login; the other pages stay. This version writes
+// no such page, so a start after both opens no entry of the cache: a keyed
+// page put there afterwards, only to show whether a start looked, stays.
 void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule_data()
 {
-    QTest::addColumn<QVariant>("remembered"); // what the settings hold from an earlier version
+    QTest::addColumn<QVariant>("remembered"); // the rule the settings hold
+    QTest::addColumn<QString>("judgement");   // and the judgement of its sweep
     QTest::addColumn<bool>("sweptAtStart");
     QTest::addColumn<int>("ruleAtStart");
 
-    QTest::newRow("never swept") << QVariant() << true << int(DiskCache::KeyNameSweep);
-    QTest::newRow("swept by an earlier version") << QVariant(true) << false << int(DiskCache::KeyNameSweep);
-    QTest::newRow("earlier version's mark, as stored") << QVariant(QStringLiteral("true")) << false
-                                                       << int(DiskCache::KeyNameSweep);
-    QTest::newRow("swept by the addresses' secrets") << QVariant(int(DiskCache::MemberSecretsSweep)) << false
-                                                     << int(DiskCache::MemberSecretsSweep);
+    const QString none;
+    const QString thisOne = DiskCache::getJudgement();
+    const int byName = DiskCache::KeyNameSweep;
+    QTest::newRow("never swept") << QVariant() << none << true << byName;
+    QTest::newRow("an earlier version's mark") << QVariant(true) << none << true << byName;
+    QTest::newRow("an earlier version's mark, as stored") << QVariant(QStringLiteral("true")) << none << true
+                                                          << byName;
+    QTest::newRow("the previous version's whole sweep") << QVariant(int(DiskCache::WholeEntrySweep)) << none << true
+                                                        << byName;
+    QTest::newRow("a whole sweep by another judgement")
+        << QVariant(int(DiskCache::WholeEntrySweep)) << QString(64, QLatin1Char('0')) << true << byName;
+    QTest::newRow("swept by name by this judgement") << QVariant(byName) << thisOne << false << byName;
+    QTest::newRow("swept by the addresses' secrets by this judgement")
+        << QVariant(int(DiskCache::MemberSecretsSweep)) << thisOne << false << int(DiskCache::MemberSecretsSweep);
 }
 
 void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
 {
     QFETCH(QVariant, remembered);
+    QFETCH(QString, judgement);
     QFETCH(bool, sweptAtStart);
     QFETCH(int, ruleAtStart);
 
@@ -538,6 +787,8 @@ void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
     LocalSettings *settings = Globals::instance()->getLocalSettings();
     if (remembered.isValid())
         settings->setValue(QLatin1String(LocalSettings::KeyCacheSweepRule), remembered);
+    if (!judgement.isNull())
+        settings->setValue(QLatin1String(LocalSettings::KeyCacheSweepJudgement), judgement);
     const QByteArray key = kMemberKey.toLatin1();
     const QUrl keyed(QStringLiteral("http://127.0.0.1:8081/app.php?x=1&auth_key=") + kMemberKey);
     struct Entry {
@@ -553,7 +804,9 @@ void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
         {QUrl(QStringLiteral("http://127.0.0.1:8081/index.html")), "<a href=\"app.php?auth_key=" + key + "\">", {}},
         {QUrl(QStringLiteral("http://organiser.test/account")), "<input value=\"or\xc3\xa9-pw\">",
          {{"Content-Type", "text/html; charset=utf-8"}}},
-        {QUrl(QStringLiteral("http://127.0.0.1:8081/next.php")), "kept", {{"Refresh", "0; url=/a?s=" + key}}}};
+        {QUrl(QStringLiteral("http://127.0.0.1:8081/next.php")), "kept", {{"Refresh", "0; url=/a?s=" + key}}},
+        {QUrl(QStringLiteral("http://127.0.0.1:8081/news.html")),
+         utf16(QStringLiteral("<a href=\"app.php?auth_key=%1\">suite</a>").arg(kMemberKey), false), {}}};
     const QUrl plain(QStringLiteral("http://127.0.0.1:8081/style.css?v=2"));
     const QUrl probe(QStringLiteral("http://127.0.0.1:8081/later.php?auth_key=k3y"));
     const auto earlier = CachedPages::earlierVersionCache();
@@ -567,7 +820,7 @@ void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
     QCOMPARE(cache->metaData(keyed).isValid(), !sweptAtStart);
     for (const Entry &entry : holdingSecrets)
         QVERIFY2(cache->metaData(entry.address).isValid(), qPrintable(entry.address.toString()));
-    QCOMPARE(settings->getCacheSweepRule(), ruleAtStart);
+    QCOMPARE(settings->getCacheSweepRule(DiskCache::getJudgement()), ruleAtStart);
 
     logInWithKeyring();
     Connectivity::instance()->sweepCacheOnce();
@@ -576,7 +829,7 @@ void TestNetworkAccessManager::pagesLeftOnDiskGoOncePerRule()
         QVERIFY2(!cache->metaData(entry.address).isValid(), qPrintable(entry.address.toString()));
     QVERIFY(!cache->metaData(keyed).isValid());
     QVERIFY(cache->metaData(plain).isValid());
-    QCOMPARE(settings->getCacheSweepRule(), int(DiskCache::WholeEntrySweep));
+    QCOMPARE(settings->getCacheSweepRule(DiskCache::getJudgement()), int(DiskCache::WholeEntrySweep));
 
     QVERIFY(CachedPages::store(*earlier, probe));
     Connectivity::instance()->sweepCacheOnce();
@@ -599,7 +852,7 @@ void TestNetworkAccessManager::sweepReadsOnlyFiledEntries()
 {
     TestSandbox::current()->reset();
     LocalSettings *settings = Globals::instance()->getLocalSettings();
-    settings->setCacheSweepRule(DiskCache::KeyNameSweep);
+    settings->setCacheSweep(DiskCache::KeyNameSweep, DiskCache::getJudgement());
     const QByteArray linking = "<a href=\"app.php?auth_key=" + kMemberKey.toLatin1() + "\">";
     const auto earlier = CachedPages::earlierVersionCache();
     const QUrl keyed(QStringLiteral("http://127.0.0.1:8081/news.html"));
@@ -626,7 +879,8 @@ void TestNetworkAccessManager::sweepReadsOnlyFiledEntries()
     QVERIFY(QFile::exists(writing));
     logInWithKeyring();
     Connectivity::instance()->sweepCacheOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(), int(DiskCache::WholeEntrySweep), TestWaits::EventMs);
+    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(DiskCache::getJudgement()), int(DiskCache::WholeEntrySweep),
+                              TestWaits::EventMs);
     QVERIFY(!cache->metaData(keyed).isValid());
     QVERIFY(QFile::exists(writing));
     QVERIFY(!QFile::exists(misfiled));
@@ -640,7 +894,7 @@ void TestNetworkAccessManager::sweepLetsTheEventLoopRun()
 {
     TestSandbox::current()->reset();
     LocalSettings *settings = Globals::instance()->getLocalSettings();
-    settings->setCacheSweepRule(DiskCache::KeyNameSweep);
+    settings->setCacheSweep(DiskCache::KeyNameSweep, DiskCache::getJudgement());
     const QUrl linking(QStringLiteral("http://127.0.0.1:8081/news.html"));
     const auto earlier = fillEarlierCache();
     QVERIFY(earlier);
@@ -653,7 +907,8 @@ void TestNetworkAccessManager::sweepLetsTheEventLoopRun()
     QMetaObject::invokeMethod(
         &receiver, [&] { keptWhenHandled = cache->metaData(linking).isValid(); }, Qt::QueuedConnection);
     Connectivity::instance()->sweepCacheOnce();
-    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(), int(DiskCache::WholeEntrySweep), TestWaits::EventMs);
+    QTRY_COMPARE_WITH_TIMEOUT(settings->getCacheSweepRule(DiskCache::getJudgement()), int(DiskCache::WholeEntrySweep),
+                              TestWaits::EventMs);
     QVERIFY(keptWhenHandled);
     QVERIFY(!cache->metaData(linking).isValid());
     Globals::instance()->getAccount()->clear();
@@ -665,14 +920,14 @@ void TestNetworkAccessManager::shutdownCutsTheSweep()
 {
     TestSandbox::current()->reset();
     LocalSettings *settings = Globals::instance()->getLocalSettings();
-    settings->setCacheSweepRule(DiskCache::KeyNameSweep);
+    settings->setCacheSweep(DiskCache::KeyNameSweep, DiskCache::getJudgement());
     QVERIFY(fillEarlierCache());
     logInWithKeyring();
 
     Connectivity::instance()->sweepCacheOnce();
     Connectivity::destroy();
     QCoreApplication::processEvents();
-    QCOMPARE(settings->getCacheSweepRule(), int(DiskCache::KeyNameSweep));
+    QCOMPARE(settings->getCacheSweepRule(DiskCache::getJudgement()), int(DiskCache::KeyNameSweep));
     Globals::instance()->getAccount()->clear();
 }
 

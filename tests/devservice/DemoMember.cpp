@@ -74,6 +74,16 @@ const DemoMember::Contest *DemoMember::contest(int id)
     return nullptr;
 }
 
+const QList<DemoMember::Contest> &DemoMember::contestsOffTheList()
+{
+    static const QList<Contest> list{
+        {190, QStringLiteral("Deux cadres d'une même adresse"), QStringLiteral("cadres"),
+         QStringLiteral("Cadres et compagnie"), 290, QStringLiteral("Un cadre photo"), 30, 2,
+         {{kDetection, kFillForm, QString()}}},
+    };
+    return list;
+}
+
 QString DemoMember::categoryTitle(int categoryId)
 {
     return categoryId == 1 ? QStringLiteral("Voyages") : QStringLiteral("Sport et loisirs");
@@ -163,6 +173,10 @@ QJsonObject DemoMember::userData(const QString &organiserBase, const QHash<int, 
 QJsonObject DemoMember::contestData(int id, const QString &organiserBase)
 {
     const Contest *found = contest(id);
+    for (const Contest &offTheList : contestsOffTheList()) {
+        if (offTheList.id == id)
+            found = &offTheList;
+    }
     if (!found)
         return {};
     QJsonObject data = contestRow(*found, organiserBase);

@@ -43,6 +43,10 @@ public:
 
     static const QList<Contest> &contests();
     static const Contest *contest(int id);
+    // Contests that the service hands out by their number alone (a link, a
+    // command line), that the member's list does not show: a page that puts
+    // one address in two frames at once, slowly (OrganiserSite).
+    static const QList<Contest> &contestsOffTheList();
     static QString categoryTitle(int categoryId);
     // The statuses the member starts a run of the service with.
     static QHash<int, int> initialStatuses();

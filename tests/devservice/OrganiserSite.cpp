@@ -45,6 +45,36 @@ void OrganiserSite::add(FakeService &site)
             return participation(contest, request);
         });
     }
+    for (const Contest &contest : DemoMember::contestsOffTheList())
+        addFramesPage(site, contest);
+}
+
+void OrganiserSite::addFramesPage(FakeService &site, const Contest &contest)
+{
+    const QString base = QLatin1Char('/') + contest.slug + QLatin1Char('/');
+    site.setReply(base, Reply::text(organiserPage(QStringLiteral("cadres.html"), contest).page()));
+    // The engine takes the body compressed: one whose bytes repeat within
+    // the compressor's reach would reach it only when whole.
+    const int piece = 64 * 1024;
+    site.setReply(base + QStringLiteral("lent"),
+                  Reply::repeated(unpredictableText(piece), 4 * piece, true).heldAfterBytes(2 * piece));
+    site.setHandler(base + QStringLiteral("retire"), [&site](const Request &) {
+        site.releaseHeld();
+        return Reply::text(QByteArray());
+    });
+    site.setReply(base + QStringLiteral("fini"), Reply::text(QByteArray()));
+}
+
+// Letters drawn from a fixed seed, in lines.
+QByteArray OrganiserSite::unpredictableText(int size)
+{
+    QByteArray text;
+    quint32 state = 2024;
+    while (text.size() < size) {
+        state = state * 1664525u + 1013904223u;
+        text += text.size() % 80 == 79 ? '\n' : char('a' + (state >> 24) % 26);
+    }
+    return text;
 }
 
 FakeService::Reply OrganiserSite::signUp(const Contest &contest)

@@ -157,6 +157,7 @@ private slots:
     void realProgram();
     void realProgramFillsAForm_data();
     void realProgramFillsAForm();
+    void realProgramLoadsOneAddressTwice();
     void tour();
     void sessionEndedOnTheService();
 
@@ -353,6 +354,34 @@ void TestDemoTour::realProgramFillsAForm()
     QVERIFY_REQUESTED_ALIVE(posted, sent);
     QCOMPARE(m_service->requests().at(m_service->indexOf(posted)).items, sent);
     QVERIFY(!Screenshots::save(display.grab(), QStringLiteral("xcb/real-program-") + slug).isEmpty());
+    QVERIFY2(isProgramAlive(), qPrintable(programState()));
+}
+
+// The real program, on an X server of its own, opens a contest off the
+// member's list whose page loads one slow address in two frames at once,
+// its length unsaid, and takes the second frame away while both load: the
+// engine gives that load up, and the toolkit has the disk cache give up
+// what it was writing for the address. The first frame's page arrives
+// whole, and the program lives on.
+void TestDemoTour::realProgramLoadsOneAddressTwice()
+{
+    VirtualDisplay display;
+    QVERIFY(display.start());
+    m_fixture.remember(QStringLiteral("demo"), QStringLiteral("demo"));
+    TolviFixture::settings()->sync();
+    m_tolvi = std::make_unique<QProcess>();
+    QProcessEnvironment environment = display.environment(QProcessEnvironment::systemEnvironment());
+    environment.remove(QStringLiteral("QT_EXCLUDE_GENERIC_BEARER"));
+    m_tolvi->setProcessEnvironment(environment);
+    m_tolvi->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_tolvi->start(QStringLiteral(TOLVI_EXECUTABLE), {"-s", m_service->host(), "-c", "190"});
+    QVERIFY(m_tolvi->waitForStarted());
+
+    QVERIFY_REQUESTED_ALIVE(QStringLiteral("GET /app_contest_data.php"), (QStringList{"id=190", kMaskedKey}));
+    QVERIFY_REQUESTED_ALIVE(QStringLiteral("organiser GET /cadres/retire"), QStringList());
+    QVERIFY_REQUESTED_ALIVE(QStringLiteral("organiser GET /cadres/fini"), QStringList());
+    const QString frame = QStringLiteral("organiser GET /cadres/lent");
+    QVERIFY(m_service->indexOf(frame, {}, m_service->indexOf(frame) + 1) >= 0);
     QVERIFY2(isProgramAlive(), qPrintable(programState()));
 }
 

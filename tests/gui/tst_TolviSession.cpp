@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextCodec>
 #include <QWebFrame>
 
 namespace {
@@ -60,6 +61,7 @@ private slots:
     void loginCompletion_data();
     void loginCompletion();
     void statisticsCanBeOff();
+    void loginSweepsTheCacheOnce_data();
     void loginSweepsTheCacheOnce();
     void logoutCutsTheSweep();
     void completionStopsAfterALogout();
@@ -246,27 +248,49 @@ void TestTolviSession::loginCompletion()
 }
 
 // What an earlier version kept on disk with the member's key under another
-// name, or in a page's links, goes at the member's login, once the key is
-// known; the other pages stay, and the settings remember the sweep.
+// name, in a page's links, or in a page it could not read (UTF-16), goes at
+// the start that logs the member in, once the key is known: after this
+// version's sweep by the key's name, and after the previous version's whole
+// sweep, which judged otherwise and kept the last; the other pages stay, and
+// the settings remember the sweep.
+void TestTolviSession::loginSweepsTheCacheOnce_data()
+{
+    QTest::addColumn<int>("remembered");
+    QTest::addColumn<QString>("judgement");
+
+    QTest::newRow("swept by the key's name") << int(DiskCache::KeyNameSweep) << DiskCache::getJudgement();
+    // That version wrote no judgement.
+    QTest::newRow("the previous version's whole sweep") << int(DiskCache::WholeEntrySweep) << QString();
+}
+
 void TestTolviSession::loginSweepsTheCacheOnce()
 {
+    QFETCH(int, remembered);
+    QFETCH(QString, judgement);
+
     const QUrl keyed(m_fixture.service->baseUrl() + QStringLiteral("api.php?token=key-1001"));
     const QUrl linking(m_fixture.service->baseUrl() + QStringLiteral("news.html"));
+    const QUrl wide(m_fixture.service->baseUrl() + QStringLiteral("news-utf16.html"));
     const QUrl plain(m_fixture.service->baseUrl() + QStringLiteral("style.css"));
     const auto earlier = CachedPages::earlierVersionCache();
     QVERIFY(CachedPages::store(*earlier, keyed));
     QVERIFY(CachedPages::store(*earlier, linking, "<a href=\"app.php?auth_key=key-1001\">"));
+    const QString link = QStringLiteral("<a href=\"app.php?auth_key=key-1001\">suite</a>");
+    QVERIFY(CachedPages::store(*earlier, wide, QTextCodec::codecForName("UTF-16LE")->fromUnicode(link),
+                               {{"Content-Type", "text/html; charset=utf-16le"}}));
     QVERIFY(CachedPages::store(*earlier, plain));
-    TolviFixture::settings()->setCacheSweepRule(DiskCache::KeyNameSweep);
+    // The sweep that the fixture's start began would remember its own rule.
+    DiskCache *cache = Connectivity::instance()->getDiskCache();
+    QTRY_VERIFY_WITH_TIMEOUT(!cache->isSweeping(), TestWaits::EventMs);
+    TolviFixture::settings()->setCacheSweep(remembered, judgement);
     m_fixture.remember();
 
     create(QStringLiteral("-x"))->init();
     QTRY_VERIFY(!m_fixture.service->getRequests(TolviFixture::HomePage).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::WholeEntrySweep),
-                              TestWaits::EventMs);
-    DiskCache *cache = Connectivity::instance()->getDiskCache();
-    QVERIFY(!cache->metaData(keyed).isValid());
-    QVERIFY(!cache->metaData(linking).isValid());
+    QTRY_COMPARE_WITH_TIMEOUT(TolviFixture::settings()->getCacheSweepRule(DiskCache::getJudgement()),
+                              int(DiskCache::WholeEntrySweep), TestWaits::EventMs);
+    for (const QUrl &swept : {keyed, linking, wide})
+        QVERIFY2(!cache->metaData(swept).isValid(), qPrintable(swept.toString()));
     QVERIFY(cache->metaData(plain).isValid());
 }
 
@@ -285,7 +309,7 @@ void TestTolviSession::logoutCutsTheSweep()
     DiskCache *cache = Connectivity::instance()->getDiskCache();
     QTRY_VERIFY_WITH_TIMEOUT(!cache->isSweeping(), TestWaits::EventMs);
     QSignalSpy swept(cache, &DiskCache::sig_swept);
-    TolviFixture::settings()->setCacheSweepRule(DiskCache::KeyNameSweep);
+    TolviFixture::settings()->setCacheSweep(DiskCache::KeyNameSweep, DiskCache::getJudgement());
 
     Connectivity::instance()->sweepCacheOnce();
     QVERIFY(cache->isSweeping());
@@ -293,7 +317,8 @@ void TestTolviSession::logoutCutsTheSweep()
     QVERIFY(!cache->isSweeping());
     QCoreApplication::processEvents();
     QVERIFY(swept.isEmpty());
-    QCOMPARE(TolviFixture::settings()->getCacheSweepRule(), int(DiskCache::KeyNameSweep));
+    QCOMPARE(TolviFixture::settings()->getCacheSweepRule(DiskCache::getJudgement()),
+             int(DiskCache::KeyNameSweep));
 }
 
 void TestTolviSession::statisticsCanBeOff()

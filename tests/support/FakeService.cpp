@@ -166,6 +166,12 @@ FakeService::Reply &FakeService::Reply::heldUntilReleased()
     return *this;
 }
 
+FakeService::Reply &FakeService::Reply::heldAfterBytes(qint64 bytes)
+{
+    heldAfter = bytes;
+    return *this;
+}
+
 // --- FakeService ---------------------------------------------------------
 
 FakeService::FakeService()
@@ -450,7 +456,7 @@ void FakeService::handle(const httplib::Request &source, httplib::Response &targ
     for (const auto &header : reply.headers)
         target.set_header(toStd(header.first), toStd(header.second));
     if (reply.repeatedSize > 0 && !reply.body.isEmpty()) {
-        setRepeatedContent(reply, target);
+        setRepeatedContent(reply, serial, target);
         return;
     }
     // The server library would say "text/plain" where no type is given: an
@@ -463,12 +469,19 @@ void FakeService::handle(const httplib::Request &source, httplib::Response &targ
     target.set_content(toStd(reply.body), toStd(reply.contentType).c_str());
 }
 
-// Each call writes what is asked from the offset on, at most one piece.
-void FakeService::setRepeatedContent(const Reply &reply, httplib::Response &target)
+// Each call writes what is asked from the offset on, at most one piece; a
+// body held after some bytes stops there until the test releases it.
+void FakeService::setRepeatedContent(const Reply &reply, quint64 serial, httplib::Response &target)
 {
     const QByteArray piece = reply.body;
     const size_t size = size_t(reply.repeatedSize);
-    const auto write = [piece, size](size_t offset, size_t length, httplib::DataSink &sink) {
+    const qint64 heldAfter = reply.heldAfter;
+    const auto write = [this, piece, size, heldAfter, serial](size_t offset, size_t length,
+                                                              httplib::DataSink &sink) {
+        if (heldAfter >= 0 && offset >= size_t(heldAfter))
+            waitForRelease(serial);
+        else if (heldAfter >= 0)
+            length = std::min(length, size_t(heldAfter) - offset);
         const size_t at = offset % size_t(piece.size());
         const size_t taken = std::min({length, size - offset, size_t(piece.size()) - at});
         return sink.write(piece.constData() + at, taken);

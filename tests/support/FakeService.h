@@ -43,8 +43,9 @@ struct Response;
 // recorded, the last one repeating; or a handler that builds the reply from
 // the request (called on a server thread). A path with neither gets the default reply (404, empty body).
 // A reply can wait before answering (a time, or until the test releases it),
-// carry extra headers (Set-Cookie...), or drop the connection without any
-// HTTP answer. Note that the toolkit's network
+// stop partway through a repeated body until the test releases it, carry
+// extra headers (Set-Cookie...), or drop the connection without any HTTP
+// answer. Note that the toolkit's network
 // access manager silently resends a request whose connection was dropped
 // before any answer, so a dropped request may be recorded more than once.
 //
@@ -91,6 +92,7 @@ public:
         bool drop = false;    // close the connection without any answer
         qint64 repeatedSize = 0; // above 0: the body repeated up to so many bytes
         bool chunked = false;    // then sent in chunks, its length unsaid
+        qint64 heldAfter = -1;   // of a repeated body, the bytes sent before it waits for releaseHeld()
 
         static Reply json(const QJsonObject &object, int status = 200);
         static Reply text(const QByteArray &body, int status = 200,
@@ -105,6 +107,10 @@ public:
         // For a request the client must still be waiting on, however slow
         // the run: no time can outlast the test's own release.
         Reply &heldUntilReleased();
+        // A repeated body whose first bytes go at once and the rest once
+        // the test releases it: a load the client has begun to receive and
+        // still waits on.
+        Reply &heldAfterBytes(qint64 bytes);
     };
 
     // Runs on a server thread once the request is recorded: a test that has
@@ -178,7 +184,7 @@ private:
     static QString normalizedPath(const QString &path);
     static Request toRequest(const httplib::Request &source);
     void handle(const httplib::Request &source, httplib::Response &target);
-    static void setRepeatedContent(const Reply &reply, httplib::Response &target);
+    void setRepeatedContent(const Reply &reply, quint64 serial, httplib::Response &target);
     Reply recordAndTakeReply(const Request &request, quint64 *serial);
     void waitDelay(int milliseconds);
     void waitForRelease(quint64 serial);

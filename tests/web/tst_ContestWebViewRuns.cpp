@@ -17,6 +17,7 @@
 #include "LogCapture.h"
 #include "Profile.h"
 #include "PurposeReplacements.h"
+#include "Screenshots.h"
 #include "ServiceFixture.h"
 #include "TolviGuiTest.h"
 #include "WebFixture.h"
@@ -24,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVBoxLayout>
 #include <QWebFrame>
 
 #include <condition_variable>
@@ -153,6 +155,8 @@ private slots:
     void completedRun();
     void detectionUnderStyleSheets_data();
     void detectionUnderStyleSheets();
+    void filteredBoxUnderStyleSheets_data();
+    void filteredBoxUnderStyleSheets();
     void pageFindsNothingOfTheProgram();
     void failedRuns_data();
     void failedRuns();
@@ -361,6 +365,67 @@ void TestContestWebViewRuns::detectionUnderStyleSheets()
     QVERIFY(dialogs.boxes().isEmpty());
     // The cached rules' failure, and nothing else.
     QCOMPARE(reports.take(staleCache ? 1 : 0).size(), staleCache ? 1 : 0);
+}
+
+// Whatever style sheets a view's parents and the application carry when
+// the view is made, the engine draws its page's text boxes with the page's
+// own style: a box under a CSS filter, which the engine paints onto an image
+// with no widget, is shown in the view, and judged by the paint judgement
+// in a detection that fills it. The sheet is the one the contest page puts
+// on its bands.
+void TestContestWebViewRuns::filteredBoxUnderStyleSheets_data()
+{
+    QTest::addColumn<bool>("onParent");
+    QTest::addColumn<bool>("onApplication");
+    QTest::addColumn<bool>("judged");
+
+    for (const bool judged : {false, true}) {
+        const char *const how = judged ? "judged" : "shown";
+        QTest::addRow("a sheet on the parent, %s", how) << true << false << judged;
+        QTest::addRow("a sheet on the application, %s", how) << false << true << judged;
+        QTest::addRow("sheets on both, %s", how) << true << true << judged;
+    }
+}
+
+void TestContestWebViewRuns::filteredBoxUnderStyleSheets()
+{
+    QFETCH(bool, onParent);
+    QFETCH(bool, onApplication);
+    QFETCH(bool, judged);
+
+    m_sites.otherSite().setReply(
+        QStringLiteral("/filtered.html"),
+        FakeService::Reply::text("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><form>"
+                                 "<label for=\"prenom\">Pr\xc3\xa9nom</label> <input id=\"prenom\" name=\"prenom\" "
+                                 "style=\"-webkit-filter: opacity(0.5)\"> <label for=\"ville\">Ville</label> "
+                                 "<input id=\"ville\" name=\"ville\"></form></body></html>"));
+    const QString sheet = QStringLiteral("QWidget {background-color:#FFFFFF}");
+    if (onApplication)
+        qApp->setStyleSheet(sheet);
+    QWidget band;
+    if (onParent)
+        band.setStyleSheet(sheet);
+    auto *view = new ContestWebView(&band);
+    (new QVBoxLayout(&band))->addWidget(view);
+    band.resize(800, 600);
+    // Judged, the page is painted by the judgement alone.
+    if (!judged)
+        band.show();
+    QVERIFY(openContest(*view, contest(7, m_sites.otherSite().baseUrl() + QStringLiteral("filtered.html")),
+                        step(7, 2, DataContestStep::OfflineDetection)));
+    if (!judged) {
+        const QString name = QStringLiteral("filtered-box-sheets-%1%2")
+                                 .arg(onParent ? QStringLiteral("-parent") : QString(),
+                                      onApplication ? QStringLiteral("-application") : QString());
+        QVERIFY(!Screenshots::grab(&band, name).isEmpty());
+        return;
+    }
+
+    QSignalSpy ended(view, &ContestWebView::sig_processEnded);
+    view->slot_autofill();
+    QVERIFY(ended.wait(TestWaits::EventMs));
+    QCOMPARE(ended.last().first().toBool(), true);
+    QCOMPARE(FormPages::fieldStates(*view, 0).value("prenom").toString(), QStringLiteral("Zo\u00e9"));
 }
 
 // A page's own script, from its load through the whole run (the wait for

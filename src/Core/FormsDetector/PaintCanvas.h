@@ -11,13 +11,12 @@ class QPainter;
 // A widget that is never shown, through which the paint judgement renders a
 // page or an element onto an image.
 //
-// The engine draws a page's controls (text boxes, lists, buttons) with the
-// widget style, and hands the style the widget its painter paints on: none
-// when the painter paints on an image. The style of an application with a
-// style sheet reads that widget without checking it is there, and the
-// program dies. Painted through this widget, the style always has one; it
-// matches none of the program's style sheet rules, so the controls look as
-// they do in a view.
+// The engine draws a page's controls (text boxes, lists, buttons) with its
+// page's style (PageStyle), and hands the style the widget its painter
+// paints on: none when the painter paints on an image. Rendered through this
+// widget, a page's controls are drawn as in a view, the style given a widget
+// to read; those the engine paints onto an image of its own on the way (an
+// element under a CSS filter) are drawn without one all the same.
 class PaintCanvas : public QWidget
 {
     Q_OBJECT

@@ -24,7 +24,7 @@ Judgement judge(CacheEntryFile &entry, const QStringList &secrets)
         return Judgement::HoldsSecret;
     if (secrets.isEmpty() || !DiskCache::holdsText(metaData))
         return Judgement::Clean;
-    SecretBodyScan scan(secrets, DiskCache::contentTypeOf(metaData));
+    SecretBodyScan scan(secrets);
     if (!entry.readBody([&scan](const QByteArray &piece) { return !scan.read(piece); }))
         return Judgement::Unreadable;
     return scan.isFound() ? Judgement::HoldsSecret : Judgement::Clean;

@@ -240,13 +240,15 @@ NetworkCookieJar *Connectivity::getCookieJar()
 // Only earlier versions wrote pages with the member's secrets to the cache:
 // once a sweep left none under the rule of this version, no start needs to
 // open the thousands of entries of a full cache again. The rule that could
-// be applied is remembered: before a login only the key's name tells, after
-// it the member's secrets do, in every part of each entry, so the first
-// login sweeps once more.
+// be applied is remembered, with the judgement it swept by: before a login
+// only the key's name tells, after it the member's secrets do, in every part
+// of each entry, so the first login sweeps once more; and a version whose
+// judgement refuses what an earlier one kept sweeps again from its start.
 void Connectivity::sweepCacheOnce()
 {
     const int rule = getCacheSweepRule();
-    if (m_diskCache->isSweeping() || Globals::instance()->getLocalSettings()->getCacheSweepRule() >= rule)
+    const LocalSettings *settings = Globals::instance()->getLocalSettings();
+    if (m_diskCache->isSweeping() || settings->getCacheSweepRule(DiskCache::getJudgement()) >= rule)
         return;
     m_sweepRule = rule;
     m_diskCache->startSweep(Globals::getKnownSecrets());
@@ -263,7 +265,7 @@ int Connectivity::getCacheSweepRule() const
 void Connectivity::slot_cacheSwept(bool clean)
 {
     if (clean)
-        Globals::instance()->getLocalSettings()->setCacheSweepRule(m_sweepRule);
+        Globals::instance()->getLocalSettings()->setCacheSweep(m_sweepRule, DiskCache::getJudgement());
     if (getCacheSweepRule() > m_sweepRule)
         sweepCacheOnce();
 }

@@ -1,6 +1,7 @@
 #include "DiskCache.h"
 
 #include "CacheEntryFile.h"
+#include "CacheJudgement.h"
 #include "CacheSweep.h"
 #include "Globals.h"
 #include "HeldBody.h"
@@ -8,6 +9,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -17,10 +19,6 @@
 namespace {
 
 const char *const kKeyName = "auth_key";
-// Where the toolkit's cache writes what it has not finished, under its
-// folder: the bodies held here go there too.
-const char *const kPreparedFolder = "prepared";
-
 // The kinds of body that are text a secret may be written in. A body of
 // no stated kind may be any.
 bool isTextType(const QByteArray &contentType)
@@ -65,6 +63,20 @@ bool reportRemovals(const char *function, int removed, int left, const QString &
 DiskCache::DiskCache(QObject *parent)
     : QNetworkDiskCache(parent)
 {
+}
+
+// The toolkit's cache is whole yet: the entries the bodies were writing
+// into are given up through it.
+DiskCache::~DiskCache()
+{
+    const QList<HeldBody *> held = m_held;
+    m_held.clear();
+    qDeleteAll(held);
+}
+
+QString DiskCache::getJudgement()
+{
+    return QStringLiteral(TOLVI_CACHE_JUDGEMENT);
 }
 
 bool DiskCache::holdsKey(const QUrl &url)
@@ -134,8 +146,11 @@ QIODevice *DiskCache::prepare(const QNetworkCacheMetaData &metaData)
     // The toolkit's cache says why it takes none.
     if (!holdsText(metaData) || !isStorable(metaData))
         return QNetworkDiskCache::prepare(metaData);
-    auto *body =
-        new HeldBody(metaData, secrets, cacheDirectory() + QLatin1String(kPreparedFolder), largestBody(), this);
+    const QUrl address = metaData.url();
+    auto *body = new HeldBody(
+        metaData, secrets, largestBody(), [this, metaData] { return QNetworkDiskCache::prepare(metaData); },
+        [this, address](QIODevice *entry) { dropEntry(entry, address); }, this);
+    connect(body, &HeldBody::sig_writerGone, this, &DiskCache::forget);
     m_held.append(body);
     return body;
 }
@@ -159,31 +174,46 @@ void DiskCache::store(HeldBody *body)
 {
     const QStringList secrets = Globals::getKnownSecrets();
     const QNetworkCacheMetaData &metaData = body->getMetaData();
-    if (holdsSecret(metaData, secrets) || body->finish(secrets) != HeldBody::Kept) {
+    const HeldBody::Verdict verdict = holdsSecret(metaData, secrets) ? HeldBody::HoldsSecret : body->finish(secrets);
+    // A body its load gave up leaves the page as it was on disk.
+    if (verdict == HeldBody::GivenUp)
+        return;
+    if (verdict != HeldBody::Kept) {
         refuse(metaData.url());
         return;
     }
-    QIODevice *entry = QNetworkDiskCache::prepare(metaData);
-    if (!entry)
-        return;
-    if (!body->copyTo(entry)) {
-        QNetworkDiskCache::remove(metaData.url());
-        return;
-    }
-    QNetworkDiskCache::insert(entry);
+    if (QIODevice *entry = body->takeEntry())
+        QNetworkDiskCache::insert(entry);
 }
 
-// The access manager gives up an entry it was writing by its address, as
-// the toolkit's own cache understands it.
+// The load is gone: nothing writes into the body any more.
+void DiskCache::forget(HeldBody *body)
+{
+    if (m_held.removeOne(body))
+        delete body;
+}
+
+// The first one of the address, whichever load's it is: asked again until
+// this one is gone. Another load's given up on the way is left without its
+// entry, as the toolkit's own cache leaves it, and its body without one.
+void DiskCache::dropEntry(QIODevice *entry, const QUrl &url)
+{
+    for (const QPointer<QIODevice> dropped(entry); dropped;) {
+        if (!QNetworkDiskCache::remove(url))
+            return;
+    }
+}
+
 bool DiskCache::remove(const QUrl &url)
 {
-    for (int held = 0; held < m_held.size(); ++held) {
-        if (m_held.at(held)->getMetaData().url() != url)
+    bool held = false;
+    for (HeldBody *body : qAsConst(m_held)) {
+        if (body->getMetaData().url() != url)
             continue;
-        delete m_held.takeAt(held);
-        return true;
+        body->giveUp();
+        held = true;
     }
-    return QNetworkDiskCache::remove(url);
+    return held || QNetworkDiskCache::remove(url);
 }
 
 void DiskCache::startSweep(const QStringList &secrets)

@@ -29,6 +29,13 @@ public:
     enum SweepRule { NoSweep = 0, KeyNameSweep = 1, MemberSecretsSweep = 2, WholeEntrySweep = 3 };
 
     explicit DiskCache(QObject *parent = nullptr);
+    // The bodies still held go first, their entries with them.
+    ~DiskCache() override;
+
+    // What this version refuses to keep and how its sweep reads what is
+    // kept, as a digest of the code that decides it: a sweep by another
+    // judgement may have left what this one refuses.
+    static QString getJudgement();
 
     // True when the address carries a key by the name the service gives it.
     static bool holdsKey(const QUrl &url);
@@ -47,13 +54,16 @@ public:
     // Every write passes here: an entry whose address or headers hold one of
     // the member's secrets gets none, nor one larger than the cache takes
     // (as the toolkit's cache refuses it), and one whose body may hold text
-    // is read as it comes and held until it is whole (HeldBody).
+    // is read as it comes and held until it is whole (HeldBody), which
+    // belongs to the load that writes into it.
     QIODevice *prepare(const QNetworkCacheMetaData &metaData) override;
     // The commit of what prepare() gave: a body that holds one of the
     // member's secrets, or that was given up, is dropped, with any older
     // copy of the page.
     void insert(QIODevice *device) override;
-    // Also gives up an entry still held.
+    // A load that fails gives up what it was writing by its address alone:
+    // every body held for the address is given up, and none is freed, as
+    // another load of the address may still write into its own.
     bool remove(const QUrl &url) override;
 
     // Reads every entry for the secrets, in its address, its headers and
@@ -77,6 +87,10 @@ private:
     // Whether the toolkit's cache would take the entry at all.
     bool isStorable(const QNetworkCacheMetaData &metaData) const;
     void store(HeldBody *body);
+    void forget(HeldBody *body);
+    // The toolkit's cache gives up an entry that it prepared by its address
+    // only.
+    void dropEntry(QIODevice *entry, const QUrl &url);
     // True when none of what the sweep found is left.
     bool endSweep();
     bool removePages(const QList<QUrl> &addresses);
@@ -84,7 +98,7 @@ private:
 
     CacheSweep *m_sweep = nullptr;
 
-    // The bodies written into, until their commit or their end.
+    // The bodies written into, until their load commits them or is gone.
     QList<HeldBody *> m_held;
 };
 

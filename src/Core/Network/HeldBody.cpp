@@ -1,8 +1,6 @@
 #include "HeldBody.h"
 
-#include "DiskCache.h"
-
-#include <QTemporaryFile>
+#include <QMetaMethod>
 
 namespace {
 
@@ -13,22 +11,32 @@ constexpr int PieceBytes = 64 * 1024;
 // whole.
 constexpr int MemoryBytes = 1024 * 1024;
 
+QMetaMethod endSignal()
+{
+    return QMetaMethod::fromSignal(&QIODevice::aboutToClose);
+}
+
 } // namespace
 
-HeldBody::HeldBody(const QNetworkCacheMetaData &metaData, const QStringList &secrets, const QString &folder,
-                   qint64 limit, QObject *parent)
+HeldBody::HeldBody(const QNetworkCacheMetaData &metaData, const QStringList &secrets, qint64 limit,
+                   const EntryOpener &openEntry, const EntryDropper &dropEntry, QObject *parent)
     : QIODevice(parent),
       m_metaData(metaData),
-      m_contentType(DiskCache::contentTypeOf(metaData)),
-      m_folder(folder),
       m_limit(limit),
       m_secrets(secrets),
-      m_scan(new SecretBodyScan(secrets, m_contentType))
+      m_openEntry(openEntry),
+      m_dropEntry(dropEntry),
+      m_scan(new SecretBodyScan(secrets))
 {
     open(QIODevice::WriteOnly);
 }
 
-HeldBody::~HeldBody() = default;
+HeldBody::~HeldBody()
+{
+    close();
+    if (m_entry)
+        m_dropEntry(m_entry);
+}
 
 const QNetworkCacheMetaData &HeldBody::getMetaData() const
 {
@@ -53,7 +61,7 @@ qint64 HeldBody::writeData(const char *data, qint64 size)
         return size;
     m_size += size;
     if (m_size > m_limit) {
-        giveUp(TooLarge);
+        stop(TooLarge);
         return size;
     }
     m_pending.append(data, int(size));
@@ -62,10 +70,38 @@ qint64 HeldBody::writeData(const char *data, qint64 size)
     return size;
 }
 
+// The toolkit's replies watch the end of the device they write into, and
+// forget it there (the toolkit's own cache deletes a device it gives up).
+void HeldBody::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == endSignal())
+        m_watched = true;
+}
+
+// Also when the watching reply goes: it is still counted then, so the
+// body looks once this call is over.
+void HeldBody::disconnectNotify(const QMetaMethod &signal)
+{
+    if (signal != endSignal())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_watched && !isWatched())
+                emit sig_writerGone(this);
+        },
+        Qt::QueuedConnection);
+}
+
+bool HeldBody::isWatched() const
+{
+    return isSignalConnected(endSignal());
+}
+
 void HeldBody::judgePending()
 {
     if (m_scan->read(m_pending)) {
-        giveUp(HoldsSecret);
+        stop(HoldsSecret);
         return;
     }
     m_heldBack += m_pending;
@@ -73,38 +109,60 @@ void HeldBody::judgePending()
     const int settled = m_heldBack.size() - m_scan->getReachBytes();
     if (settled <= 0)
         return;
-    store(m_heldBack.left(settled));
+    settle(m_heldBack.left(settled));
     m_heldBack.remove(0, settled);
 }
 
-void HeldBody::store(const QByteArray &bytes)
+void HeldBody::settle(const QByteArray &bytes)
 {
     if (m_verdict != Kept || bytes.isEmpty())
         return;
-    if (!m_file && m_memory.size() + bytes.size() <= MemoryBytes) {
+    if (!m_entryOpened && m_memory.size() + bytes.size() <= MemoryBytes) {
         m_memory += bytes;
         return;
     }
-    if (!m_file) {
-        m_file.reset(new QTemporaryFile(m_folder + QStringLiteral("/XXXXXX.held")));
-        if (!m_file->open() || m_file->write(m_memory) != m_memory.size()) {
-            giveUp(Unwritable);
-            return;
-        }
-        m_memory = QByteArray();
-    }
-    if (m_file->write(bytes) != bytes.size())
-        giveUp(Unwritable);
+    if (!openEntry() || !writeToEntry(bytes))
+        stop(Unwritable);
 }
 
-void HeldBody::giveUp(Verdict verdict)
+// The bytes held in memory go first.
+bool HeldBody::openEntry()
+{
+    if (m_entryOpened)
+        return true;
+    m_entryOpened = true;
+    m_entry = m_openEntry();
+    if (!m_entry)
+        return false;
+    m_entryBodyStart = m_entry->pos();
+    const QByteArray held = m_memory;
+    m_memory = QByteArray();
+    return writeToEntry(held);
+}
+
+// The toolkit's cache may have given the entry up meanwhile (another load
+// of the same address gave up its own).
+bool HeldBody::writeToEntry(const QByteArray &bytes)
+{
+    return m_entry && m_entry->write(bytes) == bytes.size();
+}
+
+void HeldBody::giveUp()
+{
+    if (m_verdict == Kept)
+        stop(GivenUp);
+}
+
+void HeldBody::stop(Verdict verdict)
 {
     m_verdict = verdict;
     m_scan.reset();
     m_pending = QByteArray();
     m_heldBack = QByteArray();
     m_memory = QByteArray();
-    m_file.reset();
+    if (m_entry)
+        m_dropEntry(m_entry);
+    m_entry = nullptr;
 }
 
 HeldBody::Verdict HeldBody::finish(const QStringList &secrets)
@@ -112,9 +170,10 @@ HeldBody::Verdict HeldBody::finish(const QStringList &secrets)
     if (m_verdict == Kept)
         judgeRest(secrets);
     if (m_verdict == Kept) {
-        store(m_heldBack + m_pending);
+        const QByteArray rest = m_heldBack + m_pending;
         m_heldBack = QByteArray();
         m_pending = QByteArray();
+        settle(rest);
     }
     return m_verdict;
 }
@@ -123,46 +182,48 @@ void HeldBody::judgeRest(const QStringList &secrets)
 {
     if (secrets == m_secrets) {
         if (m_scan->read(m_pending))
-            giveUp(HoldsSecret);
+            stop(HoldsSecret);
         return;
     }
     // The whole body read anew, for secrets that the pieces read so far
     // were not read for.
-    SecretBodyScan scan(secrets, m_contentType);
+    SecretBodyScan scan(secrets);
     if (!forEachPiece([&scan](const QByteArray &piece) { return !scan.read(piece); }))
-        giveUp(Unwritable);
+        stop(Unwritable);
     else if (scan.read(m_heldBack) || scan.read(m_pending))
-        giveUp(HoldsSecret);
+        stop(HoldsSecret);
 }
 
-bool HeldBody::copyTo(QIODevice *device)
+QIODevice *HeldBody::takeEntry()
 {
-    if (m_verdict != Kept)
-        return false;
-    bool whole = true;
-    const bool read = forEachPiece([device, &whole](const QByteArray &piece) {
-        whole = device->write(piece) == piece.size();
-        return whole;
-    });
-    return read && whole;
+    if (m_verdict != Kept || !openEntry() || !m_entry) {
+        stop(Unwritable);
+        return nullptr;
+    }
+    QIODevice *entry = m_entry;
+    m_entry = nullptr;
+    return entry;
 }
 
-// Stops where `take` says so; false where the file could not be read back.
+// Stops where `take` says so; false where the entry could not be read back.
 bool HeldBody::forEachPiece(const std::function<bool(const QByteArray &)> &take)
 {
-    if (!m_file) {
+    if (!m_entryOpened) {
         if (!m_memory.isEmpty())
             take(m_memory);
         return true;
     }
-    if (!m_file->flush() || !m_file->seek(0))
+    if (!m_entry || !m_entry->isReadable() || !m_entry->seek(m_entryBodyStart))
         return false;
-    while (!m_file->atEnd()) {
-        const QByteArray piece = m_file->read(PieceBytes);
-        if (piece.isEmpty())
-            return false;
+    bool whole = true;
+    while (!m_entry->atEnd()) {
+        const QByteArray piece = m_entry->read(PieceBytes);
+        if (piece.isEmpty()) {
+            whole = false;
+            break;
+        }
         if (!take(piece))
-            return true;
+            break;
     }
-    return true;
+    return m_entry->seek(m_entry->size()) && whole;
 }
