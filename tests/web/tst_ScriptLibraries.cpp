@@ -935,6 +935,9 @@ void TestScriptLibraries::valueFitsItsField_data()
                                          << "the field takes no such value (type \"tel\")";
     QTest::newRow("phone box, a number") << "{\"type\": \"tel\"}" << asIs << "06 12 34 56 78" << "06 12 34 56 78"
                                          << "";
+    QTest::newRow("phone box, a country code") << "{\"type\": \"tel\"}" << asIs << "+33" << "+33" << "";
+    QTest::newRow("phone box, a lone number") << "{\"type\": \"tel\"}" << asIs << "14" << ""
+                                              << "the field takes no such value (type \"tel\")";
     QTest::newRow("web address box, a name") << "{\"type\": \"url\"}" << asIs << "Zo" << ""
                                          << "the field takes no such value (type \"url\")";
     QTest::newRow("pattern not met") << "{\"pattern\": \"[0-9]{5}\"}" << asIs << "rue des Lilas" << ""
@@ -980,6 +983,10 @@ void TestScriptLibraries::valueFitsItsField_data()
                                                  << "zo@example.org" << "zo@example.org" << "";
     QTest::newRow("address as the placeholder, a name") << "{\"placeholder\": \"zo@exemple.fr\"}" << asIs << "Zo" << ""
                                                         << "the field shows the example \"zo@exemple.fr\"";
+    QTest::newRow("example words, an address") << "{\"placeholder\": \"ex. : Camille\"}" << asIs << "zo@example.org"
+                                               << "" << "the field shows the example \"Camille\"";
+    QTest::newRow("example street, a whole address") << "{\"placeholder\": \"ex. : 12 rue de la Paix\"}" << asIs
+                                                     << "14, rue des Lilas" << "14, rue des Lilas" << "";
     QTest::newRow("example number, a street") << "{\"placeholder\": \"ex. : 75001\"}" << asIs << "rue des Lilas" << ""
                                               << "the field shows the example \"75001\"";
     QTest::newRow("digits counted, too few") << "{}" << "Code postal (5 chiffres)" << "690" << ""

@@ -32,8 +32,9 @@
             email: function (value) {
                 return B.test(/^[^\s@]+@[^\s@]+\.[^\s@]+$/, value);
             },
+            // A number, or the country code before one ("+33").
             phone: function (value) {
-                return B.test(/^\+?[\d\s().\/-]+$/, value) && digits(value) >= 6;
+                return (B.test(/^\+?[\d\s().\/-]+$/, value) && digits(value) >= 6) || B.test(/^\+\d{1,4}$/, value);
             },
             prefix: function (value) {
                 return B.test(/^\+?\d{1,4}$/, value);
@@ -197,13 +198,14 @@
         }
 
         // The kind of value an example stands for: an address, a number, or
-        // words.
+        // words (a name, a street with its number: no address, no lone
+        // number).
         function exampleKind(example) {
             if (B.test(EMAIL_IN_TEXT, example))
                 return 'email';
             if (B.test(NUMBER_TEXT, example))
                 return 'digits';
-            return B.test(LETTER, example) ? 'name' : '';
+            return B.test(LETTER, example) ? 'place' : '';
         }
 
         // What a field shows of the value it takes, from the most to the
