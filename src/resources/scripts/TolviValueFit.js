@@ -91,7 +91,7 @@
         var INPUT_MODES = { numeric: 'digits', decimal: 'decimal', tel: 'phone', email: 'email', url: 'url' };
         // Fields whose value is the text typed, as it is typed: they alone
         // are held to the format they show.
-        var TEXT_TYPES = { text: 1, search: 1, tel: 1, email: 1, url: 1, '': 1 };
+        var TEXT_TYPES = model.dictionary(['text', 'search', 'tel', 'email', 'url', '']);
         // The parts of a date format as pages write it (JJ/MM/AAAA,
         // DD-MM-YYYY, AAAA-MM-JJ, MM/AA, or one part alone).
         var DATE_PART = '(JJ|DD|MM|AAAA|YYYY|AA|YY)';
@@ -258,7 +258,7 @@
 
         // Held to the first text that shows something of the value.
         function checkShown(element, value, maxLength) {
-            if (TEXT_TYPES[B.toLowerCase(model.attribute(element, 'type'))] !== 1)
+            if (TEXT_TYPES[B.toLowerCase(model.attribute(element, 'type'))] !== true)
                 return fits(value);
             var texts = shownTexts(element);
             for (var i = 0; i < texts.length; ++i) {
