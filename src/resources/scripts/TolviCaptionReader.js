@@ -127,10 +127,11 @@
         }
 
         function TextList() {
-            this.items = [];
+            this.items = B.list();
             // Whether a label or an ARIA caption is among the texts.
             this.captioned = false;
         }
+        TextList.prototype = B.createDictionary();
         TextList.prototype.add = function (text) {
             var clean = words(text);
             if (clean && this.items.length < MAX_TEXTS && B.indexIn(this.items, clean) < 0)
@@ -305,7 +306,7 @@
         // The smallest element that holds all the nodes (the first itself when
         // it holds the others).
         function commonContainer(nodes) {
-            var chain = [];
+            var chain = B.list();
             for (var node = nodes[0]; node; node = node.parentNode)
                 B.add(chain, node);
             var at = 0;
@@ -364,6 +365,7 @@
             this.list = list;
             this.last = 0;
         }
+        Finder.prototype = B.createDictionary();
 
         Finder.prototype.find = function (item) {
             var count = this.list.length;
@@ -412,9 +414,9 @@
         function Region(reader, root) {
             this.reader = reader;
             this.root = root;
-            this.fields = [];
-            this.phrases = [];
-            this.habits = [];
+            this.fields = B.list();
+            this.phrases = B.list();
+            this.habits = B.list();
             // A form is in the part or not; fields outside any form, one by one.
             var entries = reader.entries;
             for (var i = 0; i < entries.length; ++i) {
@@ -426,8 +428,9 @@
                     var field = entry.fields[j];
                     var box = reader.entrySeen[i][j] && (within || holds(root, field)) ? reader.boxOf(field) : null;
                     if (box)
-                        B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [],
-                                             nearest: {}, nearestNamed: {}, above: [] });
+                        B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: B.list(),
+                                             nearest: B.createDictionary(), nearestNamed: B.createDictionary(),
+                                             above: B.list() });
                 }
             }
             if (!this.fields.length)
@@ -439,6 +442,7 @@
             for (var k = 0; k < this.phrases.length; ++k)
                 this.place(this.phrases[k]);
         }
+        Region.prototype = B.createDictionary();
 
         Region.prototype.fieldOf = function (element) {
             for (var i = 0; i < this.fields.length; ++i) {
@@ -451,8 +455,8 @@
         // The fields in document order (those outside any form come last in
         // the page model).
         function inDocumentOrder(fields, finder) {
-            var sorted = [];
-            var places = [];
+            var sorted = B.list();
+            var places = B.list();
             for (var i = 0; i < fields.length; ++i) {
                 var place = finder.find(fields[i].element);
                 var at = sorted.length;
@@ -471,7 +475,7 @@
         // each field, as far up and down as a caption or a help stands, joined
         // where they meet.
         function bandsOf(fields) {
-            var bands = [];
+            var bands = B.list();
             for (var i = 0; i < fields.length; ++i) {
                 var band = { top: fields[i].box.top - READING_MARGIN, bottom: fields[i].box.bottom + READING_MARGIN };
                 for (var j = 0; j < bands.length; ++j) {
@@ -730,7 +734,7 @@
             if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
                 || !continues(phrase.last, box)) {
                 phrase = { node: node, block: block, label: label, text: '', aside: '', names: '', named: false, help: false,
-                           box: box, last: box, band: null, relations: null, owners: [] };
+                           box: box, last: box, band: null, relations: null, owners: B.list() };
                 B.add(this.phrases, phrase);
                 state.phrase = phrase;
             }
@@ -808,7 +812,7 @@
         // nobody's.
         Region.prototype.relate = function () {
             var stands = { role: '', distance: 0 };
-            var worded = [];
+            var worded = B.list();
             for (var i = 0; i < this.phrases.length; ++i) {
                 var phrase = this.phrases[i];
                 var shown = hasWords(phrase.text) ? phrase.text : phrase.aside + ' ' + phrase.text;
@@ -816,7 +820,7 @@
                 phrase.text = cleanText(phrase.named ? phrase.names + ' ' + shown : shown);
                 if (!hasLetters(phrase.text))
                     continue;
-                phrase.relations = {};
+                phrase.relations = B.createDictionary();
                 phrase.band = this.bandOf(phrase);
                 B.add(worded, phrase);
                 var named = phrase.named;
@@ -1032,7 +1036,7 @@
         function nearest(relations, role, field, distance) {
             var found = relations[role];
             if (!found || distance < found.distance - LAYOUT_SLACK) {
-                relations[role] = { fields: [field], distance: distance };
+                relations[role] = { fields: B.list(field), distance: distance };
                 return;
             }
             if (distance <= found.distance + LAYOUT_SLACK) {
@@ -1056,10 +1060,10 @@
                 var own = this.fieldOf(phrase.label);
                 var stands = { role: '', distance: 0 };
                 if (own && standing(phrase.box, phrase.band, own.box, stands))
-                    this.give(phrase, [own], stands.role, stands.distance);
+                    this.give(phrase, B.list(own), stands.role, stands.distance);
                 return;
             }
-            var candidates = [];
+            var candidates = B.list();
             var deepest = 0;
             for (var i = 0; i < ROLES.length; ++i) {
                 var found = relations[ROLES[i]];
@@ -1243,10 +1247,10 @@
             this.doc = doc;
             this.entries = entries;
             this.entrySeen = seen;
-            this.fields = [];
-            this.seen = [];
-            this.labels = [];
-            this.regions = [];
+            this.fields = B.list();
+            this.seen = B.list();
+            this.labels = B.list();
+            this.regions = B.list();
             var ids = B.createDictionary();
             var elements = doc.querySelectorAll(FIELD_SELECTOR);
             for (var i = 0; i < elements.length; ++i) {
@@ -1257,7 +1261,7 @@
                     ids[id] = (ids[id] || 0) + 1;
                 B.add(this.fields, elements[i]);
                 B.add(this.seen, false);
-                B.add(this.labels, []);
+                B.add(this.labels, B.list());
             }
             this.finder = new Finder(this.fields);
             for (var j = 0; j < entries.length; ++j) {
@@ -1272,14 +1276,15 @@
             this.shownElement = null;
             this.shownPart = null;
         }
+        Reader.prototype = B.createDictionary();
 
         // Gives each label to the field it names: its control, the field it
         // holds, or the only field of the smallest container they share. A
         // label "for" an id that several fields carry (a form written twice,
         // once for each size of screen) names the first of them a member sees.
         Reader.prototype.readLabels = function (doc, ids) {
-            this.labelElements = [];
-            this.labelOwners = [];
+            this.labelElements = B.list();
+            this.labelOwners = B.list();
             var labels = doc.getElementsByTagName('label');
             for (var i = 0; i < labels.length; ++i) {
                 var label = labels[i];
@@ -1312,7 +1317,7 @@
         // The field's labels, in document order.
         Reader.prototype.labelsOf = function (element) {
             var at = this.finder.find(element);
-            return at < 0 ? [] : this.labels[at];
+            return at < 0 ? B.list() : this.labels[at];
         };
 
         // The field a label names, or null.
@@ -1344,7 +1349,7 @@
         // through its label where the page hides it, its label's.
         Reader.prototype.boxOf = function (element) {
             var box = elementBox(element);
-            var labels = box && box.right - box.left >= 2 ? [] : this.labelsOf(element);
+            var labels = box && box.right - box.left >= 2 ? B.list() : this.labelsOf(element);
             for (var i = 0; !box && i < labels.length; ++i)
                 box = elementBox(labels[i]);
             return box;
@@ -1357,7 +1362,7 @@
             // The fields come in document order: what holds the first and the
             // last holds those between.
             var fields = entry.fields;
-            var nodes = fields.length ? [fields[0], fields[fields.length - 1]] : [];
+            var nodes = fields.length ? B.list(fields[0], fields[fields.length - 1]) : B.list();
             if (entry.element)
                 B.add(nodes, entry.element);
             var root = nodes.length ? commonContainer(nodes) : null;
@@ -1422,7 +1427,7 @@
             pictures = hasPictures(doc);
         }
 
-        B.keep(LIBRARY, B.freeze({
+        B.keep(LIBRARY, B.freeze(B.record({
             library: LIBRARY,
             model: model,
             MAX_TEXT: MAX_TEXT,
@@ -1435,6 +1440,6 @@
             hasWords: hasWords,
             isBox: isBox,
             isTyped: isTyped
-        }));
+        })));
     })();
 })(window, document);
