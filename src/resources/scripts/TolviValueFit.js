@@ -28,7 +28,7 @@
     (function () {
         // Kinds of values, by what they are written with.
         var LETTER = /[A-Za-z\u00c0-\u024f]/;
-        var KINDS = {
+        var KINDS = B.record({
             email: function (value) {
                 return B.test(/^[^\s@]+@[^\s@]+\.[^\s@]+$/, value);
             },
@@ -71,10 +71,10 @@
             url: function (value) {
                 return B.test(/^(?:https?:\/\/|www\.)\S+$/i, value);
             }
-        };
+        });
         // The kind each autocomplete field name asks for; a name not here
         // says nothing (on, off, a login, a card, a free text).
-        var AUTOCOMPLETE = {
+        var AUTOCOMPLETE = B.record({
             'name': 'name', 'honorific-prefix': 'name', 'given-name': 'name', 'additional-name': 'name',
             'family-name': 'name', 'honorific-suffix': 'name', 'sex': 'name',
             'email': 'email',
@@ -87,8 +87,8 @@
             'postal-code': 'postal',
             'bday': 'date', 'bday-day': 'day', 'bday-month': 'month', 'bday-year': 'year',
             'url': 'url'
-        };
-        var INPUT_MODES = { numeric: 'digits', decimal: 'decimal', tel: 'phone', email: 'email', url: 'url' };
+        });
+        var INPUT_MODES = B.record({ numeric: 'digits', decimal: 'decimal', tel: 'phone', email: 'email', url: 'url' });
         // Fields whose value is the text typed, as it is typed: they alone
         // are held to the format they show.
         var TEXT_TYPES = model.dictionary(['text', 'search', 'tel', 'email', 'url', '']);
@@ -119,7 +119,7 @@
 
         // Every match of a pattern that captures in a text, in order.
         function matches(text, pattern) {
-            var found = [];
+            var found = B.list();
             B.replace(text, pattern, function () {
                 B.add(found, arguments);
                 return '';
@@ -151,11 +151,11 @@
         function dateFormat(text) {
             var lone = matches(text, LONE_DATE_PART);
             if (lone.length)
-                return { shown: B.trim(text), separator: '', parts: [partOf(lone[0][1])] };
+                return { shown: B.trim(text), separator: '', parts: B.list(partOf(lone[0][1])) };
             var written = matches(text, DATE_FORMAT);
             if (written.length) {
                 var format = written[0];
-                var parts = [partOf(format[2]), partOf(format[4])];
+                var parts = B.list(partOf(format[2]), partOf(format[4]));
                 if (format[5])
                     B.add(parts, partOf(format[5]));
                 return { shown: format[1], separator: format[3], parts: parts };
@@ -167,10 +167,10 @@
             var yearFirst = date[1].length === 4;
             return {
                 shown: date[1] + date[2] + date[3] + date[2] + date[4], separator: date[2],
-                parts: yearFirst ? [{ part: 'year', width: 4 }, { part: 'month', width: date[3].length },
-                                    { part: 'day', width: date[4].length }]
-                                 : [{ part: 'day', width: date[1].length }, { part: 'month', width: date[3].length },
-                                    { part: 'year', width: date[4].length }]
+                parts: yearFirst ? B.list({ part: 'year', width: 4 }, { part: 'month', width: date[3].length },
+                                          { part: 'day', width: date[4].length })
+                                 : B.list({ part: 'day', width: date[1].length }, { part: 'month', width: date[3].length },
+                                          { part: 'year', width: date[4].length })
             };
         }
 
@@ -212,7 +212,7 @@
         // least its own: its placeholder (which may be the example itself),
         // its help, its caption.
         function shownTexts(element) {
-            var texts = [];
+            var texts = B.list();
             var placeholder = model.attribute(element, 'placeholder');
             if (placeholder)
                 B.add(texts, { text: placeholder, own: true });
@@ -222,7 +222,7 @@
                 if (help)
                     B.add(texts, { text: '' + help.textContent, own: false });
             }
-            var labels = element.labels || [];
+            var labels = element.labels || B.list();
             for (var j = 0; j < labels.length; ++j)
                 B.add(texts, { text: '' + labels[j].textContent, own: false });
             return texts;
