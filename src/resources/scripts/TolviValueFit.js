@@ -337,9 +337,9 @@
             return refusal ? refused(refusal) : fits(text);
         }
 
-        B.keep(LIBRARY, B.freeze({
+        B.keep(LIBRARY, B.freeze(B.record({
             library: LIBRARY,
             valueFor: valueFor
-        }));
+        })));
     })();
 })(window, document);
