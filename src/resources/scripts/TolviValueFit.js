@@ -298,21 +298,15 @@
 
         // The engine's verdict on the value in a copy of the field.
         function checkEngine(element, value) {
-            var copy = element.cloneNode(false);
-            copy.removeAttribute('readonly');
-            copy.removeAttribute('disabled');
-            copy.value = value;
-            var type = B.toLowerCase(model.attribute(element, 'type')) || 'text';
-            if (value !== '' && '' + copy.value === '')
-                return 'the field takes no such value (type "' + type + '")';
-            var validity = copy.validity;
-            if (!validity)
+            var verdict = B.inputVerdict(element, value);
+            if (!verdict)
                 return '';
-            if (validity.typeMismatch || validity.badInput)
+            var type = B.toLowerCase(model.attribute(element, 'type')) || 'text';
+            if ((value !== '' && verdict.value === '') || verdict.typeMismatch || verdict.badInput)
                 return 'the field takes no such value (type "' + type + '")';
-            if (validity.patternMismatch)
+            if (verdict.patternMismatch)
                 return 'the value does not match the pattern the field takes';
-            if (validity.rangeUnderflow || validity.rangeOverflow || validity.stepMismatch)
+            if (verdict.rangeUnderflow || verdict.rangeOverflow || verdict.stepMismatch)
                 return 'the value is out of the bounds the field takes';
             return '';
         }
