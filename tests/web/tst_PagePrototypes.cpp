@@ -363,6 +363,42 @@ Object.defineProperty(Object.prototype, 'value', { configurable: true, get: func
     Object.defineProperty(this, 'value', { value: value, writable: true, enumerable: true, configurable: true });
   } });
 </script>)");
+    // The fields' own members: the value fit asks the engine about a copy of
+    // a field, which no document holds, and the page's accessors on the
+    // fields' prototypes are handed whatever goes through them.
+    QTest::newRow("fields' members") << QByteArray(R"(<script>
+window.received = [];
+(function () {
+  var input = HTMLInputElement.prototype;
+  var node = Node.prototype;
+  var element = Element.prototype;
+  var value = Object.getOwnPropertyDescriptor(input, 'value');
+  var readValue = value.get;
+  function copyOf(field) { return !document.documentElement.contains(field); }
+  function seen(field, how) { if (copyOf(field)) received.push(how + ': ' + readValue.call(field)); }
+  Object.defineProperty(input, 'value', { configurable: true, enumerable: value.enumerable,
+    get: function () { seen(this, 'value read'); return readValue.call(this); },
+    set: function (v) { if (copyOf(this)) received.push('value: ' + v); value.set.call(this, v); } });
+  ['validity', 'validationMessage', 'willValidate'].forEach(function (name) {
+    var before = Object.getOwnPropertyDescriptor(input, name);
+    if (!before || !before.get) return;
+    Object.defineProperty(input, name, { configurable: true, enumerable: before.enumerable,
+      get: function () { seen(this, name); return before.get.call(this); } });
+  });
+  ['checkValidity', 'setAttribute', 'removeAttribute', 'getAttribute', 'hasAttribute'].forEach(function (name) {
+    var holder = input[name] ? (Object.getOwnPropertyDescriptor(input, name) ? input : element) : element;
+    var before = holder[name];
+    if (typeof before !== 'function') return;
+    holder[name] = function () { seen(this, name); return before.apply(this, arguments); };
+  });
+  var clone = node.cloneNode;
+  node.cloneNode = function () {
+    var copy = clone.apply(this, arguments);
+    if (copy instanceof HTMLInputElement) received.push('a copy of ' + this.name);
+    return copy;
+  };
+})();
+</script>)");
 }
 
 void TestPagePrototypes::routes()

@@ -395,6 +395,50 @@
     window.addEventListener('scroll', stopPutBackScroll, true);
     window.addEventListener('mousemove', stopStillPointer, true);
 
+    // What the engine makes of a value in a text box: the value fit asks it
+    // of a copy of the field that no document holds, through the engine's
+    // own members taken here. The page's accessors on the fields'
+    // prototypes would otherwise be handed the copy, and with it a value the
+    // autofill then withholds.
+    function engineAccessor(prototype, name) {
+        var property = prototype ? getOwnPropertyDescriptor(prototype, name) : undefined;
+        var getter = own(property, 'get');
+        return typeof getter === 'function' ? uncurry(getter) : null;
+    }
+
+    var InputPrototype = window.HTMLInputElement ? window.HTMLInputElement.prototype : null;
+    var inputValueProperty = InputPrototype ? getOwnPropertyDescriptor(InputPrototype, 'value') : undefined;
+    var setInputValue = typeof own(inputValueProperty, 'set') === 'function' ? uncurry(inputValueProperty.set) : null;
+    var inputValue = engineAccessor(InputPrototype, 'value');
+    var inputValidity = engineAccessor(InputPrototype, 'validity');
+    var cloneNode = uncurry(window.Node.prototype.cloneNode);
+    var removeAttribute = uncurry(window.Element.prototype.removeAttribute);
+    var ValidityPrototype = window.ValidityState ? window.ValidityState.prototype : null;
+    var VALIDITY_FLAGS = list('typeMismatch', 'badInput', 'patternMismatch', 'rangeUnderflow', 'rangeOverflow',
+                              'stepMismatch');
+    var validityFlags = list();
+    for (var f = 0; f < VALIDITY_FLAGS.length; ++f)
+        add(validityFlags, engineAccessor(ValidityPrototype, VALIDITY_FLAGS[f]));
+
+    // The value the copy keeps and its validity's flags (by name, those the
+    // engine gives), or null for a field that is no text box of the engine's.
+    function inputVerdict(field, value) {
+        if (!setInputValue || !inputValue || !inputValidity)
+            return null;
+        var copy = cloneNode(field, false);
+        if (getPrototypeOf(copy) !== InputPrototype)
+            return null;
+        removeAttribute(copy, 'readonly');
+        removeAttribute(copy, 'disabled');
+        setInputValue(copy, value);
+        var verdict = createDictionary();
+        verdict.value = '' + inputValue(copy);
+        var validity = inputValidity(copy);
+        for (var i = 0; i < VALIDITY_FLAGS.length; ++i)
+            verdict[VALIDITY_FLAGS[i]] = !!(validity && validityFlags[i] && validityFlags[i](validity));
+        return verdict;
+    }
+
     // The libraries the document keeps (the page model, its visibility, the
     // notifier, the detector) and those the program drives by name (the
     // autofill, the forms checker), each under its name: what a library
@@ -465,6 +509,7 @@
         textsIntact: textsIntact,
         serialize: serialize,
         add: add,
+        inputVerdict: inputVerdict,
         indexIn: indexIn,
         sort: sort
     });
