@@ -255,9 +255,9 @@ bool EntryForms::findFields(QWebView &view, const Page &page, QString *why)
         return keys;
     };
     QStringList keys;
-    QTest::qWaitFor([&] { return (keys = missing()).isEmpty(); }, TestWaits::EventMs);
+    const bool found = QTest::qWaitFor([&] { return (keys = missing()).isEmpty(); }, TestWaits::EventMs);
     *why = keys.join(QStringLiteral(", "));
-    return keys.isEmpty();
+    return found;
 }
 
 void EntryForms::readBefore(QWebView &view, Page &page)
