@@ -215,8 +215,7 @@
         // counter or an address is no text. Placed: only a drawing placed out
         // of the flow.
         function generatedText(element, pseudo, placed) {
-            var view = element.ownerDocument.defaultView;
-            var style = view === window ? B.getComputedStyle(element, pseudo) : view.getComputedStyle(element, pseudo);
+            var style = help.styleOf(element, pseudo);
             if (!style || style.display === 'none' || style.visibility !== 'visible')
                 return '';
             if (placed && style.position !== 'absolute' && style.position !== 'fixed')
@@ -638,15 +637,23 @@
             return true;
         }
 
+        // Whether an element is positioned, so that what it draws out of the
+        // flow is placed against its own box: its own style is read far faster
+        // than a drawing's.
+        function isPositioned(element) {
+            var style = help.styleOf(element);
+            return !!style && style.position !== 'static';
+        }
+
         // Takes the text a theme draws before and after an element that holds
         // a field, each a phrase of its own, laid out in the room the element
         // leaves before or after what it holds. The style of a drawing is asked
         // only where the element leaves room for a line of caption before the
         // field (above it or left of it) or after it (under it, or right of a
-        // box without a text of its own), or where the field's own parent
-        // leaves none: there a drawing placed out of the flow is laid over the
-        // box's border (the notch of a floating caption). The style costs far
-        // more than a box.
+        // box without a text of its own), or where the field's own parent,
+        // positioned, leaves none: there a drawing placed out of the flow is
+        // laid over the box's border (the notch of a floating caption). The
+        // style costs far more than a box.
         Region.prototype.takeDrawnOn = function (state, element, field, first, last) {
             var box = elementBox(element);
             if (!box)
@@ -655,7 +662,7 @@
             var roomBefore = own.top - box.top >= MIN_LINE || own.left - box.left >= MIN_LINE;
             var roomAfter = box.bottom - own.bottom >= MIN_LINE
                             || (isBox(field.type) && box.right - own.right >= MIN_LINE && !hasText(element.textContent));
-            var placed = !roomBefore && !roomAfter && element === field.element.parentElement;
+            var placed = !roomBefore && !roomAfter && element === field.element.parentElement && isPositioned(element);
             var before = first && (roomBefore || placed) ? generatedText(element, '::before', placed) : '';
             var after = last && (roomAfter || placed) ? generatedText(element, '::after', placed) : '';
             if (!hasWords(before) && !hasWords(after))
@@ -784,11 +791,13 @@
             if (!box)
                 return;
             var block = lineOf(node, this.root);
+            var element = node.nodeType === 1 ? node : node.parentElement;
             var phrase = state.phrase;
             if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
-                || !continues(phrase.last, box)) {
+                || !continues(phrase.last, box) || startsOwnLine(phrase, element, box)) {
                 phrase = { node: node, block: block, label: label, text: '', aside: '', names: '', named: false, help: false,
-                           box: box, last: box, band: null, relations: null, owners: [], room: false };
+                           box: box, last: box, lastElement: element, band: null, relations: null, owners: [],
+                           room: false };
                 B.add(this.phrases, phrase);
                 state.phrase = phrase;
             }
@@ -800,8 +809,21 @@
                 phrase.text += ' ' + text;
             phrase.box = union(phrase.box, box);
             phrase.last = box;
+            phrase.lastElement = element;
             state.broken = false;
         };
+
+        // Whether a text on the line after a phrase's starts a line of its own:
+        // written in another element of the line's block that the theme lays
+        // out as a block (a caption, then its help, each a <span> shown as a
+        // block) is read apart; a caption that wraps goes on.
+        function startsOwnLine(phrase, element, box) {
+            if (sameLine(phrase.last, box) || element === phrase.lastElement || holds(element, phrase.lastElement)
+                || !B.hasOwn(INLINE_TAGS, element.tagName))
+                return false;
+            var style = help.styleOf(element);
+            return !!style && !B.test(/^(inline|contents)/, '' + style.display);
+        }
 
         function rangeBox(range, node) {
             range.selectNodeContents(node);
@@ -1200,6 +1222,12 @@
         // not lay out stands its terms right-aligned above their boxes), where
         // the definition or the cell holds that field alone.
         Region.prototype.headOf = function (field) {
+            if (field.head === undefined)
+                field.head = this.findHead(field);
+            return field.head;
+        };
+
+        Region.prototype.findHead = function (field) {
             var holder = headHolder(field.element, this.root);
             var head = holder ? headElement(holder) : null;
             if (!head || !this.holdsAlone(holder, field))

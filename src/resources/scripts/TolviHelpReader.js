@@ -62,6 +62,10 @@
             [SHOWN_VALUE, /(^|[\s(:])[^\s@():]+@[^\s@()]+\.[a-z]{2,}/i],
             [SHOWN_VALUE, /(^|[\s(:])\d([\s.\/-]?\d){3,}/]
         ];
+        // Whether any of them may match: most texts show none, and are read
+        // once.
+        var MAY_SHOW = /ex|e\.\s?g|jj|dd|mm|format|\d|@/i;
+        var NOTHING_SHOWN = { signal: '', at: -1 };
         var OPENING = /\s*\(/;
         var WHOLLY_ASIDE = /^\(.*\)$/;
         // A sentence told ends with a full stop after a word (not after an
@@ -112,6 +116,8 @@
 
         // Where the first thing help shows stands in a text, and its signal.
         function showing(text) {
+            if (!has(MAY_SHOW, text))
+                return NOTHING_SHOWN;
             var found = { signal: '', at: -1 };
             for (var i = 0; i < SHOWING.length; ++i) {
                 var at = firstAt(SHOWING[i][1], text);
@@ -146,7 +152,7 @@
         // that is help or an advice; only after the caption's words.
         function helpStart(text) {
             var start = showing(text).at;
-            var opening = firstAt(OPENING, text);
+            var opening = has(OPENING, text) ? firstAt(OPENING, text) : -1;
             if (opening >= 0 && (start < 0 || opening < start)) {
                 var inside = B.trim(B.slice(text, opening));
                 if (says(inside) || wordCount(inside) >= ADVICE_WORDS)
@@ -229,9 +235,11 @@
             return B.hasOwn(HEADING_TAGS, block.tagName) || block.getAttribute('role') === 'heading';
         }
 
-        function styleOf(element) {
+        // An element's computed style, or a drawing's (pseudo), in whichever
+        // frame's document the element is.
+        function styleOf(element, pseudo) {
             var view = element.ownerDocument.defaultView;
-            return view === window ? B.getComputedStyle(element) : view.getComputedStyle(element);
+            return view === window ? B.getComputedStyle(element, pseudo) : view.getComputedStyle(element, pseudo);
         }
 
         // The size of a text and its contrast with the colour behind it (a
@@ -384,6 +392,7 @@
             isHelpText: isHelpText,
             showsExample: showsExample,
             isSmallPrint: isSmallPrint,
+            styleOf: styleOf,
             Judge: Judge
         }));
     })();
