@@ -76,7 +76,7 @@
         var LEADS = /[?:][\s*]*$/;
         var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
         // A sentence has at least this many words.
-        var SENTENCE_WORDS = 3;
+        var SENTENCE_WORDS = 4;
         // A part in parentheses of this many words is an advice.
         var ADVICE_WORDS = 4;
         // A faint text has less than this share of the contrast of another
