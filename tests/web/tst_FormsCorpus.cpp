@@ -6,13 +6,15 @@
 // analyser's dictionaries or scores; the corpus's tally (fields right /
 // scored) and each miss go to the test's output.
 //
-// The shapes: fields a member cannot see take no purpose and stay empty
-// while the visible one of the same caption is filled; each field reads the
-// caption a member reads beside it, whatever the order and the layout, and
-// never the help between a caption and its box; no value goes into a field
-// that takes fewer characters; a list is chosen by its answers, hidden
-// behind the page's widget or filled by the page later, and chosen again
-// when the page empties it after its choice.
+// The shapes: fields a member cannot see (a frame or the page's picture
+// over them included) take no purpose and stay empty while the visible one
+// of the same caption is filled; each field reads the caption a member
+// reads beside it, whatever the order and the layout, and never the help
+// between a caption and its box; no value goes into a field that does not
+// take it, and a date goes in as the field shows it; a list is chosen by
+// its answers, hidden behind the page's widget or filled by the page later,
+// and chosen again when the page empties it after its choice. Frames of
+// another origin come from the contest platform's.
 //
 // Each page is loaded in the contest view, whose forms checker counts the
 // forms of every frame at the load: it counts those the detection
@@ -92,6 +94,7 @@ void TestFormsCorpus::initTestCase()
     FormsCorpus::serve(*m_service, m_platform.baseUrl());
     FormsCorpus::serve(m_platform, m_platform.baseUrl());
     FormsCorpus::serve(*m_service, m_platform.baseUrl(), QStringLiteral("shapes"));
+    FormsCorpus::serve(m_platform, m_platform.baseUrl(), QStringLiteral("shapes"));
     FormsCorpus::useDemoMember();
     QVERIFY(FormsCorpus::pages().size() >= 15);
 }

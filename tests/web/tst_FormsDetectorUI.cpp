@@ -320,7 +320,8 @@ void TestFormsDetectorUI::defaultPageOnDevelopmentService()
         {FieldPurpose::Sexe, "0"},             {FieldPurpose::BirthDay, "05"},
         {FieldPurpose::BirthMonth, "03"},      {FieldPurpose::BirthYear, "1985"},
         {FieldPurpose::AddressRoad, "Rue Haute 5"}, {FieldPurpose::Country, "be"},
-        {FieldPurpose::PostalCode, "1000"},    {FieldPurpose::City, "Bruxelles"}};
+        {FieldPurpose::PostalCode, "1000"},    {FieldPurpose::City, "Bruxelles"},
+        {FieldPurpose::Phone, "0470123456"}};
     for (const auto &value : member)
         PurposeReplacements::setValue(value.first, value.second);
 

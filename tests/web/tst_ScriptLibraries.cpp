@@ -8,8 +8,8 @@
 // took before them, what the
 // detector does not drive of the autofill (time limit, switches, a newer
 // instance, a page replaced since detection, date fields, length limits,
-// lists the page fills from the field before) and the forms checker's
-// declarations and notices.
+// values that do not fit their fields, lists the page fills from the field
+// before) and the forms checker's declarations and notices.
 
 #include "FakeService.h"
 #include "FormPages.h"
@@ -177,6 +177,9 @@ private slots:
     void dateTakesWholeValue();
     void lengthLimit_data();
     void lengthLimit();
+    void valueFitsItsField_data();
+    void valueFitsItsField();
+    void fitAskedOfNothingThePageSees();
     void listFilledLater_data();
     void listFilledLater();
     void pageReplacedSinceDetection();
@@ -905,6 +908,146 @@ void TestScriptLibraries::lengthLimit()
         QCOMPARE(evaluate("window.endMessage").toString(), said);
         QVERIFY2(calls(QStringLiteral("logs")).contains(said), qPrintable(calls(QStringLiteral("logs")).join('\n')));
     }
+}
+
+// A value is typed only where it fits what the field says it takes: the
+// engine's verdict for its type, pattern, lengths and bounds, its
+// autocomplete token and input mode, the format or example shown by its
+// placeholder, its help or its caption (a date box gets the whole date as
+// it shows it). Where it does not fit, the field is left as it was and
+// named to the member with what it takes.
+void TestScriptLibraries::valueFitsItsField_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+
+    const QString asIs;
+    QTest::newRow("e-mail box, a name") << "{\"type\": \"email\"}" << asIs << "Zo" << ""
+                                        << "the field takes no such value (type \"email\")";
+    QTest::newRow("e-mail box, an address") << "{\"type\": \"email\"}" << asIs << "zo@example.org"
+                                            << "zo@example.org" << "";
+    QTest::newRow("number box, a street") << "{\"type\": \"number\"}" << asIs << "rue des Lilas" << ""
+                                          << "the field takes no such value (type \"number\")";
+    QTest::newRow("phone box, a street") << "{\"type\": \"tel\"}" << asIs << "rue des Lilas" << ""
+                                         << "the field takes no such value (type \"tel\")";
+    QTest::newRow("phone box, a number") << "{\"type\": \"tel\"}" << asIs << "06 12 34 56 78" << "06 12 34 56 78"
+                                         << "";
+    QTest::newRow("web address box, a name") << "{\"type\": \"url\"}" << asIs << "Zo" << ""
+                                         << "the field takes no such value (type \"url\")";
+    QTest::newRow("pattern not met") << "{\"pattern\": \"[0-9]{5}\"}" << asIs << "rue des Lilas" << ""
+                                     << "the value does not match the pattern the field takes";
+    QTest::newRow("pattern met") << "{\"pattern\": \"[0-9]{5}\"}" << asIs << "69001" << "69001" << "";
+    QTest::newRow("shorter than it takes") << "{\"minlength\": \"5\"}" << asIs << "Zo" << ""
+                                           << "the value is shorter than the 5 character(s) the field takes";
+    QTest::newRow("below its least") << "{\"type\": \"number\", \"min\": \"18\", \"max\": \"120\"}" << asIs << "12"
+                                     << "" << "the value is out of the bounds the field takes";
+    QTest::newRow("within its bounds") << "{\"type\": \"number\", \"min\": \"18\", \"max\": \"120\"}" << asIs << "35"
+                                       << "35" << "";
+    QTest::newRow("asks for an e-mail, a name") << "{\"autocomplete\": \"email\"}" << asIs << "Zo" << ""
+                                                << "the field asks for \"email\"";
+    QTest::newRow("asks for a first name, an e-mail") << "{\"autocomplete\": \"given-name\"}" << asIs
+                                                      << "zo@example.org" << "" << "the field asks for \"given-name\"";
+    QTest::newRow("asks for a town, a number") << "{\"autocomplete\": \"address-level2\"}" << asIs << "05" << ""
+                                               << "the field asks for \"address-level2\"";
+    QTest::newRow("asks for a street, a number") << "{\"autocomplete\": \"street-address\"}" << asIs << "14" << ""
+                                                 << "the field asks for \"street-address\"";
+    QTest::newRow("asks in a section, for a kind of address")
+        << "{\"autocomplete\": \"section-envoi shipping postal-code\"}" << asIs << "rue des Lilas" << ""
+        << "the field asks for \"postal-code\"";
+    QTest::newRow("asks for nothing") << "{\"autocomplete\": \"off\"}" << asIs << "Zo" << "Zo" << "";
+    QTest::newRow("numeric input, a street") << "{\"inputmode\": \"numeric\"}" << asIs << "rue des Lilas" << ""
+                                             << "the field takes input mode \"numeric\"";
+    QTest::newRow("numeric input, a code") << "{\"inputmode\": \"numeric\"}" << asIs << "69001" << "69001" << "";
+    QTest::newRow("date format shown, the whole date") << "{\"placeholder\": \"JJ/MM/AAAA\"}" << asIs << "17/5/1990"
+                                                       << "17/05/1990" << "";
+    QTest::newRow("date format shown, a lone year") << "{\"placeholder\": \"JJ/MM/AAAA\"}" << asIs << "1990" << ""
+                                                    << "the field shows the format \"JJ/MM/AAAA\"";
+    QTest::newRow("date format in the caption") << "{}" << "Date de naissance (jj/mm/aaaa)" << "1990" << ""
+                                                << "the field shows the format \"jj/mm/aaaa\"";
+    QTest::newRow("date format in the help") << "{\"aria-describedby\": \"aide\"}" << asIs << "17/5/1990"
+                                             << "1990-05-17" << "";
+    QTest::newRow("date shown as an example") << "{\"placeholder\": \"ex. : 01.01.1980\"}" << asIs << "17/5/1990"
+                                              << "17.05.1990" << "";
+    QTest::newRow("year box, the whole date") << "{\"placeholder\": \"AAAA\"}" << asIs << "17/5/1990" << "1990" << "";
+    QTest::newRow("year box under the date's caption") << "{\"maxlength\": \"4\"}" << "Date de naissance (JJ/MM/AAAA)"
+                                                       << "1990" << "1990" << "";
+    QTest::newRow("example address, a name") << "{\"placeholder\": \"ex. : prenom.nom@domaine.fr\"}" << asIs << "Zo"
+                                             << "" << "the field shows the example \"prenom.nom@domaine.fr\"";
+    QTest::newRow("example address, an address") << "{\"placeholder\": \"ex. : prenom.nom@domaine.fr\"}" << asIs
+                                                 << "zo@example.org" << "zo@example.org" << "";
+    QTest::newRow("address as the placeholder, a name") << "{\"placeholder\": \"zo@exemple.fr\"}" << asIs << "Zo" << ""
+                                                        << "the field shows the example \"zo@exemple.fr\"";
+    QTest::newRow("example number, a street") << "{\"placeholder\": \"ex. : 75001\"}" << asIs << "rue des Lilas" << ""
+                                              << "the field shows the example \"75001\"";
+    QTest::newRow("digits counted, too few") << "{}" << "Code postal (5 chiffres)" << "690" << ""
+                                             << "the field asks for 5 digits";
+    QTest::newRow("nothing to type") << "{\"type\": \"tel\"}" << asIs << "" << "" << "";
+    QTest::newRow("placeholder that names what it takes") << "{\"placeholder\": \"Votre e-mail\"}" << asIs << "Zo"
+                                                          << "Zo" << "";
+}
+
+void TestScriptLibraries::valueFitsItsField()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, caption);
+    QFETCH(QString, value);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+
+    evaluate(QStringLiteral("var field = document.getElementById('prenom'), attributes = %1;"
+                            "for (var name in attributes) field.setAttribute(name, attributes[name]);"
+                            "document.body.insertAdjacentHTML('beforeend', '<p id=\"aide\">Format : AAAA-MM-JJ</p>');")
+                 .arg(attributes));
+    if (!caption.isEmpty())
+        evaluate(QStringLiteral("document.querySelector('label[for=prenom]').textContent = '%1';").arg(caption));
+    startAutofill(QString(), QStringLiteral("TolviAutofill.newForm(0, 0, 2);"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, "
+                                            "'%1', {});"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:1, variableName:'ville'}, "
+                                            "'Lyon', {});")
+                                 .arg(value));
+    QTRY_COMPARE(calls(), QStringList({reason.isEmpty() ? QStringLiteral("ended 0") : QStringLiteral("ended 3")}));
+    QCOMPARE(evaluate("document.getElementById('prenom').value").toString(), typed);
+    QCOMPARE(evaluate("document.getElementById('ville').value").toString(), QStringLiteral("Lyon"));
+    if (!reason.isEmpty()) {
+        const QString named = QStringLiteral("\"%1\" (form #0, field #0): ")
+                                  .arg(caption.isEmpty() ? QStringLiteral("Pr\u00e9nom") : caption);
+        QCOMPARE(evaluate("window.endMessage").toString(), QStringLiteral("Left to fill by hand: ") + named + reason + ".");
+    }
+}
+
+// The engine is asked about the value without the page's knowing: the
+// field keeps its value, its caret and its attributes, and no handler of
+// the page runs but those of the member's visit (the focus and its end).
+void TestScriptLibraries::fitAskedOfNothingThePageSees()
+{
+    evaluate(QStringLiteral(
+        "var field = document.getElementById('prenom');"
+        "field.setAttribute('pattern', '[0-9]{5}'); field.value = 'zo'; field.setSelectionRange(1, 1);"
+        "['keypress', 'keyup', 'invalid', 'select'].forEach(function (type) {"
+        "  field.addEventListener(type, function () { events.push(type); });"
+        "});"
+        "var own = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');"
+        "window.sets = [];"
+        "Object.defineProperty(field, 'value', {"
+        "  get: function () { return own.get.call(this); },"
+        "  set: function (value) { sets.push(value); own.set.call(this, value); }"
+        "});"
+        "window.changes = [];"
+        "new MutationObserver(function (records) { changes.push(records.length); })"
+        "  .observe(document, { attributes: true, childList: true, subtree: true, characterData: true });"));
+    startAutofill(QString(), QStringLiteral("TolviAutofill.newForm(0, 0, 2);"
+                                            "TolviAutofill.addField({type:'regular', fieldIndex:0, variableName:'prenom'}, "
+                                            "'Zo', {});"));
+    QTRY_COMPARE(calls(), QStringList({QStringLiteral("ended 3")}));
+    QCOMPARE(calls(QStringLiteral("events")), QStringList({QStringLiteral("focus"), QStringLiteral("blur")}));
+    QCOMPARE(calls(QStringLiteral("sets")), QStringList());
+    QCOMPARE(calls(QStringLiteral("changes")), QStringList());
+    QCOMPARE(evaluate("field.value + ' ' + field.selectionStart + ' ' + field.selectionEnd").toString(),
+             QStringLiteral("zo 1 1"));
 }
 
 // A list without the member's answer right after the field before it

@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebHitTestResult>
 
 #include <cmath>
 
@@ -16,6 +17,9 @@ namespace {
 // The page around the rectangle asked about, which tells what lies behind
 // the element there.
 constexpr int kSurroundings = 3;
+// Where a rectangle is hit-tested, across and down: a grid inside its
+// edges (a border or a rounded corner is no field a member types into).
+constexpr double kSamples[] = {1.0 / 6, 0.5, 5.0 / 6};
 bool isBlank(const QImage &image)
 {
     const int width = image.width();
@@ -64,7 +68,7 @@ int PaintProbe::paints(const QWebElement &element, const QWebElement &rival, dou
     // where the rendering shows them.
     const QImage page = renderPage(area);
     if (meetsChildFrame(area))
-        return PaintJudgement::Unknown;
+        return isUnderChildFrames(inner) ? PaintJudgement::Covered : PaintJudgement::Unknown;
     const Verdict verdict = verdictOf(element, page, area, inner);
     if (verdict != PaintJudgement::Shows || rival == element || rival.webFrame() != m_frame)
         return verdict;
@@ -82,6 +86,41 @@ bool PaintProbe::meetsChildFrame(const QRect &area) const
             return true;
     }
     return false;
+}
+
+// The engine's hit test finds a child frame's document on top of a point
+// whether or not its frame lets the pointer through: such a frame covers
+// what lies under it. Nothing of the child frame is read but where it lies.
+bool PaintProbe::isUnderChildFrames(const QRect &inner) const
+{
+    const QPoint origin = windowOrigin();
+    for (const double across : kSamples) {
+        for (const double down : kSamples) {
+            const QPoint point(inner.left() + int(across * inner.width()), inner.top() + int(down * inner.height()));
+            if (!isChildFrame(m_frame->hitTestContent(point + origin).frame()))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Where the frame's window lies in the view's: the hit test takes the
+// view's coordinates.
+QPoint PaintProbe::windowOrigin() const
+{
+    QPoint origin;
+    for (const QWebFrame *frame = m_frame; frame->parentFrame(); frame = frame->parentFrame())
+        origin += frame->geometry().topLeft() - frame->parentFrame()->scrollPosition();
+    return origin;
+}
+
+bool PaintProbe::isChildFrame(const QWebFrame *frame) const
+{
+    if (!frame || frame == m_frame)
+        return false;
+    while (frame && frame != m_frame)
+        frame = frame->parentFrame();
+    return frame == m_frame;
 }
 
 PaintProbe::Verdict PaintProbe::verdictOf(const QWebElement &element, const QImage &page, const QRect &area,

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -28,9 +29,10 @@ class QWebFrame;
 // The libraries ask it through their channel (LibraryChannel), which no
 // page script reaches. The answer comes inside their call: the judgement
 // only renders, it never waits, shows a box or loads a page. It renders
-// nothing of another frame: an element of another frame, or a rectangle
-// that meets a child frame's (whose pixels are another document's,
-// perhaps of another site), is not judged.
+// nothing of another frame: an element of another frame is not judged, nor
+// a rectangle that meets a child frame's (whose pixels are another
+// document's, perhaps of another site) unless a child frame lies on top of
+// all of it, which covers it.
 class PaintProbe : public QObject
 {
     Q_OBJECT
@@ -54,6 +56,9 @@ public:
 private:
     static QImage canvas(QImage &buffer, const QSize &size);
     bool meetsChildFrame(const QRect &area) const;
+    bool isUnderChildFrames(const QRect &inner) const;
+    QPoint windowOrigin() const;
+    bool isChildFrame(const QWebFrame *frame) const;
     QImage renderPage(const QRect &area);
     QImage renderElement(const QWebElement &element, const QRect &area);
     QImage renderSubtree(QWebElement element, const QRect &area);

@@ -58,9 +58,11 @@
         'lu': ['luxembourg', 'luxemburg', 'lux', 'lu']
     };
 
-    // The model and the notifier the document keeps.
+    // The model and the notifier the document keeps, and what tells
+    // whether a value fits its field.
     var model = B.kept('TolviPageModel', 'TolviPageModel');
     var notifier = B.kept('TolviNotifier', 'TolviNotifier');
+    var fitting = B.kept('TolviValueFit', 'TolviValueFit');
 
     // The instance before this one.
     var previous = B.kept(TAG, NAME);
@@ -180,26 +182,20 @@
         return parts[2] + '-' + twoDigits(parts[1]) + '-' + twoDigits(parts[0]);
     }
 
-    // The most characters the page lets a member type into the field, or
-    // -1 without a limit.
-    function maximumLength(element) {
-        var limit = model.attribute(element, 'maxlength');
-        return B.test(/^\s*\d+\s*$/, limit) ? +limit : -1;
-    }
-
     // A date field takes no partial text: it gets its whole value at once,
-    // rewritten or not. A value longer than the field takes is not typed at
-    // all: cut, it would be another value. A button (a field the page
-    // detected as one to submit) takes no text and asks nothing of the
-    // member.
+    // rewritten or not. A value that does not fit what the field says it
+    // takes (TolviValueFit.js) is not typed at all: the field is named to
+    // the member instead. A button (a field the page detected as one to
+    // submit) takes no text and asks nothing of the member.
     function typeText(element, text, withEvents) {
         if (!isTypable(element))
             return '';
         var whole = isDateField(element);
-        var value = whole ? dateValue(text) : text;
-        var limit = whole ? -1 : maximumLength(element);
-        if (limit >= 0 && value.length > limit)
-            return 'the value is longer than the ' + limit + ' character(s) the field takes';
+        var fit = fitting ? fitting.valueFor(element, whole ? dateValue(text) : text)
+                          : { value: whole ? dateValue(text) : text, refusal: '' };
+        if (fit.refusal)
+            return fit.refusal;
+        var value = fit.value;
         if (!withEvents || whole) {
             element.value = value;
             if (withEvents) {

@@ -20,6 +20,7 @@
         var FIELD_TAGS = styles.fieldTags;
         var viewportOf = styles.viewportOf;
         var isOwn = styles.isOwn;
+        var isOnTop = styles.isOnTop;
         var overlaps = styles.overlaps;
         var shownBox = styles.shownBox;
 
@@ -172,12 +173,22 @@
             function ask(part, field, crowded) {
                 var rival = rivalOf(part, field, crowded);
                 locate(part, 0, 0);
+                var answer = UNKNOWN;
                 try {
-                    return +host.paints(part.node, rival, atX, atY, part.width, part.height);
+                    answer = +host.paints(part.node, rival, atX, atY, part.width, part.height);
                 } catch (error) {
                     // The program cannot answer (any more).
-                    return UNKNOWN;
                 }
+                return answer === UNKNOWN ? hitVerdict(part, field) : answer;
+            }
+
+            // Where the program cannot judge what the part paints (a frame
+            // lies on it, whose pixels are another document's), what the
+            // engine finds on top of it tells whether something covers it.
+            function hitVerdict(part, field) {
+                var box = { left: atX, top: atY, right: atX + part.width, bottom: atY + part.height };
+                var onTop = isOnTop(doc, box, part.node, field);
+                return onTop === null ? UNKNOWN : onTop ? SHOWS : COVERED;
             }
 
             return {

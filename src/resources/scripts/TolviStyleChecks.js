@@ -490,6 +490,30 @@
             return false;
         }
 
+        // Where a box is hit-tested, across and down: a grid inside its edges.
+        var HIT_PLACES = [1 / 6, 0.5, 5 / 6];
+
+        // What the engine's hit test finds on top of a box (in the window's
+        // coordinates) of an element that stands for a field: true where, at
+        // one of its points at least, the element, the field or what is
+        // theirs; false where something else lies over all of it (another
+        // element, a frame); null where no point lies in the window. An
+        // element that lets the pointer through is not found: what it hides
+        // is the paint judgement's to tell.
+        function isOnTop(doc, box, node, field) {
+            var found = null;
+            for (var i = 0; i < HIT_PLACES.length; ++i) {
+                for (var j = 0; j < HIT_PLACES.length; ++j) {
+                    var hit = doc.elementFromPoint(box.left + HIT_PLACES[i] * (box.right - box.left),
+                                                   box.top + HIT_PLACES[j] * (box.bottom - box.top));
+                    if (hit && isOwn(hit, node, field))
+                        return true;
+                    found = hit ? false : found;
+                }
+            }
+            return found;
+        }
+
         function overlaps(a, b) {
             return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
         }
@@ -547,6 +571,7 @@
             clipping: clipping,
             labelsOf: labelsOf,
             isOwn: isOwn,
+            isOnTop: isOnTop,
             overlaps: overlaps,
             shownBox: shownBox,
             shownBoxReader: shownBoxReader,

@@ -89,6 +89,18 @@ QString bestPurpose(const DDS &dds, const FormsCorpus::Field &field)
     return QStringLiteral("(not detected)");
 }
 
+// The form and field numbers of the element, or -1.
+QPair<int, int> placeOf(FormsDetector &detector, QWebElement element)
+{
+    element.setAttribute(kPlaceMark, QStringLiteral("1"));
+    const QStringList place
+        = detector.runLines(element.webFrame(), kFieldPlace).toString().split(QLatin1Char(' '));
+    element.removeAttribute(kPlaceMark);
+    if (place.size() != 2)
+        return {-1, -1};
+    return {place.at(0).toInt(), place.at(1).toInt()};
+}
+
 FormsCorpus::Field readField(FormsDetector &detector, QWebElement element, int frameIndex)
 {
     FormsCorpus::Field field;
@@ -99,14 +111,9 @@ FormsCorpus::Field readField(FormsDetector &detector, QWebElement element, int f
     field.miss = element.attribute(QStringLiteral("data-miss"));
     field.left = element.hasAttribute(QStringLiteral("data-left"));
     field.value = element.evaluateJavaScript(kFieldValue).toString();
-    element.setAttribute(kPlaceMark, QStringLiteral("1"));
-    const QStringList place
-        = detector.runLines(element.webFrame(), kFieldPlace).toString().split(QLatin1Char(' '));
-    element.removeAttribute(kPlaceMark);
-    if (place.size() == 2) {
-        field.form = place.at(0).toInt();
-        field.field = place.at(1).toInt();
-    }
+    const QPair<int, int> place = placeOf(detector, element);
+    field.form = place.first;
+    field.field = place.second;
     return field;
 }
 
@@ -203,6 +210,16 @@ FormsCorpus::Page FormsCorpus::read(QWebView &view, FormsDetector &detector, con
         }
     }
     return page;
+}
+
+QString FormsCorpus::purposeOf(FormsDetector &detector, const DDS &analysis, QWebElement element, int frameIndex)
+{
+    Field field;
+    field.frame = frameIndex;
+    const QPair<int, int> place = placeOf(detector, element);
+    field.form = place.first;
+    field.field = place.second;
+    return bestPurpose(analysis, field);
 }
 
 QStringList FormsCorpus::faults(const Page &page)

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QUrl>
 
+class DDS;
 class FakeService;
+class QWebElement;
 class QWebView;
 
 // The French entry pages of a folder of tests/data/forms/ (the corpus of
@@ -78,6 +80,9 @@ public:
     // What the page expected and what the run that ended so got.
     static Page read(QWebView &view, FormsDetector &detector, const QString &name,
                      FormsDetector::DetectionStatus status);
+    // The purpose the run's analysis gave the element of that frame (its
+    // place in the page model asked of the libraries the frame keeps).
+    static QString purposeOf(FormsDetector &detector, const DDS &analysis, QWebElement element, int frameIndex);
     // How the run differs from what its page states, one line each: a field
     // wrong though no miss is stated, a stated miss that is right now, a
     // field left to the member that the autofill's message does not name.
