@@ -43,6 +43,9 @@
         var MANY_PARTS = 8;
         // The least height of a line of text, in pixels.
         var MIN_LINE = 12;
+        // What parts one caption over several boxes: "Code postal / Ville",
+        // "Nom et prénom", "Nom, prénom".
+        var PARTS = /\s*[\/,]\s*|\s+(?:et|&|-)\s+/;
         var NON_ASCII = /[^\u0000-\u007f]/;
         var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
         var LETTER = /[A-Za-z\u00c0-\u024f]/;
@@ -1330,6 +1333,41 @@
             return beside;
         };
 
+        // The part of a caption a field of the boxes that share it reads: a
+        // caption that names as many parts as the boxes on its line ("Code
+        // postal / Ville", "Nom et prénom" over two boxes) names each box by
+        // its part, in their order; else the whole caption.
+        Region.prototype.partOf = function (field, caption) {
+            if (!isTyped(field.type) || !B.test(PARTS, caption))
+                return caption;
+            var parts = B.split(caption, PARTS);
+            var run = this.runOf(field);
+            var at = B.indexIn(run, field);
+            return run.length === parts.length && at >= 0 && hasWords(parts[at]) ? parts[at] : caption;
+        };
+
+        // The boxes on a field's line that share one caption with it, in their
+        // order: each the next one's beside (nothing written between them),
+        // each taking a text or a choice.
+        Region.prototype.runOf = function (field) {
+            var first = field;
+            for (var left = this.besideOf(first); left && isTyped(left.type); left = this.besideOf(first))
+                first = left;
+            var run = [first];
+            for (var next = this.besideAfter(first); next && isTyped(next.type); next = this.besideAfter(next))
+                B.add(run, next);
+            return run;
+        };
+
+        Region.prototype.besideAfter = function (field) {
+            for (var i = 0; i < this.fields.length; ++i) {
+                var other = this.fields[i];
+                if (other !== field && sameLine(other.box, field.box) && this.besideOf(other) === field)
+                    return other;
+            }
+            return null;
+        };
+
         // Reads the captions of a document's fields, part by part, once each:
         // the fields in document order, whether each is seen, and its labels.
         function Reader(doc, entries, seen) {
@@ -1467,7 +1505,7 @@
 
         // The field's caption, whether its own or the one it reads where it
         // stands: a text.
-        Reader.prototype.captionText = function (element, region) {
+        Reader.prototype.captionText = function (element, region, whole) {
             var labels = this.labelsOf(element);
             if (labels.length)
                 return readableText(labels[0]);
@@ -1475,7 +1513,7 @@
             if (own)
                 return own;
             var field = region.fieldOf(element);
-            return field ? this.textBefore(field, region) || this.sharedCaption(field, region) : '';
+            return field ? this.textBefore(field, region, whole) || this.sharedCaption(field, region, whole) : '';
         };
 
         // The caption the field reads before it, unless it is its label. A
@@ -1483,12 +1521,14 @@
         // (a fieldset's legend over boxes each with its label under it, a
         // section's title): a field that takes a text or a choice and whose
         // caption the page states reads its own only.
-        Reader.prototype.textBefore = function (field, region) {
+        Reader.prototype.textBefore = function (field, region, whole) {
             var caption = region.captionOf(field);
             if (!caption || caption.label)
                 return '';
             var heads = isTyped(field.type) && !region.inOwnGroup(B.indexIn(region.fields, field), caption.node);
-            return heads && this.statesCaption(field.element) ? '' : caption.text;
+            if (heads && this.statesCaption(field.element))
+                return '';
+            return whole ? caption.text : region.partOf(field, caption.text);
         };
 
         // Whether the page states the field's caption in words: a label, its
@@ -1520,12 +1560,15 @@
 
         // The caption of the field just left of this one on its line, where
         // both take a text or a choice and nothing is written between them
-        // ("Code postal / Ville", "jj / mm / aaaa").
-        Reader.prototype.sharedCaption = function (field, region) {
+        // ("Date de naissance" over "jj", "mm", "aaaa"), or the part of it
+        // that names this field ("Code postal / Ville"). Whole: the caption
+        // all the fields share.
+        Reader.prototype.sharedCaption = function (field, region, whole) {
             var beside = region.besideOf(field);
             if (!beside || !isTyped(beside.type) || !isTyped(field.type))
                 return '';
-            return this.captionText(beside.element, region);
+            var shared = this.captionText(beside.element, region, true);
+            return whole ? shared : region.partOf(field, shared);
         };
 
         // What a field's own hint (its placeholder) says it takes, or '': an
