@@ -59,11 +59,7 @@
         };
         // Elements that run within a line of text: a caption written with them
         // reads as one.
-        var INLINE_TAGS = {
-            A: 1, ABBR: 1, B: 1, BDI: 1, BDO: 1, BIG: 1, CITE: 1, CODE: 1, DEL: 1, DFN: 1, EM: 1, FONT: 1, I: 1,
-            INS: 1, KBD: 1, LABEL: 1, MARK: 1, NOBR: 1, Q: 1, S: 1, SAMP: 1, SMALL: 1, SPAN: 1, STRIKE: 1,
-            STRONG: 1, SUB: 1, SUP: 1, TIME: 1, TT: 1, U: 1, VAR: 1
-        };
+        var INLINE_TAGS = help.INLINE_TAGS;
         var FIELD_SELECTOR = 'input, select, textarea, button';
         var FIELD_TAGS = { INPUT: 1, SELECT: 1, TEXTAREA: 1, BUTTON: 1 };
         // Elements that hold nothing, not even a text the theme draws.

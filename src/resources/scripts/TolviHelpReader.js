@@ -85,6 +85,7 @@
         // Blocks a heading is written in: a heading over a caption is no
         // caption over a help.
         var HEADING_TAGS = { H1: 1, H2: 1, H3: 1, H4: 1, H5: 1, H6: 1, LEGEND: 1, CAPTION: 1 };
+        // Elements that run within a line of text (the caption reader's too).
         var INLINE_TAGS = {
             A: 1, ABBR: 1, B: 1, BDI: 1, BDO: 1, BIG: 1, CITE: 1, CODE: 1, DEL: 1, DFN: 1, EM: 1, FONT: 1, I: 1,
             INS: 1, KBD: 1, LABEL: 1, MARK: 1, NOBR: 1, Q: 1, S: 1, SAMP: 1, SMALL: 1, SPAN: 1, STRIKE: 1,
@@ -393,6 +394,7 @@
             showsExample: showsExample,
             isSmallPrint: isSmallPrint,
             styleOf: styleOf,
+            INLINE_TAGS: B.freeze(INLINE_TAGS),
             Judge: Judge
         }));
     })();
