@@ -17,11 +17,12 @@
  *    it, while something else labels the field: a text that labels the
  *    field is its caption, whatever names it), SMALL_PRINT (<small>),
  *    UNDER_OWN_LABEL (the field's own label stands over it);
- *  - where it stands and how it looks, weighed together: in the field's
- *    own group under the text that heads the group, LONGER (more words than
- *    that text) and SET_APART (smaller or fainter than it) against the same
- *    of that text; a text that stands outside the field's own group heads
- *    several fields (a notice, a section's title) and is no field's caption;
+ *  - where it stands and how it looks, weighed together (LENGTH_AND_LOOK):
+ *    under the text that heads the field's own group, having more words than
+ *    it and being smaller or fainter than it, against the same of that
+ *    text; where no group holds them, both at once. A text that stands
+ *    outside the field's own group heads several fields (a notice, a
+ *    section's title) and is no field's caption;
  *  - what makes a text a caption whatever it looks like: LEADS_TO_BOX (a
  *    question, a text that ends with ":"), and a heading over it.
  *
@@ -299,8 +300,9 @@
         };
 
         // How far length and look make the first of two texts the help of the
-        // second rather than the other way: +1 for each of LONGER and
-        // SET_APART of the first, -1 for each of the second.
+        // second rather than the other way: +1 where it has more words, +1
+        // where it is set apart from the other by its look, -1 for each of the
+        // same of the other.
         Judge.prototype.lean = function (help, caption) {
             var helpWords = wordCount(help.text);
             var captionWords = wordCount(caption.text);
@@ -316,8 +318,10 @@
 
         // The signal that makes a text near a field help whatever stands
         // around it, or '': what it says, small print, or a description where
-        // something else labels the field. In what a sentence is told, where
-        // it stands with its field only.
+        // something else labels the field. A sentence told, small print and a
+        // description count only where the text stands under a caption or in
+        // the field's own group (grouped): beside a box a sentence is the
+        // box's own text.
         function stated(facts, grouped) {
             var help = facts.help;
             var said = saysFromStart(help.text);
