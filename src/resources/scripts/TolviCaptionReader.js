@@ -237,14 +237,15 @@
             var text = '';
             var aside = '';
             var names = '';
-            var parts = root.tagName === 'LABEL' ? new LabelParts(root) : null;
+            var parts = null;
             var node = walker.nextNode();
             while (node) {
                 var shown = '';
                 var name = '';
                 if (node.nodeType === 1 && (isSilent(node)
                                             || (pictures && ((shown = imageText(node)) || (name = iconName(node))))
-                                            || (parts && parts.isHelp(node, text)))) {
+                                            || (root.tagName === 'LABEL' && hasWords(text)
+                                                && (parts = parts || new LabelParts(root)).isHelp(node, text)))) {
                     text += ' ' + shown;
                     names += ' ' + name;
                     node = pastSubtree(walker) ? walker.currentNode : null;
@@ -272,7 +273,7 @@
         }
 
         LabelParts.prototype.isHelp = function (element, caption) {
-            if (!hasWords(caption) || B.hasOwn(FIELD_TAGS, element.tagName) || !hasWords(element.textContent))
+            if (B.hasOwn(FIELD_TAGS, element.tagName) || !hasWords(element.textContent))
                 return false;
             this.judge = this.judge || new help.Judge(this.label);
             return this.judge.isLabelPart({ node: element, text: cleanText(element.textContent) },
@@ -661,7 +662,8 @@
             var roomBefore = own.top - box.top >= MIN_LINE || own.left - box.left >= MIN_LINE;
             var roomAfter = box.bottom - own.bottom >= MIN_LINE
                             || (isBox(field.type) && box.right - own.right >= MIN_LINE && !hasText(element.textContent));
-            var placed = !roomBefore && !roomAfter && element === field.element.parentElement && isPositioned(element);
+            var placed = !roomBefore && !roomAfter && (first || last) && element === field.element.parentElement
+                         && isPositioned(element);
             var before = first && (roomBefore || placed) ? generatedText(element, '::before', placed) : '';
             var after = last && (roomAfter || placed) ? generatedText(element, '::after', placed) : '';
             if (!hasWords(before) && !hasWords(after))

@@ -68,6 +68,9 @@
         var MAY_SHOW = /ex|e\.\s?g|jj|dd|mm|format|\d|@/i;
         var NOTHING_SHOWN = { signal: '', at: -1 };
         var OPENING = /\s*\(/;
+        // Whether a text may be one of those as a whole: it opens a
+        // parenthesis, holds a star or a field, or ends as a sentence.
+        var MAY_BE_WHOLE = /^\s*\(|\*|champ|[.!\u2026]\W*$/i;
         var WHOLLY_ASIDE = /^\(.*\)$/;
         // A sentence told ends with a full stop after a word (not after an
         // abbreviation such as "Tél." or "etc."), or with "!" or "…".
@@ -142,6 +145,8 @@
         // What a text is as a whole when it is help, or '': a note on the
         // required mark, an aside in parentheses, a sentence told.
         function saysWhole(text) {
+            if (!has(MAY_BE_WHOLE, text))
+                return '';
             if (has(NOTE_TEXT, text))
                 return NOTE;
             if (has(WHOLLY_ASIDE, text))
