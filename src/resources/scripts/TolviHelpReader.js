@@ -81,8 +81,10 @@
         var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
         // A sentence has at least this many words.
         var SENTENCE_WORDS = 4;
-        // A part in parentheses of this many words is an advice.
+        // A part in parentheses of this many words is an advice; a text of this
+        // many words and twice another's is much longer.
         var ADVICE_WORDS = 4;
+        var HELP_WORDS = 4;
         // A faint text has less than this share of the contrast of another
         // with the background.
         var FAINT = 0.7;
@@ -282,6 +284,16 @@
             return 0.2126 * colour[0] * colour[0] + 0.7152 * colour[1] * colour[1] + 0.0722 * colour[2] * colour[2];
         }
 
+        // How much longer one text is than another: 2 for much longer (at
+        // least HELP_WORDS words and twice the other's), 1 for longer, else 0.
+        function longer(one, other) {
+            var words = wordCount(one);
+            var others = wordCount(other);
+            if (words >= HELP_WORDS && words >= 2 * others)
+                return 2;
+            return words > others ? 1 : 0;
+        }
+
         // Weighs the texts of one part of a document (a form): its own text's
         // look is read once.
         function Judge(root) {
@@ -305,20 +317,17 @@
         };
 
         // How far length and look make the first of two texts the help of the
-        // second rather than the other way: +1 where it has more words, +1
-        // where it is set apart from the other by its look, -1 for each of the
-        // same of the other.
+        // second rather than the other way, each apart: its length, +1 where
+        // it has more words, +2 where it is much longer (a sentence under a
+        // name); its look, +1 where it is set apart from the other; and as
+        // much less for the same of the other.
         Judge.prototype.lean = function (help, caption) {
-            var helpWords = wordCount(help.text);
-            var captionWords = wordCount(caption.text);
             var helpLook = lookOf(help.node);
             var captionLook = lookOf(caption.node);
-            var lean = helpWords > captionWords ? 1 : helpWords < captionWords ? -1 : 0;
-            if (this.isSetApart(helpLook, captionLook))
-                ++lean;
-            if (this.isSetApart(captionLook, helpLook))
-                --lean;
-            return lean;
+            return {
+                length: longer(help.text, caption.text) - longer(caption.text, help.text),
+                look: (this.isSetApart(helpLook, captionLook) ? 1 : 0) - (this.isSetApart(captionLook, helpLook) ? 1 : 0)
+            };
         };
 
         // The signal that makes a text near a field help whatever stands
@@ -370,9 +379,10 @@
             if (heading || saysFromStart(captionPart(caption.text)))
                 return '';
             // A text outside the field's own group heads several fields.
+            var lean = this.lean(help, caption);
             if (facts.helpInGroup)
-                return facts.captionInGroup && this.lean(help, caption) >= 0 ? LENGTH_AND_LOOK : '';
-            return this.lean(help, caption) >= 2 ? LENGTH_AND_LOOK : '';
+                return facts.captionInGroup && lean.length + lean.look >= 0 ? LENGTH_AND_LOOK : '';
+            return lean.length > 0 && lean.look > 0 ? LENGTH_AND_LOOK : '';
         };
 
         // The signal that makes a text alone over a box help and not its
@@ -392,7 +402,8 @@
             var display = '' + styleOf(part.node).display;
             if (has(/^(inline|contents|none)/, display))
                 return false;
-            return !!says(part.text) || this.lean(part, caption) >= 1;
+            var lean = this.lean(part, caption);
+            return !!says(part.text) || lean.length + lean.look >= 1;
         };
 
         B.keep(LIBRARY, B.freeze({
