@@ -444,7 +444,7 @@
                     var box = reader.entrySeen[i][j] && (within || holds(root, field)) ? reader.boxOf(field) : null;
                     if (box)
                         B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [],
-                                             nearest: {}, nearestNamed: {}, above: [] });
+                                             nearest: {}, nearestNamed: {}, above: [], head: undefined });
                 }
             }
             if (!this.fields.length)
@@ -985,13 +985,12 @@
         // field help, under a caption or alone, or ''.
         Region.prototype.helpSignal = function (at, phrase, caption) {
             var field = this.fields[at].element;
-            var facts = { field: field, help: phrase, caption: caption, helpInGroup: this.inOwnGroup(at, phrase.node),
-                          labelled: this.reader.statesCaption(field) };
-            if (!caption)
-                return this.judge.alone(facts);
-            facts.captionLabelsField = caption.label === field;
-            facts.captionInGroup = this.inOwnGroup(at, caption.node);
-            return this.judge.under(facts);
+            var facts = {
+                field: field, help: phrase, caption: caption, helpInGroup: this.inOwnGroup(at, phrase.node),
+                labelled: this.reader.statesCaption(field), captionLabelsField: !!caption && caption.label === field,
+                captionInGroup: !!caption && this.inOwnGroup(at, caption.node)
+            };
+            return caption ? this.judge.under(facts) : this.judge.alone(facts);
         };
 
         // Whether a caption over a help over a field read together: no other

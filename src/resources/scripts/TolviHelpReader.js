@@ -378,7 +378,10 @@
             // A heading or a notice over a caption: the caption is under it.
             if (heading || saysFromStart(captionPart(caption.text)))
                 return '';
-            // A text outside the field's own group heads several fields.
+            // In the field's own group, under the text that heads it, length and
+            // look are weighed together; a text outside the group heads several
+            // fields and leaves the caption the caption. Where no group holds
+            // them, the help must be both longer and set apart.
             var lean = this.lean(help, caption);
             if (facts.helpInGroup)
                 return facts.captionInGroup && lean.length + lean.look >= 0 ? LENGTH_AND_LOOK : '';
@@ -402,8 +405,10 @@
             var display = '' + styleOf(part.node).display;
             if (has(/^(inline|contents|none)/, display))
                 return false;
+            if (says(part.text))
+                return true;
             var lean = this.lean(part, caption);
-            return !!says(part.text) || lean.length + lean.look >= 1;
+            return lean.length + lean.look >= 1;
         };
 
         B.keep(LIBRARY, B.freeze({
