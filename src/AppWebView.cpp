@@ -100,26 +100,37 @@ AppWebView::AppWebView(QWidget *parent)
 {
     qRegisterMetaType<HTMLAppCommand>("HTMLAppCommand");
     qRegisterMetaType<SpecialActionType>("SpecialActionType");
-    bridge->setFrame(page()->mainFrame());
     // The service's pages ask for plug-ins, but this view also shows other
     // sites' pages (links stay in it), and the engine would load any NPAPI
     // plug-in installed: they stay off, the request is only noted.
     qDebug() << "[" << Q_FUNC_INFO << "] The application requests plugins loading, left off.";
 
-    page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
     // Queued: a click may come from a page's script, and what a link leads to
     // (a popup, a closed dialog, a contest) must not run inside the engine.
     connect(this, &QWebView::linkClicked, this, &AppWebView::slot_noteLinkOrigin, Qt::DirectConnection);
     connect(this, &QWebView::linkClicked, this, &AppWebView::slot_linkClicked, Qt::QueuedConnection);
-    connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
-            &AppWebView::slot_installTolviJS);
-    connect(static_cast<WebPage *>(page()), &WebPage::sig_navigationAccepted, this,
-            &AppWebView::slot_noteNavigation, Qt::DirectConnection);
+    bindPage();
+    renewPageOnPark();
 
     showCacheSettings();
     showWebSettings();
     relayBridge();
     qDebug() << "[" << Q_FUNC_INFO << "] AppFrame built.";
+}
+
+void AppWebView::bindPage()
+{
+    bridge->setFrame(page()->mainFrame());
+    page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
+            &AppWebView::slot_installTolviJS);
+    connect(static_cast<WebPage *>(page()), &WebPage::sig_navigationAccepted, this,
+            &AppWebView::slot_noteNavigation, Qt::DirectConnection);
+}
+
+void AppWebView::pageReplaced()
+{
+    bindPage();
 }
 
 // The frames go with the page, after this part of the view.

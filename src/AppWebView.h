@@ -88,6 +88,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The view's bindings, on the new page (WebView::renewPageOnPark).
+    void pageReplaced() override;
 
 private slots:
     void slot_linkClicked(const QUrl &url);
@@ -108,6 +110,7 @@ private:
                     // auto-repeat, activates again
     };
 
+    void bindPage();
     void relayBridge();
     void processCommandFromURL(const QString &url);
     void openExternalURL(const QUrl &url, bool explicitly);

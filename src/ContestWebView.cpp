@@ -49,6 +49,9 @@ const QString kFollowInstructions = QStringLiteral("Suivez bien les instructions
 const QString kYesEnding = QStringLiteral(" [Notification mode, user responded yes]");
 const QString kNoEnding = QStringLiteral(" [Notification mode, user responded no]");
 const QString kQuietEnding = QStringLiteral(" [Quiet mode]");
+const QString kTypingCutText = QStringLiteral(
+    "L'auto-remplissage s'est arrêté : la page a été quittée pendant qu'une de ses boîtes de dialogue attendait "
+    "votre réponse. Le formulaire n'a pas été entièrement rempli.");
 
 void debugLine(const char *function, const QString &text)
 {
@@ -151,8 +154,6 @@ ContestWebView::ContestWebView(QWidget *parent)
       eventsSimulator(new EventsSimulator(this, this)),
       formsDetector(new FormsDetector(this, this))
 {
-    settings()->setAttribute(QWebSettings::JavaEnabled, true);
-
     connect(eventsSimulator, &EventsSimulator::sig_processStarted, this, &ContestWebView::slot_processStarted);
     connect(eventsSimulator, &EventsSimulator::sig_processEnded, this,
             qOverload<bool>(&ContestWebView::slot_processEnded));
@@ -160,15 +161,44 @@ ContestWebView::ContestWebView(QWidget *parent)
     connect(formsDetector, &FormsDetector::sig_processEnded, this,
             qOverload<FormsDetector::DetectionStatus>(&ContestWebView::slot_processEnded));
     connect(formsDetector, &FormsDetector::sig_scriptsSeemsCrashed, this, &ContestWebView::slot_scriptsSeemsCrashed);
-
-    // Which frames load a new document tells a new page from a frame of the
-    // page that navigated on its own.
-    connect(page(), &QWebPage::frameCreated, this, &ContestWebView::slot_frameCreated);
-    slot_frameCreated(page()->mainFrame());
+    bindPage();
+    renewPageOnPark();
 
     showCacheSettings();
     showWebSettings();
     qDebug() << "[" << Q_FUNC_INFO << "] ContestFrame built.";
+}
+
+void ContestWebView::bindPage()
+{
+    settings()->setAttribute(QWebSettings::JavaEnabled, true);
+    // Which frames load a new document tells a new page from a frame of the
+    // page that navigated on its own.
+    connect(page(), &QWebPage::frameCreated, this, &ContestWebView::slot_frameCreated);
+    slot_frameCreated(page()->mainFrame());
+}
+
+// No run goes on into the new page: what it filled is gone.
+void ContestWebView::pageReplaced()
+{
+    abandonKeyboardRun();
+    // The old page's box will not close: the end it held goes now.
+    releaseHeldEnd();
+    if (formsDetector->isRunning())
+        formsDetector->interrupt(true);
+    abandonDetectionRun();
+    declaredForms.clear();
+    qDeleteAll(m_checkerHosts);
+    m_checkerHosts.clear();
+    m_mainFrameLoaded = false;
+    m_loadedChildFrames.clear();
+    m_scriptedFrames.clear();
+    m_waitingFrames.clear();
+    bindPage();
+    formsDetector->bindPage();
+    // The switches are the page's.
+    if (m_switches)
+        applyBrowsingSwitches(*m_switches);
 }
 
 ContestWebView::~ContestWebView()
@@ -199,6 +229,7 @@ void ContestWebView::loadContestPage(const DataContest &contest)
     currentStep.setContestID(contestID);
     formsDetector->setContestID(contestID);
 
+    m_switches = contest;
     applyBrowsingSwitches(contest);
 
     ServerRequest notification(Connectivity::AppContestViewNotifier, false);
@@ -225,8 +256,8 @@ void ContestWebView::loadContestPage(const DataContest &contest)
                  + QString::fromLatin1(QUrl::toPercentEncoding(Globals::instance()->getAccount()->getAuthKey()));
         contestURL.setQuery(query);
     }
-    abandonPage([this, &contest] {
-        if (contest.isRefererDisabled())
+    abandonPage([this, refererDisabled = contest.isRefererDisabled()] {
+        if (refererDisabled)
             load(contestURL);
         else
             loadWithReferer(contestURL, Connectivity::instance()->getBaseURL());
@@ -1043,13 +1074,29 @@ void ContestWebView::abandonKeyboardRun()
     if (!isKeyboardRun())
         return;
     eventsSimulator->interrupt();
+    eventsSimulator->dropHeldKey();
     ++m_droppedKeyboardRuns;
     const bool started = m_run == Run::Keyboard;
     m_run = Run::None;
     if (!started)
         return;
+    // The run waits for the member's answer to a box of the page: the page
+    // goes before it could finish.
+    const bool cut = static_cast<const WebPage *>(page())->isWaitingForBox();
     evaluateInMainFrame(simulatorEndedHook(false));
     finishRun(false);
+    if (cut)
+        tellTypingCut();
+}
+
+void ContestWebView::tellTypingCut()
+{
+    warningLine("void ContestWebView::slot_processEnded(bool)",
+                QStringLiteral("The page's box ended the keyboard run before its end."));
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tolvi"), kTypingCutText, QMessageBox::Ok,
+                                window());
+    // Not a nested loop: the run may end inside the page's own call.
+    Dialogs::open(box, this);
 }
 
 // The detector's run ends silently (a forced stop may have ended it
@@ -1107,10 +1154,40 @@ void ContestWebView::slot_processEnded(bool success)
         qWarning() << "[" << Q_FUNC_INFO << "] No keyboard run in progress, end dropped !";
         return;
     }
+    // A box the last keys made the page show is the member's to answer
+    // before the run is over.
+    auto *shown = static_cast<WebPage *>(page());
+    if (shown->isWaitingForBox()) {
+        holdEndUntilAnswered(shown, success);
+        return;
+    }
     // The keys it posted reached the page before this end.
     evaluateInMainFrame(simulatorEndedHook(success));
     m_run = Run::None;
     finishRun(success);
+    if (!success && eventsSimulator->wasEndedByBox())
+        tellTypingCut();
+}
+
+// Comes back once the page's call of its last box has returned; the run
+// may have been abandoned meanwhile, its end then dropped there.
+void ContestWebView::holdEndUntilAnswered(WebPage *shown, bool success)
+{
+    m_heldEnd = success;
+    m_heldEndConnection = connect(shown, &WebPage::sig_boxClosed, this, [this] {
+        if (!static_cast<const WebPage *>(page())->isWaitingForBox())
+            QMetaObject::invokeMethod(this, &ContestWebView::releaseHeldEnd, Qt::QueuedConnection);
+    });
+}
+
+void ContestWebView::releaseHeldEnd()
+{
+    disconnect(m_heldEndConnection);
+    if (!m_heldEnd)
+        return;
+    const bool success = *m_heldEnd;
+    m_heldEnd.reset();
+    slot_processEnded(success);
 }
 
 void ContestWebView::slot_processEnded(FormsDetector::DetectionStatus status)

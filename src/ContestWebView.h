@@ -2,6 +2,7 @@
 #define CONTESTWEBVIEW_H
 
 #include "ActionsList.h"
+#include "DataContest.h"
 #include "DataContestStep.h"
 #include "FormsDetector.h"
 #include "WebView.h"
@@ -16,7 +17,6 @@
 
 #include <optional>
 
-class DataContest;
 class EventsSimulator;
 class FormsCheckerHost;
 class MismatchReporter;
@@ -147,6 +147,8 @@ protected:
     // Keys still on their way from a keyboard run that was stopped.
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    // The view's bindings, on the new page (WebView::renewPageOnPark).
+    void pageReplaced() override;
 
 protected slots:
     void slot_loadFinished(bool ok) override;
@@ -166,6 +168,7 @@ private:
     enum class Run { None, KeyboardStarting, Keyboard, Detection };
     enum class Answer { First, Second, ViewGone };
 
+    void bindPage();
     void applyBrowsingSwitches(const DataContest &contest);
     void startTriesResetTimer();
     void stopTriesResetTimer();
@@ -189,6 +192,11 @@ private:
     // Ends a keyboard run for the view at once; what the simulator still
     // types or signals of it is dropped.
     void abandonKeyboardRun();
+    void holdEndUntilAnswered(WebPage *shown, bool success);
+    void releaseHeldEnd();
+    // A box of the page kept the keyboard run from finishing: the member
+    // learns that the form is not complete.
+    void tellTypingCut();
     void abandonDetectionRun();
     void evaluateInMainFrame(const QString &script);
     void finishRun(bool success);
@@ -232,6 +240,11 @@ private:
     quint32 processStartTime = 0;
     bool inputBlocked = false;
 
+    // The contest whose browsing switches the page has.
+    std::optional<DataContest> m_switches;
+    // A keyboard run's end that waits for the member's answer to a box.
+    std::optional<bool> m_heldEnd;
+    QMetaObject::Connection m_heldEndConnection;
     Run m_run = Run::None;
     // Stopped keyboard runs whose end is still to come: what they type and
     // signal until then is dropped.

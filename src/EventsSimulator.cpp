@@ -6,11 +6,14 @@
 #include "KeyAction.h"
 #include "RandomAction.h"
 #include "StringAction.h"
+#include "WebPage.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QWebView>
 #include <QWidget>
 
 #include <chrono>
@@ -62,6 +65,8 @@ bool EventsSimulator::setActions(const ActionsList &actions, uint contestID, uin
     m_contestID = contestID;
     m_actionNumber = actionNumber;
     m_interruptRequested = false;
+    m_endedByBox = false;
+    m_handOver = HandOver::Delivered;
     m_running = true;
     return true;
 }
@@ -69,6 +74,14 @@ bool EventsSimulator::setActions(const ActionsList &actions, uint contestID, uin
 void EventsSimulator::interrupt()
 {
     m_interruptRequested = true;
+}
+
+void EventsSimulator::dropHeldKey()
+{
+    if (!m_heldKey)
+        return;
+    m_heldKey.reset();
+    answer(HandOver::Refused);
 }
 
 void EventsSimulator::interruptProcess()
@@ -118,6 +131,11 @@ void EventsSimulator::setPauseFunction(PauseFunction pause)
     m_pause = std::move(pause);
 }
 
+bool EventsSimulator::wasEndedByBox() const
+{
+    return m_endedByBox;
+}
+
 void EventsSimulator::run()
 {
     m_inRun = true;
@@ -137,7 +155,15 @@ void EventsSimulator::run()
             break;
         }
         replay(*action);
+        if (m_endedByBox) {
+            success = false;
+            break;
+        }
     }
+    // The end comes after the last key, and after the member's answer to a
+    // box it brought.
+    if (!awaitDelivery())
+        success = false;
     const bool stopped = m_stopping;
     // Idle before the end is told, so that whoever handles the end may start
     // the next run at once.
@@ -173,9 +199,8 @@ void EventsSimulator::typeText(const StringAction &action)
     const Qt::KeyboardModifiers modifiers = modifiersOf(action);
     const QString text = QString::fromStdString(action.getText());
     for (const QChar unit : text) {
-        if (m_stopping)
+        if (m_stopping || !post(QEvent::KeyPress, 0, modifiers, QString(unit)))
             return;
-        post(QEvent::KeyPress, 0, modifiers, QString(unit));
         pause(KeyPause);
     }
 }
@@ -187,8 +212,8 @@ void EventsSimulator::pressKey(const KeyAction &action)
     if (key == 0 || m_stopping)
         return;
     const Qt::KeyboardModifiers modifiers = modifiersOf(action);
-    post(QEvent::KeyPress, key, modifiers, QString());
-    post(QEvent::KeyRelease, key, modifiers, QString());
+    if (!post(QEvent::KeyPress, key, modifiers, QString()) || !post(QEvent::KeyRelease, key, modifiers, QString()))
+        return;
     pause(KeyPause);
 }
 
@@ -208,13 +233,107 @@ void EventsSimulator::typeRandom(const RandomAction &action)
     // second give the same number.
     QRandomGenerator generator(quint32(Clock::currentSecsSinceEpoch()));
     const qint64 drawn = generator.generate();
-    post(QEvent::KeyPress, 0, Qt::NoModifier, QString::number(action.getMin() + drawn % size));
-    pause(RandomPause);
+    if (post(QEvent::KeyPress, 0, Qt::NoModifier, QString::number(action.getMin() + drawn % size)))
+        pause(RandomPause);
 }
 
-void EventsSimulator::post(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text)
+// The key goes over to the GUI thread, which delivers it once no box of the
+// page waits, while the run makes its pause: the next key waits for that
+// delivery.
+bool EventsSimulator::post(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text)
 {
-    QCoreApplication::postEvent(m_view, new QKeyEvent(type, key, modifiers, text, false, 1));
+    if (!awaitDelivery())
+        return false;
+    const auto event = std::make_shared<QKeyEvent>(type, key, modifiers, text, false, 1);
+    {
+        const std::lock_guard<std::mutex> lock(m_sleepMutex);
+        m_handOver = HandOver::Pending;
+    }
+    QMetaObject::invokeMethod(this, [this, event] { takeKey(event); }, Qt::QueuedConnection);
+    return true;
+}
+
+// Until the last key handed over reached the view (a box it made the page
+// show answered), or a stop; whether it did.
+bool EventsSimulator::awaitDelivery()
+{
+    std::unique_lock<std::mutex> lock(m_sleepMutex);
+    m_wake.wait(lock, [this] { return m_handOver != HandOver::Pending || m_stopping; });
+    return m_handOver == HandOver::Delivered && !m_stopping;
+}
+
+void EventsSimulator::takeKey(const std::shared_ptr<QKeyEvent> &key)
+{
+    if (m_stopping) {
+        answer(HandOver::Refused);
+        return;
+    }
+    m_boxEnded = false;
+    WebPage *page = viewPage();
+    if (page)
+        connect(page, &WebPage::sig_boxClosed, this, &EventsSimulator::boxClosed, Qt::UniqueConnection);
+    if (page && page->isWaitingForBox()) {
+        m_heldKey = key;
+        return;
+    }
+    sendKey(key);
+}
+
+// A box the key's own handler opens waits inside this delivery.
+void EventsSimulator::sendKey(const std::shared_ptr<QKeyEvent> &key)
+{
+    const QPointer<EventsSimulator> self(this);
+    m_delivering = true;
+    QCoreApplication::sendEvent(m_view, key.get());
+    if (!self)
+        return;
+    m_delivering = false;
+    answer(m_boxEnded ? HandOver::Refused : HandOver::Delivered);
+}
+
+// Within the page's call of the box: a held key goes once that call has
+// returned, and no other box waits.
+void EventsSimulator::boxClosed(bool answered)
+{
+    if (sender() != viewPage() || (!m_delivering && !m_heldKey))
+        return;
+    if (!answered)
+        m_boxEnded = true;
+    if (!m_heldKey)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const WebPage *page = viewPage();
+            if (!m_heldKey || (page && page->isWaitingForBox()))
+                return;
+            const std::shared_ptr<QKeyEvent> key = std::move(m_heldKey);
+            if (m_boxEnded || m_stopping)
+                answer(HandOver::Refused);
+            else
+                sendKey(key);
+        },
+        Qt::QueuedConnection);
+}
+
+void EventsSimulator::answer(HandOver handOver)
+{
+    if (handOver == HandOver::Refused && !m_stopping) {
+        qWarning() << "[" << Q_FUNC_INFO << "] A box of the page was closed before the member answered it: "
+                                            "the keyboard run ends there.";
+        m_endedByBox = true;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_sleepMutex);
+        m_handOver = handOver;
+    }
+    m_wake.notify_all();
+}
+
+WebPage *EventsSimulator::viewPage() const
+{
+    auto *view = qobject_cast<QWebView *>(m_view);
+    return view ? qobject_cast<WebPage *>(view->page()) : nullptr;
 }
 
 void EventsSimulator::pause(int milliseconds)

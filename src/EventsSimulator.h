@@ -9,23 +9,33 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 class EventsSimulatorScriptObject;
 class KeyAction;
+class QKeyEvent;
 class QWidget;
 class RandomAction;
 class StringAction;
+class WebPage;
 
-// Types a keyboard program into a view, from a thread of its own: it posts
-// key events to the view and sleeps between them, so that the GUI thread
-// delivers them to the page and repaints between keystrokes.
+// Types a keyboard program into a view, from a thread of its own: it hands
+// each key over to the GUI thread and sleeps between keys, so that the GUI
+// thread delivers them to the page and repaints between keystrokes; a key
+// goes over once the view has taken the one before.
+//
+// Nothing is typed under a box of the view's page: a key that the page
+// answers with a box comes back once the member has answered it, and while
+// a box waits the next key is held until it is answered, so that the keys
+// reach the page in their order. A box that the program closes instead (its
+// page is left) ends the run there, as failed (wasEndedByBox()).
 //
 // Use, on the GUI thread: setActions(), then start(); sig_processStarted and
 // sig_processEnded arrive queued. The program is a copy taken before the
 // start; during a run both threads touch only atomic flags, and the lock of
-// the pauses when a stop wakes them.
+// the pauses and of the keys' hand-over.
 class EventsSimulator : public QThread
 {
     Q_OBJECT
@@ -47,6 +57,9 @@ public:
 
     // A stop between two actions: the action under way finishes first.
     void interrupt();
+    // A key held while a box of the page waits goes nowhere: the run ends
+    // there, as failed (its page is left).
+    void dropHeldKey();
     // The same, asked for by a page's script.
     void interruptProcess();
 
@@ -66,6 +79,10 @@ public:
     // progress.
     void setPauseFunction(PauseFunction pause);
 
+    // Whether the last run ended because a box of the page that held its
+    // next key was closed by the program rather than answered.
+    bool wasEndedByBox() const;
+
 signals:
     void sig_processStarted();
     void sig_processEnded(bool success);
@@ -74,14 +91,27 @@ protected:
     void run() override;
 
 private:
+    // How the GUI thread answered the hand-over of a key.
+    enum class HandOver { Pending, Delivered, Refused };
+
     void replay(const Action &action);
     void typeText(const StringAction &action);
     void pressKey(const KeyAction &action);
     void typeRandom(const RandomAction &action);
-    void post(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text);
+    // On the simulator's thread: false when the key before was not
+    // delivered and the run goes no further.
+    bool post(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString &text);
+    bool awaitDelivery();
     void pause(int milliseconds);
     void sleepFor(int milliseconds);
     void join();
+
+    // On the GUI thread.
+    void takeKey(const std::shared_ptr<QKeyEvent> &key);
+    void sendKey(const std::shared_ptr<QKeyEvent> &key);
+    void boxClosed(bool answered);
+    void answer(HandOver handOver);
+    WebPage *viewPage() const;
 
     static int keyCode(const std::string &name);
 
@@ -90,6 +120,7 @@ private:
     std::atomic<bool> m_interruptRequested{false};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_endedByBox{false};
     // run() is executing; cleared last, when it returns.
     std::atomic<bool> m_inRun{false};
     uint m_contestID = 0;
@@ -97,6 +128,12 @@ private:
     PauseFunction m_pause;
     std::mutex m_sleepMutex;
     std::condition_variable m_wake;
+    HandOver m_handOver = HandOver::Delivered;
+    // The GUI thread's side of a key's hand-over: the key held while a box
+    // waits, and whether a box that waited meanwhile was closed unanswered.
+    std::shared_ptr<QKeyEvent> m_heldKey;
+    bool m_delivering = false;
+    bool m_boxEnded = false;
     EventsSimulatorScriptObject *const m_scriptObject;
 };
 

@@ -371,6 +371,9 @@ void MainWindow::hideToTray()
 
 void MainWindow::showEvent(QShowEvent *event)
 {
+    // Shown, whoever brought it back (the tray, a page's box), it is no
+    // longer in the tray.
+    Globals::instance()->setMinimized(false);
     updateGUI(*Globals::instance()->getAccount());
     event->accept();
 }

@@ -533,11 +533,13 @@ void Tolvi::createMainWindow()
 
 // What the member sees after a login depends on whether they were looking
 // at the login window: the main window on the home page, or (after a hidden
-// start) only the tray, unless a contest waits to be opened.
+// start) only the tray, unless a contest waits to be opened. Without a tray
+// a hidden start would leave the member nothing to open the program by: the
+// main window shows.
 void Tolvi::showAfterLogin()
 {
     const bool fromLoginWindow = login && !login->isHidden();
-    if (fromLoginWindow || pendingContestID != 0)
+    if (fromLoginWindow || pendingContestID != 0 || !trayIcon)
         showMainWindow();
     if (fromLoginWindow || pendingContestID == 0)
         emit sig_gotoFrame(FrameType::Index);

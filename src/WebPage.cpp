@@ -68,6 +68,7 @@ WebPage::WebPage(OriginPolicy policy, QObject *parent)
     , m_policy(policy)
     , m_boxes(new PageBoxes(this))
 {
+    connect(m_boxes, &PageBoxes::sig_waitEnded, this, &WebPage::sig_boxClosed);
     connect(this, &QWebPage::frameCreated, this, &WebPage::watchFrame);
     watchFrame(mainFrame());
     // Only a frame that has its window object hears of its later documents
@@ -485,24 +486,32 @@ void WebPage::refuseForm(const QString &target)
         Qt::QueuedConnection);
 }
 
-void WebPage::javaScriptAlert(QWebFrame *, const QString &message)
+void WebPage::javaScriptAlert(QWebFrame *frame, const QString &message)
 {
-    m_boxes->alert(message);
+    m_boxes->alert(frame, message);
     boxReturned();
 }
 
-bool WebPage::javaScriptConfirm(QWebFrame *, const QString &message)
+bool WebPage::javaScriptConfirm(QWebFrame *frame, const QString &message)
 {
-    const bool accepted = m_boxes->confirm(message);
+    const bool accepted = m_boxes->confirm(frame, message);
     boxReturned();
     return accepted;
 }
 
-bool WebPage::javaScriptPrompt(QWebFrame *, const QString &message, const QString &defaultValue, QString *result)
+bool WebPage::javaScriptPrompt(QWebFrame *frame, const QString &message, const QString &defaultValue,
+                               QString *result)
 {
-    const bool accepted = m_boxes->prompt(message, defaultValue, result);
+    const bool accepted = m_boxes->prompt(frame, message, defaultValue, result);
     boxReturned();
     return accepted;
+}
+
+void WebPage::javaScriptConsoleMessage(const QString &message, int lineNumber, const QString &sourceID)
+{
+    m_boxes->noteMessage();
+    QWebPage::javaScriptConsoleMessage(message, lineNumber, sourceID);
+    boxReturned();
 }
 
 bool WebPage::isWaitingForBox() const
@@ -515,8 +524,15 @@ bool WebPage::areBoxesStopped() const
     return m_boxes->areStopped();
 }
 
+bool WebPage::isAbandonedBeneathScript() const
+{
+    return m_abandonedBeneathScript;
+}
+
 void WebPage::abandonDocument(const std::function<void()> &next)
 {
+    if (m_boxes->isWaiting())
+        m_abandonedBeneathScript = true;
     m_boxes->end();
     m_boxes->setLeaving(true);
     next();

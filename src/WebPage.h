@@ -62,10 +62,13 @@ public:
     bool showsErrorPage(const QWebFrame *frame) const;
 
     // Whether a box of the page waits for the member, the page's script
-    // beneath it, and whether the boxes of the document shown are answered
-    // at once (PageBoxes).
+    // beneath it (or in the program's park), and whether the boxes of the
+    // document shown are answered at once (PageBoxes).
     bool isWaitingForBox() const;
     bool areBoxesStopped() const;
+    // Whether the program put another document in place of one whose script
+    // waited beneath a box: what it put there waits for that script.
+    bool isAbandonedBeneathScript() const;
     // Puts another document in place of the one shown as next does it (a
     // load): the shown document's script holds the page no longer (a box of
     // it that waits closes, and the script beneath ends), nor does its leave
@@ -87,6 +90,9 @@ signals:
     // next document comes from it (null: a new window's). Direct: what the
     // page holds then is what may have started it.
     void sig_navigationAccepted(QWebFrame *frame);
+    // A box of the page no longer waits: answered by the member, or closed
+    // by the program (PageBoxes::sig_waitEnded).
+    void sig_boxClosed(bool answered);
 
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request, NavigationType type) override;
@@ -96,6 +102,7 @@ protected:
     bool javaScriptConfirm(QWebFrame *frame, const QString &message) override;
     bool javaScriptPrompt(QWebFrame *frame, const QString &message, const QString &defaultValue,
                           QString *result) override;
+    void javaScriptConsoleMessage(const QString &message, int lineNumber, const QString &sourceID) override;
 
 private:
     // What is known of the document a frame shows.
@@ -140,6 +147,7 @@ private:
     PageBoxes *m_boxes;
     // Left by its view while a box waited.
     bool m_orphan = false;
+    bool m_abandonedBeneathScript = false;
     QHash<QWebFrame *, FrameDocument> m_documents;
     // The access manager whose requests are watched for new documents.
     QPointer<QNetworkAccessManager> m_watchedManager;

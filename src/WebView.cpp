@@ -8,6 +8,7 @@
 #include "Globals.h"
 #include "NetworkAccessManager.h"
 #include "NetworkCookieJar.h"
+#include "ScriptPark.h"
 #include "SecretMask.h"
 #include "ToolBox.h"
 
@@ -138,9 +139,13 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// The member pressing a button or a key (held, it repeats the same gesture).
+// The member pressing a button or a key (held, it repeats the same gesture),
+// as the window system delivers it: what the program types or clicks itself
+// (the keyboard autofill) is no gesture of the member's.
 bool startsGesture(const QEvent *event)
 {
+    if (!event->spontaneous())
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -162,15 +167,21 @@ WebView::WebView(QWidget *parent, bool asWindow)
 
 WebView::WebView(QWidget *parent, bool asWindow, WebPage::OriginPolicy originPolicy)
     : QWebView(parent)
+    , m_originPolicy(originPolicy)
 {
-    // The engine reads where its stores go when it makes the page.
-    const QString localStorage = prepareStorePaths();
-    setPage(new WebPage(originPolicy, this));
-    applySettings();
-    enableLocalStorage(localStorage);
+    installPage();
     connectSignals();
     if (asWindow)
         wrapInWindow(parent);
+}
+
+void WebView::installPage()
+{
+    // The engine reads where its stores go when it makes the page.
+    const QString localStorage = prepareStorePaths();
+    setPage(new WebPage(m_originPolicy, this));
+    applySettings();
+    enableLocalStorage(localStorage);
 }
 
 WebView::~WebView()
@@ -220,11 +231,17 @@ void WebView::connectSignals()
     connect(this, &QWebView::loadFinished, this, &WebView::slot_loadFinished);
 
     QNetworkAccessManager *manager = Connectivity::instance()->getNetworkAccessManager();
-    page()->setNetworkAccessManager(manager);
     connect(manager, &QNetworkAccessManager::sslErrors, this, &WebView::slot_handleSslErrors);
+    connectPage();
+}
 
+void WebView::connectPage()
+{
+    page()->setNetworkAccessManager(Connectivity::instance()->getNetworkAccessManager());
     page()->setForwardUnsupportedContent(true);
     connect(page(), &QWebPage::unsupportedContent, this, &WebView::slot_handleUnsupportedContent);
+    if (wrapperWindow)
+        connect(page(), &QWebPage::windowCloseRequested, this, &WebView::slot_closeWindow);
 }
 
 void WebView::wrapInWindow(QWidget *parent)
@@ -238,6 +255,48 @@ void WebView::wrapInWindow(QWidget *parent)
     layout->addWidget(this);
     wrapperWindow->show();
     connect(page(), &QWebPage::windowCloseRequested, this, &WebView::slot_closeWindow);
+}
+
+void WebView::renewPageOnPark()
+{
+    connect(ScriptPark::of(QCoreApplication::instance()), &ScriptPark::sig_newcomer, this,
+            &WebView::slot_renewPage, Qt::QueuedConnection);
+}
+
+// A page whose own script waits there stays with it, out of the view: what
+// the program last put in place of its document, if anything, waited beneath
+// that script and comes to the new page. Any other page goes, and the new
+// one shows what it showed.
+void WebView::slot_renewPage()
+{
+    auto *old = static_cast<WebPage *>(page());
+    const bool parked = old->isWaitingForBox();
+    const QUrl shown = old->mainFrame()->url();
+    const bool showsSite = ToolBox::isWebAddress(shown);
+    const std::function<void()> next = parked ? (old->isAbandonedBeneathScript() ? m_lastDocument : nullptr)
+                                              : (showsSite ? nullptr : m_lastDocument);
+    old->disconnect(this);
+    for (QWebFrame *frame : old->findChildren<QWebFrame *>())
+        frame->disconnect(this);
+    if (parked) {
+        old->outliveView();
+    } else {
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    installPage();
+    connectPage();
+    pageReplaced();
+    qWarning() << "[" << Q_FUNC_INFO << "] A page's script waits until the program's end: the view goes on with "
+                                        "a page of its own.";
+    if (next)
+        abandonPage(next);
+    else if (!parked && showsSite)
+        load(shown);
+}
+
+void WebView::pageReplaced()
+{
 }
 
 void WebView::restrictStoresToOwner()
@@ -366,6 +425,7 @@ void WebView::discardWindow(QWidget *window)
 
 void WebView::abandonPage(const std::function<void()> &next)
 {
+    m_lastDocument = next;
     static_cast<WebPage *>(page())->abandonDocument(next);
 }
 

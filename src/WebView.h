@@ -57,7 +57,9 @@ public:
     // that box's call has returned (WebPage::outliveView).
     static void discardWindow(QWidget *window);
     // Puts another document in place of the page's as next does it; the
-    // shown document holds it no longer (WebPage::abandonDocument).
+    // shown document holds it no longer (WebPage::abandonDocument). Next
+    // must hold nothing by reference: a page set aside meanwhile hands it
+    // over to the next page (renewPageOnPark).
     void abandonPage(const std::function<void()> &next);
 
     void showCacheSettings() const;
@@ -83,8 +85,18 @@ protected:
     QWebView *createWindow(QWebPage::WebWindowType type) override;
     bool event(QEvent *event) override;
 
+    // While a page's script waits in the program's park, the engine holds
+    // the loads of every page that was there before it (it does so beneath
+    // any page's box): from then on, whenever a script starts waiting there,
+    // the view goes on with a new page of its own.
+    void renewPageOnPark();
+    // The view's page is a new one: what the view binds to its page, it
+    // binds again.
+    virtual void pageReplaced();
+
 protected slots:
     virtual void slot_urlChanged(const QUrl &url);
+    void slot_renewPage();
     virtual void slot_loadStarted();
     virtual void slot_loadProgress(int progress);
     virtual void slot_loadFinished(bool ok);
@@ -93,14 +105,18 @@ protected slots:
     virtual void slot_closeWindow();
 
 private:
+    void installPage();
     void enableLocalStorage(const QString &path);
     void applySettings();
     void connectSignals();
+    void connectPage();
     void wrapInWindow(QWidget *parent);
     void refuseFailedDownload();
     void popBusyCursor();
 
+    const WebPage::OriginPolicy m_originPolicy;
     QPointer<QWidget> wrapperWindow;
+    std::function<void()> m_lastDocument;
     // The override cursor is one stack for the whole application: a view
     // pops only the one it pushed.
     bool m_busyCursorPushed = false;

@@ -7,6 +7,7 @@
 #include "ApplicationSetup.h"
 #include "Arguments.h"
 #include "Globals.h"
+#include "ScriptPark.h"
 #include "SingleApplication.h"
 #include "TerminationSignals.h"
 #include "TolviException.h"
@@ -20,12 +21,27 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
 // How long a second start waits for the running instance to take its
 // command line.
 constexpr int kSecondStartTimeoutMs = 5000;
+
+const char *const kFunction = "int qMain(int, char**)";
+
+// Shutdown 1 and 2.
+void leaveEventLoop(ApplicationSetup &setup)
+{
+    // The program state forgets the filter first, so that a resume still
+    // pending never reaches it.
+    setup.uninstallNativeEventFilter();
+    // The last line on standard output.
+    std::fputs("[qMain] Application terminated.\n", stdout);
+    std::fflush(stdout);
+}
 
 } // namespace
 
@@ -36,10 +52,10 @@ constexpr int kSecondStartTimeoutMs = 5000;
 int qMain(int argc, char *argv[])
 {
     // Start-up 1: inert until init(), which only the running instance calls.
-    AppWatcher watcher;
+    std::optional<AppWatcher> watcher(std::in_place);
     // Every line of the message log is masked, with the debug option or
     // without: standard error is often kept in a file too.
-    watcher.installMessageHandler();
+    watcher->installMessageHandler();
 
     // 2.
     qDebug().noquote() << "[" << Q_FUNC_INFO
@@ -75,7 +91,7 @@ int qMain(int argc, char *argv[])
 
     // 7. With the debug option, the debug log and the run marks.
     if (arguments.isDebugFileEnabled())
-        watcher.init();
+        watcher->init();
 
     int exitCode = 0;
     {
@@ -94,8 +110,21 @@ int qMain(int argc, char *argv[])
 
         // 11. Built from the parsed command line, and destroyed at the end
         // of this block, after the termination line.
-        Tolvi tolvi(arguments);
-        const bool initialised = tolvi.init();
+        std::optional<Tolvi> tolvi(std::in_place, arguments);
+        const bool initialised = tolvi->init();
+
+        // A page's script that never returns waits in the program's park: the
+        // program's end cannot come back here through it, and ends the
+        // program there, in the same order, what is on the stack left as it
+        // is.
+        ScriptPark::of(&application)->setEnd([&setup, &tolvi, &watcher] {
+            qDebug() << "[" << kFunction << "] The application is correctly terminated.\n\n";
+            leaveEventLoop(setup);
+            tolvi.reset();
+            watcher.reset();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
 
         if (!initialised) {
             // 12.
@@ -114,13 +143,9 @@ int qMain(int argc, char *argv[])
             }
         }
 
-        // Shutdown 1: the program state forgets the filter first, so that a
-        // resume still pending never reaches it.
-        setup.uninstallNativeEventFilter();
-
-        // 2. The last line on standard output.
-        std::fputs("[qMain] Application terminated.\n", stdout);
-        std::fflush(stdout);
+        ScriptPark::of(&application)->setEnd({});
+        // Shutdown 1 and 2.
+        leaveEventLoop(setup);
 
         // 3. Tolvi goes here, at the end of the block (it destroys
         // Connectivity, then Globals).

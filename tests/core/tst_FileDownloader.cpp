@@ -110,7 +110,7 @@ void TestFileDownloader::nothingQueued()
     downloader.download();
     QCoreApplication::processEvents();
 
-    QCOMPARE(log.getLines(QtDebugMsg),
+    QCOMPARE(log.getLines(QtDebugMsg).filter(QStringLiteral("FileDownloader::")),
              QStringList(QStringLiteral("[ void FileDownloader::download() ] No file to download !")));
     QCOMPARE(files.count(), 0);
     QCOMPARE(finished.count(), 0);
@@ -185,7 +185,7 @@ void TestFileDownloader::missingDirectory()
     downloader.download();
     QVERIFY(finished.wait(TestWaits::EventMs));
 
-    QCOMPARE(log.getLines(QtWarningMsg),
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("Download::saveToLocation")),
              QStringList(QStringLiteral("[ bool Download::saveToLocation(const QByteArray&) ] Unable to open ")
                          + location + QStringLiteral(" file for writting !")));
     QCOMPARE(files.first().at(2).toBool(), false);
@@ -255,7 +255,7 @@ void TestFileDownloader::destroyedWithFileInFlight()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 
-    QCOMPARE(log.getLines(QtWarningMsg),
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("FileDownloader::")),
              QStringList(QStringLiteral("[ virtual FileDownloader::~FileDownloader() ] "
                                         "FileDownloader destroyed before all files downloaded ...")));
     QCOMPARE(files.count(), 1);

@@ -108,7 +108,9 @@ void TestNetworkCookieJar::loadSkipsGarbageAndSavesOnlyPersistentCookies()
     QVERIFY(lines[1].startsWith("expired=2; expires="));
     QVERIFY(lines[2].startsWith("added=4; expires="));
     QVERIFY(lines[3].isEmpty());
-    QVERIFY(log.getLines(QtDebugMsg).last().endsWith(QLatin1String("]  3  cookies saved !")));
+    const QStringList saves = log.getLines(QtDebugMsg).filter(QStringLiteral(" cookies saved !"));
+    QVERIFY(!saves.isEmpty());
+    QVERIFY(saves.last().endsWith(QLatin1String("]  3  cookies saved !")));
     // The member's sessions stay private, whatever the file's mode was.
     QCOMPARE(QFile::permissions(cookieFile()) & 0x0077, QFileDevice::Permissions());
 

@@ -164,7 +164,9 @@ void TestRemoteLogSender::strictOrderOneInFlight()
     QVERIFY(!pending.isEmpty());
     QVERIFY(pending.first().endsWith(QLatin1String(" remaining)")));
     QCOMPARE(log.getLines(QtDebugMsg).filter(QStringLiteral("] Log successfully sent to server !")).size(), 20);
-    QVERIFY(log.getLines(QtDebugMsg).last().endsWith(QLatin1String("]  0  log(s) remaining.")));
+    const QStringList remaining = log.getLines(QtDebugMsg).filter(QStringLiteral(" log(s) remaining."));
+    QVERIFY(!remaining.isEmpty());
+    QVERIFY(remaining.last().endsWith(QLatin1String("]  0  log(s) remaining.")));
 }
 
 void TestRemoteLogSender::deliveryOutcome_data()

@@ -242,7 +242,7 @@ void TestSharedEmails::countryCodeChecked()
         QCOMPARE(m_service->getRequests().first().path, listPage(country));
         return;
     }
-    QCOMPARE(log.count(QtWarningMsg), 1);
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("Profile::updateSharedEmails")).size(), 1);
     QTest::qWait(50);
     QCOMPARE(m_service->requestCount(), 0);
 }

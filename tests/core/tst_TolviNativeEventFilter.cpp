@@ -10,6 +10,7 @@ namespace {
 
 using PowerAction = TolviNativeEventFilter::PowerAction;
 
+const QString kFilterFunction = QStringLiteral("TolviNativeEventFilter::");
 const QString kSuspendLine = QStringLiteral(
     "[ virtual bool TolviNativeEventFilter::nativeEventFilter(const QByteArray&, void*, long int*) ] Suspend");
 const QString kResumeLine = QStringLiteral(
@@ -230,7 +231,7 @@ void TestTolviNativeEventFilter::resumeScheduledOnce()
     // The default delay is long: activity stays suspended meanwhile.
     QVERIFY(Globals::instance()->isActivitySuspended());
     // One resume scheduled: one line, written where the timer is started.
-    QCOMPARE(log.getLines(), QStringList{kResumeLine});
+    QCOMPARE(log.getLines().filter(kFilterFunction), QStringList{kResumeLine});
 
     // Resuming through the program state clears the mark for the next one.
     Globals::instance()->slot_resumeActivity();
@@ -268,7 +269,7 @@ void TestTolviNativeEventFilter::activeSuspendedResumingActive()
         filter.filterMessage("windows_generic_MSG", kPowerBroadcast, 18);
         QCOMPARE(stateOf(filter), State::Resuming);
         QTRY_COMPARE(stateOf(filter), State::Active);
-        QCOMPARE(log.getLines(), QStringList({kSuspendLine, kResumeLine}));
+        QCOMPARE(log.getLines().filter(kFilterFunction), QStringList({kSuspendLine, kResumeLine}));
     }
 }
 

@@ -281,7 +281,8 @@ void TestMainWindowCommands::memberBrowser()
     LogCapture log;
     emit m_fixture.appView()->sig_openURLWithDeviceBrowser(address);
     QCOMPARE(browser.getOpened(), opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
-    const QStringList warnings = log.getLines(QtWarningMsg);
+    const QStringList warnings =
+        log.getLines(QtWarningMsg).filter(QStringLiteral("MainWindow::slot_openURLWithDeviceBrowser"));
     QCOMPARE(warnings.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty()) {
         QVERIFY2(warnings.first().contains(warning), qPrintable(warnings.first()));

@@ -5,8 +5,10 @@
 #include "DialogSeam.h"
 #include "FormsDetectorUI.h"
 #include "MainWindowFixture.h"
+#include "ModalWatcher.h"
 #include "Screenshots.h"
 
+#include <QMessageBox>
 #include <QStackedWidget>
 
 using namespace ContestFixtures;
@@ -63,6 +65,8 @@ private slots:
     void openURLDialogs();
     void formsDetectorPageIsMadeOnce();
     void unknownFrameDoesNothing();
+    void pageBoxBringsTheWindowBack_data();
+    void pageBoxBringsTheWindowBack();
     void screenshotOnTheContestList();
 
 private:
@@ -381,6 +385,57 @@ void TestMainWindowPages::unknownFrameDoesNothing()
     emit m_fixture.appView()->sig_gotoFrame(FrameType(16));
     QCOMPARE(window->getCurrentFrame(), FrameType::PlayByDetailedList);
     QCOMPARE(m_fixture.service().requestCount(), 0);
+}
+
+// A page's box that comes while the window is put away (in the tray, or
+// down in the task bar where there is no tray) brings the window back, the
+// box in front of it: the member sees whose box it is.
+void TestMainWindowPages::pageBoxBringsTheWindowBack_data()
+{
+    QTest::addColumn<bool>("inTray");
+
+    QTest::newRow("in the tray") << true;
+    QTest::newRow("minimized") << false;
+}
+
+void TestMainWindowPages::pageBoxBringsTheWindowBack()
+{
+    QFETCH(bool, inTray);
+
+    MainWindow *window = m_fixture.window();
+    window->resize(900, 700);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, TestWaits::EventMs));
+    m_fixture.service().setReply(QStringLiteral("/index.php"),
+                                 FakeService::Reply::text("<html><body>Accueil<script>window.ask = function () {"
+                                                          " setTimeout(function () { alert('Bonjour'); }, 0); };"
+                                                          "</script></body></html>"));
+    window->slot_gotoFrame(FrameType::Index);
+    QVERIFY(m_fixture.waitForAppPage(QStringLiteral("/index.php")));
+    if (inTray) {
+        // As the window's close button does where there is a tray.
+        Globals::instance()->setMinimized(true);
+        window->hide();
+    } else {
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+    }
+
+    QStringList seen;
+    ModalWatcher boxes(
+        [&](QDialog *box) {
+            const QRect frame = window->frameGeometry();
+            seen << QString::number(window->isVisible() && !window->isMinimized())
+                 << QString::number(frame.contains(box->frameGeometry().center()))
+                 << QString::number(Globals::instance()->isMinimized());
+            Screenshots::grab(window, QStringLiteral("MainWindow-page-box-brought-back"));
+            box->accept();
+        },
+        ModalWatcher::Boxes::Taken);
+    m_fixture.appView()->page()->mainFrame()->evaluateJavaScript(QStringLiteral("ask()"));
+
+    QTRY_COMPARE(boxes.getShown(), QStringList{"QMessageBox: Tolvi - Message de la page"});
+    QCOMPARE(seen, (QStringList{"1", "1", "0"}));
 }
 
 void TestMainWindowPages::screenshotOnTheContestList()

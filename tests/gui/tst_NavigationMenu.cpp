@@ -412,7 +412,7 @@ void TestNavigationMenu::contactHotspotRefusesAnInvalidAddress()
     Connectivity::instance()->setHostname(m_service->host());
 
     QVERIFY(browser.getOpened().isEmpty());
-    const QStringList warnings = log.getLines(QtWarningMsg);
+    const QStringList warnings = log.getLines(QtWarningMsg).filter(QStringLiteral("NavigationMenu::"));
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings.first().startsWith(
         QStringLiteral("[ virtual bool NavigationMenu::eventFilter(QObject*, QEvent*) ]")));

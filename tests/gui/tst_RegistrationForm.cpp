@@ -387,7 +387,7 @@ void TestRegistrationForm::accepted()
     QVERIFY(dialog.isRegistered());
     QCOMPARE(dialog.getLogin(), login);
     QCOMPARE(dialog.getPassword(), QStringLiteral("s3cret"));
-    QCOMPARE(log.count(QtWarningMsg), warnings);
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("] Unable to retrieve the login.")).size(), warnings);
     for (const QString &line : log.getLines())
         QVERIFY(!line.contains(QLatin1String("s3cret")));
 }

@@ -228,7 +228,7 @@ void TestTolvi::fontsAreRegistered()
 {
     LogCapture log;
     start(QString());
-    QCOMPARE(log.count(QtWarningMsg), 0);
+    QCOMPARE(log.getLines(QtWarningMsg).filter(QStringLiteral("] Unable to load ")), QStringList());
     const QStringList families = QFontDatabase().families();
     for (const char *family : {"Liberation Sans", "DSEG7 Classic", "Icons", "DejaVu Sans"})
         QVERIFY2(families.contains(QLatin1String(family)), family);

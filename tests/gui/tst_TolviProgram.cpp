@@ -8,10 +8,13 @@
 #include "VirtualDisplay.h"
 
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -26,6 +29,7 @@ const QString LoggerPage = QStringLiteral("/app_logger.php");
 const QString ContestDataPage = QStringLiteral("/app_contest_data.php");
 const QString HomePage = QStringLiteral("/index.php");
 const QString WindowShown = QStringLiteral("[ virtual void Login::showEvent(QShowEvent*) ] Login window shown.");
+const QString kTerminated = QStringLiteral("[qMain] Application terminated.");
 // Long enough for a request that should not come to have come.
 const int QuietMs = 500;
 
@@ -48,9 +52,17 @@ private slots:
     void messageLogHidesTheKey();
     void runLeavesTheCurrentDirectoryAlone();
     void quitWhileAPageLoopsOnBoxes();
+    void keptBoxesLeaveTheProgramAlive_data();
+    void keptBoxesLeaveTheProgramAlive();
+    void typingWaitsForTheBox();
     void trayOpensAndQuits();
+    void autoConnexionWithoutATray();
 
 private:
+    // Contests whose entry page is the service's page of the same number
+    // (/contest-N.html), with a keyboard step where a program is given.
+    void serveContests(const QMap<int, QString> &programs = {});
+    bool secondStart(const QStringList &options);
     void runTolvi(const QStringList &options,
                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     QString rememberMemberWithCookie();
@@ -86,6 +98,7 @@ void TestTolviProgram::init()
 
 void TestTolviProgram::cleanup()
 {
+
     if (m_tolvi) {
         m_tolvi->kill();
         m_tolvi->waitForFinished();
@@ -361,21 +374,39 @@ void TestTolviProgram::quitWhileAPageLoopsOnBoxes()
     const auto asked = [this, &shown](int boxes) {
         return QTest::qWaitFor([&] { return m_service.getRequests(shown).size() >= boxes; }, TestWaits::EventMs);
     };
-    const auto boxOnScreen = [&display](const QString &name) {
+    // The box, and the main window shown with it (brought back from the
+    // tray, or shown at the login where no tray exists): the box stands over
+    // the main window. 0 when it is not on screen.
+    const auto boxOnScreen = [&display](const QString &name) -> quint32 {
         QList<quint32> windows;
-        if (!QTest::qWaitFor([&] { return (windows = display.findWindows(QStringLiteral("Tolvi"))).size() == 1; },
+        if (!QTest::qWaitFor([&] { return (windows = display.findWindows(QStringLiteral("Tolvi"))).size() == 2; },
                              TestWaits::EventMs))
-            return false;
-        const QImage screen = display.grabFramed(windows.first());
-        return !screen.isNull() && !Screenshots::save(screen, QStringLiteral("xcb/") + name).isEmpty();
+            return 0;
+        const auto area = [&display](quint32 window) {
+            const QRect place = display.getGeometry(window);
+            return place.width() * place.height();
+        };
+        const quint32 box = area(windows.first()) < area(windows.last()) ? windows.first() : windows.last();
+        const quint32 main = box == windows.first() ? windows.last() : windows.first();
+        if (!display.getGeometry(main).contains(display.getGeometry(box).center()))
+            return 0;
+        const QImage screen = display.grabFramed(box);
+        return !screen.isNull() && !Screenshots::save(screen, QStringLiteral("xcb/") + name).isEmpty() ? box : 0;
     };
     const QStringList looks{QStringLiteral("program-page-alert"), QStringLiteral("program-page-confirm-offer"),
                             QStringLiteral("program-page-prompt-offer"), QStringLiteral("program-page-alert-offer")};
-    for (int box = 0; box < looks.size(); ++box) {
-        if (box > 0)
+    quint32 box = 0;
+    for (int step = 0; step < looks.size(); ++step) {
+        // The member answers the box where it is: a click on its title bar
+        // first (the main window, shown at the login, may have kept the
+        // keyboard), then the Return key.
+        if (step > 0) {
+            QVERIFY(display.clickAt(display.getTitleBar(box).center(), 1));
             QVERIFY(display.keyDown(QStringLiteral("Return")) && display.keyUp(QStringLiteral("Return")));
-        QVERIFY2(asked(box + 1), qPrintable(m_output));
-        QVERIFY(boxOnScreen(looks.at(box)));
+        }
+        QVERIFY2(asked(step + 1), qPrintable(m_output));
+        box = boxOnScreen(looks.at(step));
+        QVERIFY(box);
     }
 
     m_tolvi->terminate();
@@ -383,6 +414,204 @@ void TestTolviProgram::quitWhileAPageLoopsOnBoxes()
     QCOMPARE(m_tolvi->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_tolvi->exitCode(), 0);
     QVERIFY(waitForOutput("[qMain] Application terminated."));
+}
+
+void TestTolviProgram::serveContests(const QMap<int, QString> &programs)
+{
+    // Complete: the program asks a member whose profile lacks something to
+    // fill it in before each contest.
+    m_service.setReply(UserDataPage, ServicePayloads::userDataReply(ServicePayloads::userData(
+                                         {}, {{"firstname", "Camille"}, {"lastname", "Demo"}, {"email", "demo@127.0.0.1"},
+                                              {"country", "fr"}, {"number", "12"}, {"address", "rue de la République"},
+                                              {"city", "Lyon"}, {"postal_code", "69001"}, {"phone_number", "0612345678"},
+                                              {"birthdate", "1990-05-17"}, {"sexe", "0"}})));
+    const QString base = m_service.baseUrl();
+    m_service.setHandler(ContestDataPage, [base, programs](const FakeService::Request &request) {
+        const int id = request.queryValue(QStringLiteral("id")).toInt();
+        QJsonArray steps;
+        if (programs.contains(id))
+            steps << QJsonObject{{"contest_id", id}, {"action_number", 1}, {"autofill_mode", "KeyboardSimulation"},
+                                 {"list", programs.value(id)}};
+        return ServicePayloads::contestDataReply({{"id", id}, {"title", QStringLiteral("Concours %1").arg(id)},
+                                                  {"type_id", 1}, {"manager_id", 1},
+                                                  {"page_url", base + QStringLiteral("contest-%1.html").arg(id)},
+                                                  {"prizes", QJsonArray()}, {"actions", steps}});
+    });
+}
+
+// A second start hands its command line to the running program, which
+// takes it from its event loop.
+bool TestTolviProgram::secondStart(const QStringList &options)
+{
+    QProcess second;
+    second.setProcessEnvironment(m_tolvi->processEnvironment());
+    second.start(QStringLiteral(TOLVI_EXECUTABLE), options);
+    return second.waitForFinished(TestWaits::EventMs) && second.exitStatus() == QProcess::NormalExit
+           && second.exitCode() == 0;
+}
+
+// A contest's page keeps its own alert (held in a variable, pinned, or
+// called inside try/catch) and asks for box after box. The member answers
+// the first, then stops them with the second box's offer, or goes to the
+// next contest (a second start asks for it) while the second box waits. The
+// page's script goes on calling the alert it kept, and waits then in a loop
+// of the program's own: the program takes the member's next contest (its
+// page loads) and a second start's command line, and the session's end
+// ends it cleanly.
+void TestTolviProgram::keptBoxesLeaveTheProgramAlive_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("held, stopped") << "held" << true;
+    QTest::newRow("pinned, stopped") << "pinned" << true;
+    QTest::newRow("caught, stopped") << "caught" << true;
+    QTest::newRow("held, next contest") << "held" << false;
+    QTest::newRow("pinned, next contest") << "pinned" << false;
+    QTest::newRow("caught, next contest") << "caught" << false;
+}
+
+void TestTolviProgram::keptBoxesLeaveTheProgramAlive()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, stopped);
+
+    const QString shown = QStringLiteral("/shown");
+    VirtualDisplay display;
+    QVERIFY(display.start());
+    QVERIFY(display.startWindowManager());
+    rememberMemberWithCookie();
+    serveContests();
+    m_service.setReply(QStringLiteral("/contest-42.html"),
+                       FakeService::Reply::text("<html><body>Boucle<script>var kind = '" + kind.toUtf8()
+                                                + "'; var held = window.alert;"
+                                                  "if (kind == 'pinned') Object.defineProperty(window, 'alert',"
+                                                  " {value: held, writable: false, configurable: false});"
+                                                  "function ask(n) { if (kind == 'held') held('Encore ' + n);"
+                                                  " else if (kind == 'pinned') alert('Encore ' + n);"
+                                                  " else { try { alert('Encore ' + n); } catch (e) {} } }"
+                                                  "window.onload = function () { setTimeout(function () {"
+                                                  "for (var n = 0; true; n++) { if (n < 2) { var r = new XMLHttpRequest();"
+                                                  " r.open('GET', '/shown?box=' + n, false); r.send(); } ask(n); }"
+                                                  "}, 0); };</script></body></html>"));
+    for (int next : {43, 44})
+        m_service.setReply(QStringLiteral("/contest-%1.html").arg(next),
+                           FakeService::Reply::text("<html><body>Concours suivant</body></html>"));
+    runTolvi({"-c", "42"}, display.environment(QProcessEnvironment::systemEnvironment()));
+    const auto asked = [this, &shown](int boxes) {
+        return QTest::qWaitFor([&] { return m_service.getRequests(shown).size() >= boxes; }, TestWaits::EventMs);
+    };
+    // The member's keys go to the box: a click on its title bar first, as
+    // the program's windows come and take the focus in their own time.
+    const auto press = [&display](const QString &key) {
+        const QList<quint32> windows = display.findWindows(QStringLiteral("Tolvi"));
+        quint32 box = 0;
+        int smallest = INT_MAX;
+        for (quint32 window : windows) {
+            const QRect place = display.getGeometry(window);
+            if (place.width() * place.height() < smallest) {
+                smallest = place.width() * place.height();
+                box = window;
+            }
+        }
+        return box && display.clickAt(display.getTitleBar(box).center(), 1) && display.keyDown(key)
+               && display.keyUp(key);
+    };
+    const auto loaded = [this](int contest) {
+        const QString page = QStringLiteral("/contest-%1.html").arg(contest);
+        return QTest::qWaitFor([&] { return !m_service.getRequests(page).isEmpty(); }, TestWaits::EventMs);
+    };
+    const auto boxShown = [&display] {
+        return QTest::qWaitFor([&] { return display.findWindows(QStringLiteral("Tolvi")).size() == 2; },
+                               TestWaits::EventMs);
+    };
+    QVERIFY2(asked(1) && boxShown(), qPrintable(m_output));
+    // The box has the focus on its button: the answer, the offer under it.
+    QVERIFY(press(QStringLiteral("Return")));
+    QVERIFY2(asked(2) && boxShown(), qPrintable(m_output));
+    if (stopped) {
+        QVERIFY(press(QStringLiteral("Tab")) && press(QStringLiteral("space")) && press(QStringLiteral("Return")));
+    } else {
+        QVERIFY2(secondStart({"-c", "43"}), qPrintable(m_output));
+        QVERIFY2(loaded(43), qPrintable(m_output));
+    }
+    QVERIFY2(secondStart({"-c", "44"}), qPrintable(m_output));
+    QVERIFY2(loaded(44), qPrintable(m_output));
+    QTest::qWait(QuietMs);
+    QVERIFY(!Screenshots::save(display.grab(), QStringLiteral("xcb/program-kept-boxes-") + kind).isEmpty());
+    m_tolvi->terminate();
+    QVERIFY2(m_tolvi->waitForFinished(TestWaits::EventMs), "the program still runs");
+    QCOMPARE(m_tolvi->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_tolvi->exitCode(), 0);
+    QVERIFY(waitForOutput(kTerminated));
+    QVERIFY(m_output.contains(QStringLiteral("A page's script the program stopped goes on asking for boxes: it waits "
+                                             "until the program's end.")));
+}
+
+// The real program types a contest step's program into a form that refuses
+// the third key with a box (old forms do so on keydown). The member reads it
+// a while and answers: the form holds exactly what the program typed, and
+// the run ends only then, as the page's own hook tells the service.
+void TestTolviProgram::typingWaitsForTheBox()
+{
+    VirtualDisplay display;
+    QVERIFY(display.start());
+    QVERIFY(display.startWindowManager());
+    rememberMemberWithCookie();
+    serveContests({{45, QStringLiteral("\"Camille\"|{TAB}|\"demo@127.0.0.1\"")}});
+    m_service.setReply(QStringLiteral("/contest-45.html"),
+                       FakeService::Reply::text(
+                           "<html><body style='margin:0'>"
+                           "<input id='prenom' autocomplete='off' style='position:absolute;left:0;top:0;width:100%;"
+                           "height:200px;background:#ff00ff;border:0'>"
+                           "<input id='email' autocomplete='off' style='position:absolute;left:0;top:220px'>"
+                           "<script>var seen = [], keys = 0;"
+                           "document.addEventListener('keydown', function () { if (++keys != 3) return;"
+                           " seen.push('box'); alert('Caractère refusé'); seen.push('answered'); }, true);"
+                           "function tell(what) { var r = new XMLHttpRequest(); r.open('GET', '/seen?' + what, false);"
+                           " r.send(); }"
+                           "function TolviEventsSimulatorEnded(success) { seen.push('ended:' + success);"
+                           " tell('prenom=' + encodeURIComponent(document.getElementById('prenom').value)"
+                           " + '&email=' + encodeURIComponent(document.getElementById('email').value)"
+                           " + '&seen=' + seen.join(',')); }"
+                           "</script></body></html>"));
+    runTolvi({"-c", "45"}, display.environment(QProcessEnvironment::systemEnvironment()));
+
+    // The first field, as the member sees it: a click in it, three times.
+    QPoint field;
+    const auto fieldShown = [&] {
+        const QImage screen = display.grab();
+        for (int y = 0; y < screen.height(); y += 8) {
+            for (int x = 0; x < screen.width(); x += 8) {
+                if (screen.pixel(x, y) == qRgb(255, 0, 255)) {
+                    field = QPoint(x + 40, y + 40);
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(fieldShown, TestWaits::EventMs), qPrintable(m_output));
+    QVERIFY(display.clickAt(field, 1, 3));
+    QVERIFY2(QTest::qWaitFor([&] { return display.findWindows(QStringLiteral("Tolvi")).size() == 2; },
+                             TestWaits::EventMs),
+             qPrintable(m_output));
+    // The member reads the box a while.
+    QTest::qWait(2 * QuietMs);
+    QVERIFY(m_service.getRequests(QStringLiteral("/seen")).isEmpty());
+    QVERIFY(!Screenshots::save(display.grab(), QStringLiteral("xcb/program-typing-box")).isEmpty());
+    QVERIFY(display.keyDown(QStringLiteral("Return")) && display.keyUp(QStringLiteral("Return")));
+
+    QVERIFY2(QTest::qWaitFor([&] { return !m_service.getRequests(QStringLiteral("/seen")).isEmpty(); },
+                             TestWaits::EventMs),
+             qPrintable(m_output));
+    const FakeService::Request seen = m_service.getRequests(QStringLiteral("/seen")).first();
+    QCOMPARE(seen.queryValue("prenom"), QStringLiteral("Camille"));
+    QCOMPARE(seen.queryValue("email"), QStringLiteral("demo@127.0.0.1"));
+    QCOMPARE(seen.queryValue("seen"), QStringLiteral("box,answered,ended:true"));
+    m_tolvi->terminate();
+    QVERIFY(m_tolvi->waitForFinished(TestWaits::EventMs));
+    QCOMPARE(m_tolvi->exitCode(), 0);
 }
 
 // In a real system tray (an X server and its tray, both the test's own),
@@ -454,6 +683,28 @@ void TestTolviProgram::trayOpensAndQuits()
     QCOMPARE(m_tolvi->exitCode(), 0);
     QVERIFY(m_output.contains("[qMain] Application terminated."));
     QVERIFY(TestFiles::read(cookieFile).contains("session=kept"));
+}
+
+// On an X server with no tray (the test's own), the remembered member's
+// automatic login leaves no icon to open the program by: the main window
+// shows (the login window is smaller).
+void TestTolviProgram::autoConnexionWithoutATray()
+{
+    VirtualDisplay display;
+    QVERIFY(display.start());
+    rememberMemberWithCookie();
+    runTolvi({"-x"}, display.environment(QProcessEnvironment::systemEnvironment()));
+
+    const auto mainWindowShown = [&] {
+        for (quint32 window : display.findWindows(QStringLiteral("Tolvi"))) {
+            if (display.getGeometry(window).height() >= 600)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(mainWindowShown, TestWaits::EventMs), qPrintable(m_output));
+    QVERIFY(servedPaths().contains(LoginPage));
+    QVERIFY(!Screenshots::save(display.grab(), QStringLiteral("xcb/logged-in-without-tray")).isEmpty());
 }
 
 TOLVI_TEST_GUI_MAIN(TestTolviProgram)

@@ -185,10 +185,12 @@ void TestTolviSession::loginCompletion_data()
     QTest::addColumn<QList<uint>>("opened");
     QTest::addColumn<bool>("mainShown");
 
+    // The headless platform has no tray: the hidden starts show the window
+    // too (their stay in a tray is the real program's, on a real tray).
     const QList<int> home{int(FrameType::Index)};
-    QTest::newRow("hidden") << "-a" << false << home << QList<uint>() << false;
+    QTest::newRow("hidden") << "-a" << false << home << QList<uint>() << true;
     QTest::newRow("hidden, contest pending") << "-a -c 42" << false << QList<int>() << QList<uint>{42} << true;
-    QTest::newRow("automatic") << "-x" << false << home << QList<uint>() << false;
+    QTest::newRow("automatic") << "-x" << false << home << QList<uint>() << true;
     QTest::newRow("automatic, contest pending") << "-c 42" << false << QList<int>() << QList<uint>{42} << true;
     QTest::newRow("from the login window") << "" << true << home << QList<uint>() << true;
     QTest::newRow("from the login window, contest pending") << "-c 42" << true << home << QList<uint>{42} << true;
@@ -197,8 +199,8 @@ void TestTolviSession::loginCompletion_data()
 // The member's data, the update check and the statistics, in that order;
 // then the home page unless a contest waits while the login window was
 // never seen; the login window hides either way. The main window comes up
-// maximised unless the login window was never seen and no contest waits:
-// then the program stays in the tray.
+// maximised unless the login window was never seen, no contest waits and a
+// tray is there to stay in.
 void TestTolviSession::loginCompletion()
 {
     QFETCH(QString, options);

@@ -7,6 +7,8 @@ namespace {
 
 const QString TrayFunction = QStringLiteral("[ void Tolvi::slot_fromSystemTray(QSystemTrayIcon::ActivationReason) ] ");
 const QString WakeUpFunction = QStringLiteral("[ void Tolvi::slot_wakeUp() ] ");
+const QString NotifyFunction = QStringLiteral(
+    "[ void Tolvi::slot_notify(const QString&, const QString&, QSystemTrayIcon::MessageIcon, int) ] ");
 
 } // namespace
 
@@ -130,7 +132,7 @@ void TestTolviTray::wakeUp()
         QVERIFY(!login->isMinimized());
         QVERIFY(QTest::qWaitForWindowActive(login, TestWaits::EventMs));
     }
-    QCOMPARE(log.getLines(QtCriticalMsg),
+    QCOMPARE(log.getLines(QtCriticalMsg).filter(WakeUpFunction),
              critical.isEmpty() ? QStringList() : QStringList(WakeUpFunction + critical));
     // A member gets the main window, brought forward.
     MainWindow *window = TolviFixture::mainWindow();
@@ -140,6 +142,8 @@ void TestTolviTray::wakeUp()
 }
 
 // Balloons are written down; with no tray there is nothing more to show.
+// The started program's workers write meanwhile: only the balloon's line is
+// looked at.
 void TestTolviTray::notify()
 {
     Tolvi *tolvi = m_fixture.start(QString());
@@ -148,9 +152,8 @@ void TestTolviTray::notify()
                                       Q_ARG(QString, "Un concours vous attend"),
                                       Q_ARG(QSystemTrayIcon::MessageIcon, QSystemTrayIcon::Information),
                                       Q_ARG(int, 2000)));
-    QCOMPARE(log.getLines(QtDebugMsg),
-             QStringList("[ void Tolvi::slot_notify(const QString&, const QString&, QSystemTrayIcon::MessageIcon, "
-                         "int) ] Rappel : Un concours vous attend"));
+    QCOMPARE(log.getLines(QtDebugMsg).filter(NotifyFunction),
+             QStringList(NotifyFunction + "Rappel : Un concours vous attend"));
 }
 
 TOLVI_TEST_GUI_MAIN(TestTolviTray)

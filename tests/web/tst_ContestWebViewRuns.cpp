@@ -110,6 +110,35 @@ new MutationObserver(function () { look('change of the page'); })
 <iframe srcdoc="<p>Conditions</p><script>window.written = true;</script>"></iframe>
 </body></html>)";
 
+// An old form that refuses a key with a box, as such forms do on keydown
+// (an invalid character, caps lock): the third, or the one its address
+// numbers ("?22"), on its keydown or just after it ("later"). What the page
+// saw is kept in order.
+const QByteArray kRefusingPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body>
+<form><input id="prenom" autocomplete="off"> <input id="email" autocomplete="off"></form>
+<script>
+window.hooks = [];
+var keys = 0;
+function refuse() {
+  window.hooks.push('box');
+  alert('Caractère refusé');
+  window.hooks.push('answered');
+}
+var refused = parseInt(location.search.slice(1)) || 3;
+document.addEventListener('keydown', function () {
+  if (++keys != refused) return;
+  if (/later/.test(location.search)) setTimeout(refuse, 0); else refuse();
+}, true);
+function TolviEventsSimulatorStarted() { window.hooks.push('started'); }
+function TolviEventsSimulatorEnded(success) { window.hooks.push('ended:' + success); }
+</script>
+</body></html>)";
+
+const QString kTypingCut = QStringLiteral(
+    "L'auto-remplissage s'est arrêté : la page a été quittée pendant qu'une de ses boîtes de dialogue attendait "
+    "votre réponse. Le formulaire n'a pas été entièrement rempli.");
+
 } // namespace
 
 class TestContestWebViewRuns : public QObject
@@ -141,6 +170,8 @@ private slots:
     void contestZeroSendsNothing();
     void typingStopsWithItsContest_data();
     void typingStopsWithItsContest();
+    void typingWaitsForTheBox_data();
+    void typingWaitsForTheBox();
     void detectionStopsWithItsContest();
     void strayEndsDropped();
 
@@ -168,6 +199,7 @@ void TestContestWebViewRuns::init()
     FormPages::serve(m_sites.otherSite());
     m_sites.otherSite().setReply(QStringLiteral("/hooked.html"), FakeService::Reply::text(kHookedPage));
     m_sites.otherSite().setReply(QStringLiteral("/watching.html"), FakeService::Reply::text(kWatchingPage));
+    m_sites.otherSite().setReply(QStringLiteral("/refusing.html"), FakeService::Reply::text(kRefusingPage));
     m_sites.service().setReply(kStatsPage, FakeService::Reply::json(FakeService::envelope(0)));
     m_sites.service().setReply(kErrorPage, FakeService::Reply::json(FakeService::envelope(0)));
     m_now = 1700000000;
@@ -834,6 +866,101 @@ void TestContestWebViewRuns::typingStopsWithItsContest()
     QVERIFY(m_ended->wait(TestWaits::EventMs));
     QCOMPARE(m_ended->last().first().toBool(), true);
     QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), closed ? QString() : QStringLiteral("z"));
+}
+
+// The page answers the third key typed with a box, which stays up a while
+// (the member reads it). Nothing is typed under it: the run goes on, in
+// order, once the member has answered, and ends only then. A contest closed
+// or left for the next while the box waits ends the run as failed, and the
+// member learns that the form is not complete.
+void TestContestWebViewRuns::typingWaitsForTheBox_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("when");
+    // Under the box, as it came: first name|e-mail; left to the page's
+    // timing when empty.
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("answered") << "answer" << "" << "Ca|";
+    QTest::newRow("answered, box just after the key") << "answer" << "?later" << "";
+    // The last key of the e-mail: the run has nothing left to type.
+    QTest::newRow("answered, box after the last key") << "answer" << "?22later" << "Camille|demo@127.0.0.1";
+    QTest::newRow("contest closed") << "close" << "" << "Ca|";
+    QTest::newRow("next contest") << "next" << "" << "Ca|";
+}
+
+void TestContestWebViewRuns::typingWaitsForTheBox()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, when);
+    QFETCH(QString, typed);
+
+    const QString program = QStringLiteral("\"Camille\"|{TAB}|\"demo@127.0.0.1\"");
+    QVERIFY(openContest(*m_view, contest(7, m_sites.otherSite().baseUrl() + QStringLiteral("refusing.html") + when),
+                        step(7, 2, DataContestStep::KeyboardSimulation, program)));
+    evaluate(QStringLiteral("document.getElementById('prenom').focus();"));
+    // The pause after the last key lasts until the box is up: the run's end
+    // then comes while the member reads it, whenever the box comes.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool boxUp = false;
+    int pauses = 0;
+    m_view->getEventsSimulator()->setPauseFunction([&](int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (++pauses == 22)
+            changed.wait_for(lock, std::chrono::milliseconds(TestWaits::EventMs), [&] { return boxUp; });
+    });
+    DialogSeam dialogs;
+    QStringList underTheBox;
+    dialogs.setBoxObserver([&](const Dialogs::Box &box) {
+        if (box.title != QLatin1String("Tolvi - Message de la page"))
+            return;
+        const auto fields = [this] {
+            return FormPages::fieldStates(*m_view, 0).value("prenom").toString() + QLatin1Char('|')
+                   + FormPages::fieldStates(*m_view, 0).value("email").toString();
+        };
+        underTheBox << fields();
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            boxUp = true;
+        }
+        changed.notify_all();
+        // The member takes a while to read it.
+        QTest::qWait(400);
+        underTheBox << fields() << QString::number(m_ended->size());
+        if (meanwhile == QLatin1String("close"))
+            m_view->showLoadingPage();
+        else if (meanwhile == QLatin1String("next"))
+            m_view->loadContestPage(contest(8, m_sites.otherSite().baseUrl() + QStringLiteral("hooked.html")));
+    });
+    m_view->slot_autofill();
+    QVERIFY(m_ended->wait(TestWaits::EventMs));
+
+    QCOMPARE(underTheBox.size(), 3);
+    if (!typed.isEmpty())
+        QCOMPARE(underTheBox.first(), typed);
+    QCOMPARE(underTheBox.at(1), underTheBox.first());
+    QCOMPARE(underTheBox.last(), QStringLiteral("0"));
+    QCOMPARE(m_ended->size(), 1);
+    if (meanwhile == QLatin1String("answer")) {
+        QCOMPARE(m_ended->first().first().toBool(), true);
+        QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QStringLiteral("Camille"));
+        QCOMPARE(FormPages::fieldStates(*m_view, 0).value("email").toString(), QStringLiteral("demo@127.0.0.1"));
+        QCOMPARE(hooks(), (QStringList{"started", "box", "answered", "ended:true"}));
+        QCOMPARE(dialogs.boxes().size(), 1);
+        return;
+    }
+    QCOMPARE(m_ended->first().first().toBool(), false);
+    QTRY_COMPARE(dialogs.boxes().size(), 2);
+    QCOMPARE(dialogs.boxes().at(1).title, QStringLiteral("Tolvi"));
+    QCOMPARE(dialogs.boxes().at(1).text, kTypingCut);
+    // Nothing more of the run reaches any page.
+    QTRY_VERIFY(!m_view->getEventsSimulator()->isRunning());
+    if (meanwhile == QLatin1String("next")) {
+        QTRY_VERIFY(m_view->url().path() == QLatin1String("/hooked.html")
+                    && evaluate(QStringLiteral("document.readyState")).toString() == QLatin1String("complete"));
+        QCOMPARE(FormPages::fieldStates(*m_view, 0).value("prenom").toString(), QString());
+    }
 }
 
 // Another contest opened while a detection run fills the page: the run

@@ -250,7 +250,9 @@ void TestDownloadDialog::refusedSaveDialogAsksNothing()
     QPointer<DownloadDialog> dialog = startDialog();
     QTRY_VERIFY(!dialog);
     QCOMPARE(dialogs.fileRequests().size(), 1);
-    QVERIFY(log.getLines(QtDebugMsg).last().endsWith(QLatin1String("slot_cancelDownload() ] close ?")));
+    const QStringList dialogLines = log.getLines(QtDebugMsg).filter(QStringLiteral("DownloadDialog::"));
+    QVERIFY(!dialogLines.isEmpty());
+    QVERIFY(dialogLines.last().endsWith(QLatin1String("slot_cancelDownload() ] close ?")));
     QCOMPARE(m_sites.service().requestCount(), 0);
 }
 

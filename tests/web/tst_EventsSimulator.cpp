@@ -66,10 +66,15 @@ public:
         m_holdAt = milliseconds;
     }
 
+    // The GUI thread goes on meanwhile: the simulator hands it every key.
     bool waitUntilHeld()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_holding; });
+        return QTest::qWaitFor(
+            [this] {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                return m_holding;
+            },
+            TestWaits::EventMs);
     }
 
     void release()

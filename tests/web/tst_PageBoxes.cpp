@@ -6,17 +6,22 @@
 #include "TolviGuiTest.h"
 
 #include "Clock.h"
+#include "ContestViewTest.h"
 #include "DialogSeam.h"
 #include "LogCapture.h"
 #include "ModalWatcher.h"
+#include "ScriptPark.h"
 #include "WebFixture.h"
 #include "WebView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QWebElement>
 #include <QWebFrame>
 
 #include <functional>
@@ -34,6 +39,26 @@ const QByteArray kLoopingPage = "<html><body>boucle<script>"
                                 "var n = 0; while (true) alert('Encore ' + (n++));"
                                 "}, 0); };"
                                 "</script></body></html>";
+
+// A page that keeps its own alert, one of three ways, and asks for boxes
+// without end once started: until the element "m" is marked, which only the
+// test does (or, should the program never turn again, for twenty seconds).
+const QByteArray kKeepingPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body><div id="m"></div><script>
+var kind = location.search.slice(1);
+var held = window.alert;
+if (kind == 'pinned')
+  Object.defineProperty(window, 'alert', {value: held, writable: false, configurable: false});
+function ask(n) {
+  if (kind == 'held') held('Encore ' + n);
+  else if (kind == 'pinned') alert('Encore ' + n);
+  else { try { alert('Encore ' + n); } catch (e) {} }
+}
+function start() {
+  var m = document.getElementById('m'), end = Date.now() + 20000, n = 0;
+  while (!m.hasAttribute('data-free') && Date.now() < end) ask(n++);
+}
+</script></body></html>)";
 
 bool waitForLoad(QWebView *view)
 {
@@ -74,6 +99,9 @@ private slots:
     void boxHoldsOnlyItsView();
     void takenAwayWhileABoxWaits_data();
     void takenAwayWhileABoxWaits();
+    void keptBoxesWait_data();
+    void keptBoxesWait();
+    void stoppedFrameLoopLeavesThePageItsBoxes();
 
 private:
     QUrl page(const QString &path) const { return QUrl(m_sites.service().baseUrl() + path.mid(1)); }
@@ -272,6 +300,123 @@ void TestPageBoxes::takenAwayWhileABoxWaits()
         QTRY_VERIFY(!window);
     }
     QVERIFY(!opener.findChild<QMessageBox *>());
+}
+
+// A contest's page keeps its alert (held, pinned, or called inside
+// try/catch) and loops on it; the member stops its boxes, closes the
+// contest or goes to the next one while its first box waits. The script's
+// calls are then answered at once, and once it is clear that it never
+// returns, it waits in a loop of the program's own: the program answers the
+// member's input again (a click elsewhere is taken), and the contest view
+// goes on with a page of its own, showing what the member asked for. The
+// test lets the script go once it has seen that.
+void TestPageBoxes::keptBoxesWait_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("way");
+
+    for (const char *kind : {"held", "pinned", "caught"}) {
+        for (const char *way : {"stopped", "closed", "next"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(kind, way))) << kind << way;
+    }
+}
+
+void TestPageBoxes::keptBoxesWait()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, way);
+    using namespace ContestViewTest;
+
+    // An organiser's pages: the service's own would get the member's key.
+    FakeService &organiser = m_sites.otherSite();
+    organiser.setReply(QStringLiteral("/kept.html"), FakeService::Reply::text(kKeepingPage));
+    organiser.setReply(QStringLiteral("/next.html"), FakeService::Reply::text("<html><body>Concours suivant</body></html>"));
+    logIn();
+    ContestWebView view;
+    QVERIFY(openContest(view, contest(7, organiser.baseUrl() + "kept.html?" + kind),
+                        step(7, 1, DataContestStep::None)));
+    const QPointer<QWebPage> keeping = view.page();
+    QWebElement marker = keeping->mainFrame()->findFirstElement(QStringLiteral("#m"));
+    QVERIFY(!marker.isNull());
+
+    QPushButton elsewhere(QStringLiteral("Ailleurs"));
+    elsewhere.show();
+    QSignalSpy clicked(&elsewhere, &QPushButton::clicked);
+    QElapsedTimer sinceTheMember;
+    qint64 answeredAfter = -1;
+    // Once the member has acted, the program's next turn: the click, then
+    // the script let go.
+    const auto memberActs = [&] {
+        sinceTheMember.start();
+        QTimer::singleShot(0, &elsewhere, [&] {
+            answeredAfter = sinceTheMember.elapsed();
+            QTest::mouseClick(&elsewhere, Qt::LeftButton);
+            marker.setAttribute(QStringLiteral("data-free"), QStringLiteral("1"));
+            ScriptPark::of(qApp)->release();
+        });
+    };
+    DialogSeam dialogs;
+    dialogs.setCheckBoxAnswer(way == QLatin1String("stopped"));
+    dialogs.setBoxObserver([&](const Dialogs::Box &box) {
+        if (way == QLatin1String("stopped")) {
+            if (box.checkBox)
+                memberActs();
+            return;
+        }
+        if (dialogs.boxes().size() > 1)
+            return;
+        memberActs();
+        if (way == QLatin1String("closed"))
+            view.showLoadingPage();
+        else
+            view.loadContestPage(contest(8, organiser.baseUrl() + QStringLiteral("next.html")));
+    });
+    LogCapture log;
+    evaluate(&view, QStringLiteral("start(); 1"));
+
+    QVERIFY2(answeredAfter >= 0 && answeredAfter < TestWaits::EventMs, qPrintable(QString::number(answeredAfter)));
+    QCOMPARE(clicked.size(), 1);
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ void ScriptPark::wait(bool) ] A page's script the program stopped "
+                                                       "goes on asking for boxes: it waits until the program's end.")));
+    // The page kept for the script goes once the script has let go of it.
+    QTRY_VERIFY(!keeping);
+    QVERIFY(view.page());
+    if (way == QLatin1String("stopped"))
+        QCOMPARE(evaluate(&view, QStringLiteral("document.body ? document.body.textContent : ''")), QString());
+    else if (way == QLatin1String("closed"))
+        QTRY_COMPARE(evaluate(&view, QStringLiteral("document.body.textContent")), QStringLiteral("Chargement..."));
+    else
+        QTRY_COMPARE(evaluate(&view, QStringLiteral("document.body ? document.body.textContent : ''")),
+                     QStringLiteral("Concours suivant"));
+}
+
+// An advertisement's frame loops on boxes beside the contest page's own
+// form: the member stops the advertisement's boxes, its script is ended,
+// and the page's own confirm() still asks the member.
+void TestPageBoxes::stoppedFrameLoopLeavesThePageItsBoxes()
+{
+    DialogSeam dialogs;
+    dialogs.setCheckBoxAnswer(true);
+    m_sites.service().setReply(QStringLiteral("/pub.html"),
+                               FakeService::Reply::text("<html><body>pub<script>window.onload = function () {"
+                                                        " setTimeout(function () { while (true) alert('Gagnez !'); },"
+                                                        " 0); };</script></body></html>"));
+    m_sites.service().setReply(QStringLiteral("/form.html"),
+                               FakeService::Reply::text("<html><body><iframe src='/pub.html'></iframe><script>"
+                                                        "window.send = function () {"
+                                                        " return confirm('Valider votre participation ?') ?"
+                                                        " 'envoyé' : 'gardé'; };</script></body></html>"));
+    LogCapture log;
+    WebView view;
+    view.load(page("/form.html"));
+    QVERIFY(waitForLoad(&view));
+    QTRY_VERIFY(!log.getLines(QtWarningMsg).filter(QStringLiteral("keeps asking for boxes")).isEmpty());
+    QCOMPARE(dialogs.boxes().size(), 2);
+
+    QCOMPARE(evaluate(&view, QStringLiteral("send()")), QStringLiteral("envoyé"));
+    QCOMPARE(dialogs.boxes().size(), 3);
+    QCOMPARE(dialogs.boxes().at(2).title, QStringLiteral("Tolvi - Confirmation"));
+    QCOMPARE(dialogs.boxes().at(2).text, QStringLiteral("Valider votre participation ?"));
 }
 
 TOLVI_TEST_GUI_MAIN(TestPageBoxes)

@@ -4,6 +4,7 @@
 
 #include "TolviGuiTest.h"
 
+#include "ContestViewTest.h"
 #include "LogCapture.h"
 #include "ViewOfKind.h"
 #include "WebFixture.h"
@@ -64,6 +65,7 @@ private slots:
 
     void fewWindowsForEachGesture_data();
     void fewWindowsForEachGesture();
+    void typingIsNoGesture();
     void openedWindowsClosed();
 
 private:
@@ -127,6 +129,34 @@ void TestPageWindows::fewWindowsForEachGesture()
         QTRY_COMPARE(window->title(), QStringLiteral("ouverte"));
     // Once for each gesture of the view's own, once for each window's page.
     QCOMPARE(log.getLines(QtWarningMsg).filter(kRefused).size(), 3 + 6);
+}
+
+// The member's triple click starts a keyboard run on a page that opens two
+// windows on every key: the click's gesture allows its two, the keys the
+// program types allow none.
+void TestPageWindows::typingIsNoGesture()
+{
+    using namespace ContestViewTest;
+    m_sites.service().setReply(
+        QStringLiteral("/keys.html"),
+        FakeService::Reply::text("<html><body style='margin:0'><input id='prenom' autocomplete='off'"
+                                 " style='position:absolute;left:0;top:0;width:200px;height:100px'><script>"
+                                 "document.addEventListener('keydown', function () {"
+                                 " window.open('/w.html'); window.open('/w.html'); });</script></body></html>"));
+    logIn();
+    ContestWebView view;
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, TestWaits::EventMs));
+    QVERIFY(openContest(view, contest(7, page("/keys.html").toString()),
+                        step(7, 1, DataContestStep::KeyboardSimulation, QStringLiteral("\"abcdefgh\""))));
+    QSignalSpy ended(&view, &ContestWebView::sig_processEnded);
+    for (int click = 0; click < 3; ++click)
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+    QVERIFY(ended.wait(TestWaits::EventMs));
+
+    QCOMPARE(evaluate(&view, QStringLiteral("document.getElementById('prenom').value")), QStringLiteral("abcdefgh"));
+    QCOMPARE(openedWindows(&view), 2);
 }
 
 // A window the page opened, a window that window's page opened in turn,

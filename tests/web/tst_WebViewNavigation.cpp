@@ -336,13 +336,14 @@ void TestWebViewNavigation::unsupportedContent()
         QCOMPARE(dialogs.boxes().first().text, QString::fromUtf8(kFailureText));
         break;
     case Outcome::NotAllowed:
-        QCOMPARE(log.getLines(QtCriticalMsg).size(), 1);
-        QVERIFY(log.getLines(QtCriticalMsg).first().endsWith("] This file (" + shown
-                                                              + ") is not allowed to be downloaded !"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().endsWith("] This file (" + shown + ") is not allowed to be downloaded !"));
+        QVERIFY(log.contains(QtCriticalMsg, lines.first()));
         break;
     case Outcome::Unidentified:
         QCOMPARE(lines.size(), 1);
-        QVERIFY(log.getLines(QtWarningMsg).first().endsWith("] This file (" + shown + ") can't be identified !"));
+        QVERIFY(lines.first().endsWith("] This file (" + shown + ") can't be identified !"));
+        QVERIFY(log.contains(QtWarningMsg, lines.first()));
         break;
     case Outcome::Nothing:
         QVERIFY(lines.isEmpty());

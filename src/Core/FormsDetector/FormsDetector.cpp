@@ -196,8 +196,14 @@ FormsDetector::FormsDetector(QWebView *view, QObject *parent)
         collectDetection(m_runId);
     });
     loadLibraries();
+    bindPage();
+}
+
+void FormsDetector::bindPage()
+{
     if (!m_view)
         return;
+    delete m_libraries;
     m_libraries = new FrameLibraries(m_view->page(), libraries().builtinsLibrary, this);
     connect(m_view->page(), &QWebPage::frameCreated, this, &FormsDetector::watchFrame);
     for (QWebFrame *frame : FrameWalk::frames(m_view->page()))

@@ -153,6 +153,10 @@ public:
     explicit FormsDetector(QWebView *view, QObject *parent = nullptr);
     ~FormsDetector() override;
 
+    // Watches the view's page, which the view replaced: its documents get
+    // the libraries' channels from their start.
+    void bindPage();
+
     void setDetectionMode(DetectionMode mode) { m_detectionMode = mode; }
     DetectionMode getDetectionMode() const { return m_detectionMode; }
     void setBuiltinAnalyser(bool builtin) { m_builtinAnalyser = builtin; }
