@@ -28,6 +28,7 @@
 
 #include "BenchApplication.h"
 #include "DDS.h"
+#include "DetectionCounts.h"
 #include "FakeService.h"
 #include "FormsCorpus.h"
 #include "FormsDetector.h"
@@ -49,7 +50,6 @@
 
 #include <json/json.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -108,24 +108,6 @@ QByteArray page(int firstForm, int forms, const QString &frames)
     return (html + frames + QStringLiteral("</body></html>\n")).toUtf8();
 }
 
-// The fields of a detection or analysis document, read into a DDS.
-size_t fieldsOf(const QString &document)
-{
-    DDS dds(0);
-    dds.fromJSON(document.toStdString());
-    size_t fields = 0;
-    for (const DDSFrame &frame : dds.getFrames()) {
-        for (const DDSForm &form : frame.getForms())
-            fields += form.getFields().size();
-    }
-    return fields;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The page and the program state, made once for the whole run.
 class DetectionBench
 {
@@ -171,7 +153,7 @@ public:
     // JsonCpp.
     size_t describe()
     {
-        static const QString script = QStringLiteral("JSON.stringify(TolviDetector.describe(document))");
+        static const QString script = QStringLiteral("return JSON.stringify(TolviDetector.describe(document));");
         Json::CharReaderBuilder builder;
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         size_t fields = 0;

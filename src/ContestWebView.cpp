@@ -544,7 +544,7 @@ void ContestWebView::checkFrame(QWebFrame *frame, uint frameIndex)
         return;
     declareCheckedForms(frameIndex, formsDetector->runLines(frame, QStringLiteral("TolviFormsChecker.frameIndex = ")
                                                                        + QString::number(frameIndex)
-                                                                       + QStringLiteral(";\nTolviFormsChecker.execute();")));
+                                                                       + QStringLiteral(";\nreturn TolviFormsChecker.execute();")));
 }
 
 // The getters read the frames left waiting: reading them changes nothing

@@ -320,7 +320,7 @@ void TestContestWebViewHooks::contestScript()
     // The program's page for a failed load gets neither.
     QCOMPARE(evaluate(0, QStringLiteral("document.title")).toString() == QLatin1String("Page inaccessible"), fails);
     QCOMPARE(evaluate(0, QStringLiteral("window.injected")).toInt(), fails ? 0 : 1);
-    QCOMPARE(m_view->getFormsDetector()->runLines(m_view->page()->mainFrame(), QStringLiteral("typeof TolviFormsChecker")),
+    QCOMPARE(m_view->getFormsDetector()->runLines(m_view->page()->mainFrame(), QStringLiteral("return typeof TolviFormsChecker;")),
              QVariant(fails ? QStringLiteral("undefined") : QStringLiteral("object")));
 }
 

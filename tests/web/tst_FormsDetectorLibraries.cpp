@@ -293,7 +293,7 @@ void TestFormsDetectorLibraries::firstInEveryDocument()
                                 " typeof window.TolviLibraryChannel].join(' ');</script>"));
     QVERIFY(!loaded.isEmpty() || loaded.wait(TestWaits::EventMs));
     QCOMPARE(view.title(), QStringLiteral("undefined undefined undefined"));
-    QCOMPARE(detector.runLines(view.page()->mainFrame(), QStringLiteral("typeof TolviPageModel")),
+    QCOMPARE(detector.runLines(view.page()->mainFrame(), QStringLiteral("return typeof TolviPageModel;")),
              QVariant(QStringLiteral("undefined")));
 }
 

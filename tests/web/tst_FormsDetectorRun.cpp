@@ -10,6 +10,7 @@
 #include "FieldPurpose.h"
 #include "FormPages.h"
 #include "FormsDetector.h"
+#include "FrameWalk.h"
 #include "Globals.h"
 #include "LogCapture.h"
 #include "PurposeReplacements.h"
@@ -94,6 +95,7 @@ private slots:
     void detectionScript();
     void laterRunsGoOnWithTheKeptLibraries_data();
     void laterRunsGoOnWithTheKeptLibraries();
+    void framesWithoutFieldsTakeNoLibrary();
     void autofillScript();
     void errorReporting();
     void statusNames_data();
@@ -746,7 +748,27 @@ void TestFormsDetectorRun::laterRunsGoOnWithTheKeptLibraries()
                                       "window.keptAgain = current().map(function (library, at) {"
                                       " return library === before[at]; }).join(' ');"))));
     QCOMPARE(evaluate(0, QStringLiteral("window.keptAgain")).toString(), kept);
-    QVERIFY(m_detector->runLines(frame, QStringLiteral("TolviDetector.model === TolviPageModel")).toBool());
+    QVERIFY(m_detector->runLines(frame, QStringLiteral("return TolviDetector.model === TolviPageModel;")).toBool());
+}
+
+// A child frame that holds no field (an advertisement) is read as a
+// frame without forms, first run and later ones, without a library
+// evaluated in it; the frame with a form beside it is described.
+void TestFormsDetectorRun::framesWithoutFieldsTakeNoLibrary()
+{
+    openPage(QStringLiteral("advertised.html"));
+    for (int run = 0; run < 2; ++run) {
+        const QJsonArray frames
+            = QJsonDocument::fromJson(detect().toUtf8()).object().value(QStringLiteral("frames")).toArray();
+        QCOMPARE(frames.size(), 3);
+        QCOMPARE(frames.at(1).toObject().value(QStringLiteral("forms_count")).toInt(), 0);
+        QVERIFY(frames.at(1).toObject().value(QStringLiteral("is_skippable")).toBool());
+        QCOMPARE(frames.at(2).toObject().value(QStringLiteral("forms_count")).toInt(), 1);
+    }
+    const QList<QWebFrame *> walk = FrameWalk::frames(m_view->page());
+    const QString kept = QStringLiteral("return typeof TolviDetector;");
+    QCOMPARE(m_detector->runLines(walk.at(1), kept).toString(), QStringLiteral("undefined"));
+    QCOMPARE(m_detector->runLines(walk.at(2), kept).toString(), QStringLiteral("object"));
 }
 
 void TestFormsDetectorRun::autofillScript()

@@ -251,7 +251,7 @@ QStringList TestScriptLibraries::calls(const QString &name)
 QJsonObject TestScriptLibraries::describedField(const QString &name)
 {
     const QString json = withLibraries({ScriptLibraries::DetectorNotifier, ScriptLibraries::Detector},
-                                       QStringLiteral("TolviDetector.document();"))
+                                       QStringLiteral("return TolviDetector.document();"))
                              .toString();
     const QJsonArray forms = QJsonDocument::fromJson(json.toUtf8()).object().value("forms").toArray();
     for (const QJsonValue &form : forms) {
@@ -595,7 +595,7 @@ QVariant TestScriptLibraries::seenAnswer(const QString &html)
     frame->findFirstElement(QStringLiteral("body")).setInnerXml(html);
     const AttachedProbe probe(*m_detector, frame);
     return withLibraries({ScriptLibraries::DetectorNotifier},
-                         QStringLiteral("TolviPageModel.visibilityChecker(window)(document.getElementById('f'));"));
+                         QStringLiteral("return TolviPageModel.visibilityChecker(window)(document.getElementById('f'));"));
 }
 
 // Fields out of a window smaller than the page, beyond what a box that
@@ -635,7 +635,7 @@ void TestScriptLibraries::probingLeavesThePageAsItWas()
     for (int frame = 0; frame < 2; ++frame) {
         const QString json = runWithLibraries(detector, frames.at(frame),
                                               {ScriptLibraries::DetectorNotifier, ScriptLibraries::Detector},
-                                              QStringLiteral("TolviDetector.document();"))
+                                              QStringLiteral("return TolviDetector.document();"))
                                  .toString();
         for (const QJsonValue &form : QJsonDocument::fromJson(json.toUtf8()).object().value("forms").toArray()) {
             for (const QJsonValue &field : form.toObject().value("fields").toArray()) {
@@ -1225,7 +1225,7 @@ void TestScriptLibraries::pageReplacedSinceDetection()
 void TestScriptLibraries::laterRunInTheSameDocument()
 {
     const QStringList detection{ScriptLibraries::DetectorNotifier, ScriptLibraries::Detector};
-    const QString options = QStringLiteral("[TolviDetector.debug, TolviDetector.minimumFieldsCountRequired].join();");
+    const QString options = QStringLiteral("return [TolviDetector.debug, TolviDetector.minimumFieldsCountRequired].join();");
     QCOMPARE(withLibraries(detection, options).toString(), QStringLiteral("false,2"));
     m_detector->runLines(m_view->page()->mainFrame(),
                          QStringLiteral("TolviDetector.debug = true; TolviDetector.minimumFieldsCountRequired = 1;"));
@@ -1240,7 +1240,7 @@ void TestScriptLibraries::laterRunInTheSameDocument()
     QCOMPARE(withLibraries(detection, options).toString(), QStringLiteral("false,2"));
     const QJsonObject described
         = QJsonDocument::fromJson(m_detector->runLines(m_view->page()->mainFrame(),
-                                                       QStringLiteral("TolviDetector.document();"))
+                                                       QStringLiteral("return TolviDetector.document();"))
                                       .toString()
                                       .toUtf8())
               .object();
@@ -1283,7 +1283,7 @@ void TestScriptLibraries::keptLibrariesStayOurs()
 
     evaluate(QStringLiteral("window.taken = [];") + beforeFirstRun);
     const QStringList detection{ScriptLibraries::DetectorNotifier, ScriptLibraries::Detector};
-    const QString describe = QStringLiteral("TolviDetector.document();");
+    const QString describe = QStringLiteral("return TolviDetector.document();");
     const QString first = withLibraries(detection, describe).toString();
     QVERIFY(first.contains(QLatin1String("\"prenom\"")));
     evaluate(betweenRuns);
@@ -1318,7 +1318,7 @@ void TestScriptLibraries::namesThePageTookFirst()
     QWebFrame *frame = m_view->page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), &host);
     const QVariantMap answer = runWithLibraries(*m_detector, frame, {ScriptLibraries::FormsChecker},
-                                                QStringLiteral("TolviFormsChecker.execute();"))
+                                                QStringLiteral("return TolviFormsChecker.execute();"))
                                    .toMap();
     QCOMPARE(answer.value("forms").toList(), QVariantList({2}));
     QCOMPARE(host.calls, QStringList());
@@ -1341,7 +1341,7 @@ void TestScriptLibraries::formsChecker()
         frame->addToJavaScriptWindowObject(QStringLiteral("TolviFormsCheckerHost"), &host);
         const QVariantMap answer = runWithLibraries(*m_detector, frame, {ScriptLibraries::FormsChecker},
                                                     QStringLiteral("TolviFormsChecker.frameIndex = 1;\n"
-                                                                   "TolviFormsChecker.execute();"))
+                                                                   "return TolviFormsChecker.execute();"))
                                        .toMap();
         QCOMPARE(answer.value("library").toString(), QStringLiteral("TolviFormsChecker"));
         QCOMPARE(answer.value("forms").toList(), QVariantList({2}));

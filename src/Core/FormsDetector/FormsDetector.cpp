@@ -29,6 +29,7 @@
 #include <QNetworkReply>
 #include <QTextCodec>
 #include <QTimer>
+#include <QWebElement>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
@@ -534,6 +535,16 @@ void FormsDetector::prepareErrorReporting()
 // ---------------------------------------------------------------------------
 // Detection
 
+// Whether the frame's document holds an element the page model may count
+// as a field (its FIELD_SELECTOR). A child frame that holds none (an
+// advertisement, most frames of many pages) needs no library: it says
+// nothing, which the detection document reads as a frame without forms,
+// as the detector would have described it.
+bool FormsDetector::holdsField(QWebFrame *frame)
+{
+    return !frame->findFirstElement(QStringLiteral("input, select, textarea, button")).isNull();
+}
+
 void FormsDetector::startDetection()
 {
     qDebug() << "[" << Q_FUNC_INFO << "] Executing detection script ...";
@@ -556,7 +567,8 @@ void FormsDetector::startDetection()
     for (int index = 0; index < m_frames.size(); ++index) {
         // Page script may remove frames, or a nested loop end the run.
         QWebFrame *frame = frameAt(uint(index));
-        if (frame && evaluateLibraries(frame, {cache.detectorNotifierLibrary, cache.detectorLibrary}))
+        if (frame && (index == 0 || holdsField(frame))
+            && evaluateLibraries(frame, {cache.detectorNotifierLibrary, cache.detectorLibrary}))
             runLines(frame, index == 0 ? firstLines : lines);
         if (!isCurrent(runId, Phase::Detecting))
             return;

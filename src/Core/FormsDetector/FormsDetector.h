@@ -35,7 +35,8 @@ class QWebView;
 //     document's channel a PaintProbe, and evaluates the detection libraries
 //     and lines in it (the version request only in the main frame; a later
 //     run evaluates them again, and the document goes on with the libraries
-//     it keeps). Each frame's detector
+//     it keeps); a child frame that holds no field gets none, and says
+//     nothing. Each frame's detector
 //     library describes the frame before the script returns, or, where the
 //     page is still to show its forms (a form shown once scrolled to,
 //     running animations), says it started and describes it within
@@ -93,7 +94,7 @@ class QWebView;
 // walk after a load (a child frame whose document runs no script when the
 // view needs its forms): getFormsCheckerLibrary() through
 // evaluateLibrary(), then the lines
-// "TolviFormsChecker.frameIndex = N;\nTolviFormsChecker.execute();" through
+// "TolviFormsChecker.frameIndex = N;\nreturn TolviFormsChecker.execute();" through
 // runLines(), with its
 // "TolviFormsCheckerHost" exposed in that frame (evaluating it again replaces
 // the frame's earlier checker). The checker numbers forms as the detector
@@ -211,8 +212,8 @@ public:
     // registry is handed over under.
     bool evaluateLibrary(QWebFrame *frame, const QString &library);
     // Runs the program's own lines in the frame with the libraries its
-    // document keeps ("TolviDetector", "TolviAutofill", "TolviFormsChecker"):
-    // the value of their last statement.
+    // document keeps ("TolviDetector", "TolviAutofill", "TolviFormsChecker"),
+    // as the body of a strict function: what they return.
     QVariant runLines(QWebFrame *frame, const QString &lines);
     // The libraries' channels of the view's documents; null without a view.
     FrameLibraries *getFrameLibraries() const { return m_libraries; }
@@ -283,6 +284,7 @@ private:
     void frameLoadStarted(QWebFrame *frame);
     bool holdsRunForms(QWebFrame *frame) const;
 
+    static bool holdsField(QWebFrame *frame);
     void startDetection();
     bool awaitsLooks() const;
     void collectDetection(quint64 runId);

@@ -54,10 +54,14 @@ bool LibraryChannel::evaluateLibrary(const QString &text)
     return armed;
 }
 
+// The lines are the body of a strict function, whose parameters are the
+// libraries in the order the built-ins hand them (their LINES_NAMES).
 QVariant LibraryChannel::run(const QString &lines)
 {
-    static const QString opening = QStringLiteral("with (this.TolviBuiltins()) {\n");
-    static const QString closing = QStringLiteral("\n}");
+    static const QString opening = QStringLiteral(
+        "this.TolviBuiltins(function (TolviPageModel, TolviPageVisibility, TolviNotifier, TolviDetector, "
+        "TolviAutofill, TolviFormsChecker) {\n'use strict';\n");
+    static const QString closing = QStringLiteral("\n});");
     bool armed = false;
     return evaluateArmed([this] { emit sig_armLines(); }, opening + lines + closing, armed);
 }

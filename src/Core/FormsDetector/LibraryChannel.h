@@ -24,8 +24,9 @@ class QWebFrame;
 //  - the program's own lines run with the libraries the document keeps, by
 //    the names the lines call them ("TolviDetector", "TolviAutofill",
 //    "TolviFormsChecker"), none of them a name of the window: the lines are
-//    evaluated as they stand, inside a scope the same hand-over gives them
-//    (no eval, which a page's security policy may forbid);
+//    the body of a strict function, evaluated as they stand and handed to
+//    the same hand-over, which calls it with the libraries as its
+//    parameters (no eval, which a page's security policy may forbid);
 //  - the libraries ask whether what a field paints is what a member sees.
 //
 // A page's call of deleteLater() cannot reach it; it is ignored all the
@@ -43,9 +44,9 @@ public:
     // it; false when the document did not take the hand-over (its built-ins
     // never ran, or the page holds the name for good).
     bool evaluateLibrary(const QString &text);
-    // The value of the program's lines (of their last statement), run with
-    // the libraries the document keeps; invalid when the document has no
-    // built-ins or the lines failed.
+    // What the program's lines return, run with the libraries the document
+    // keeps; invalid when the document has no built-ins or the lines
+    // failed.
     QVariant run(const QString &lines);
     // The judgement that answers the libraries for the run under way; none
     // between runs.

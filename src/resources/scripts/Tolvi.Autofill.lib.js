@@ -71,7 +71,6 @@
 
     // The program's lines drive the newest instance by its name.
     function install(instance) {
-        instance.library = NAME;
         B.keep(TAG, instance);
     }
 
@@ -79,8 +78,8 @@
     // known.
     if (!model || !notifier) {
         var nothing = function () {};
-        install({
-            newForm: nothing, addField: nothing, interrupt: nothing, enableErrorReporting: nothing,
+        install(B.record({
+            library: NAME, newForm: nothing, addField: nothing, interrupt: nothing, enableErrorReporting: nothing,
             sendScriptVersion: nothing, stop: nothing,
             execute: function () {
                 try {
@@ -90,18 +89,18 @@
                     // Nobody is listening any more.
                 }
             }
-        });
+        }));
         return;
     }
 
-    var declaredForms = [];
+    var declaredForms = B.list();
     var invalidRule = '';
     var running = false;
-    var timers = [];
-    var skipped = [];
+    var timers = B.list();
+    var skipped = B.list();
     // The lists chosen, each with the value chosen; whether they are
     // looked at again before the end.
-    var chosen = [];
+    var chosen = B.list();
     var rechecking = false;
     // When the last list was chosen.
     var lastChoice = 0;
@@ -119,7 +118,7 @@
     function clearTimers() {
         for (var i = 0; i < timers.length; ++i)
             window.clearTimeout(timers[i]);
-        timers = [];
+        timers = B.list();
     }
 
     function finish(code, message) {
@@ -311,7 +310,7 @@
     // only options are prompts holds no choice), filled anew, or replaced
     // by a new list, which nobody chose.
     function lostChoices() {
-        var lost = [];
+        var lost = B.list();
         for (var i = 0; i < chosen.length; ++i) {
             var step = chosen[i];
             var list = current(step);
@@ -491,40 +490,41 @@
     // page that changed is left as it was.
     function resolve() {
         var entries = model.forms(document);
-        var steps = [];
+        var steps = B.list();
         for (var i = 0; i < declaredForms.length; ++i) {
             var declared = declaredForms[i];
             var entry = entries[declared.form];
             if (!entry)
-                return { code: Status.FormNotFound, message: 'Form #' + declared.form + ' not found.' };
+                return { code: Status.FormNotFound, message: 'Form #' + declared.form + ' not found.', steps: null };
             for (var j = 0; j < declared.rules.length; ++j) {
                 var rule = declared.rules[j];
                 var element = entry.fields[rule.field];
-                var step = { form: declared.form, field: rule.field, variableName: rule.variableName };
+                // Every member a step has, from the start: a value is never
+                // handed to a setter of the page's.
+                var step = { form: declared.form, field: rule.field, variableName: rule.variableName, element: null,
+                             type: rule.type, value: rule.value, delays: rule.delays, filledLater: false,
+                             chosen: null };
                 if (!element || '' + (element.name || '') !== rule.variableName)
-                    return { code: Status.FieldNotFound, message: 'Field of ' + describeStep(step) + ' not found.' };
+                    return { code: Status.FieldNotFound, message: 'Field of ' + describeStep(step) + ' not found.',
+                             steps: null };
                 step.element = element;
-                step.type = rule.type;
-                step.value = rule.value;
-                step.delays = rule.delays;
                 step.filledLater = element.tagName === 'SELECT' && model.answersOf(element, 1) === 0;
-                step.chosen = null;
                 B.add(steps, step);
             }
         }
-        return { steps: steps };
+        return { code: Status.Done, message: '', steps: steps };
     }
 
     function isIndex(value) {
         return typeof value === 'number' && value >= 0 && value % 1 === 0;
     }
 
+    // The lines' own objects: only what they hold is read.
     function delaysOf(delays) {
-        delays = delays || {};
         return {
-            delayAfterFocus: delays.delayAfterFocus | 0,
-            delayBeforeBlurring: delays.delayBeforeBlurring | 0,
-            delayBeforeNextField: delays.delayBeforeNextField | 0
+            delayAfterFocus: B.own(delays, 'delayAfterFocus') | 0,
+            delayBeforeBlurring: B.own(delays, 'delayBeforeBlurring') | 0,
+            delayBeforeNextField: B.own(delays, 'delayBeforeNextField') | 0
         };
     }
 
@@ -537,7 +537,8 @@
         notifier.report(frameIndex, place.form, place.field);
     }
 
-    var api = {
+    var api = B.record({
+        library: NAME,
         debug: false,
         enableFocusing: true,
         enableEventsGeneration: true,
@@ -548,19 +549,20 @@
                 return;
             }
             frameIndex = frame;
-            B.add(declaredForms, { form: form, rules: [] });
+            B.add(declaredForms, { form: form, rules: B.list() });
         },
         addField: function (field, value, delays) {
             var current = declaredForms[declaredForms.length - 1];
-            if (!current || !field || !B.hasOwn(RULE_TYPES, field.type) || !isIndex(field.fieldIndex)
+            var type = B.own(field, 'type');
+            if (!current || !field || !B.hasOwn(RULE_TYPES, type) || !isIndex(B.own(field, 'fieldIndex'))
                 || typeof value !== 'string') {
                 invalidRule = invalidRule || 'Invalid rule after ' + declaredForms.length + ' form(s).';
                 return;
             }
             B.add(current.rules, {
-                type: field.type,
-                field: field.fieldIndex,
-                variableName: '' + (field.variableName || ''),
+                type: type,
+                field: B.own(field, 'fieldIndex'),
+                variableName: '' + (B.own(field, 'variableName') || ''),
                 value: value,
                 delays: delaysOf(delays)
             });
@@ -569,8 +571,8 @@
             if (running)
                 return;
             running = true;
-            skipped = [];
-            chosen = [];
+            skipped = B.list();
+            chosen = B.list();
             rechecking = false;
             lastChoice = 0;
             changedBefore = false;
@@ -621,7 +623,7 @@
             clearTimers();
             this.enableErrorReporting(false);
         }
-    };
+    });
 
     install(api);
 })(window, document);

@@ -230,7 +230,7 @@
 
         function describeForm(entry, index, minimumFields, seen, reader) {
             var region = reader.regionOf(entry);
-            var fields = [];
+            var fields = B.list();
             var fillable = 0;
             for (var i = 0; i < entry.fields.length; ++i) {
                 var field = describeField(entry.fields[i], i, entry.fields, seen[i], reader, region);
@@ -249,16 +249,16 @@
         // Whether each field of each form is seen, asked in one pass over the
         // frame's fields: what is scrolled to ask is scrolled once.
         function whatIsSeen(entries, win) {
-            var fields = [];
+            var fields = B.list();
             for (var i = 0; i < entries.length; ++i) {
                 for (var j = 0; j < entries[i].fields.length; ++j)
                     B.add(fields, entries[i].fields[j]);
             }
             var seen = model.visibilityChecker(win).all(fields);
-            var byForm = [];
+            var byForm = B.list();
             var at = 0;
             for (var k = 0; k < entries.length; ++k) {
-                byForm[k] = [];
+                byForm[k] = B.list();
                 for (var m = 0; m < entries[k].fields.length; ++m)
                     byForm[k][m] = seen[at++];
             }
@@ -272,7 +272,7 @@
             var entries = model.forms(doc);
             var seen = whatIsSeen(entries, doc.defaultView);
             var reader = new Reader(doc, entries, seen);
-            var forms = [];
+            var forms = B.list();
             var usable = 0;
             for (var i = 0; i < entries.length; ++i) {
                 var form = describeForm(entries[i], i, minimumFields, seen[i], reader);
@@ -286,7 +286,7 @@
         // A later run of the document goes on with the detector: only its
         // options change, its other members stay as they are and it takes none
         // of the page's.
-        var detector = { debug: false, minimumFieldsCountRequired: MINIMUM_FIELDS };
+        var detector = B.record({ debug: false, minimumFieldsCountRequired: MINIMUM_FIELDS });
         var members = {
             library: NAME,
             model: model,

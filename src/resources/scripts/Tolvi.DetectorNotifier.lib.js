@@ -31,7 +31,7 @@
             return '' + value;
         }
 
-        var notifier = {
+        var notifier = B.record({
             library: NAME,
             detectionStarted: function () {
                 call('detectionStarted', []);
@@ -67,7 +67,7 @@
             getActionNumber: function () {
                 return call('getActionNumber', []) >>> 0;
             }
-        };
+        });
         B.keep(NAME, B.freeze(notifier));
     })();
 })(window);

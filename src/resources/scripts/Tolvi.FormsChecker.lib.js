@@ -33,7 +33,7 @@
     }
 
     function fieldCounts(forms) {
-        var counts = [];
+        var counts = B.list();
         for (var i = 0; i < forms.length; ++i)
             counts[i] = forms[i].fields.length;
         return counts;
@@ -88,7 +88,7 @@
         return result;
     }
 
-    var checker = {
+    var checker = B.record({
         library: NAME,
         frameIndex: 0,
         // The frame's forms, each by its fields' count, for the view to
@@ -99,10 +99,10 @@
             shape = currentShape(forms);
             try {
                 observer = new B.MutationObserver(onMutation);
-                observer.observe(document.documentElement, {
+                observer.observe(document.documentElement, B.record({
                     childList: true, subtree: true, attributes: true,
-                    attributeFilter: ['type', 'name', 'form', 'disabled']
-                });
+                    attributeFilter: B.list('type', 'name', 'form', 'disabled')
+                }));
             } catch (error) {
                 // Without an observer, only the loads tell the view.
                 observer = null;
@@ -111,7 +111,7 @@
             window.addEventListener('popstate', onUrlChange, false);
             originalPushState = window.history.pushState;
             window.history.pushState = wrappedPushState;
-            return { library: NAME, forms: fieldCounts(forms) };
+            return B.record({ library: NAME, forms: fieldCounts(forms) });
         },
         stop: function () {
             if (observer)
@@ -126,7 +126,7 @@
                 window.history.pushState = originalPushState;
             originalPushState = null;
         }
-    };
+    });
 
     B.keep(NAME, checker);
 })(window, document);

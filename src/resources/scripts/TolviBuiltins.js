@@ -18,19 +18,57 @@
  *    on the window just before the program evaluates the library's text,
  *    and taken away in that one call, or right after the text: no script of
  *    the page runs in between, and once taken it hands over nothing more.
- *    A page that holds the name for good keeps the libraries out of its
- *    document;
+ *    It answers only once its name is in place. A page that holds the name
+ *    for good keeps the libraries out of its document;
  *  - arm for lines: the program's own lines ("TolviDetector.execute();" and
- *    the like) are evaluated inside "with (this.TolviBuiltins()) {...}",
- *    the one call handing them the libraries the document keeps under the
- *    names the lines call them by; their last value is the evaluation's.
- *    No eval: a page whose security policy forbids it still runs them;
+ *    the like) are the body of a strict function that the program hands
+ *    "TolviBuiltins(...)", which calls it with the libraries the document
+ *    keeps, as its parameters named after them (LINES_NAMES); what the
+ *    lines return is the evaluation's value. No eval: a page whose security
+ *    policy forbids it still runs them;
  *  - paints: the libraries ask the program's paint judgement about a field.
  *
- * The few shapes the libraries hand the program are written by the
- * serialiser here, which reads only own members and no toJSON. Lists are
- * walked by index and grown through their length, never through
- * Array.prototype.
+ * What a page's prototypes never receive. Everything the libraries make
+ * runs in the page's own world: an object written as a literal inherits
+ * Object.prototype, a list Array.prototype, a function Function.prototype,
+ * and the page may put getters and setters there, under any name, an index
+ * ("0") or "toJSON" included. The engine then hands them whatever asks them:
+ * the object a missing member is read from, a member assigned that the
+ * object does not own and its value, an item written past a list's end,
+ * what the engine's own JSON writer, sort or Array methods go through, a
+ * property's descriptor (every one of its six members is read through its
+ * prototypes). So the libraries, and every line added to them, hold to
+ * this:
+ *  - objects that gain members after they are made, or that are asked for
+ *    members they may lack (options, registries, what goes to the program,
+ *    what the program's lines drive), have no prototype:
+ *    B.createDictionary(), or B.record({...}) for one written as a literal
+ *    (for objects made once, not by the thousand). A literal is fine only
+ *    where it names every member the object will ever have and only those
+ *    are read;
+ *  - constructors' prototypes have none either (Reader.prototype =
+ *    B.createDictionary()), or the members "this.x = ..." sets in them ask
+ *    Object.prototype;
+ *  - lists are made by B.list(...) (a list without prototype, which the
+ *    engine still reads and writes as a list); B.add() appends to any list.
+ *    A literal list is for constants read within their length;
+ *  - a member an object may lack is read B.own(object, name); a member is
+ *    put on a function or on an object with a prototype by B.put(object,
+ *    name, value); descriptors go through B.defineProperty(object, name,
+ *    members), never the engine's with a literal;
+ *  - no method of a library's value is called through its prototype
+ *    (list.push, fn.call, text.replace where the page may have replaced
+ *    it): B's own copies take the value as their first argument. The
+ *    engine's sort, its Array methods and its lists of names
+ *    (Object.keys, getOwnPropertyNames) are not used at all: they write
+ *    the lists they make through Array.prototype (B.sort, for-in with
+ *    B.hasOwn);
+ *  - what goes to the program as JSON goes through B.serialize(), what the
+ *    lines return to it has no prototype (the program reads it through
+ *    every enumerable member of its prototypes).
+ * The stale-proof test (tst_PagePrototypes) puts accessors for every name
+ * these texts hold on the page's prototypes, and fails on anything of the
+ * program they receive.
  *
  * Also here, because it must listen before any of the page's listeners:
  * the guard that keeps from the page the scroll events of boxes the
@@ -42,14 +80,27 @@
     if (!channel)
         return;
     var document = window.document;
+    // The channel's methods, taken now: the engine makes each method object
+    // the first time it is read and gives it its members by assignment,
+    // which a setter the page put on Function.prototype would receive.
+    var answerTo = channel.answer;
+    var paintsOf = channel.paints;
     var LIBRARY = 'TolviBuiltins';
     var FunctionPrototype = Function.prototype;
     // uncurry(method)(object, a, b) runs method on object, through the bound
     // engine call: nothing the page changes later is consulted.
     var uncurry = FunctionPrototype.bind.bind(FunctionPrototype.call);
     var bindTo = uncurry(FunctionPrototype.bind);
+    var applyTo = uncurry(FunctionPrototype.apply);
     var StringPrototype = String.prototype;
-    var hasOwn = uncurry(Object.prototype.hasOwnProperty);
+    var ObjectPrototype = Object.prototype;
+    var ArrayPrototype = Array.prototype;
+    var hasOwn = uncurry(ObjectPrototype.hasOwnProperty);
+    var create = Object.create;
+    var defineProperty = Object.defineProperty;
+    var getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
+    var getPrototypeOf = Object.getPrototypeOf;
+    var setPrototypeOf = Object.setPrototypeOf;
     var isArray = Array.isArray;
     var isFinite = window.isFinite;
     var replace = uncurry(StringPrototype.replace);
@@ -101,25 +152,146 @@
     }
 
     var stringify = window.JSON && window.JSON.stringify;
-    var PROBE = [1, true, 'a', { b: [] }];
-    var PROBE_TEXT = '[1,true,"a",{"b":[]}]';
 
-    // The engine's JSON writer is much faster; it is used while it writes
-    // what the libraries' own writer would (no toJSON added to lists,
-    // objects, texts, numbers or booleans, no stub in its place).
-    function serialize(value) {
-        try {
-            if (stringify && stringify(PROBE) === PROBE_TEXT)
-                return stringify(value);
-        } catch (error) {
-            // The writer below writes it.
+    // Whether an object or one of its prototypes holds a member of that
+    // name, asked of each one's own members: no getter of the page runs.
+    function holds(object, name) {
+        for (; object; object = getPrototypeOf(object)) {
+            if (hasOwn(object, name))
+                return true;
         }
+        return false;
+    }
+
+    // The engine's JSON writer is much faster; it reads each object's
+    // "toJSON" through its prototypes, which the page may have given one
+    // (a getter, a stub): it is used only while neither the objects' nor
+    // the lists' prototypes hold any.
+    function serialize(value) {
+        if (stringify && !holds(ObjectPrototype, 'toJSON') && !holds(ArrayPrototype, 'toJSON'))
+            return stringify(value);
         return write(value);
     }
 
+    // An object without prototype: what it does not own is undefined,
+    // whatever the page put on Object.prototype.
+    function createDictionary() {
+        return create(null);
+    }
+
+    // An object written as a literal, its prototype taken away: what it
+    // does not own is then undefined. For objects made once (a library's
+    // members, options), not by the thousand: each such object is laid out
+    // apart by the engine.
+    function record(members) {
+        return setPrototypeOf(members, null);
+    }
+
+    // A list without prototype, which the engine still takes for a list
+    // (its JSON writer, the program's reading of it): an item written past
+    // its end, or read there, asks nothing of Array.prototype. A class is
+    // the one way this engine makes such lists at the cost of plain ones.
+    var List = (function () {
+        class List extends Array {
+            constructor() {
+                super();
+            }
+        }
+        return List;
+    })();
+    var LIST_PROTOTYPE = List.prototype;
+    defineProperty(LIST_PROTOTYPE, 'constructor', record({ value: undefined }));
+    setPrototypeOf(LIST_PROTOTYPE, null);
+
+    function list() {
+        var made = new List();
+        for (var i = 0; i < arguments.length; ++i)
+            made[i] = arguments[i];
+        return made;
+    }
+
+    // The six members the engine reads of a property's descriptor, each
+    // through the descriptor's prototypes.
+    var DESCRIBED = ['value', 'writable', 'enumerable', 'configurable', 'get', 'set'];
+
+    function descriptor(members) {
+        var made = create(null);
+        for (var i = 0; i < DESCRIBED.length; ++i) {
+            if (hasOwn(members, DESCRIBED[i]))
+                made[DESCRIBED[i]] = members[DESCRIBED[i]];
+        }
+        return made;
+    }
+
+    // Object.defineProperty, with the descriptor's members copied onto an
+    // object without prototype first.
+    function define(object, name, members) {
+        return defineProperty(object, name, descriptor(members));
+    }
+
+    var APPENDED = create(null);
+    APPENDED.writable = true;
+    APPENDED.enumerable = true;
+    APPENDED.configurable = true;
+
+    // Puts a member on an object as its own, as an assignment of a member it
+    // does not own would, without asking its prototypes (a function's,
+    // Function.prototype).
+    function put(object, name, value) {
+        APPENDED.value = value;
+        try {
+            defineProperty(object, name, APPENDED);
+        } finally {
+            APPENDED.value = undefined;
+        }
+        return value;
+    }
+
+    // A member the object owns, or undefined: nothing it lacks is asked of
+    // its prototypes.
+    function own(object, name) {
+        return object !== null && object !== undefined && hasOwn(object, name) ? object[name] : undefined;
+    }
+
+    // Appends to any list: a list of the engine's (a split) is written as
+    // its own item.
     function add(list, item) {
-        list[list.length] = item;
+        if (getPrototypeOf(list) === LIST_PROTOTYPE)
+            list[list.length] = item;
+        else
+            put(list, list.length, item);
         return list;
+    }
+
+    // Sorts a list in place by compare(a, b), keeping the order of those it
+    // finds equal. The engine's own sort goes through lists of its making,
+    // written through Array.prototype.
+    function sort(items, compare) {
+        var count = items.length;
+        var from = items;
+        var to = new List();
+        for (var width = 1; width < count; width *= 2) {
+            for (var start = 0; start < count; start += 2 * width) {
+                var middle = start + width < count ? start + width : count;
+                var end = middle + width < count ? middle + width : count;
+                var left = start;
+                var right = middle;
+                for (var at = start; at < end; ++at) {
+                    if (left < middle && (right >= end || compare(from[left], from[right]) <= 0))
+                        to[at] = from[left++];
+                    else
+                        to[at] = from[right++];
+                }
+            }
+            var swap = from;
+            from = to;
+            to = swap;
+        }
+        if (from !== items) {
+            for (var i = 0; i < count; ++i)
+                items[i] = from[i];
+        }
+        return items;
     }
 
     function indexIn(list, item) {
@@ -130,24 +302,29 @@
         return -1;
     }
 
-    // The methods of texts the libraries call most, as the engine made them.
-    var TEXT_METHODS = ['replace', 'trim', 'slice', 'toLowerCase', 'split', 'indexOf'];
-    var textNatives = [];
-    for (var i = 0; i < TEXT_METHODS.length; ++i)
-        textNatives[i] = StringPrototype[TEXT_METHODS[i]];
+    // The methods of texts the libraries call most, as the engine made them,
+    // and what they rely on.
     var RegExpPrototype = RegExp.prototype;
-    var nativeTest = RegExpPrototype.test;
-    var nativeExec = RegExpPrototype.exec;
+    var NATIVE_METHODS = list(
+        list(StringPrototype, 'replace'), list(StringPrototype, 'trim'), list(StringPrototype, 'slice'),
+        list(StringPrototype, 'toLowerCase'), list(StringPrototype, 'split'), list(StringPrototype, 'indexOf'),
+        list(RegExpPrototype, 'test'), list(RegExpPrototype, 'exec'));
+    for (var i = 0; i < NATIVE_METHODS.length; ++i)
+        add(NATIVE_METHODS[i], NATIVE_METHODS[i][0][NATIVE_METHODS[i][1]]);
 
     // Whether a text's own methods may be called directly: the page left
-    // them (and what they rely on) as they were. Calls through the bound
-    // copies cost several times as much in this engine.
+    // them (and what they rely on) as they were, asked of their
+    // descriptors (a getter of the page's would be handed the text at each
+    // call). Calls through the bound copies cost several times as much in
+    // this engine.
     function textsIntact() {
-        for (var i = 0; i < TEXT_METHODS.length; ++i) {
-            if (StringPrototype[TEXT_METHODS[i]] !== textNatives[i])
+        for (var i = 0; i < NATIVE_METHODS.length; ++i) {
+            var method = NATIVE_METHODS[i];
+            var property = getOwnPropertyDescriptor(method[0], method[1]);
+            if (!property || own(property, 'value') !== method[2])
                 return false;
         }
-        return RegExpPrototype.test === nativeTest && RegExpPrototype.exec === nativeExec;
+        return true;
     }
 
     function remove(list, at) {
@@ -166,7 +343,7 @@
     // listener of the page: a scroll when its box is still where it was put
     // back (a box the member moved since keeps its event), a move of the
     // pointer when it has not moved.
-    var putBack = [];
+    var putBack = list();
     var pointer = '';
     var pointerStill = false;
     var invoke = uncurry(FunctionPrototype.call);
@@ -218,9 +395,6 @@
     window.addEventListener('scroll', stopPutBackScroll, true);
     window.addEventListener('mousemove', stopStillPointer, true);
 
-    var defineProperty = Object.defineProperty;
-    var getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
-
     // The libraries the document keeps (the page model, its visibility, the
     // notifier, the detector) and those the program drives by name (the
     // autofill, the forms checker), each under its name: what a library
@@ -229,7 +403,7 @@
 
     function kept(name, library) {
         var value = hasOwn(keptLibraries, name) ? keptLibraries[name] : null;
-        return value && value.library === library ? value : null;
+        return value && own(value, 'library') === library ? value : null;
     }
 
     function keep(name, value) {
@@ -241,12 +415,16 @@
         return hasOwn(keptLibraries, name) ? keptLibraries[name] : undefined;
     }
 
-    var builtins = {
+    var builtins = record({
         library: LIBRARY,
-        apply: uncurry(FunctionPrototype.apply),
+        apply: applyTo,
         hasOwn: hasOwn,
-        createDictionary: bindTo(Object.create, Object, null),
-        defineProperty: defineProperty,
+        own: own,
+        createDictionary: createDictionary,
+        record: record,
+        list: list,
+        put: put,
+        defineProperty: define,
         freeze: Object.freeze,
         preventExtensions: Object.preventExtensions,
         replace: replace,
@@ -282,14 +460,14 @@
         // covered, -1 it paints nothing to tell, 2 not judged (left to the
         // style checks).
         paints: function (element, rival, left, top, width, height) {
-            return channel.paints(element, rival, left, top, width, height);
+            return invoke(paintsOf, channel, element, rival, left, top, width, height);
         },
         textsIntact: textsIntact,
         serialize: serialize,
         add: add,
         indexIn: indexIn,
-        sort: uncurry(Array.prototype.sort)
-    };
+        sort: sort
+    });
 
     Object.freeze(builtins);
 
@@ -309,8 +487,7 @@
     }
 
     function offeredUnder() {
-        var property = getOwnPropertyDescriptor(window, HAND_OVER);
-        return property ? property.value : undefined;
+        return own(getOwnPropertyDescriptor(window, HAND_OVER), 'value');
     }
 
     // An element of the page with that id is a window property that only an
@@ -320,7 +497,7 @@
         var property = getOwnPropertyDescriptor(window, HAND_OVER);
         try {
             if (!property || property.configurable)
-                defineProperty(window, HAND_OVER, { value: offered, configurable: true });
+                define(window, HAND_OVER, { value: offered, configurable: true });
             else if (!hasOwn(property, 'get') && !hasOwn(property, 'set'))
                 window[HAND_OVER] = offered;
         } catch (error) {
@@ -329,6 +506,8 @@
         return offeredUnder() === offered;
     }
 
+    // The hand-over answers only once its name is in place: nothing that
+    // runs while it is put there finds it live.
     function arm(offering) {
         disarm();
         var offered = function (library) {
@@ -337,11 +516,10 @@
             disarm();
             return offering(library);
         };
+        if (!putUnderName(offered))
+            return false;
         handOver = offered;
-        if (putUnderName(offered))
-            return true;
-        handOver = null;
-        return false;
+        return true;
     }
 
     function handToLibrary(library) {
@@ -349,16 +527,18 @@
             library(builtins);
     }
 
-    var LINES_NAMES = ['TolviPageModel', 'TolviPageVisibility', 'TolviNotifier', 'TolviDetector',
-                       'TolviAutofill', 'TolviFormsChecker'];
-
-    // Every name the lines use stands here, undefined where the document
-    // keeps no such library, so that no name of the page's stands for one.
-    function linesScope() {
-        var scope = builtins.createDictionary();
+    // The parameters of the lines' function, in this order (the program's
+    // LibraryChannel names them so): undefined where the document keeps no
+    // such library, so that no name of the page's stands for one.
+    var LINES_NAMES = list('TolviPageModel', 'TolviPageVisibility', 'TolviNotifier', 'TolviDetector',
+                           'TolviAutofill', 'TolviFormsChecker');
+    function handToLines(lines) {
+        if (typeof lines !== 'function')
+            return undefined;
+        var libraries = list();
         for (var at = 0; at < LINES_NAMES.length; ++at)
-            defineProperty(scope, LINES_NAMES[at], { value: keptUnder(LINES_NAMES[at]), enumerable: true });
-        return scope;
+            libraries[at] = keptUnder(LINES_NAMES[at]);
+        return applyTo(lines, undefined, libraries);
     }
 
     // Whatever the libraries throw stays here; the program always hears an
@@ -371,7 +551,7 @@
             value = undefined;
         }
         try {
-            channel.answer(value);
+            invoke(answerTo, channel, value);
         } catch (error) {
             // The program no longer waits for it.
         }
@@ -381,7 +561,7 @@
         answer(function () { return arm(handToLibrary); });
     });
     channel.sig_armLines.connect(function () {
-        answer(function () { return arm(linesScope); });
+        answer(function () { return arm(handToLines); });
     });
     channel.sig_disarm.connect(disarm);
 })(window, (function (name) {

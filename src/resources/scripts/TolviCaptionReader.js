@@ -120,10 +120,11 @@
         }
 
         function TextList() {
-            this.items = [];
+            this.items = B.list();
             // Whether a label or an ARIA caption is among the texts.
             this.captioned = false;
         }
+        TextList.prototype = B.createDictionary();
         TextList.prototype.add = function (text) {
             var clean = words(text);
             if (clean && this.items.length < MAX_TEXTS && B.indexIn(this.items, clean) < 0)
@@ -271,6 +272,7 @@
             this.label = label;
             this.judge = null;
         }
+        LabelParts.prototype = B.createDictionary();
 
         LabelParts.prototype.isHelp = function (element, caption) {
             if (B.hasOwn(FIELD_TAGS, element.tagName) || !hasWords(element.textContent))
@@ -321,7 +323,7 @@
         // The smallest element that holds all the nodes (the first itself when
         // it holds the others).
         function commonContainer(nodes) {
-            var chain = [];
+            var chain = B.list();
             for (var node = nodes[0]; node; node = node.parentNode)
                 B.add(chain, node);
             var at = 0;
@@ -380,6 +382,7 @@
             this.list = list;
             this.last = 0;
         }
+        Finder.prototype = B.createDictionary();
 
         Finder.prototype.find = function (item) {
             var count = this.list.length;
@@ -428,9 +431,9 @@
         function Region(reader, root) {
             this.reader = reader;
             this.root = root;
-            this.fields = [];
-            this.phrases = [];
-            this.habits = [];
+            this.fields = B.list();
+            this.phrases = B.list();
+            this.habits = B.list();
             this.judge = new help.Judge(root);
             // A form is in the part or not; fields outside any form, one by one.
             var entries = reader.entries;
@@ -443,8 +446,9 @@
                     var field = entry.fields[j];
                     var box = reader.entrySeen[i][j] && (within || holds(root, field)) ? reader.boxOf(field) : null;
                     if (box)
-                        B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: [],
-                                             nearest: {}, nearestNamed: {}, above: [], head: undefined });
+                        B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: B.list(),
+                                             nearest: B.createDictionary(), nearestNamed: B.createDictionary(),
+                                             above: B.list(), head: undefined });
                 }
             }
             if (!this.fields.length)
@@ -456,6 +460,7 @@
             for (var k = 0; k < this.phrases.length; ++k)
                 this.place(this.phrases[k]);
         }
+        Region.prototype = B.createDictionary();
 
         Region.prototype.fieldOf = function (element) {
             for (var i = 0; i < this.fields.length; ++i) {
@@ -468,8 +473,8 @@
         // The fields in document order (those outside any form come last in
         // the page model).
         function inDocumentOrder(fields, finder) {
-            var sorted = [];
-            var places = [];
+            var sorted = B.list();
+            var places = B.list();
             for (var i = 0; i < fields.length; ++i) {
                 var place = finder.find(fields[i].element);
                 var at = sorted.length;
@@ -488,7 +493,7 @@
         // each field, as far up and down as a caption or a help stands, joined
         // where they meet.
         function bandsOf(fields) {
-            var bands = [];
+            var bands = B.list();
             for (var i = 0; i < fields.length; ++i) {
                 var band = { top: fields[i].box.top - READING_MARGIN, bottom: fields[i].box.bottom + READING_MARGIN };
                 for (var j = 0; j < bands.length; ++j) {
@@ -797,7 +802,7 @@
             if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
                 || !continues(phrase.last, box) || startsOwnLine(phrase, element, box)) {
                 phrase = { node: node, block: block, label: label, text: '', aside: '', names: '', named: false, help: false,
-                           box: box, last: box, lastElement: element, band: null, relations: null, owners: [],
+                           box: box, last: box, lastElement: element, band: null, relations: null, owners: B.list(),
                            room: false };
                 B.add(this.phrases, phrase);
                 state.phrase = phrase;
@@ -890,7 +895,7 @@
         // nobody's.
         Region.prototype.relate = function () {
             var stands = { role: '', distance: 0 };
-            var worded = [];
+            var worded = B.list();
             for (var i = 0; i < this.phrases.length; ++i) {
                 var phrase = this.phrases[i];
                 var shown = hasWords(phrase.text) ? phrase.text : phrase.aside + ' ' + phrase.text;
@@ -903,7 +908,7 @@
                     phrase.text = help.captionPart(phrase.text);
                 if (phrase.help || !hasLetters(phrase.text))
                     continue;
-                phrase.relations = {};
+                phrase.relations = B.createDictionary();
                 phrase.band = this.bandOf(phrase);
                 B.add(worded, phrase);
                 var named = phrase.named;
@@ -1025,7 +1030,7 @@
         function nearest(relations, role, field, distance) {
             var found = relations[role];
             if (!found || distance < found.distance - LAYOUT_SLACK) {
-                relations[role] = { fields: [field], distance: distance };
+                relations[role] = { fields: B.list(field), distance: distance };
                 return;
             }
             if (distance <= found.distance + LAYOUT_SLACK) {
@@ -1049,10 +1054,10 @@
                 var own = this.fieldOf(phrase.label);
                 var stands = { role: '', distance: 0 };
                 if (own && standing(phrase, own.box, stands))
-                    this.give(phrase, [own], stands.role, stands.distance);
+                    this.give(phrase, B.list(own), stands.role, stands.distance);
                 return;
             }
-            var candidates = [];
+            var candidates = B.list();
             var deepest = 0;
             for (var i = 0; i < ROLES.length; ++i) {
                 var found = relations[ROLES[i]];
@@ -1371,10 +1376,10 @@
             this.doc = doc;
             this.entries = entries;
             this.entrySeen = seen;
-            this.fields = [];
-            this.seen = [];
-            this.labels = [];
-            this.regions = [];
+            this.fields = B.list();
+            this.seen = B.list();
+            this.labels = B.list();
+            this.regions = B.list();
             var ids = B.createDictionary();
             var elements = doc.querySelectorAll(FIELD_SELECTOR);
             for (var i = 0; i < elements.length; ++i) {
@@ -1385,7 +1390,7 @@
                     ids[id] = (ids[id] || 0) + 1;
                 B.add(this.fields, elements[i]);
                 B.add(this.seen, false);
-                B.add(this.labels, []);
+                B.add(this.labels, B.list());
             }
             this.finder = new Finder(this.fields);
             for (var j = 0; j < entries.length; ++j) {
@@ -1400,14 +1405,15 @@
             this.shownElement = null;
             this.shownPart = null;
         }
+        Reader.prototype = B.createDictionary();
 
         // Gives each label to the field it names: its control, the field it
         // holds, or the only field of the smallest container they share. A
         // label "for" an id that several fields carry (a form written twice,
         // once for each size of screen) names the first of them a member sees.
         Reader.prototype.readLabels = function (doc, ids) {
-            this.labelElements = [];
-            this.labelOwners = [];
+            this.labelElements = B.list();
+            this.labelOwners = B.list();
             var labels = doc.getElementsByTagName('label');
             for (var i = 0; i < labels.length; ++i) {
                 var label = labels[i];
@@ -1440,7 +1446,7 @@
         // The field's labels, in document order.
         Reader.prototype.labelsOf = function (element) {
             var at = this.finder.find(element);
-            return at < 0 ? [] : this.labels[at];
+            return at < 0 ? B.list() : this.labels[at];
         };
 
         // The field a label names, or null.
@@ -1472,7 +1478,7 @@
         // through its label where the page hides it, its label's.
         Reader.prototype.boxOf = function (element) {
             var box = elementBox(element);
-            var labels = box && box.right - box.left >= 2 ? [] : this.labelsOf(element);
+            var labels = box && box.right - box.left >= 2 ? B.list() : this.labelsOf(element);
             for (var i = 0; !box && i < labels.length; ++i)
                 box = elementBox(labels[i]);
             return box;
@@ -1485,7 +1491,7 @@
             // The fields come in document order: what holds the first and the
             // last holds those between.
             var fields = entry.fields;
-            var nodes = fields.length ? [fields[0], fields[fields.length - 1]] : [];
+            var nodes = fields.length ? B.list(fields[0], fields[fields.length - 1]) : B.list();
             if (entry.element)
                 B.add(nodes, entry.element);
             var root = nodes.length ? commonContainer(nodes) : null;
@@ -1584,7 +1590,7 @@
             pictures = hasPictures(doc);
         }
 
-        B.keep(LIBRARY, B.freeze({
+        B.keep(LIBRARY, B.freeze(B.record({
             library: LIBRARY,
             model: model,
             help: help,
@@ -1599,6 +1605,6 @@
             hasWords: hasWords,
             isBox: isBox,
             isTyped: isTyped
-        }));
+        })));
     })();
 })(window, document);

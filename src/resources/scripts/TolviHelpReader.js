@@ -300,6 +300,7 @@
             this.root = root;
             this.look = null;
         }
+        Judge.prototype = B.createDictionary();
 
         Judge.prototype.textLook = function () {
             if (!this.look)
@@ -411,7 +412,7 @@
             return lean.length + lean.look >= 1;
         };
 
-        B.keep(LIBRARY, B.freeze({
+        B.keep(LIBRARY, B.freeze(B.record({
             library: LIBRARY,
             model: model,
             captionPart: captionPart,
@@ -421,6 +422,6 @@
             styleOf: styleOf,
             INLINE_TAGS: B.freeze(INLINE_TAGS),
             Judge: Judge
-        }));
+        })));
     })();
 })(window, document);

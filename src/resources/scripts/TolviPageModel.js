@@ -108,14 +108,14 @@
 
         function forms(doc) {
             doc = doc || document;
-            var model = [];
-            var formElements = [];
+            var model = B.list();
+            var formElements = B.list();
             var documentForms = doc.forms;
             for (var i = 0; i < documentForms.length; ++i) {
                 B.add(formElements, documentForms[i]);
-                B.add(model, { element: documentForms[i], index: i, fields: [] });
+                B.add(model, { element: documentForms[i], index: i, fields: B.list() });
             }
-            var outside = { element: null, index: -1, fields: [] };
+            var outside = { element: null, index: -1, fields: B.list() };
             var elements = doc.querySelectorAll(FIELD_SELECTOR);
             // Fields mostly follow one another in their form.
             var lastForm = null;
@@ -196,7 +196,7 @@
             return !!visibility();
         }
 
-        var model = B.freeze({
+        var model = B.freeze(B.record({
             library: LIBRARY,
             forms: forms,
             locate: locate,
@@ -210,7 +210,7 @@
             whenSettled: whenSettled,
             callHost: callHost,
             resume: resume
-        });
+        }));
         B.keep(LIBRARY, model);
     })();
 })(window, document);

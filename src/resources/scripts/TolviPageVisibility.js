@@ -62,7 +62,7 @@
             }
 
             function labelParts(element, over) {
-                var parts = [];
+                var parts = B.list();
                 var labels = labelsOf(element);
                 for (var i = 0; i < labels.length; ++i) {
                     var label = namesTwins(labels[i]) ? null : seenPart(labels[i]);
@@ -128,7 +128,7 @@
                     if (same)
                         return measured.parts;
                 }
-                var parts = [];
+                var parts = B.list();
                 for (var i = 0; i < elements.length; ++i)
                     parts[i] = seenPart(elements[i]);
                 return parts;
@@ -138,9 +138,9 @@
             // not all of them (the detector asks about all).
             function othersOf(elements) {
                 if (measured && measured.elements.length === elements.length)
-                    return [];
+                    return B.list();
                 var fields = fieldsOf(win.document);
-                var others = [];
+                var others = B.list();
                 if (fields.length === elements.length)
                     return others;
                 for (var i = 0; i < fields.length; ++i) {
@@ -156,7 +156,7 @@
             function all(elements) {
                 var parts = partsOf(elements);
                 var crowded = crowding(parts, othersOf(elements));
-                var seen = [];
+                var seen = B.list();
                 try {
                     for (var j = 0; j < elements.length; ++j)
                         seen[j] = isSeen(elements[j], parts[j], crowded[j]);
@@ -167,13 +167,13 @@
             }
 
             var isVisible = function (element) {
-                return all([element])[0];
+                return all(B.list(element))[0];
             };
-            isVisible.all = all;
-            isVisible.seenPart = seenPart;
-            isVisible.measured = function (elements, parts) {
+            B.put(isVisible, 'all', all);
+            B.put(isVisible, 'seenPart', seenPart);
+            B.put(isVisible, 'measured', function (elements, parts) {
                 measured = { elements: elements, parts: parts };
-            };
+            });
             return isVisible;
         }
 
@@ -199,12 +199,12 @@
             }
         }
 
-        B.keep(LIBRARY, B.freeze({
+        B.keep(LIBRARY, B.freeze(B.record({
             library: LIBRARY,
             checker: checkerFor,
             newChecker: checker,
             withSettledLook: withSettledLook,
             shownBoxReader: styles.shownBoxReader
-        }));
+        })));
     })();
 })(window);

@@ -59,7 +59,7 @@
             var doc = win.document;
             var host = paintHost(win);
             var own = host;
-            var scrolled = [];
+            var scrolled = B.list();
             var boxesMoved = false;
             // Where the window was, and is.
             var originLeft = win.pageXOffset;
@@ -227,7 +227,7 @@
                         if (own)
                             own.quietScroll(entry.target);
                     }
-                    scrolled = [];
+                    scrolled = B.list();
                     boxesMoved = false;
                     windowLeft = originLeft;
                     windowTop = originTop;
@@ -240,8 +240,8 @@
         // field on top. Parts in the order of their tops, each against those
         // that start before it ends.
         function crowding(parts, others) {
-            var order = [];
-            var crowded = [];
+            var order = B.list();
+            var crowded = B.list();
             for (var i = 0; i < parts.length; ++i) {
                 crowded[i] = false;
                 if (parts[i])
@@ -266,7 +266,7 @@
             return crowded;
         }
 
-        B.keep(LIBRARY, B.freeze({
+        B.keep(LIBRARY, B.freeze(B.record({
             library: LIBRARY,
             SHOWS: SHOWS,
             COVERED: COVERED,
@@ -275,6 +275,6 @@
             FRAME_MARGIN: FRAME_MARGIN,
             probe: paintProbe,
             crowding: crowding
-        }));
+        })));
     })();
 })(window);

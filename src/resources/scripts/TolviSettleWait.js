@@ -46,7 +46,7 @@
             var look = visibility.newChecker(win);
             var fields = fieldsOf(win.document);
             var view = viewportOf(win);
-            var state = { checker: look, away: null, moving: false, parts: [] };
+            var state = { checker: look, away: null, moving: false, parts: B.list() };
             look.measured(fields, state.parts);
             for (var i = 0; i < fields.length; ++i) {
                 state.parts[i] = look.seenPart(fields[i]);
@@ -131,9 +131,9 @@
             look();
         }
 
-        B.keep(LIBRARY, B.freeze({
+        B.keep(LIBRARY, B.freeze(B.record({
             library: LIBRARY,
             whenSettled: whenSettled
-        }));
+        })));
     })();
 })(window);

@@ -65,7 +65,7 @@
             if (edges.length !== 4)
                 return null;
             var auto = [0, rect.width, rect.height, 0];
-            var at = [];
+            var at = B.list();
             for (var i = 0; i < 4; ++i) {
                 var edge = edges[i] === 'auto' ? auto[i] : length(edges[i], 0);
                 if (edge === null)
@@ -85,9 +85,9 @@
             var h = rect.height;
             if (shape === 'inse') {
                 // One to four sides, as margins are written.
-                var sides = [];
+                var sides = B.list();
                 for (var i = 0; i < 4; ++i) {
-                    sides[i] = length(words[i] || words[i < 2 ? 0 : i - 2] || words[0], i % 2 ? w : h);
+                    sides[i] = length(B.own(words, i) || B.own(words, i < 2 ? 0 : i - 2) || words[0], i % 2 ? w : h);
                     if (sides[i] === null)
                         return null;
                 }
@@ -95,7 +95,7 @@
             }
             if (shape === 'circ' || shape === 'elli') {
                 var rx = length(words[0], w);
-                var ry = shape === 'circ' ? rx : length(words[1], h);
+                var ry = shape === 'circ' ? rx : length(B.own(words, 1), h);
                 if (rx === null || ry === null)
                     return null;
                 return boxOf(rect, w / 2 - rx, h / 2 - ry, w / 2 + rx, h / 2 + ry);
@@ -152,12 +152,12 @@
         // the whole form.
         function clipping(win, computedStyle) {
             var doc = win.document;
-            var chain = [];
+            var chain = B.list();
             var root = null;
             // Whether the document has columns at all, and what each table's
             // are.
             var columned = null;
-            var tables = [];
+            var tables = B.list();
 
             // The page as a whole: content to the left of and above it never
             // shows.
@@ -167,8 +167,8 @@
                 var page = { left: -win.pageXOffset, top: -win.pageYOffset, right: Infinity, bottom: Infinity };
                 root = {
                     node: null, hidden: false, fixed: false, pinned: false, shows: page, content: page, shapes: null,
-                    rect: null, style: null, window: null, edges: null, scrollers: [], inner: [], faded: false, opacity: 1,
-                    moving: false
+                    rect: null, style: null, window: null, edges: null, scrollers: B.list(), inner: B.list(),
+                    faded: false, opacity: 1, moving: false, positioned: null
                 };
                 root.positioned = root;
                 return root;
@@ -262,7 +262,7 @@
                               && (SCROLLING[style.overflowX] === true || SCROLLING[style.overflowY] === true);
                 link.inner = link.scrollers;
                 if (scrolls) {
-                    link.inner = [link];
+                    link.inner = B.list(link);
                     for (var i = 0; i < link.scrollers.length; ++i)
                         B.add(link.inner, link.scrollers[i]);
                 }
@@ -303,7 +303,7 @@
                     if (tables[i].table === table)
                         return tables[i].columns;
                 }
-                var columns = [];
+                var columns = B.list();
                 var collapsed = false;
                 var groups = table.children;
                 for (var j = 0; j < groups.length; ++j) {
@@ -406,21 +406,22 @@
                 link.shapes = shape ? cut(parent.shapes, shape) : parent.shapes;
                 link.shows = shape ? cut(shows, shape) : shows;
                 link.positioned = outside || position === 'relative' || position === 'sticky' ? link : anchor;
-                link.scrollers = position === 'fixed' ? [] : scrollersOf(position === 'absolute' ? anchor : parent);
+                link.scrollers = position === 'fixed' ? B.list()
+                                                      : scrollersOf(position === 'absolute' ? anchor : parent);
                 return link;
             }
 
             // The element's link, with the links of its ancestors that the last
             // chain does not hold yet.
             function linkOfElement(element) {
-                var walked = [];
+                var walked = B.list();
                 var known = -1;
                 for (var node = element; node && node.nodeType === 1 && known < 0; node = node.parentElement) {
                     known = linkOf(node);
                     if (known < 0)
                         B.add(walked, node);
                 }
-                var links = [];
+                var links = B.list();
                 var parent = known >= 0 ? chain[known] : top();
                 for (var i = walked.length - 1; i >= 0; --i) {
                     parent = linkFor(walked[i], parent);
@@ -455,20 +456,20 @@
             // made transparent or invisible (by itself or a box around it), and
             // whether a box that lets it show through in part declares an
             // animation or a transition. Asked after seenPart().
-            seenPart.standing = function (element) {
+            B.put(seenPart, 'standing', function (element) {
                 var link = linkOf(element) >= 0 ? chain[linkOf(element)] : null;
                 if (!link)
                     return { faded: false, moving: false };
                 var invisible = !!link.style && link.style.visibility !== 'visible';
                 return { faded: link.faded || invisible, moving: link.moving };
-            };
+            });
             return seenPart;
         }
 
         function labelsOf(field) {
             if (field.labels)
                 return field.labels;
-            var labels = [];
+            var labels = B.list();
             for (var node = field.parentElement; node; node = node.parentElement) {
                 if (node.tagName === 'LABEL')
                     B.add(labels, node);
@@ -555,7 +556,7 @@
         // The fields of the document, hidden inputs aside.
         function fieldsOf(doc) {
             var entries = model.forms(doc);
-            var fields = [];
+            var fields = B.list();
             for (var i = 0; i < entries.length; ++i) {
                 for (var j = 0; j < entries[i].fields.length; ++j)
                     B.add(fields, entries[i].fields[j]);
@@ -563,7 +564,7 @@
             return fields;
         }
 
-        B.keep(LIBRARY, B.freeze({
+        B.keep(LIBRARY, B.freeze(B.record({
             library: LIBRARY,
             fieldTags: FIELD_TAGS,
             viewportOf: viewportOf,
@@ -577,6 +578,6 @@
             shownBoxReader: shownBoxReader,
             namesTwins: namesTwins,
             fieldsOf: fieldsOf
-        }));
+        })));
     })();
 })(window);

@@ -37,10 +37,10 @@ const QString kFieldValue = QStringLiteral(
 // marked while it is asked about.
 const QString kPlaceMark = QStringLiteral("data-tolvi-place");
 const QString kFieldPlace = QStringLiteral(
-    "(function (element) {"
+    "return (function (element) {"
     "  var place = TolviPageModel ? TolviPageModel.locate(TolviPageModel.forms(document), element) : null;"
     "  return place ? place.form + ' ' + place.field : '';"
-    "})(document.querySelector('[data-tolvi-place]'))");
+    "})(document.querySelector('[data-tolvi-place]'));");
 
 QString metaContent(QWebFrame *frame, const QString &name)
 {
