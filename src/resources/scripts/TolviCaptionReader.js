@@ -612,17 +612,22 @@
         // Takes the text a theme draws on a field's own boxes: its parent, and
         // each box around that one that holds nothing else a member reads
         // (".champ::before { content: attr(data-label) }" on the box that holds
-        // the field, beside an icon or an error line not shown yet). What is
-        // drawn before a box's first part or after its last is its first or
-        // last field's.
+        // the field, beside an icon or an error line). What is drawn before a
+        // box's first part or after its last is its first or last field's; on
+        // the field's own parent, whatever text stands between the drawing and
+        // the field (an error line over the box), which the layout reading
+        // then weighs as any other text.
         Region.prototype.takeDrawnAround = function (state, field) {
             var part = field.element;
             for (var holder = part.parentElement; holder && holder !== this.root; holder = holder.parentElement) {
-                var first = nothingReadBeside(part, true);
-                var last = nothingReadBeside(part, false);
+                var read = part !== field.element;
+                var first = nothingBeside(part, true, read);
+                var last = nothingBeside(part, false, read);
                 if (!first && !last)
                     return;
                 this.takeDrawnOn(state, holder, field, first, last);
+                if (!read && !(nothingBeside(part, true, true) && nothingBeside(part, false, true)))
+                    return;
                 if (!first || !last)
                     return;
                 part = holder;
@@ -630,16 +635,28 @@
         };
 
         // Whether no element stands on one side of the part within its holder
-        // but those that show no words and hold no field: an icon, an error
-        // line empty or not shown yet.
-        function nothingReadBeside(part, before) {
+        // but those that hold no field and, where texts count, show no words:
+        // an icon, a button of the box's own (to clear it, to show what it
+        // holds), an error line empty or not shown yet.
+        function nothingBeside(part, before, texts) {
             var other = before ? part.previousElementSibling : part.nextElementSibling;
             for (; other; other = before ? other.previousElementSibling : other.nextElementSibling) {
-                if (B.hasOwn(FIELD_TAGS, other.tagName) || other.querySelector(FIELD_SELECTOR)
-                    || (hasWords(other.textContent) && elementBox(other)))
+                if (holdsField(other) || (texts && hasWords(other.textContent) && elementBox(other)))
                     return false;
             }
             return true;
+        }
+
+        // Whether an element is a field of the form or holds one.
+        function holdsField(element) {
+            if (model.isField(element))
+                return true;
+            var controls = element.querySelectorAll(FIELD_SELECTOR);
+            for (var i = 0; i < controls.length; ++i) {
+                if (model.isField(controls[i]))
+                    return true;
+            }
+            return false;
         }
 
         // Whether an element is positioned, so that what it draws out of the
