@@ -164,6 +164,8 @@ private slots:
     void builtinsBesideANamedElement();
     void judgementCannotAnswer_data();
     void judgementCannotAnswer();
+    void childFrameOverField_data();
+    void childFrameOverField();
     void timeLimit();
     void switches_data();
     void switches();
@@ -684,8 +686,9 @@ void TestScriptLibraries::builtinsBesideANamedElement()
 
 // Where the judgement cannot answer, it says so, and the field is left to
 // the style checks: an element of another frame, a rectangle that meets a
-// child frame (whose pixels may be another site's page), numbers that make
-// no box in the window, a run's answers spent. It renders nothing then.
+// child frame (whose pixels may be another site's page) without lying
+// under it, numbers that make no box in the window, a run's answers spent.
+// It renders nothing then.
 void TestScriptLibraries::judgementCannotAnswer_data()
 {
     QTest::addColumn<QString>("element"); // a selector in the main frame, or "child" for the child frame's field
@@ -724,6 +727,46 @@ void TestScriptLibraries::judgementCannotAnswer()
         probe.paints(prenom, prenom, 8, 8, 150, 20);
     QCOMPARE(probe.paints(askedAbout, askedAbout, box.at(0), box.at(1), box.at(2), box.at(3)),
              int(PaintJudgement::Unknown));
+}
+
+// A child frame over the whole of a field covers it, whether or not it
+// lets the pointer through; nothing of the frame is rendered. A field
+// over a child frame, or only partly under one, is left to the hit test of
+// its own document.
+void TestScriptLibraries::childFrameOverField_data()
+{
+    QTest::addColumn<QString>("frameStyle");
+    QTest::addColumn<QString>("fieldStyle");
+    QTest::addColumn<int>("verdict");
+
+    const QString over = QStringLiteral("left: 0; top: 300px; width: 300px; height: 80px; z-index: 2;");
+    const QString field = QStringLiteral("left: 20px; top: 320px; width: 150px; z-index: 1;");
+    QTest::newRow("under a frame") << over << field << int(PaintJudgement::Covered);
+    QTest::newRow("under a frame that lets the pointer through") << over + "pointer-events: none;" << field
+                                                                 << int(PaintJudgement::Covered);
+    QTest::newRow("over a frame") << over << "left: 20px; top: 320px; width: 150px; z-index: 3;"
+                                  << int(PaintJudgement::Unknown);
+    QTest::newRow("half under a frame") << over << "left: 200px; top: 320px; width: 200px; z-index: 1;"
+                                        << int(PaintJudgement::Unknown);
+}
+
+void TestScriptLibraries::childFrameOverField()
+{
+    QFETCH(QString, frameStyle);
+    QFETCH(QString, fieldStyle);
+    QFETCH(int, verdict);
+
+    m_view->resize(800, 600);
+    // Laid out before its box is read.
+    evaluate(QStringLiteral("document.body.insertAdjacentHTML('afterbegin', '<input id=\"dessous\" style=\"position: absolute; %1\">');"
+                            "document.getElementsByTagName('iframe')[0].setAttribute('style', 'position: absolute; border: 0; %2');"
+                            "document.body.offsetWidth;")
+                 .arg(fieldStyle, frameStyle));
+    QWebFrame *frame = m_view->page()->mainFrame();
+    const QWebElement field = frame->findFirstElement(QStringLiteral("#dessous"));
+    const QRect box = field.geometry();
+    PaintProbe probe(frame);
+    QCOMPARE(probe.paints(field, field, box.x(), box.y(), box.width(), box.height()), verdict);
 }
 
 void TestScriptLibraries::timeLimit()
@@ -935,6 +978,9 @@ void TestScriptLibraries::valueFitsItsField_data()
                                          << "the field takes no such value (type \"tel\")";
     QTest::newRow("phone box, a number") << "{\"type\": \"tel\"}" << asIs << "06 12 34 56 78" << "06 12 34 56 78"
                                          << "";
+    QTest::newRow("phone box, a country code") << "{\"type\": \"tel\"}" << asIs << "+33" << "+33" << "";
+    QTest::newRow("phone box, a lone number") << "{\"type\": \"tel\"}" << asIs << "14" << ""
+                                              << "the field takes no such value (type \"tel\")";
     QTest::newRow("web address box, a name") << "{\"type\": \"url\"}" << asIs << "Zo" << ""
                                          << "the field takes no such value (type \"url\")";
     QTest::newRow("pattern not met") << "{\"pattern\": \"[0-9]{5}\"}" << asIs << "rue des Lilas" << ""
@@ -980,6 +1026,10 @@ void TestScriptLibraries::valueFitsItsField_data()
                                                  << "zo@example.org" << "zo@example.org" << "";
     QTest::newRow("address as the placeholder, a name") << "{\"placeholder\": \"zo@exemple.fr\"}" << asIs << "Zo" << ""
                                                         << "the field shows the example \"zo@exemple.fr\"";
+    QTest::newRow("example words, an address") << "{\"placeholder\": \"ex. : Camille\"}" << asIs << "zo@example.org"
+                                               << "" << "the field shows the example \"Camille\"";
+    QTest::newRow("example street, a whole address") << "{\"placeholder\": \"ex. : 12 rue de la Paix\"}" << asIs
+                                                     << "14, rue des Lilas" << "14, rue des Lilas" << "";
     QTest::newRow("example number, a street") << "{\"placeholder\": \"ex. : 75001\"}" << asIs << "rue des Lilas" << ""
                                               << "the field shows the example \"75001\"";
     QTest::newRow("digits counted, too few") << "{}" << "Code postal (5 chiffres)" << "690" << ""

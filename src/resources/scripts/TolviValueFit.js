@@ -28,12 +28,13 @@
     (function () {
         // Kinds of values, by what they are written with.
         var LETTER = /[A-Za-z\u00c0-\u024f]/;
-        var KINDS = {
+        var KINDS = B.record({
             email: function (value) {
                 return B.test(/^[^\s@]+@[^\s@]+\.[^\s@]+$/, value);
             },
+            // A number, or the country code before one ("+33").
             phone: function (value) {
-                return B.test(/^\+?[\d\s().\/-]+$/, value) && digits(value) >= 6;
+                return (B.test(/^\+?[\d\s().\/-]+$/, value) && digits(value) >= 6) || B.test(/^\+\d{1,4}$/, value);
             },
             prefix: function (value) {
                 return B.test(/^\+?\d{1,4}$/, value);
@@ -70,10 +71,10 @@
             url: function (value) {
                 return B.test(/^(?:https?:\/\/|www\.)\S+$/i, value);
             }
-        };
+        });
         // The kind each autocomplete field name asks for; a name not here
         // says nothing (on, off, a login, a card, a free text).
-        var AUTOCOMPLETE = {
+        var AUTOCOMPLETE = B.record({
             'name': 'name', 'honorific-prefix': 'name', 'given-name': 'name', 'additional-name': 'name',
             'family-name': 'name', 'honorific-suffix': 'name', 'sex': 'name',
             'email': 'email',
@@ -86,11 +87,11 @@
             'postal-code': 'postal',
             'bday': 'date', 'bday-day': 'day', 'bday-month': 'month', 'bday-year': 'year',
             'url': 'url'
-        };
-        var INPUT_MODES = { numeric: 'digits', decimal: 'decimal', tel: 'phone', email: 'email', url: 'url' };
+        });
+        var INPUT_MODES = B.record({ numeric: 'digits', decimal: 'decimal', tel: 'phone', email: 'email', url: 'url' });
         // Fields whose value is the text typed, as it is typed: they alone
         // are held to the format they show.
-        var TEXT_TYPES = { text: 1, search: 1, tel: 1, email: 1, url: 1, '': 1 };
+        var TEXT_TYPES = model.dictionary(['text', 'search', 'tel', 'email', 'url', '']);
         // The parts of a date format as pages write it (JJ/MM/AAAA,
         // DD-MM-YYYY, AAAA-MM-JJ, MM/AA, or one part alone).
         var DATE_PART = '(JJ|DD|MM|AAAA|YYYY|AA|YY)';
@@ -118,7 +119,7 @@
 
         // Every match of a pattern that captures in a text, in order.
         function matches(text, pattern) {
-            var found = [];
+            var found = B.list();
             B.replace(text, pattern, function () {
                 B.add(found, arguments);
                 return '';
@@ -150,11 +151,11 @@
         function dateFormat(text) {
             var lone = matches(text, LONE_DATE_PART);
             if (lone.length)
-                return { shown: B.trim(text), separator: '', parts: [partOf(lone[0][1])] };
+                return { shown: B.trim(text), separator: '', parts: B.list(partOf(lone[0][1])) };
             var written = matches(text, DATE_FORMAT);
             if (written.length) {
                 var format = written[0];
-                var parts = [partOf(format[2]), partOf(format[4])];
+                var parts = B.list(partOf(format[2]), partOf(format[4]));
                 if (format[5])
                     B.add(parts, partOf(format[5]));
                 return { shown: format[1], separator: format[3], parts: parts };
@@ -166,10 +167,10 @@
             var yearFirst = date[1].length === 4;
             return {
                 shown: date[1] + date[2] + date[3] + date[2] + date[4], separator: date[2],
-                parts: yearFirst ? [{ part: 'year', width: 4 }, { part: 'month', width: date[3].length },
-                                    { part: 'day', width: date[4].length }]
-                                 : [{ part: 'day', width: date[1].length }, { part: 'month', width: date[3].length },
-                                    { part: 'year', width: date[4].length }]
+                parts: yearFirst ? B.list({ part: 'year', width: 4 }, { part: 'month', width: date[3].length },
+                                          { part: 'day', width: date[4].length })
+                                 : B.list({ part: 'day', width: date[1].length }, { part: 'month', width: date[3].length },
+                                          { part: 'year', width: date[4].length })
             };
         }
 
@@ -197,20 +198,21 @@
         }
 
         // The kind of value an example stands for: an address, a number, or
-        // words.
+        // words (a name, a street with its number: no address, no lone
+        // number).
         function exampleKind(example) {
             if (B.test(EMAIL_IN_TEXT, example))
                 return 'email';
             if (B.test(NUMBER_TEXT, example))
                 return 'digits';
-            return B.test(LETTER, example) ? 'name' : '';
+            return B.test(LETTER, example) ? 'place' : '';
         }
 
         // What a field shows of the value it takes, from the most to the
         // least its own: its placeholder (which may be the example itself),
         // its help, its caption.
         function shownTexts(element) {
-            var texts = [];
+            var texts = B.list();
             var placeholder = model.attribute(element, 'placeholder');
             if (placeholder)
                 B.add(texts, { text: placeholder, own: true });
@@ -220,7 +222,7 @@
                 if (help)
                     B.add(texts, { text: '' + help.textContent, own: false });
             }
-            var labels = element.labels || [];
+            var labels = element.labels || B.list();
             for (var j = 0; j < labels.length; ++j)
                 B.add(texts, { text: '' + labels[j].textContent, own: false });
             return texts;
@@ -256,7 +258,7 @@
 
         // Held to the first text that shows something of the value.
         function checkShown(element, value, maxLength) {
-            if (TEXT_TYPES[B.toLowerCase(model.attribute(element, 'type'))] !== 1)
+            if (TEXT_TYPES[B.toLowerCase(model.attribute(element, 'type'))] !== true)
                 return fits(value);
             var texts = shownTexts(element);
             for (var i = 0; i < texts.length; ++i) {
@@ -335,9 +337,9 @@
             return refusal ? refused(refusal) : fits(text);
         }
 
-        B.keep(LIBRARY, B.freeze({
+        B.keep(LIBRARY, B.freeze(B.record({
             library: LIBRARY,
             valueFor: valueFor
-        }));
+        })));
     })();
 })(window, document);
