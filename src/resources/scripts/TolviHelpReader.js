@@ -12,7 +12,9 @@
  *    e-mail address or a number of four digits or more shown), FORMAT
  *    ("JJ/MM/AAAA", "5 chiffres", "Format attendu"), ASIDE (a text wholly in
  *    parentheses), STATEMENT (a sentence told, ended by its full stop), NOTE
- *    (a text that explains the required mark: "* obligatoire");
+ *    (a text that explains the required mark: "* obligatoire"), REQUIRED
+ *    (a text that says only whether the field must be filled: "Facultatif",
+ *    "Obligatoire");
  *  - what the page makes it: DESCRIBES (the field's aria-describedby names
  *    it, while something else labels the field: a text that labels the
  *    field is its caption, whatever names it), SMALL_PRINT (<small>),
@@ -48,6 +50,7 @@
         var ASIDE = 'ASIDE';
         var STATEMENT = 'STATEMENT';
         var NOTE = 'NOTE';
+        var REQUIRED = 'REQUIRED';
         var DESCRIBES = 'DESCRIBES';
         var SMALL_PRINT = 'SMALL_PRINT';
         var UNDER_OWN_LABEL = 'UNDER_OWN_LABEL';
@@ -69,14 +72,19 @@
         var NOTHING_SHOWN = { signal: '', at: -1 };
         var OPENING = /\s*\(/;
         // Whether a text may be one of those as a whole: it opens a
-        // parenthesis, holds a star or a field, or ends as a sentence.
-        var MAY_BE_WHOLE = /^\s*\(|\*|champ|[.!\u2026]\W*$/i;
+        // parenthesis, holds a star or a field, says whether the field must
+        // be filled, or ends as a sentence.
+        var MAY_BE_WHOLE = /^\s*\(|\*|champ|facultati|optionnel|obligatoire|requis|[.!\u2026]\W*$/i;
         var WHOLLY_ASIDE = /^\(.*\)$/;
         // A sentence told ends with a full stop after a word (not after an
         // abbreviation such as "Tél." or "etc."), or with "!" or "…".
         var TOLD = /([A-Za-z\u00c0-\u024f]{4}\s*\.+|[!\u2026]+)\s*["\u00bb)]?\s*$/;
         // What the required mark means: "* obligatoire", "(*) Champs requis".
         var NOTE_TEXT = /^[\s(]*(\*+[\s)]*\S|(les\s+)?champs?\s).*(obligatoire|requis)/i;
+        // A field's own requirement, alone: "Facultatif", "(optionnel)",
+        // "Réponse obligatoire", "Non requis".
+        var REQUIRED_TEXT
+            = /^[\s(*]*((champ|r\u00e9ponse)\s+)?(non\s+)?(facultati(f|ve)|optionnel(le)?|obligatoire|requise?)[\s*).]*$/i;
         var LEADS = /[?:][\s*]*$/;
         var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
         // A sentence has at least this many words.
@@ -145,12 +153,15 @@
         }
 
         // What a text is as a whole when it is help, or '': a note on the
-        // required mark, an aside in parentheses, a sentence told.
+        // required mark, the field's requirement alone, an aside in
+        // parentheses, a sentence told.
         function saysWhole(text) {
             if (!has(MAY_BE_WHOLE, text))
                 return '';
             if (has(NOTE_TEXT, text))
                 return NOTE;
+            if (has(REQUIRED_TEXT, text))
+                return REQUIRED;
             if (has(WHOLLY_ASIDE, text))
                 return ASIDE;
             return wordCount(text) >= SENTENCE_WORDS && has(TOLD, text) ? STATEMENT : '';
