@@ -620,15 +620,14 @@
         Region.prototype.takeDrawnAround = function (state, field) {
             var part = field.element;
             for (var holder = part.parentElement; holder && holder !== this.root; holder = holder.parentElement) {
-                var read = part !== field.element;
-                var first = nothingBeside(part, true, read);
-                var last = nothingBeside(part, false, read);
+                var own = part === field.element;
+                var first = nothingBeside(part, true, !own);
+                var last = nothingBeside(part, false, !own);
                 if (!first && !last)
                     return;
                 this.takeDrawnOn(state, holder, field, first, last);
-                if (!read && !(nothingBeside(part, true, true) && nothingBeside(part, false, true)))
-                    return;
-                if (!first || !last)
+                var alone = own ? nothingBeside(part, true, true) && nothingBeside(part, false, true) : first && last;
+                if (!alone)
                     return;
                 part = holder;
             }
