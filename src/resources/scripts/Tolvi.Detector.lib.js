@@ -88,7 +88,7 @@
                 if (labelElement)
                     texts.add(readableText(labelElement));
             }
-            texts.add(element.getAttribute('placeholder'));
+            texts.add(captions.hintOf(element));
             texts.add(element.getAttribute('title'));
             if (isBox(type))
                 texts.add(boxTrail(element, reader, region));

@@ -2,10 +2,12 @@
  * The caption reader of the detector: the texts a member reads around each
  * field, whole and only where they show (text runs, what the theme draws,
  * named icons and pictures, labels), each with its laid-out box, and which
- * of them is a field's caption, by where they are laid out: its own label
- * wherever it stands, else the text nearest before it, left of it on its
- * line, else above it in its column, never across another field; help set
- * apart from a caption (its length, size, colour or role) kept out of it.
+ * of them is a field's caption. What the page states comes first: its own
+ * label wherever it stands, the term of the definition it stands in, the
+ * head of its column; where the page states nothing, where they are laid
+ * out: the text nearest before it, left of it on its line, else above it in
+ * its column, never across another field. Which texts are help, kept out of
+ * every caption, the help reader (TolviHelpReader.js) weighs.
  *
  * The texts go out as words, as the analyser's dictionaries are written:
  * lower case, accents folded, blanks collapsed. Names and ids go out as
@@ -17,8 +19,9 @@
 
     var LIBRARY = 'TolviCaptionReader';
     var model = B.kept('TolviPageModel', 'TolviPageModel');
+    var help = B.kept('TolviHelpReader', 'TolviHelpReader');
     var kept = B.kept(LIBRARY, LIBRARY);
-    if (!model || (kept && kept.model === model))
+    if (!model || !help || (kept && kept.model === model && kept.help === help))
         return;
 
     // What follows is made only where the document keeps none: a document
@@ -40,15 +43,9 @@
         var MANY_PARTS = 8;
         // The least height of a line of text, in pixels.
         var MIN_LINE = 12;
-        // A help between a caption and its box has at least this many words, or
-        // twice the caption's; a help alone over a box is a sentence of at least
-        // twice as many. A faint text has less than this share of the contrast
-        // of another with the background.
-        var HELP_WORDS = 4;
-        var FAINT = 0.7;
-        // Blocks a heading is written in: a heading over a caption is no caption
-        // over a help.
-        var HEADING_TAGS = { H1: 1, H2: 1, H3: 1, H4: 1, H5: 1, H6: 1, LEGEND: 1, CAPTION: 1 };
+        // What parts one caption over several boxes: "Code postal / Ville",
+        // "Nom et prénom", "Nom, prénom".
+        var PARTS = /\s*[\/,]\s*|\s+(?:et|&|-)\s+/;
         var NON_ASCII = /[^\u0000-\u007f]/;
         var WORD = /[0-9A-Za-z\u00c0-\u024f]/;
         var LETTER = /[A-Za-z\u00c0-\u024f]/;
@@ -62,11 +59,7 @@
         };
         // Elements that run within a line of text: a caption written with them
         // reads as one.
-        var INLINE_TAGS = {
-            A: 1, ABBR: 1, B: 1, BDI: 1, BDO: 1, BIG: 1, CITE: 1, CODE: 1, DEL: 1, DFN: 1, EM: 1, FONT: 1, I: 1,
-            INS: 1, KBD: 1, LABEL: 1, MARK: 1, NOBR: 1, Q: 1, S: 1, SAMP: 1, SMALL: 1, SPAN: 1, STRIKE: 1,
-            STRONG: 1, SUB: 1, SUP: 1, TIME: 1, TT: 1, U: 1, VAR: 1
-        };
+        var INLINE_TAGS = help.INLINE_TAGS;
         var FIELD_SELECTOR = 'input, select, textarea, button';
         var FIELD_TAGS = { INPUT: 1, SELECT: 1, TEXTAREA: 1, BUTTON: 1 };
         // Elements that hold nothing, not even a text the theme draws.
@@ -219,11 +212,13 @@
         // The text a theme draws before or after an element's own
         // ("label::before { content: attr(data-label) }"), as the engine gives
         // it: a string written alone, or quoted with its quotes escaped; a
-        // counter or an address is no text.
-        function generatedText(element, pseudo) {
-            var view = element.ownerDocument.defaultView;
-            var style = view === window ? B.getComputedStyle(element, pseudo) : view.getComputedStyle(element, pseudo);
+        // counter or an address is no text. Placed: only a drawing placed out
+        // of the flow.
+        function generatedText(element, pseudo, placed) {
+            var style = help.styleOf(element, pseudo);
             if (!style || style.display === 'none' || style.visibility !== 'visible')
+                return '';
+            if (placed && style.position !== 'absolute' && style.position !== 'fixed')
                 return '';
             var content = '' + (style.content || '');
             if (B.test(/^['"]/, content))
@@ -233,26 +228,31 @@
 
         // What a member reads in an element, without what its own controls
         // hold (option lists, buttons) nor what its pictures draw, nor its small
-        // print (a side note, help inside a label); in an element without words
-        // of its own, its small print, else the text its theme draws, else the
-        // names of its icons.
+        // print (a side note, help inside a label), nor the help written after
+        // its caption (in a label, a part on a line of its own that the help
+        // reader finds to be help); in an element without words of its own,
+        // its small print, else the text its theme draws, else the names of
+        // its icons.
         function readableText(root) {
             var walker = root.ownerDocument.createTreeWalker(root, SHOW_ELEMENT | SHOW_TEXT, null, false);
             var text = '';
             var aside = '';
             var names = '';
+            var parts = null;
             var node = walker.nextNode();
             while (node) {
                 var shown = '';
                 var name = '';
                 if (node.nodeType === 1 && (isSilent(node)
-                                            || (pictures && ((shown = imageText(node)) || (name = iconName(node)))))) {
+                                            || (pictures && ((shown = imageText(node)) || (name = iconName(node))))
+                                            || (root.tagName === 'LABEL' && hasWords(text)
+                                                && (parts = parts || new LabelParts(root)).isHelp(node, text)))) {
                     text += ' ' + shown;
                     names += ' ' + name;
                     node = pastSubtree(walker) ? walker.currentNode : null;
                     continue;
                 }
-                if (node.nodeType === 3 && isSmallPrint(node))
+                if (node.nodeType === 3 && help.isSmallPrint(node))
                     aside += ' ' + node.nodeValue;
                 else if (node.nodeType === 3)
                     text += ' ' + node.nodeValue;
@@ -262,8 +262,25 @@
                 text = aside + ' ' + text;
             if (!hasWords(text))
                 text = generatedText(root, '::before') + ' ' + text + ' ' + generatedText(root, '::after');
-            return cleanText(hasWords(text) ? text : names + ' ' + text);
+            return hasWords(text) ? cleanText(help.captionPart(cleanText(text))) : cleanText(names + ' ' + text);
         }
+
+        // The parts of a label after its caption: an element that shows words
+        // once the caption's are read is asked about (the help reader judges it
+        // by what it says and by its length and look against the caption's).
+        function LabelParts(label) {
+            this.label = label;
+            this.judge = null;
+        }
+        LabelParts.prototype = B.createDictionary();
+
+        LabelParts.prototype.isHelp = function (element, caption) {
+            if (B.hasOwn(FIELD_TAGS, element.tagName) || !hasWords(element.textContent))
+                return false;
+            this.judge = this.judge || new help.Judge(this.label);
+            return this.judge.isLabelPart({ node: element, text: cleanText(element.textContent) },
+                                          { node: this.label, text: cleanText(caption) });
+        };
 
         // Moves the walker to the first node after the subtree of its current
         // one; false when there is none.
@@ -417,6 +434,7 @@
             this.fields = B.list();
             this.phrases = B.list();
             this.habits = B.list();
+            this.judge = new help.Judge(root);
             // A form is in the part or not; fields outside any form, one by one.
             var entries = reader.entries;
             for (var i = 0; i < entries.length; ++i) {
@@ -430,7 +448,7 @@
                     if (box)
                         B.add(this.fields, { element: field, type: model.fieldType(field), box: box, own: B.list(),
                                              nearest: B.createDictionary(), nearestNamed: B.createDictionary(),
-                                             above: B.list() });
+                                             above: B.list(), head: undefined });
                 }
             }
             if (!this.fields.length)
@@ -568,46 +586,107 @@
                     return true;
                 }
             }
-            if (!parts && !B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement && !hasText(element.textContent))
+            if (!B.hasOwn(VOID_TAGS, tag) && !element.ownerSVGElement && holdsMarksOnly(element))
                 this.takeDrawn(state, element);
             return false;
         };
 
+        // Whether an element shows nothing a theme's drawing on it would be
+        // written beside but marks: it holds nothing, or, for a block, marks
+        // without words, in a part or two at most (the required star of a
+        // caption the theme draws on its heading block).
+        function holdsMarksOnly(element) {
+            var parts = element.childElementCount;
+            var block = !B.hasOwn(INLINE_TAGS, element.tagName);
+            if (!parts)
+                return !hasText(element.textContent) || (block && !hasWords(element.textContent));
+            if (parts > 2 || !block)
+                return false;
+            for (var part = element.firstElementChild; part; part = part.nextElementSibling) {
+                if (!B.hasOwn(INLINE_TAGS, part.tagName) || part.childElementCount)
+                    return false;
+            }
+            return !hasWords(element.textContent);
+        }
+
         // Takes the text a theme draws on a field's own boxes: its parent, and
-        // each box around that one that holds nothing else (".champ::before {
-        // content: attr(data-label) }" on the box that holds the field). What
-        // is drawn before a box's first part or after its last is its first or
-        // last field's.
+        // each box around that one that holds nothing else a member reads
+        // (".champ::before { content: attr(data-label) }" on the box that holds
+        // the field, beside an icon or an error line). What is drawn before a
+        // box's first part or after its last is its first or last field's; on
+        // the field's own parent, whatever text stands between the drawing and
+        // the field (an error line over the box), which the layout reading
+        // then weighs as any other text.
         Region.prototype.takeDrawnAround = function (state, field) {
             var part = field.element;
             for (var holder = part.parentElement; holder && holder !== this.root; holder = holder.parentElement) {
-                var first = holder.firstElementChild === part;
-                var last = holder.lastElementChild === part;
+                var own = part === field.element;
+                var first = nothingBeside(part, true, !own);
+                var last = nothingBeside(part, false, !own);
                 if (!first && !last)
                     return;
                 this.takeDrawnOn(state, holder, field, first, last);
-                if (!first || !last)
+                var alone = own ? nothingBeside(part, true, true) && nothingBeside(part, false, true) : first && last;
+                if (!alone)
                     return;
                 part = holder;
             }
         };
+
+        // Whether no element stands on one side of the part within its holder
+        // but those that hold no field and, where texts count, show no words:
+        // an icon, a button of the box's own (to clear it, to show what it
+        // holds), an error line empty or not shown yet.
+        function nothingBeside(part, before, texts) {
+            var other = before ? part.previousElementSibling : part.nextElementSibling;
+            for (; other; other = before ? other.previousElementSibling : other.nextElementSibling) {
+                if (holdsField(other) || (texts && hasWords(other.textContent) && elementBox(other)))
+                    return false;
+            }
+            return true;
+        }
+
+        // Whether an element is a field of the form or holds one.
+        function holdsField(element) {
+            if (model.isField(element))
+                return true;
+            var controls = element.querySelectorAll(FIELD_SELECTOR);
+            for (var i = 0; i < controls.length; ++i) {
+                if (model.isField(controls[i]))
+                    return true;
+            }
+            return false;
+        }
+
+        // Whether an element is positioned, so that what it draws out of the
+        // flow is placed against its own box: its own style is read far faster
+        // than a drawing's.
+        function isPositioned(element) {
+            var style = help.styleOf(element);
+            return !!style && style.position !== 'static';
+        }
 
         // Takes the text a theme draws before and after an element that holds
         // a field, each a phrase of its own, laid out in the room the element
         // leaves before or after what it holds. The style of a drawing is asked
         // only where the element leaves room for a line of caption before the
         // field (above it or left of it) or after it (under it, or right of a
-        // box without a text of its own): the style costs far more than a box.
+        // box without a text of its own), or where the field's own parent,
+        // positioned, leaves none: there a drawing placed out of the flow is
+        // laid over the box's border (the notch of a floating caption). The
+        // style costs far more than a box.
         Region.prototype.takeDrawnOn = function (state, element, field, first, last) {
             var box = elementBox(element);
             if (!box)
                 return;
             var own = field.box;
-            var before = first && (own.top - box.top >= MIN_LINE || own.left - box.left >= MIN_LINE)
-                         ? generatedText(element, '::before') : '';
-            var after = last && (box.bottom - own.bottom >= MIN_LINE
-                                 || (isBox(field.type) && box.right - own.right >= MIN_LINE && !hasText(element.textContent)))
-                        ? generatedText(element, '::after') : '';
+            var roomBefore = own.top - box.top >= MIN_LINE || own.left - box.left >= MIN_LINE;
+            var roomAfter = box.bottom - own.bottom >= MIN_LINE
+                            || (isBox(field.type) && box.right - own.right >= MIN_LINE && !hasText(element.textContent));
+            var placed = !roomBefore && !roomAfter && (first || last) && element === field.element.parentElement
+                         && isPositioned(element);
+            var before = first && (roomBefore || placed) ? generatedText(element, '::before', placed) : '';
+            var after = last && (roomAfter || placed) ? generatedText(element, '::after', placed) : '';
             if (!hasWords(before) && !hasWords(after))
                 return;
             var content = childrenBox(element) || own;
@@ -617,9 +696,13 @@
                 this.takeApart(state, element, after, roomAround(box, content, true));
         };
 
+        // Takes a drawn text as a phrase of its own, laid out in a room: the
+        // room is as wide as the box it is drawn on, not as the text.
         Region.prototype.takeApart = function (state, node, text, box) {
             state.broken = true;
             this.take(state, node, text, box);
+            if (state.phrase && state.phrase.node === node)
+                state.phrase.room = true;
             state.broken = true;
         };
 
@@ -730,24 +813,39 @@
             if (!box)
                 return;
             var block = lineOf(node, this.root);
+            var element = node.nodeType === 1 ? node : node.parentElement;
             var phrase = state.phrase;
             if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
-                || !continues(phrase.last, box)) {
+                || !continues(phrase.last, box) || startsOwnLine(phrase, element, box)) {
                 phrase = { node: node, block: block, label: label, text: '', aside: '', names: '', named: false, help: false,
-                           box: box, last: box, band: null, relations: null, owners: B.list() };
+                           box: box, last: box, lastElement: element, band: null, relations: null, owners: B.list(),
+                           room: false };
                 B.add(this.phrases, phrase);
                 state.phrase = phrase;
             }
             if (named)
                 phrase.names += ' ' + text;
-            else if (node.nodeType === 3 && isSmallPrint(node))
+            else if (node.nodeType === 3 && help.isSmallPrint(node))
                 phrase.aside += ' ' + text;
             else
                 phrase.text += ' ' + text;
             phrase.box = union(phrase.box, box);
             phrase.last = box;
+            phrase.lastElement = element;
             state.broken = false;
         };
+
+        // Whether a text on the line after a phrase's starts a line of its own:
+        // written in another element of the line's block that the theme lays
+        // out as a block (a caption, then its help, each a <span> shown as a
+        // block) is read apart; a caption that wraps goes on.
+        function startsOwnLine(phrase, element, box) {
+            if (sameLine(phrase.last, box) || element === phrase.lastElement || holds(element, phrase.lastElement)
+                || !B.hasOwn(INLINE_TAGS, element.tagName))
+                return false;
+            var style = help.styleOf(element);
+            return !!style && !B.test(/^(inline|contents)/, '' + style.display);
+        }
 
         function rangeBox(range, node) {
             range.selectNodeContents(node);
@@ -775,12 +873,13 @@
         // Where a phrase (its box, and how far down it reads as one line) stands
         // to a field's box: false when nowhere, else its role and how far it is,
         // written into "stands" (phrases meet fields by the thousand).
-        function standing(box, band, f, stands) {
+        function standing(phrase, f, stands) {
+            var box = phrase.box;
             if (sameColumn(box, f) && sameLine(box, f))
                 return either('over', 0, '', 0, stands);
-            if (sameLine(band, f))
+            if (sameLine(phrase.band, f))
                 return either('left', f.left - box.right, 'right', box.left - f.right, stands);
-            return standsInColumn(box, f) && either('above', f.top - box.bottom, 'under', box.top - f.bottom, stands);
+            return standsInColumn(box, f, phrase.room) && either('above', f.top - box.bottom, 'under', box.top - f.bottom, stands);
         }
 
         // The role of a phrase a gap before a field, or else a gap after it.
@@ -795,9 +894,9 @@
 
         // Whether a phrase stands in a field's column: across it, or ending
         // just before it (a field indented under its caption, as a definition
-        // under its term).
-        function standsInColumn(box, f) {
-            return box.left < f.right - 1 && box.right > f.left - INDENT;
+        // under its term); a room across it.
+        function standsInColumn(box, f, room) {
+            return box.left < f.right - 1 && box.right > f.left - (room ? 1 : INDENT);
         }
 
         // Where each worded phrase stands to the fields nearest it, one list
@@ -818,7 +917,12 @@
                 var shown = hasWords(phrase.text) ? phrase.text : phrase.aside + ' ' + phrase.text;
                 phrase.named = !hasWords(shown) && hasWords(phrase.names);
                 phrase.text = cleanText(phrase.named ? phrase.names + ' ' + shown : shown);
-                if (!hasLetters(phrase.text))
+                // Help from its first word is nobody's caption, wherever it
+                // stands; help written after a caption is left out of it.
+                phrase.help = !phrase.label && !phrase.named && help.isHelpText(phrase.text);
+                if (!phrase.help)
+                    phrase.text = help.captionPart(phrase.text);
+                if (phrase.help || !hasLetters(phrase.text))
                     continue;
                 phrase.relations = B.createDictionary();
                 phrase.band = this.bandOf(phrase);
@@ -826,7 +930,7 @@
                 var named = phrase.named;
                 for (var j = 0; j < this.fields.length; ++j) {
                     var field = this.fields[j];
-                    if (standing(phrase.box, phrase.band, field.box, stands)) {
+                    if (standing(phrase, field.box, stands)) {
                         var nearestOf = named ? field.nearestNamed : field.nearest;
                         var least = nearestOf[stands.role];
                         nearestOf[stands.role] = least === undefined ? stands.distance : min(least, stands.distance);
@@ -844,7 +948,7 @@
                 }
                 for (var m = 0; m < this.fields.length; ++m) {
                     var near = this.fields[m];
-                    if (standing(word.box, word.band, near.box, stands)
+                    if (standing(word, near.box, stands)
                         && stands.distance <= (word.named ? near.nearestNamed : near.nearest)[stands.role] + LAYOUT_SLACK)
                         nearest(word.relations, stands.role, near, stands.distance);
                 }
@@ -866,31 +970,27 @@
             above[at] = { phrase: phrase, distance: distance };
         }
 
-        // Help between a caption and its box is help, not the box's caption: a
-        // text nearest above a field, under the caption that heads it (nothing
-        // parts them from the field: a row of captions over a row of helps over
-        // a row of boxes reads so too), set apart from the caption by its
-        // length, size, colour or role (a text the field says describes it,
-        // small print), or under the field's own label. A help alone over a
-        // box, in the field's own group, is a sentence (a question or a text
-        // that leads to the box is a caption). Helps are kept out of every
-        // caption, and the caption over one is read as the nearest above its
-        // field.
+        // Help between a caption and its box is help, not the box's caption:
+        // the text nearest above a field, under the caption that heads it
+        // (nothing parts them from the field: a row of captions over a row of
+        // helps over a row of boxes reads so too), or alone over it, as the
+        // help reader judges it from what it says, what the page makes it and
+        // where it stands. Helps are kept out of every caption, and the caption
+        // over one is read as the nearest above its field.
         Region.prototype.findHelp = function () {
             var found = false;
             for (var i = 0; i < this.fields.length; ++i) {
                 var above = this.fields[i].above;
-                var help = above.length ? above[0].phrase : null;
-                if (!help || help.label || help.help)
+                var nearest = above.length ? above[0].phrase : null;
+                if (!nearest || nearest.label || nearest.help)
                     continue;
                 var caption = null;
                 for (var j = 1; j < above.length && !caption; ++j) {
-                    if (above[j].phrase.box.bottom <= help.box.top + LAYOUT_SLACK)
+                    if (above[j].phrase.box.bottom <= nearest.box.top + LAYOUT_SLACK)
                         caption = above[j].phrase;
                 }
-                help.help = caption && this.isUnparted(i, caption, help) ? this.isHelpUnder(help, caption, i)
-                                                                           : this.isHelpAlone(help, i);
-                found = found || help.help;
+                nearest.help = !!this.helpSignal(i, nearest, caption && this.isUnparted(i, caption, nearest) ? caption : null);
+                found = found || nearest.help;
             }
             for (var k = 0; found && k < this.fields.length; ++k) {
                 var field = this.fields[k];
@@ -902,61 +1002,28 @@
             }
         };
 
-        Region.prototype.isHelpUnder = function (help, caption, at) {
-            var field = this.fields[at];
-            if (B.hasOwn(HEADING_TAGS, caption.block.tagName) || caption.block.getAttribute('role') === 'heading')
-                return false;
-            return caption.label === field.element || describes(field.element, help.node) || isSmallPrint(help.node)
-                   || wordCount(help.text) >= B.max(HELP_WORDS, 2 * wordCount(caption.text))
-                   || this.isSetApart(help, caption);
+        // The help reader's signal that makes the phrase nearest above a
+        // field help, under a caption or alone, or ''.
+        Region.prototype.helpSignal = function (at, phrase, caption) {
+            var field = this.fields[at].element;
+            var facts = {
+                field: field, help: phrase, caption: caption, helpInGroup: this.inOwnGroup(at, phrase.node),
+                labelled: this.reader.statesCaption(field), captionLabelsField: !!caption && caption.label === field,
+                captionInGroup: !!caption && this.inOwnGroup(at, caption.node)
+            };
+            return caption ? this.judge.under(facts) : this.judge.alone(facts);
         };
-
-        Region.prototype.isHelpAlone = function (help, at) {
-            var apart = describes(this.fields[at].element, help.node) || isSmallPrint(help.node) || isSentence(help.text);
-            return apart && this.inOwnGroup(at, help.node);
-        };
-
-        function wordCount(text) {
-            return B.split(text, ' ').length;
-        }
-
-        // A sentence of help, not a question nor a text that leads to its box.
-        function isSentence(text) {
-            return wordCount(text) >= 2 * HELP_WORDS && !B.test(/[?:][\s*]*$/, text);
-        }
-
-        // Whether the field names what holds the node as its description.
-        function describes(field, node) {
-            var ids = model.attribute(field, 'aria-describedby');
-            var names = ids ? B.split(ids, /\s+/) : [];
-            for (var i = 0; i < names.length; ++i) {
-                var description = names[i] ? field.ownerDocument.getElementById(names[i]) : null;
-                if (description && holds(description, node))
-                    return true;
-            }
-            return false;
-        }
-
-        // Whether the node is written in small print (<small>) within its line.
-        function isSmallPrint(node) {
-            for (var element = node.parentElement; element && B.hasOwn(INLINE_TAGS, element.tagName);
-                 element = element.parentElement) {
-                if (element.tagName === 'SMALL')
-                    return true;
-            }
-            return false;
-        }
 
         // Whether a caption over a help over a field read together: no other
         // field stands between the caption and the field in the field's column,
         // nor on the help's line (whose text it would be).
-        Region.prototype.isUnparted = function (at, caption, help) {
+        Region.prototype.isUnparted = function (at, caption, nearest) {
             var own = this.fields[at].box;
             for (var i = 0; i < this.fields.length; ++i) {
                 var other = this.fields[i].box;
                 if (i === at)
                     continue;
-                if (sameLine(other, help.box) || (sameColumn(other, own) && other.top >= caption.box.bottom - LAYOUT_SLACK
+                if (sameLine(other, nearest.box) || (sameColumn(other, own) && other.top >= caption.box.bottom - LAYOUT_SLACK
                                                   && other.bottom <= own.top + LAYOUT_SLACK))
                     return false;
             }
@@ -975,63 +1042,6 @@
             var after = this.fields[at + 1];
             return !!group && !(before && holds(group, before.element)) && !(after && holds(group, after.element));
         };
-
-        // Whether a help is set apart from the caption over it by its look:
-        // smaller than the form's text where the caption is not, or fainter
-        // than the caption where the caption is not fainter than the form's
-        // text (a heading over a caption is larger and as dark).
-        Region.prototype.isSetApart = function (help, caption) {
-            var form = this.textLook();
-            var h = lookOf(help.node);
-            var c = lookOf(caption.node);
-            return (h.size < form.size - 0.5 && c.size >= form.size - 0.5)
-                   || (h.contrast < FAINT * c.contrast && c.contrast >= FAINT * form.contrast);
-        };
-
-        // The size and contrast of the part's own text: read once.
-        Region.prototype.textLook = function () {
-            if (!this.look)
-                this.look = lookOf(this.root);
-            return this.look;
-        };
-
-        function styleOf(element) {
-            var view = element.ownerDocument.defaultView;
-            return view === window ? B.getComputedStyle(element) : view.getComputedStyle(element);
-        }
-
-        // The size of a text and its contrast with the colour behind it (a
-        // page's white, where nothing is painted behind).
-        function lookOf(node) {
-            var element = node.nodeType === 1 ? node : node.parentElement;
-            var style = styleOf(element);
-            var background = null;
-            for (var behind = element; behind && !background; behind = behind.parentElement)
-                background = colourOf(styleOf(behind).backgroundColor);
-            var colour = colourOf(style.color) || [0, 0, 0];
-            return { size: B.parseFloat(style.fontSize) || 0, contrast: contrast(colour, background || [1, 1, 1]) };
-        }
-
-        // A computed colour ("rgb(34, 34, 34)") as its three channels from 0 to
-        // 1, or null when it lets everything through.
-        function colourOf(text) {
-            var parts = B.split(B.replace('' + (text || ''), /[^\d.,]/g, ''), ',');
-            if (parts.length < 3 || (parts.length > 3 && !B.parseFloat(parts[3])))
-                return null;
-            return [B.parseFloat(parts[0]) / 255, B.parseFloat(parts[1]) / 255, B.parseFloat(parts[2]) / 255];
-        }
-
-        // The contrast of two colours, as their relative luminances (of a gamma
-        // near enough to tell a grey from a black) give it.
-        function contrast(a, b) {
-            var first = luminance(a) + 0.05;
-            var second = luminance(b) + 0.05;
-            return first > second ? first / second : second / first;
-        }
-
-        function luminance(colour) {
-            return 0.2126 * colour[0] * colour[0] + 0.7152 * colour[1] * colour[1] + 0.0722 * colour[2] * colour[2];
-        }
 
         function nearest(relations, role, field, distance) {
             var found = relations[role];
@@ -1059,7 +1069,7 @@
             if (phrase.label) {
                 var own = this.fieldOf(phrase.label);
                 var stands = { role: '', distance: 0 };
-                if (own && standing(phrase.box, phrase.band, own.box, stands))
+                if (own && standing(phrase, own.box, stands))
                     this.give(phrase, B.list(own), stands.role, stands.distance);
                 return;
             }
@@ -1089,6 +1099,11 @@
             }
             if (!best)
                 return;
+            // A text on a box's line, before it, is read with that box before
+            // any other under it: gaps across a line and down a column do not
+            // compare (a caption far left of its box, a check box just under).
+            if (best.role === 'above' && left)
+                best = left;
             if (best.at < BEFORE_ROLES && after && after.found.distance <= best.found.distance + LAYOUT_SLACK
                 && this.followsField(after, best))
                 best = after;
@@ -1207,10 +1222,11 @@
         };
 
         // The phrase a field reads as its caption where it stands, or null: its
-        // label when that stands nearest. Boxes on one line under one caption
-        // leave it to the first of them.
+        // label when that stands nearest. The head the page states for it
+        // stands above it wherever it is laid out. Boxes on one line under one
+        // caption leave it to the first of them.
         Region.prototype.captionOf = function (field) {
-            var above = ownPhrase(field, ['above']);
+            var above = this.headOf(field) || ownPhrase(field, ['above']);
             if (above && this.isInGrid(field, above))
                 return above;
             var left = ownPhrase(field, ['over', 'left']);
@@ -1219,6 +1235,100 @@
             var beside = this.leftOnLine(field);
             return above && !(beside && B.indexIn(above.owners, beside) >= 0) ? above : null;
         };
+
+        // The phrase the page states as the head of a field, or null: the term
+        // of the definition that holds it (the <dt> before its <dd>), or the
+        // head of the column its cell stands in, however the engine lays them
+        // out (a definition list drawn as a grid by a style this engine does
+        // not lay out stands its terms right-aligned above their boxes), where
+        // the definition or the cell holds that field alone.
+        Region.prototype.headOf = function (field) {
+            if (field.head === undefined)
+                field.head = this.findHead(field);
+            return field.head;
+        };
+
+        Region.prototype.findHead = function (field) {
+            var holder = headHolder(field.element, this.root);
+            var head = holder ? headElement(holder) : null;
+            if (!head || !this.holdsAlone(holder, field))
+                return null;
+            for (var i = 0; i < this.phrases.length; ++i) {
+                var phrase = this.phrases[i];
+                if (phrase.relations && holds(head, phrase.node))
+                    return phrase;
+            }
+            return null;
+        };
+
+        // Whether the element holds the field and no other field a member
+        // sees. Boxes that share a definition or a cell each say what they take
+        // (their hints) under a term that names them together: where they
+        // stand reads them.
+        Region.prototype.holdsAlone = function (element, field) {
+            for (var i = 0; i < this.fields.length; ++i) {
+                if (this.fields[i] !== field && holds(element, this.fields[i].element))
+                    return false;
+            }
+            return true;
+        };
+
+        // The definition or the table cell that holds a field, within the
+        // scope, or null.
+        function headHolder(element, scope) {
+            for (var node = element.parentElement; node && node !== scope; node = node.parentElement) {
+                var tag = node.tagName;
+                if (tag === 'DD' || tag === 'TD' || tag === 'TH')
+                    return node;
+            }
+            return null;
+        }
+
+        // The element that heads a definition or a cell, or null: the term
+        // before the definition; the head of the cell's column in the table's
+        // head row (the last row of its <thead>, else its first row when that
+        // holds heads only), when it heads that column alone.
+        function headElement(holder) {
+            if (holder.tagName === 'DD') {
+                var term = holder.previousElementSibling;
+                while (term && term.tagName === 'DD')
+                    term = term.previousElementSibling;
+                return term && term.tagName === 'DT' ? term : null;
+            }
+            var row = holder.parentElement;
+            var head = row ? headRow(row) : null;
+            if (!head || head === row)
+                return null;
+            var column = 0;
+            for (var cell = row.firstElementChild; cell && cell !== holder; cell = cell.nextElementSibling)
+                column += cell.colSpan || 1;
+            var at = 0;
+            for (var top = head.firstElementChild; top; top = top.nextElementSibling) {
+                var span = top.colSpan || 1;
+                if (column < at + span)
+                    return column === at && span === 1 ? top : null;
+                at += span;
+            }
+            return null;
+        }
+
+        // The head row of the table a row stands in, or null.
+        function headRow(row) {
+            var table = row.parentElement;
+            if (table && table.tagName !== 'TABLE')
+                table = table.parentElement;
+            if (!table || table.tagName !== 'TABLE' || !table.rows.length)
+                return null;
+            var head = table.tHead;
+            if (head && head.rows.length)
+                return head.rows[head.rows.length - 1];
+            var first = table.rows[0];
+            for (var cell = first.firstElementChild; cell; cell = cell.nextElementSibling) {
+                if (cell.tagName !== 'TH')
+                    return null;
+            }
+            return first;
+        }
 
         // The phrase after the field that is its own (a box's text, a caption
         // under its field), or null.
@@ -1239,6 +1349,41 @@
                     return null;
             }
             return beside;
+        };
+
+        // The part of a caption a field of the boxes that share it reads: a
+        // caption that names as many parts as the boxes on its line ("Code
+        // postal / Ville", "Nom et prénom" over two boxes) names each box by
+        // its part, in their order; else the whole caption.
+        Region.prototype.partOf = function (field, caption) {
+            if (!isTyped(field.type) || !B.test(PARTS, caption))
+                return caption;
+            var parts = B.split(caption, PARTS);
+            var run = this.runOf(field);
+            var at = B.indexIn(run, field);
+            return run.length === parts.length && at >= 0 && hasWords(parts[at]) ? parts[at] : caption;
+        };
+
+        // The boxes on a field's line that share one caption with it, in their
+        // order: each the next one's beside (nothing written between them),
+        // each taking a text or a choice.
+        Region.prototype.runOf = function (field) {
+            var first = field;
+            for (var left = this.besideOf(first); left && isTyped(left.type); left = this.besideOf(first))
+                first = left;
+            var run = [first];
+            for (var next = this.besideAfter(first); next && isTyped(next.type); next = this.besideAfter(next))
+                B.add(run, next);
+            return run;
+        };
+
+        Region.prototype.besideAfter = function (field) {
+            for (var i = 0; i < this.fields.length; ++i) {
+                var other = this.fields[i];
+                if (other !== field && sameLine(other.box, field.box) && this.besideOf(other) === field)
+                    return other;
+            }
+            return null;
         };
 
         // Reads the captions of a document's fields, part by part, once each:
@@ -1379,7 +1524,7 @@
 
         // The field's caption, whether its own or the one it reads where it
         // stands: a text.
-        Reader.prototype.captionText = function (element, region) {
+        Reader.prototype.captionText = function (element, region, whole) {
             var labels = this.labelsOf(element);
             if (labels.length)
                 return readableText(labels[0]);
@@ -1387,13 +1532,35 @@
             if (own)
                 return own;
             var field = region.fieldOf(element);
-            return field ? this.textBefore(field, region) || this.sharedCaption(field, region) : '';
+            return field ? this.textBefore(field, region, whole) || this.sharedCaption(field, region, whole) : '';
         };
 
-        // The caption the field reads before it, unless it is its label.
-        Reader.prototype.textBefore = function (field, region) {
+        // The caption the field reads before it, unless it is its label. A
+        // caption laid out outside the field's own group heads several fields
+        // (a fieldset's legend over boxes each with its label under it, a
+        // section's title): a field that takes a text or a choice and whose
+        // caption the page states reads its own only.
+        Reader.prototype.textBefore = function (field, region, whole) {
             var caption = region.captionOf(field);
-            return caption && !caption.label ? caption.text : '';
+            if (!caption || caption.label)
+                return '';
+            var heads = isTyped(field.type) && !region.inOwnGroup(B.indexIn(region.fields, field), caption.node);
+            if (heads && this.statesCaption(field.element))
+                return '';
+            return whole ? caption.text : region.partOf(field, caption.text);
+        };
+
+        // Whether the page states the field's caption in words: a label, its
+        // aria-label, what its aria-labelledby names.
+        Reader.prototype.statesCaption = function (element) {
+            var labels = this.labelsOf(element);
+            for (var i = 0; i < labels.length; ++i) {
+                var label = labels[i];
+                if (hasWords(holdsFields(label) ? readableText(label) : label.textContent))
+                    return true;
+            }
+            return hasWords(element.getAttribute('aria-label'))
+                   || !!textOfIds(element.ownerDocument, element.getAttribute('aria-labelledby'));
         };
 
         // The caption a field without one of its own (a text box or a list)
@@ -1406,19 +1573,31 @@
             if (after && !after.label)
                 return after.text;
             var shared = this.sharedCaption(field, region);
-            var hint = field.element.getAttribute('placeholder');
+            var hint = hintOf(field.element);
             return shared && hasWords(hint) ? shared + ' ' + hint : shared;
         };
 
         // The caption of the field just left of this one on its line, where
         // both take a text or a choice and nothing is written between them
-        // ("Code postal / Ville", "jj / mm / aaaa").
-        Reader.prototype.sharedCaption = function (field, region) {
+        // ("Date de naissance" over "jj", "mm", "aaaa"), or the part of it
+        // that names this field ("Code postal / Ville"). Whole: the caption
+        // all the fields share.
+        Reader.prototype.sharedCaption = function (field, region, whole) {
             var beside = region.besideOf(field);
             if (!beside || !isTyped(beside.type) || !isTyped(field.type))
                 return '';
-            return this.captionText(beside.element, region);
+            var shared = this.captionText(beside.element, region, true);
+            return whole ? shared : region.partOf(field, shared);
         };
+
+        // What a field's own hint (its placeholder) says it takes, or '': an
+        // example or a value it shows is help, and so is what follows its
+        // caption ("Votre e-mail (ex. : prenom.nom@domaine.fr)"); a format
+        // names the part of a date a box takes.
+        function hintOf(element) {
+            var hint = cleanText(element.getAttribute('placeholder'));
+            return help.showsExample(hint) ? '' : help.captionPart(hint);
+        }
 
         // Before each description: how texts are read, and whether the
         // document has pictures to look at.
@@ -1430,12 +1609,14 @@
         B.keep(LIBRARY, B.freeze(B.record({
             library: LIBRARY,
             model: model,
+            help: help,
             MAX_TEXT: MAX_TEXT,
             prepare: prepare,
             Reader: Reader,
             TextList: TextList,
             cleanText: cleanText,
             readableText: readableText,
+            hintOf: hintOf,
             nameWords: nameWords,
             hasWords: hasWords,
             isBox: isBox,
