@@ -76,6 +76,9 @@
         // Whether the document has pictures that may be named: only then are
         // elements looked at for a name.
         var pictures = false;
+        // The document's last description, whose fields the value fit asks
+        // about (helpOf).
+        var read = null;
 
         function cleanText(text) {
             if (!text)
@@ -817,9 +820,9 @@
             var phrase = state.phrase;
             if (state.broken || !phrase || phrase.block !== block || phrase.label !== label
                 || !continues(phrase.last, box) || startsOwnLine(phrase, element, box)) {
-                phrase = { node: node, block: block, label: label, text: '', aside: '', names: '', named: false, help: false,
-                           box: box, last: box, lastElement: element, band: null, relations: null, owners: B.list(),
-                           room: false };
+                phrase = { node: node, block: block, label: label, text: '', whole: '', aside: '', names: '', named: false,
+                           help: false, helped: undefined, box: box, last: box, lastElement: element, band: null,
+                           relations: null, owners: B.list(), room: false };
                 B.add(this.phrases, phrase);
                 state.phrase = phrase;
             }
@@ -917,6 +920,7 @@
                 var shown = hasWords(phrase.text) ? phrase.text : phrase.aside + ' ' + phrase.text;
                 phrase.named = !hasWords(shown) && hasWords(phrase.names);
                 phrase.text = cleanText(phrase.named ? phrase.names + ' ' + shown : shown);
+                phrase.whole = phrase.text;
                 // Help from its first word is nobody's caption, wherever it
                 // stands; help written after a caption is left out of it.
                 phrase.help = !phrase.label && !phrase.named && help.isHelpText(phrase.text);
@@ -1125,6 +1129,60 @@
             phrase.owners = fields;
             for (var i = 0; i < fields.length; ++i)
                 B.add(fields[i].own, { phrase: phrase, role: role, distance: distance });
+        };
+
+        // What the texts around a field tell of the value it takes, for the
+        // value fit, besides what the field holds or names itself (its
+        // placeholder, its labels, its aria-describedby): the helps that stand
+        // nearest to it, then the caption it reads where it stands, whole,
+        // with its small print. Boxes that share a caption share its helps,
+        // and a caption over several fields heads them: neither is one box's.
+        Region.prototype.helpsOf = function (field) {
+            var texts = B.list();
+            if (this.runOf(field).length > 1)
+                return texts;
+            for (var i = 0; i < this.phrases.length; ++i) {
+                var phrase = this.phrases[i];
+                if (!phrase.help)
+                    continue;
+                if (phrase.helped === undefined)
+                    phrase.helped = this.helpedBy(phrase);
+                if (phrase.helped === field)
+                    B.add(texts, phrase.whole);
+            }
+            var caption = this.captionOf(field);
+            if (caption && !caption.label && caption.owners.length === 1)
+                B.add(texts, caption.whole + ' ' + cleanText(caption.aside));
+            return texts;
+        };
+
+        // The field a help is written for: the one it stands nearest to within
+        // the smallest group they share, or null where it stands as near to
+        // several or near none.
+        Region.prototype.helpedBy = function (phrase) {
+            phrase.band = phrase.band || this.bandOf(phrase);
+            var stands = { role: '', distance: 0 };
+            var best = null;
+            var depth = -1;
+            var distance = 0;
+            var shared = false;
+            for (var i = 0; i < this.fields.length; ++i) {
+                var field = this.fields[i];
+                if (!standing(phrase, field.box, stands) || stands.distance > READING_MARGIN)
+                    continue;
+                var at = depthOf(commonContainer([phrase.node, field.element]));
+                if (at < depth)
+                    continue;
+                if (at > depth || stands.distance < distance - LAYOUT_SLACK) {
+                    best = field;
+                    depth = at;
+                    distance = stands.distance;
+                    shared = false;
+                } else if (stands.distance <= distance + LAYOUT_SLACK) {
+                    shared = true;
+                }
+            }
+            return shared ? null : best;
         };
 
         // Whether a phrase at one distance from a field before it and one after
@@ -1389,6 +1447,7 @@
         // Reads the captions of a document's fields, part by part, once each:
         // the fields in document order, whether each is seen, and its labels.
         function Reader(doc, entries, seen) {
+            read = this;
             this.doc = doc;
             this.entries = entries;
             this.entrySeen = seen;
@@ -1604,6 +1663,20 @@
         function prepare(doc) {
             direct = B.textsIntact();
             pictures = hasPictures(doc);
+            read = null;
+        }
+
+        // What the last description read around a field of its own of the
+        // value the field takes (Region.helpsOf), or nothing: a document
+        // described before the field was there.
+        function helpOf(element) {
+            var regions = read ? read.regions : B.list();
+            for (var i = 0; i < regions.length; ++i) {
+                var field = regions[i].fieldOf(element);
+                if (field)
+                    return regions[i].helpsOf(field);
+            }
+            return B.list();
         }
 
         B.keep(LIBRARY, B.freeze(B.record({
@@ -1617,6 +1690,7 @@
             cleanText: cleanText,
             readableText: readableText,
             hintOf: hintOf,
+            helpOf: helpOf,
             nameWords: nameWords,
             hasWords: hasWords,
             isBox: isBox,

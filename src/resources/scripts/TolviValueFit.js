@@ -28,6 +28,7 @@
     (function () {
         // Kinds of values, by what they are written with.
         var LETTER = /[A-Za-z\u00c0-\u024f]/;
+        var HOUSE_NUMBER = /^\s*\d+\s*(?:bis|ter|quater|[a-z])?\s*$/i;
         var KINDS = B.record({
             email: function (value) {
                 return B.test(/^[^\s@]+@[^\s@]+\.[^\s@]+$/, value);
@@ -68,6 +69,10 @@
             year: function (value) {
                 return B.test(/^\d{4}$/, value);
             },
+            // A house number, with its suffix ("12 bis", "4 B").
+            number: function (value) {
+                return B.test(HOUSE_NUMBER, value);
+            },
             url: function (value) {
                 return B.test(/^(?:https?:\/\/|www\.)\S+$/i, value);
             }
@@ -102,6 +107,9 @@
         var DATE_EXAMPLE = /(?:^|[^\d\/.\-])(\d{1,4})([\/.\-])(\d{1,2})\2(\d{2,4})(?![\/.\-]?\d)/;
         var EXAMPLE = /(?:^|[^a-z])(?:ex\s*[.:]|exemples?\s*:|par exemple|e\.\s?g\.)\s*:?\s*([^()]+)/i;
         var DIGIT_COUNT = /(?:^|\D)(\d{1,2})\s*chiffres/i;
+        // A count of digits may be a bound: "4 chiffres au plus", "au moins 6 chiffres".
+        var AT_MOST = /au\s+plus|maximum|\bmax\b|jusqu/i;
+        var AT_LEAST = /au\s+moins|minimum|\bmin\b/i;
         var EMAIL_IN_TEXT = /[^\s@:()]+@[^\s@()]+\.[a-z]{2,}/i;
         var NUMBER_TEXT = /^\s*\+?[\d\s.\-()]*\d[\d\s.\-()]*$/;
 
@@ -197,20 +205,23 @@
                                                  : refused('the field shows the format "' + format.shown + '"');
         }
 
-        // The kind of value an example stands for: an address, a number, or
-        // words (a name, a street with its number: no address, no lone
-        // number).
+        // The kind of value an example stands for: an address, a number, a
+        // house number, or words (a name, a street with its number: no
+        // address, no lone number).
         function exampleKind(example) {
             if (B.test(EMAIL_IN_TEXT, example))
                 return 'email';
             if (B.test(NUMBER_TEXT, example))
                 return 'digits';
+            if (B.test(HOUSE_NUMBER, example))
+                return 'number';
             return B.test(LETTER, example) ? 'place' : '';
         }
 
         // What a field shows of the value it takes, from the most to the
         // least its own: its placeholder (which may be the example itself),
-        // its help, its caption.
+        // its help, its caption. Help and captions the page ties to nothing
+        // are those the detection read as the field's own.
         function shownTexts(element) {
             var texts = B.list();
             var placeholder = model.attribute(element, 'placeholder');
@@ -222,10 +233,28 @@
                 if (help)
                     B.add(texts, { text: '' + help.textContent, own: false });
             }
+            var captions = B.kept('TolviCaptionReader', 'TolviCaptionReader');
+            var read = captions ? captions.helpOf(element) : B.list();
+            for (var k = 0; k < read.length; ++k)
+                B.add(texts, { text: read[k], own: false });
             var labels = element.labels || B.list();
             for (var j = 0; j < labels.length; ++j)
                 B.add(texts, { text: '' + labels[j].textContent, own: false });
             return texts;
+        }
+
+        // The check of a count of digits a text shows, as many as it says, or
+        // at most or at least that many.
+        function digitCheck(wanted, text) {
+            var atMost = B.test(AT_MOST, text);
+            var atLeast = !atMost && B.test(AT_LEAST, text);
+            var asked = (atMost ? 'at most ' : atLeast ? 'at least ' : '') + wanted;
+            return function (value) {
+                var count = digits(value);
+                var right = atMost ? count <= wanted : atLeast ? count >= wanted : count === wanted;
+                return B.test(NUMBER_TEXT, value) && right ? fits(value)
+                                                           : refused('the field asks for ' + asked + ' digits');
+            };
         }
 
         // The check of what one text shows, or null where it shows nothing
@@ -237,13 +266,8 @@
             if (format && (maxLength < 0 || format.shown.length <= maxLength))
                 return function (value) { return inDateFormat(value, format); };
             var count = matches(text, DIGIT_COUNT);
-            if (count.length) {
-                var wanted = +count[0][1];
-                return function (value) {
-                    return B.test(NUMBER_TEXT, value) && digits(value) === wanted
-                        ? fits(value) : refused('the field asks for ' + wanted + ' digits');
-                };
-            }
+            if (count.length)
+                return digitCheck(+count[0][1], text);
             var example = matches(text, EXAMPLE);
             var shown = example.length ? B.trim(example[0][1])
                                        : own && (B.test(EMAIL_IN_TEXT, text) || B.test(NUMBER_TEXT, text)) ? B.trim(text)
