@@ -1034,6 +1034,15 @@ void TestScriptLibraries::valueFitsItsField_data()
                                               << "the field shows the example \"75001\"";
     QTest::newRow("digits counted, too few") << "{}" << "Code postal (5 chiffres)" << "690" << ""
                                              << "the field asks for 5 digits";
+    QTest::newRow("digits counted at most, fewer") << "{}" << "Numéro de rue (4 chiffres au plus)" << "12" << "12" << "";
+    QTest::newRow("digits counted at most, more") << "{}" << "Numéro de rue (4 chiffres au plus)" << "123456" << ""
+                                                  << "the field asks for at most 4 digits";
+    QTest::newRow("digits counted at least, fewer") << "{}" << "Identifiant (au moins 6 chiffres)" << "1234" << ""
+                                                    << "the field asks for at least 6 digits";
+    QTest::newRow("example house number, a number") << "{\"placeholder\": \"Exemple : 12 bis\"}" << asIs << "12"
+                                                    << "12" << "";
+    QTest::newRow("example house number, a street") << "{\"placeholder\": \"Exemple : 12 bis\"}" << asIs
+                                                    << "rue des Lilas" << "" << "the field shows the example \"12 bis\"";
     QTest::newRow("nothing to type") << "{\"type\": \"tel\"}" << asIs << "" << "" << "";
     QTest::newRow("placeholder that names what it takes") << "{\"placeholder\": \"Votre e-mail\"}" << asIs << "Zo"
                                                           << "Zo" << "";
