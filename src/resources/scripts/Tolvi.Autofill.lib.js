@@ -190,8 +190,8 @@
         if (!isTypable(element))
             return '';
         var whole = isDateField(element);
-        var fit = fitting ? fitting.valueFor(element, whole ? dateValue(text) : text)
-                          : { value: whole ? dateValue(text) : text, refusal: '' };
+        var wanted = whole ? dateValue(text) : text;
+        var fit = fitting ? fitting.valueFor(element, wanted) : { value: wanted, refusal: '' };
         if (fit.refusal)
             return fit.refusal;
         var value = fit.value;
