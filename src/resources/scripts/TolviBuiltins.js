@@ -400,30 +400,35 @@
     // own members taken here. The page's accessors on the fields'
     // prototypes would otherwise be handed the copy, and with it a value the
     // autofill then withholds.
-    function engineAccessor(prototype, name) {
+    function engineAccessor(prototype, name, part) {
         var property = prototype ? getOwnPropertyDescriptor(prototype, name) : undefined;
-        var getter = own(property, 'get');
-        return typeof getter === 'function' ? uncurry(getter) : null;
+        var accessor = own(property, part);
+        return typeof accessor === 'function' ? uncurry(accessor) : null;
+    }
+
+    function methodOf(constructor, name) {
+        var method = constructor && constructor.prototype ? constructor.prototype[name] : null;
+        return typeof method === 'function' ? uncurry(method) : null;
     }
 
     var InputPrototype = window.HTMLInputElement ? window.HTMLInputElement.prototype : null;
-    var inputValueProperty = InputPrototype ? getOwnPropertyDescriptor(InputPrototype, 'value') : undefined;
-    var setInputValue = typeof own(inputValueProperty, 'set') === 'function' ? uncurry(inputValueProperty.set) : null;
-    var inputValue = engineAccessor(InputPrototype, 'value');
-    var inputValidity = engineAccessor(InputPrototype, 'validity');
-    var cloneNode = uncurry(window.Node.prototype.cloneNode);
-    var removeAttribute = uncurry(window.Element.prototype.removeAttribute);
+    var setInputValue = engineAccessor(InputPrototype, 'value', 'set');
+    var inputValue = engineAccessor(InputPrototype, 'value', 'get');
+    var inputValidity = engineAccessor(InputPrototype, 'validity', 'get');
+    // Where the built-ins come after the page's scripts, these may be gone.
+    var cloneNode = methodOf(window.Node, 'cloneNode');
+    var removeAttribute = methodOf(window.Element, 'removeAttribute');
     var ValidityPrototype = window.ValidityState ? window.ValidityState.prototype : null;
     var VALIDITY_FLAGS = list('typeMismatch', 'badInput', 'patternMismatch', 'rangeUnderflow', 'rangeOverflow',
                               'stepMismatch');
     var validityFlags = list();
     for (var f = 0; f < VALIDITY_FLAGS.length; ++f)
-        add(validityFlags, engineAccessor(ValidityPrototype, VALIDITY_FLAGS[f]));
+        add(validityFlags, engineAccessor(ValidityPrototype, VALIDITY_FLAGS[f], 'get'));
 
     // The value the copy keeps and its validity's flags (by name, those the
     // engine gives), or null for a field that is no text box of the engine's.
     function inputVerdict(field, value) {
-        if (!setInputValue || !inputValue || !inputValidity)
+        if (!setInputValue || !inputValue || !inputValidity || !cloneNode || !removeAttribute)
             return null;
         var copy = cloneNode(field, false);
         if (getPrototypeOf(copy) !== InputPrototype)
